@@ -1,0 +1,32 @@
+// Percent coding of URLs. Escapes are written with lower-case digits and read in either case.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace ombrelin {
+
+/// Escapes control bytes, the blank and the characters that mean something in a URL, "/" among them.
+/// Bytes from 128 up are copied.
+std::string EncodeDataInURLAsHexChars(std::string_view text);
+
+/// Whether "/", "\", "." and "-" are escaped.
+enum class PathCharacters { Encode, Keep };
+
+/// Escapes everything but letters, digits and ~ ! * ( ) '.
+std::string EncodeURLHexChars(std::string_view text, PathCharacters path_characters);
+
+/// `EncodeURLHexChars` that keeps the path characters.
+std::string String_URLEncode(std::string_view text);
+
+/// A relative folder path, with either separator, as "/" and the escaped name for each of its non-empty segments.
+std::string EncodePathAsHREF(std::string_view path);
+
+/// Decodes "%" with two hexadecimal digits, and "%#" with a decimal number and an optional ";".
+/// Everything else is copied. The result may hold any byte.
+std::string DecodeURLHexChars(std::string_view text);
+
+/// Decodes a query value. "+" stays; a "%" that starts no escape is dropped, except among the last two characters.
+std::string URL_Decode(std::string_view text);
+
+}  // namespace ombrelin
