@@ -1,0 +1,37 @@
+// The lock file that guards a folder's index against other threads and processes.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace ombrelin {
+
+inline constexpr std::string_view kIndexLockFile = "_index.blk";
+inline constexpr std::string_view kGroupsLockFile = "_groups.blk";
+
+/// A held lock file, released on destruction. It is not re-entrant: a holder that asks for it
+/// again waits for itself and fails. It may be released by another thread than took it.
+class IndexFileLock {
+ public:
+  IndexFileLock(IndexFileLock&&) noexcept;
+  IndexFileLock& operator=(IndexFileLock&&) noexcept;
+  ~IndexFileLock();
+
+  /// Releases the lock early. True when this call deleted the lock file.
+  bool UnBlockIndexFileAccess();
+
+ private:
+  struct Hold;
+  explicit IndexFileLock(std::unique_ptr<Hold> hold);
+  friend std::optional<IndexFileLock> WaitForAccessToIndexFile(std::string_view lock_path);
+
+  std::unique_ptr<Hold> hold_;
+};
+
+/// Takes the lock file at `lock_path`, waiting about a minute for it, and then takes over one that
+/// a dead process left. Nothing when its directory is missing or a live holder keeps it.
+[[nodiscard]] std::optional<IndexFileLock> WaitForAccessToIndexFile(std::string_view lock_path);
+
+}  // namespace ombrelin

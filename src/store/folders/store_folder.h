@@ -1,0 +1,16 @@
+// The record that names a folder whose subfolders are being listed.
+#pragma once
+
+#include <string>
+
+namespace ombrelin {
+
+/// A folder, and the subfolder that the last step of its enumeration found.
+struct STOREFOLDERTYPE {
+  std::string Mailbox{};
+  std::string Postoffice{};
+  std::string RelativeFolderPath{};
+  std::string FolderName{};  ///< the subfolder found
+};
+
+}  // namespace ombrelin
