@@ -1,0 +1,130 @@
+// Open files, and the one way to replace a file. All paths follow the rule of platform/paths.h.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/clock.h"
+#include "platform/file_status.h"
+
+namespace ombrelin {
+
+struct FileInfo {
+  std::string Name;  ///< the last segment, as spelt on disk
+  bool IsDirectory = false;
+  int64_t Size = 0;
+  FileTime Modified;
+  FileTime Created;  ///< never changes; the modified time where the file system keeps none
+  uint64_t Inode = 0;
+  int64_t ModifiedNanoseconds = 0;  ///< since 1970
+  int64_t ChangedNanoseconds = 0;   ///< of the last write, rename or change of time; nobody can set it
+
+  /// Whether both describe the same file with nothing written to it in between.
+  bool SameVersion(const FileInfo& other) const {
+    return Inode == other.Inode && Size == other.Size && ModifiedNanoseconds == other.ModifiedNanoseconds &&
+           ChangedNanoseconds == other.ChangedNanoseconds;
+  }
+};
+
+enum class OpenMode {
+  Read,       ///< must exist
+  Update,     ///< read and write; must exist
+  Append,     ///< created when missing; every write goes to the end
+  Overwrite,  ///< created or emptied. For flags and scratch only: data goes through `ReplaceFile`
+  CreateNew,  ///< `FileExists` when the name is taken, in any letter case
+};
+
+/// An open file. Unbuffered; one thread at a time, except for `ReadAt` and appending.
+class File {
+ public:
+  static FileResult<File> Open(std::string_view path, OpenMode mode);
+
+  File(File&& other) noexcept;
+  File& operator=(File&& other) noexcept;
+  ~File();
+
+  /// Up to `length` bytes from `offset`; fewer only at the end of the file.
+  FileResult<std::string> ReadAt(int64_t offset, size_t length) const;
+
+  /// Writes all of `data` after what was written last.
+  [[nodiscard]] FileStatus Write(std::string_view data);
+  [[nodiscard]] FileStatus WriteAt(int64_t offset, std::string_view data);
+  [[nodiscard]] FileStatus Truncate(int64_t size);
+
+  /// Returns once what was written is on the disk.
+  [[nodiscard]] FileStatus Flush();
+
+  FileStatus SetModifiedTime(FileTime time);
+  FileResult<FileInfo> Info() const;
+
+  /// Shuts out all others who ask the same, in any process, until this file is closed. `SharingViolation` when
+  /// another still has it after `timeout`.
+  [[nodiscard]] FileStatus LockExclusively(Milliseconds timeout);
+
+ private:
+  friend class LockFile;
+  friend class WorkingCopy;
+
+  File(int descriptor, std::string real_path);
+  static FileResult<File> OpenReal(std::string real_path, int flags, unsigned permissions);
+  bool IsStillLinked() const;
+
+  int descriptor_ = -1;
+  std::string real_path_;
+};
+
+struct ReplaceOptions {
+  std::optional<FileTime> Modified = std::nullopt;  ///< the new file's time, set before anyone can see it
+  bool Flush = true;                                ///< off only for what can be worked out again, such as counters
+  bool MustBeNew = false;                           ///< fail with `AlreadyExists` instead of replacing
+  bool OwnerOnly = false;                           ///< for secrets
+};
+
+/// The next version of a file, written beside it as "_<name>.work". Readers and crashes see the old file or the new
+/// one, never a part. Writers of the same file take turns. Without `Commit` the copy is thrown away.
+class WorkingCopy {
+ public:
+  /// The directory must exist.
+  static FileResult<WorkingCopy> Begin(std::string_view path, const ReplaceOptions& options = {});
+
+  WorkingCopy(WorkingCopy&&) = default;
+  ~WorkingCopy();
+
+  /// A failure is remembered and reported by `Commit`.
+  void Write(std::string_view data);
+
+  /// Flushes the copy to disk and renames it over the file.
+  [[nodiscard]] FileStatus Commit();
+
+ private:
+  WorkingCopy(File file, std::string target, const ReplaceOptions& options);
+
+  File file_;
+  std::string target_;
+  ReplaceOptions options_;
+  FileStatus status_;
+  bool committed_ = false;
+};
+
+/// Creates or replaces a file through a `WorkingCopy`.
+[[nodiscard]] FileStatus ReplaceFile(std::string_view path, std::string_view data, const ReplaceOptions& options = {});
+
+/// The file's content, or its first `limit` bytes.
+FileResult<std::string> ReadFile(std::string_view path, size_t limit = std::string::npos);
+
+/// Adds to the end of a file in one write, creating it when missing. Not flushed.
+FileStatus AppendToFile(std::string_view path, std::string_view data);
+
+enum class FileOperation { Open, Write, Flush, Rename, Remove };
+
+/// Asked before each operation, with the real path (for a rename, the target's). An error makes the operation fail
+/// with it; a failing write first stores half of its data.
+using FileFaultHook = std::function<FileError(FileOperation, std::string_view real_path)>;
+
+/// For tests. An empty hook turns faults off.
+void SetFileFaultHook(FileFaultHook hook);
+
+}  // namespace ombrelin

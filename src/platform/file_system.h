@@ -1,0 +1,53 @@
+// Looking at, moving and removing files and directories. All paths follow the rule of platform/paths.h.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/file.h"
+#include "platform/paths.h"
+
+namespace ombrelin {
+
+FileResult<FileInfo> GetFileInfo(std::string_view path);
+
+FileStatus SetFileModifiedTime(std::string_view path, FileTime time);
+
+/// Removes a file, never a directory.
+FileStatus RemoveFile(std::string_view path);
+
+/// Moves a file or a directory, durably. Never overwrites: `AlreadyExists` when the target is taken in any letter
+/// case, unless only the case of the name changes.
+[[nodiscard]] FileStatus MoveFile(std::string_view from, std::string_view to);
+
+/// Renames a file over another in one step, durably.
+[[nodiscard]] FileStatus MoveFileOver(std::string_view from, std::string_view to);
+
+/// Copies through a working copy. The copy has the source's modified time unless `options` gives one.
+[[nodiscard]] FileStatus CopyFile(std::string_view from, std::string_view to, const ReplaceOptions& options = {});
+
+/// `AlreadyExists` when the name is taken, `PathNotFound` when the parent is missing.
+FileStatus CreateDirectory(std::string_view path);
+
+/// Creates what is missing of the path; success when the directory is there afterwards.
+FileStatus CreateDirectories(std::string_view path);
+
+/// Removes an empty directory.
+FileStatus RemoveDirectory(std::string_view path);
+
+/// Removes a file, or a directory with all it holds. A symbolic link is removed, never followed.
+FileStatus RemoveRecursively(std::string_view path);
+
+enum class EntryKind { Any, Files, Directories };
+
+/// The names that match (see `MatchesPattern`), sorted without regard to case; never "." or "..". A directory that is
+/// missing gives `PathNotFound`.
+FileResult<std::vector<std::string>> ListNames(std::string_view directory, std::string_view pattern = "*",
+                                               EntryKind kind = EntryKind::Any);
+
+/// The same with sizes and times, which costs a system call for each entry.
+FileResult<std::vector<FileInfo>> ListDirectory(std::string_view directory, std::string_view pattern = "*",
+                                                EntryKind kind = EntryKind::Any);
+
+}  // namespace ombrelin

@@ -1,0 +1,39 @@
+// Files whose existence is a lock between processes, and between threads.
+#pragma once
+
+#include <string_view>
+
+#include "platform/file.h"
+
+namespace ombrelin {
+
+/// A held lock file. Not re-entrant; it may be released on another thread.
+///
+/// The holder also keeps a system lock on the file, so a live lock can never be taken over, while one that this
+/// library left behind in a process that died is taken over at once.
+class LockFile {
+ public:
+  /// What to do about a lock file made by another program, whose life cannot be told from the file.
+  enum class Foreign { Respect, TakeOver };
+
+  /// Waits up to `timeout` (0 tries once), noticing a release within milliseconds. `SharingViolation` while a live
+  /// holder has it, `FileExists` while a foreign file stands; any other error ends the wait at once.
+  static FileResult<LockFile> Acquire(std::string_view path, Milliseconds timeout, Foreign foreign = Foreign::Respect);
+
+  LockFile(LockFile&&) = default;
+  ~LockFile();
+
+  /// Puts a text about the holder into the file, for whoever wonders who has it.
+  void WriteOwner(std::string_view text);
+
+  /// Removes the file; `FileNotFound` when somebody already has. The lock is given up whatever the answer.
+  FileStatus Release();
+
+ private:
+  explicit LockFile(File file);
+  static FileResult<LockFile> TryAcquire(std::string_view path, Foreign foreign);
+
+  File file_;
+};
+
+}  // namespace ombrelin

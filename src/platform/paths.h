@@ -1,0 +1,54 @@
+// Paths as the library writes them, and the one rule that turns them into real ones.
+//
+// A path may use "/" or "\" and any letter case. One that is relative, or starts with a drive letter, lies under the
+// data folder. A ".." segment, a control byte or one of < > : " | ? * makes every operation fail with `InvalidName`.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/file_status.h"
+
+namespace ombrelin {
+
+inline constexpr std::string_view kPathSeparators = "/\\";
+
+constexpr bool IsPathSeparator(char c) { return c == '/' || c == '\\'; }
+
+/// The pieces with exactly one "/" where two meet. Empty pieces are skipped; none is checked.
+std::string JoinPath(std::string_view first, std::string_view second);
+
+template <typename... Rest>
+std::string JoinPath(std::string_view first, std::string_view second, std::string_view third, const Rest&... rest) {
+  return JoinPath(JoinPath(first, second), third, rest...);
+}
+
+/// What stands before the last separator; empty when there is none.
+std::string_view GetParentFromPath(std::string_view path);
+
+/// What follows the last separator; the whole text when there is none.
+std::string_view GetFileNameFromPath(std::string_view path);
+
+/// Whether `name` can name one entry of a directory and nothing else: it is not empty, ".", ".." or a device name,
+/// and holds no separator and no forbidden byte. Every name that comes from outside must pass this.
+bool IsPlainName(std::string_view name);
+
+/// Whether the path rule accepts `path`.
+bool IsValidPath(std::string_view path);
+
+/// Matches a name against a pattern of "*" and "?", without regard to case. "*.*" also matches names without a
+/// dot, and "*." only those.
+bool MatchesPattern(std::string_view name, std::string_view pattern);
+
+/// The path that the system knows. Segments that exist get the spelling they have on disk; the others stay as given.
+/// Outside this folder it is only for libraries that open their own files.
+///
+/// Control files ("_name.ext") and items (32 hexadecimal digits and a suffix) are looked for in the few spellings that
+/// the server writes, so that their absence from a huge folder never costs a listing.
+FileResult<std::string> RealPath(std::string_view path);
+
+/// The directory of the settings file; until there is one, the working directory.
+std::string DataFolder();
+void SetDataFolder(std::string_view real_path);
+
+}  // namespace ombrelin
