@@ -1,0 +1,68 @@
+// The one way to write an HTTP response.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace ombrelin {
+
+struct MESSAGECOMMANDPACK;
+
+// The common status lines; any other is passed as a literal.
+inline constexpr std::string_view kHttpOk = "HTTP/1.1 200 OK\r\n";
+inline constexpr std::string_view kHttpCreated = "HTTP/1.1 201 Created\r\n";
+inline constexpr std::string_view kHttpMultiStatus = "HTTP/1.1 207 Multi-Status\r\n";
+inline constexpr std::string_view kHttpMovedPermanently = "HTTP/1.1 301 Moved Permanently\r\n";
+inline constexpr std::string_view kHttpBadRequest = "HTTP/1.1 400 Bad Request\r\n";
+inline constexpr std::string_view kHttpForbidden = "HTTP/1.1 403 Forbidden\r\n";
+inline constexpr std::string_view kHttpNotFound = "HTTP/1.1 404 Not Found\r\n";
+inline constexpr std::string_view kHttpInternalError = "HTTP/1.1 500 Internal Server Error\r\n";
+
+/// A response in the making. Header lines come out in the order of the calls:
+///
+///     return HttpResponse(kHttpMultiStatus)
+///         .StandardHeaders(command)
+///         .ConnectionClose()
+///         .Body(std::move(xml))
+///         .Header("Content-Type", "text/xml");
+class HttpResponse {
+ public:
+  /// `status_line` may come with or without its line end.
+  explicit HttpResponse(std::string_view status_line);
+
+  /// Adds a header line. Control characters are dropped, so no value can start a line of its own.
+  HttpResponse& Header(std::string_view name, std::string_view value);
+
+  /// Adds "Server", "Date", the no-cache lines if the client needs them, and "Content-Encoding".
+  HttpResponse& StandardHeaders(const MESSAGECOMMANDPACK& command);
+  HttpResponse& Server();
+  HttpResponse& Date();
+  HttpResponse& ConnectionClose();
+
+  /// Adds "Content-Type: text/xml" and "X-Dav-Error", with which most DAV answers end.
+  HttpResponse& DavTrailer(std::string_view dav_error = "200 No error");
+
+  /// Sets the body and adds its "Content-Length" line.
+  HttpResponse& Body(std::string body);
+
+  /// Adds "Content-Length" without a body: 0, or for HEAD the length that GET would send.
+  HttpResponse& ContentLength(std::uint64_t length);
+
+  /// The status line and the header lines so far, without the empty line.
+  const std::string& HeaderText() const { return head_; }
+  const std::string& BodyText() const { return body_; }
+
+  /// The complete message. One that was given no length gets "Content-Length: 0".
+  std::string Text() const;
+
+ private:
+  std::string head_;
+  std::string body_;
+  bool has_length_ = false;
+};
+
+/// `text` as a quoted header parameter, with its quotes and backslashes escaped.
+std::string QuoteHeaderParameter(std::string_view text);
+
+}  // namespace ombrelin
