@@ -1,0 +1,28 @@
+// Between a recurrence rule and the recurrence properties of an appointment or task, whose days are UTC days.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "store/index/index_item.h"
+
+namespace ombrelin {
+
+/// How a series begins.
+struct SeriesStart {
+  std::string_view Start{};   ///< the DTSTART value
+  std::string_view Offset{};  ///< the zone's standard offset, "+0100"; empty for none
+  bool AllDay = false;
+};
+
+/// Replaces the recurrence properties by those of a rule of either version; an empty rule means no recurrence.
+void SetRecurrenceProperties(IndexItem& item, std::string_view rule, const SeriesStart& series);
+
+/// The item's "RRULE:" line with its CR LF; nothing for an item that does not recur.
+std::optional<std::string> GenerateRRULEFromStoreItemProps(const IndexItem& item);
+
+/// The rule for the text of a SIF appointment: it has every stored field, and neither "RRULE:" nor a line end.
+std::string GenerateRRuleFromStoreItem(const IndexItem& item);
+
+}  // namespace ombrelin

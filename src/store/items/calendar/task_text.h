@@ -1,0 +1,16 @@
+// From a task's properties to a calendar with one VTODO, whose UID is the item's id. Times are UTC, without "Z".
+#pragma once
+
+#include <string>
+
+#include "store/index/index_item.h"
+
+namespace ombrelin {
+
+/// The iCalendar 2.0 form.
+std::string GenerateVToDoFromStoreItemProps(const IndexItem& item);
+
+/// The vCalendar 1.0 form that the sync engine lists.
+std::string GetVTaskFromCurrentStoreItem(const IndexItem& item);
+
+}  // namespace ombrelin
