@@ -87,7 +87,7 @@ bool DeleteWithRetry(std::string_view path, int attempts, Milliseconds wait);
 /// Up to ten tries, two seconds apart.
 FileResult<File> CreateFileWithRetry(std::string_view path, OpenMode mode);
 
-/// One try. Any failure but a missing file makes it pause for a second, to slow down a caller that loops.
+/// One try. Such a failure makes it pause for a second, to slow down a caller that loops.
 FileResult<File> FileOpener(std::string_view path, OpenMode mode);
 
 // Directories

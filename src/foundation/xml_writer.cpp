@@ -1,0 +1,149 @@
+#include "foundation/xml_writer.h"
+
+#include <algorithm>
+#include <array>
+
+#include "foundation/errors.h"
+#include "foundation/printf.h"
+#include "foundation/strings.h"
+#include "platform/code_pages.h"
+
+namespace ombrelin {
+namespace {
+
+enum class Place { Text, Attribute, CData };
+
+// The bytes that can be copied to any place without a second look.
+constexpr std::array<bool, 256> kIsOrdinary = [] {
+  std::array<bool, 256> ordinary = {};
+  for (int c = ' '; c < 128; ++c) ordinary[c] = c != '&' && c != '<' && c != '>' && c != '"';
+  return ordinary;
+}();
+
+bool IsNameStart(char c) { return IsLetter(c) || c == '_' || IsEightBit(c); }
+bool IsNamePart(char c) { return IsNameStart(c) || IsDigit(c) || c == ':' || c == '-' || c == '.'; }
+
+// The length of the 8-bit character that starts `text`; 0 when a strict parser would refuse it.
+size_t AllowedSequenceLength(std::string_view text) {
+  return text.starts_with("\xEF\xBF\xBE") || text.starts_with("\xEF\xBF\xBF") ? 0 : Utf8SequenceLength(text);
+}
+
+std::string SafeName(std::string_view name) {
+  std::string safe = name.empty() ? "_" : std::string(name);
+  for (size_t at = 0; at < safe.size();) {
+    const bool fits = at == 0 ? IsNameStart(safe[at]) : IsNamePart(safe[at]);
+    const size_t length = IsEightBit(safe[at]) ? AllowedSequenceLength(name.substr(at)) : fits;
+    if (length == 0) safe[at] = '_';
+    at += std::max<size_t>(length, 1);
+  }
+  return safe;
+}
+
+void AppendControl(std::string& xml, char c, Place place, XmlReader reader) {
+  const bool is_space = c == '\t' || c == '\n' || c == '\r';
+  if (c == '\0' || (!is_space && reader == XmlReader::Client)) return;
+  if (place == Place::CData || (is_space && place == Place::Text)) {
+    xml += c;
+  } else {
+    xml += Printf("&#x%x;", static_cast<int>(c));
+  }
+}
+
+void AppendReserved(std::string& xml, char c, Place place) {
+  if (place == Place::CData) {
+    // Looking at what was written, not at the source: a dropped byte may have stood between the brackets.
+    if (c == '>' && xml.ends_with("]]")) xml += "]]><![CDATA[";
+    xml += c;
+  } else {
+    xml += c == '&' ? "&amp;" : c == '<' ? "&lt;" : c == '>' ? "&gt;" : place == Place::Attribute ? "&quot;" : "\"";
+  }
+}
+
+void AppendValue(std::string& xml, std::string_view value, Place place, XmlReader reader) {
+  while (true) {
+    const auto* special = std::ranges::find_if_not(value, [](unsigned char c) { return kIsOrdinary[c]; });
+    xml.append(value.data(), special - value.data());
+    value = {special, value.end()};
+    if (value.empty()) return;
+
+    size_t length = 1;
+    if (IsControl(*special)) {
+      AppendControl(xml, *special, place, reader);
+    } else if (!IsEightBit(*special)) {
+      AppendReserved(xml, *special, place);
+    } else {
+      if (reader == XmlReader::Client) length = AllowedSequenceLength(value);
+      xml.append(special, length);
+    }
+    value.remove_prefix(std::max<size_t>(length, 1));
+  }
+}
+
+}  // namespace
+
+XmlWriter& XmlWriter::Open(std::string_view name) {
+  EndStartTag();
+  xml_ += '<';
+  xml_ += open_.emplace_back(SafeName(name));
+  in_start_tag_ = true;
+  return *this;
+}
+
+XmlWriter& XmlWriter::Attribute(std::string_view name, std::string_view value) {
+  if (!in_start_tag_) throw Exception("An attribute was written outside a start tag");
+  xml_.append(" ").append(SafeName(name)).append("=\"");
+  AppendValue(xml_, value, Place::Attribute, reader_);
+  xml_ += '"';
+  return *this;
+}
+
+XmlWriter& XmlWriter::Close() {
+  if (open_.empty()) return *this;
+  EndStartTag();
+  xml_.append("</").append(open_.back()).append(">");
+  open_.pop_back();
+  return *this;
+}
+
+XmlWriter& XmlWriter::CloseShort() {
+  if (!std::exchange(in_start_tag_, false)) return Close();
+  xml_ += "/>";
+  open_.pop_back();
+  return *this;
+}
+
+XmlWriter& XmlWriter::Text(std::string_view text) {
+  if (!text.empty()) EndStartTag();
+  AppendValue(xml_, text, Place::Text, reader_);
+  return *this;
+}
+
+XmlWriter& XmlWriter::CData(std::string_view text) {
+  Markup("<![CDATA[");
+  AppendValue(xml_, text, Place::CData, reader_);
+  return Markup("]]>");
+}
+
+XmlWriter& XmlWriter::Markup(Literal markup) {
+  EndStartTag();
+  xml_ += markup.Text;
+  return *this;
+}
+
+XmlWriter& XmlWriter::Append(const XmlWriter& fragment) {
+  if (!fragment.open_.empty()) throw Exception("A fragment was appended with an element still open");
+  if (!fragment.xml_.empty()) EndStartTag();
+  xml_ += fragment.xml_;
+  return *this;
+}
+
+std::string XmlWriter::Finish() {
+  while (!open_.empty()) Close();
+  return std::exchange(xml_, {});
+}
+
+void XmlWriter::EndStartTag() {
+  if (std::exchange(in_start_tag_, false)) xml_ += '>';
+}
+
+}  // namespace ombrelin

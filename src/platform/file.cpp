@@ -1,0 +1,217 @@
+#include "platform/file.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include <climits>
+
+#include "platform/paths.h"
+#include "platform/system_calls.h"
+
+namespace ombrelin {
+namespace {
+
+using system_calls::InjectedFault;
+using system_calls::LastError;
+
+constexpr unsigned kSharedPermissions = 0666;  // the umask and the data folder decide who gets in
+constexpr unsigned kOwnerPermissions = 0600;
+constexpr Seconds kTurnTimeout(60);
+
+int OpenFlags(OpenMode mode) {
+  switch (mode) {
+    case OpenMode::Read:
+      return O_RDONLY;
+    case OpenMode::Update:
+      return O_RDWR;
+    case OpenMode::Append:
+      return O_RDWR | O_CREAT | O_APPEND;
+    case OpenMode::Overwrite:
+      return O_RDWR | O_CREAT | O_TRUNC;
+    case OpenMode::CreateNew:
+      return O_RDWR | O_CREAT | O_EXCL;
+  }
+  return O_RDONLY;
+}
+
+// `write_some` is given what is left and how much has gone before it.
+template <typename WriteSome>
+FileStatus WriteAll(const std::string& real_path, std::string_view data, WriteSome write_some) {
+  const FileError fault = InjectedFault(FileOperation::Write, real_path);
+  if (fault != FileError::None) data = data.substr(0, data.size() / 2);
+  for (size_t done = 0; done < data.size();) {
+    const ssize_t written = write_some(data.substr(done), done);
+    if (written < 0 && errno != EINTR) return LastError(real_path);
+    if (written > 0) done += written;
+  }
+  return fault;
+}
+
+std::string WorkingCopyPath(std::string_view real_path) {
+  constexpr std::string_view kSuffix = ".work";
+  const std::string_view name = GetFileNameFromPath(real_path);
+  std::string path(real_path.substr(0, real_path.size() - name.size()));
+  return path.append("_").append(name.substr(0, NAME_MAX - 1 - kSuffix.size())).append(kSuffix);
+}
+
+}  // namespace
+
+File::File(int descriptor, std::string real_path) : descriptor_(descriptor), real_path_(std::move(real_path)) {}
+
+File::File(File&& other) noexcept
+    : descriptor_(std::exchange(other.descriptor_, -1)), real_path_(std::move(other.real_path_)) {}
+
+File& File::operator=(File&& other) noexcept {
+  std::swap(descriptor_, other.descriptor_);
+  std::swap(real_path_, other.real_path_);
+  return *this;
+}
+
+File::~File() {
+  if (descriptor_ >= 0) close(descriptor_);
+}
+
+FileResult<File> File::Open(std::string_view path, OpenMode mode) {
+  auto real_path = RealPath(path);
+  if (!real_path) return real_path.Error();
+  return OpenReal(*std::move(real_path), OpenFlags(mode), kSharedPermissions);
+}
+
+FileResult<File> File::OpenReal(std::string real_path, int flags, unsigned permissions) {
+  if (const FileError fault = InjectedFault(FileOperation::Open, real_path); fault != FileError::None) return fault;
+  const int descriptor = open(real_path.c_str(), flags | O_CLOEXEC, permissions);
+  if (descriptor < 0) return errno == EEXIST ? FileError::FileExists : LastError(real_path);
+  return File(descriptor, std::move(real_path));
+}
+
+FileResult<std::string> File::ReadAt(int64_t offset, size_t length) const {
+  struct stat status = {};
+  if (fstat(descriptor_, &status) != 0) return LastError(real_path_);
+  if (S_ISDIR(status.st_mode)) return FileError::AccessDenied;
+  if (offset < 0) return FileError::DeviceFault;
+  std::string data(std::min<size_t>(length, std::max<int64_t>(status.st_size - offset, 0)), '\0');
+  size_t done = 0;
+  while (done < data.size()) {
+    const ssize_t got = pread(descriptor_, data.data() + done, data.size() - done, offset + done);
+    if (got == 0) break;
+    if (got < 0 && errno != EINTR) return LastError(real_path_);
+    if (got > 0) done += got;
+  }
+  data.resize(done);
+  return data;
+}
+
+FileStatus File::Write(std::string_view data) {
+  return WriteAll(real_path_, data,
+                  [&](std::string_view rest, size_t) { return write(descriptor_, rest.data(), rest.size()); });
+}
+
+FileStatus File::WriteAt(int64_t offset, std::string_view data) {
+  return WriteAll(real_path_, data, [&](std::string_view rest, size_t done) {
+    return pwrite(descriptor_, rest.data(), rest.size(), offset + done);
+  });
+}
+
+FileStatus File::Truncate(int64_t size) {
+  return ftruncate(descriptor_, size) == 0 ? FileError::None : LastError(real_path_);
+}
+
+FileStatus File::Flush() {
+  if (const FileError fault = InjectedFault(FileOperation::Flush, real_path_); fault != FileError::None) return fault;
+  return fsync(descriptor_) == 0 ? FileError::None : LastError(real_path_);
+}
+
+FileStatus File::SetModifiedTime(FileTime time) {
+  return system_calls::SetModifiedTime(descriptor_, nullptr, time) ? FileError::None : LastError(real_path_);
+}
+
+FileResult<FileInfo> File::Info() const {
+  auto info = system_calls::Describe(descriptor_, "");
+  if (!info) return LastError(real_path_);
+  info->Name = GetFileNameFromPath(real_path_);
+  return *std::move(info);
+}
+
+FileStatus File::LockExclusively(Milliseconds timeout) {
+  FileStatus status;
+  system_calls::Poll(timeout, [&] {
+    status = flock(descriptor_, LOCK_EX | LOCK_NB) == 0 ? FileError::None : LastError(real_path_);
+    return status.Error() != FileError::SharingViolation;
+  });
+  return status;
+}
+
+bool File::IsStillLinked() const {
+  struct stat open_file = {};
+  struct stat named_file = {};
+  return fstat(descriptor_, &open_file) == 0 && stat(real_path_.c_str(), &named_file) == 0 &&
+         open_file.st_ino == named_file.st_ino;
+}
+
+WorkingCopy::WorkingCopy(File file, std::string target, const ReplaceOptions& options)
+    : file_(std::move(file)), target_(std::move(target)), options_(options) {}
+
+FileResult<WorkingCopy> WorkingCopy::Begin(std::string_view path, const ReplaceOptions& options) {
+  auto target = RealPath(path);
+  if (!target) return target.Error();
+  const unsigned permissions = options.OwnerOnly ? kOwnerPermissions : kSharedPermissions;
+  while (true) {
+    auto file = File::OpenReal(WorkingCopyPath(*target), O_WRONLY | O_CREAT | O_NOFOLLOW, permissions);
+    if (!file) return file.Error();
+    if (const FileStatus locked = file->LockExclusively(kTurnTimeout); !locked) return locked.Error();
+    if (!file->IsStillLinked()) continue;  // the writer before us has renamed it
+
+    // A crash may have left something in it.
+    const auto info = file->Info();
+    if (!info) return info.Error();
+    if (const FileStatus emptied = info->Size > 0 ? file->Truncate(0) : FileStatus(); !emptied) return emptied.Error();
+    return WorkingCopy(*std::move(file), *std::move(target), options);
+  }
+}
+
+WorkingCopy::~WorkingCopy() {
+  if (file_.descriptor_ >= 0 && !committed_) unlink(file_.real_path_.c_str());
+}
+
+void WorkingCopy::Write(std::string_view data) {
+  if (status_) status_ = file_.Write(data);
+}
+
+FileStatus WorkingCopy::Commit() {
+  using system_calls::IfTaken;
+  if (committed_) return status_;
+  if (status_ && options_.Modified) status_ = file_.SetModifiedTime(*options_.Modified);
+  if (status_ && options_.Flush) status_ = file_.Flush();
+  if (status_) {
+    status_ = system_calls::Rename(file_.real_path_, target_, options_.MustBeNew ? IfTaken::Fail : IfTaken::Replace);
+  }
+  committed_ = static_cast<bool>(status_);
+  if (status_ && options_.Flush) status_ = system_calls::FlushParent(target_);
+  return status_;
+}
+
+FileStatus ReplaceFile(std::string_view path, std::string_view data, const ReplaceOptions& options) {
+  auto copy = WorkingCopy::Begin(path, options);
+  if (!copy) return copy.Error();
+  copy->Write(data);
+  return copy->Commit();
+}
+
+FileResult<std::string> ReadFile(std::string_view path, size_t limit) {
+  const auto file = File::Open(path, OpenMode::Read);
+  if (!file) return file.Error();
+  return file->ReadAt(0, limit);
+}
+
+FileStatus AppendToFile(std::string_view path, std::string_view data) {
+  auto file = File::Open(path, OpenMode::Append);
+  if (!file) return file.Error();
+  return file->Write(data);
+}
+
+}  // namespace ombrelin

@@ -1,0 +1,165 @@
+#include "platform/file_system.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "platform/ascii.h"
+#include "platform/system_calls.h"
+
+namespace ombrelin {
+namespace {
+
+using system_calls::Describe;
+using system_calls::FlushParent;
+using system_calls::ForEachEntry;
+using system_calls::IfTaken;
+using system_calls::LastError;
+
+constexpr size_t kCopyBlockSize = 1 << 20;
+
+template <typename Operation>
+FileStatus OnRealPath(std::string_view path, Operation operation) {
+  const auto real_path = RealPath(path);
+  return real_path ? operation(*real_path) : FileStatus(real_path.Error());
+}
+
+FileStatus Remove(const std::string& real_path, int (*remove)(const char*)) {
+  const FileError fault = system_calls::InjectedFault(FileOperation::Remove, real_path);
+  if (fault != FileError::None) return fault;
+  return remove(real_path.c_str()) == 0 ? FileError::None : LastError(real_path);
+}
+
+FileStatus RemoveTree(const std::string& real_path) {
+  struct stat status = {};
+  if (lstat(real_path.c_str(), &status) != 0) return LastError(real_path);
+  if (!S_ISDIR(status.st_mode)) return Remove(real_path, unlink);
+
+  std::vector<std::string> names;
+  FileStatus result = ForEachEntry(real_path, [&](int, const char* name, unsigned char) { names.emplace_back(name); });
+  for (const std::string& name : names) {
+    if (const FileStatus removed = RemoveTree(real_path + '/' + name); !removed && !removed.NotFound())
+      result = removed;
+  }
+  return result ? Remove(real_path, rmdir) : result;
+}
+
+FileStatus MakeDirectory(const std::string& real_path) {
+  if (mkdir(real_path.c_str(), 0777) == 0) return FlushParent(real_path);
+  return errno == ENOENT ? FileError::PathNotFound : LastError(real_path);
+}
+
+FileStatus MakeDirectories(const std::string& real_path) {
+  FileStatus status = MakeDirectory(real_path);
+  const std::string parent(GetParentFromPath(real_path));
+  if (status.Error() == FileError::PathNotFound && !parent.empty()) {
+    status = MakeDirectories(parent);
+    if (status) status = MakeDirectory(real_path);
+  }
+  if (status.Error() != FileError::AlreadyExists) return status;
+  const auto info = Describe(AT_FDCWD, real_path.c_str());
+  return info && info->IsDirectory ? FileStatus() : status;
+}
+
+FileStatus Move(std::string_view from, std::string_view to, IfTaken if_taken) {
+  const auto source = RealPath(from);
+  auto target = RealPath(to);
+  if (!source || !target) return FileError::InvalidName;
+  if (*source == *target) *target = JoinPath(GetParentFromPath(*target), GetFileNameFromPath(to));  // a change of case
+  if (*source == *target) return GetFileInfo(from).Error();
+  const FileStatus moved = system_calls::Rename(*source, *target, if_taken);
+  return moved ? FlushParent(*target) : moved;
+}
+
+bool IsOfKind(bool is_directory, EntryKind kind) {
+  return kind == EntryKind::Any || is_directory == (kind == EntryKind::Directories);
+}
+
+bool IsEntryOfKind(int directory, const char* name, unsigned char type, EntryKind kind) {
+  if (kind == EntryKind::Any || type == DT_DIR || type == DT_REG) return IsOfKind(type == DT_DIR, kind);
+  const auto info = Describe(directory, name);
+  return info && IsOfKind(info->IsDirectory, kind);
+}
+
+}  // namespace
+
+FileResult<FileInfo> GetFileInfo(std::string_view path) {
+  const auto real_path = RealPath(path);
+  if (!real_path) return real_path.Error();
+  auto info = Describe(AT_FDCWD, real_path->c_str());
+  if (!info) return LastError(*real_path);
+  return *std::move(info);
+}
+
+FileStatus SetFileModifiedTime(std::string_view path, FileTime time) {
+  return OnRealPath(path, [&](const std::string& real_path) -> FileStatus {
+    return system_calls::SetModifiedTime(AT_FDCWD, real_path.c_str(), time) ? FileError::None : LastError(real_path);
+  });
+}
+
+FileStatus RemoveFile(std::string_view path) {
+  return OnRealPath(path, [](const std::string& real_path) { return Remove(real_path, unlink); });
+}
+
+FileStatus MoveFile(std::string_view from, std::string_view to) { return Move(from, to, IfTaken::Fail); }
+
+FileStatus MoveFileOver(std::string_view from, std::string_view to) { return Move(from, to, IfTaken::Replace); }
+
+FileStatus CopyFile(std::string_view from, std::string_view to, const ReplaceOptions& options) {
+  const auto source = File::Open(from, OpenMode::Read);
+  if (!source) return source.Error();
+  const auto info = source->Info();
+  if (!info) return info.Error();
+
+  ReplaceOptions copy_options = options;
+  copy_options.Modified = options.Modified.value_or(info->Modified);
+  auto copy = WorkingCopy::Begin(to, copy_options);
+  if (!copy) return copy.Error();
+  for (int64_t offset = 0;; offset += kCopyBlockSize) {
+    const auto block = source->ReadAt(offset, kCopyBlockSize);
+    if (!block) return block.Error();
+    copy->Write(*block);
+    if (block->size() < kCopyBlockSize) return copy->Commit();
+  }
+}
+
+FileStatus CreateDirectory(std::string_view path) { return OnRealPath(path, MakeDirectory); }
+
+FileStatus CreateDirectories(std::string_view path) { return OnRealPath(path, MakeDirectories); }
+
+FileStatus RemoveDirectory(std::string_view path) {
+  return OnRealPath(path, [](const std::string& real_path) { return Remove(real_path, rmdir); });
+}
+
+FileStatus RemoveRecursively(std::string_view path) { return OnRealPath(path, RemoveTree); }
+
+FileResult<std::vector<std::string>> ListNames(std::string_view directory, std::string_view pattern, EntryKind kind) {
+  std::vector<std::string> names;
+  const FileStatus status = OnRealPath(directory, [&](const std::string& real_path) {
+    return ForEachEntry(real_path, [&](int descriptor, const char* name, unsigned char type) {
+      if (MatchesPattern(name, pattern) && IsEntryOfKind(descriptor, name, type, kind)) names.emplace_back(name);
+    });
+  });
+  if (!status) return status.Error();
+  std::ranges::sort(names, LessNoCase());
+  return names;
+}
+
+FileResult<std::vector<FileInfo>> ListDirectory(std::string_view directory, std::string_view pattern, EntryKind kind) {
+  std::vector<FileInfo> entries;
+  const FileStatus status = OnRealPath(directory, [&](const std::string& real_path) {
+    return ForEachEntry(real_path, [&](int descriptor, const char* name, unsigned char type) {
+      if (!MatchesPattern(name, pattern) || !IsEntryOfKind(descriptor, name, type, kind)) return;
+      if (auto info = Describe(descriptor, name)) entries.push_back(*std::move(info));
+    });
+  });
+  if (!status) return status.Error();
+  std::ranges::sort(entries, LessNoCase(), &FileInfo::Name);
+  return entries;
+}
+
+}  // namespace ombrelin

@@ -1,0 +1,155 @@
+#include "platform/system_calls.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+
+#include "platform/paths.h"
+
+namespace ombrelin {
+namespace {
+
+constexpr int64_t kNanosecondsPerSecond = 1'000'000'000;
+constexpr int64_t kNanosecondsPerTick = 100;
+
+std::atomic<bool> faults_on = false;
+std::recursive_mutex fault_mutex;
+FileFaultHook fault_hook;
+
+std::string Parent(const std::string& real_path) {
+  const size_t slash = real_path.rfind('/');
+  return slash == std::string::npos ? "." : real_path.substr(0, std::max<size_t>(slash, 1));
+}
+
+// Unsigned, because a time far in the future may wrap; these are only compared for equality.
+int64_t Nanoseconds(const statx_timestamp& time) {
+  return static_cast<int64_t>(static_cast<uint64_t>(time.tv_sec) * kNanosecondsPerSecond + time.tv_nsec);
+}
+
+FileTime ToTicks(const statx_timestamp& time) {
+  return {kUnixEpoch.Ticks + time.tv_sec * kTicksPerSecond + time.tv_nsec / kNanosecondsPerTick};
+}
+
+}  // namespace
+
+void SetFileFaultHook(FileFaultHook hook) {
+  const std::lock_guard lock(fault_mutex);
+  fault_hook = std::move(hook);
+  faults_on = fault_hook != nullptr;
+}
+
+namespace system_calls {
+
+FileError LastError(const std::string& real_path) {
+  switch (errno) {
+    case ENOENT:
+      return access(Parent(real_path).c_str(), F_OK) == 0 ? FileError::FileNotFound : FileError::PathNotFound;
+    case ENOTDIR:
+      return FileError::PathNotFound;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EROFS:
+      return FileError::AccessDenied;
+    case EBUSY:
+    case EWOULDBLOCK:
+      return FileError::SharingViolation;
+    case EEXIST:
+      return FileError::AlreadyExists;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return FileError::DiskFull;
+    case ENOTEMPTY:
+      return FileError::DirectoryNotEmpty;
+    case ENAMETOOLONG:
+      return FileError::NameTooLong;
+    default:
+      return FileError::DeviceFault;
+  }
+}
+
+FileError InjectedFault(FileOperation operation, std::string_view real_path) {
+  if (!faults_on) return FileError::None;
+  const std::lock_guard lock(fault_mutex);
+  return fault_hook ? fault_hook(operation, real_path) : FileError::None;
+}
+
+std::optional<FileInfo> Describe(int directory, const char* name) {
+  struct statx status = {};
+  if (statx(directory, name, AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &status) != 0) return std::nullopt;
+  return FileInfo{
+      .Name = std::string(GetFileNameFromPath(name)),
+      .IsDirectory = S_ISDIR(status.stx_mode),
+      .Size = static_cast<int64_t>(status.stx_size),
+      .Modified = ToTicks(status.stx_mtime),
+      .Created = ToTicks(status.stx_mask & STATX_BTIME ? status.stx_btime : status.stx_mtime),
+      .Inode = status.stx_ino,
+      .ModifiedNanoseconds = Nanoseconds(status.stx_mtime),
+      .ChangedNanoseconds = Nanoseconds(status.stx_ctime),
+  };
+}
+
+FileStatus ForEachEntry(const std::string& real_directory,
+                        const std::function<void(int directory, const char* name, unsigned char type)>& visit) {
+  const std::unique_ptr<DIR, int (*)(DIR*)> directory(opendir(real_directory.c_str()), closedir);
+  if (!directory) return errno == ENOENT ? FileError::PathNotFound : LastError(real_directory);
+  while (true) {
+    errno = 0;
+    const dirent* entry = readdir(directory.get());
+    if (!entry) return errno == 0 ? FileError::None : LastError(real_directory);
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") visit(dirfd(directory.get()), entry->d_name, entry->d_type);
+  }
+}
+
+FileStatus Rename(const std::string& from, const std::string& to, IfTaken if_taken) {
+  if (const FileError fault = InjectedFault(FileOperation::Rename, to); fault != FileError::None) return fault;
+  const unsigned flags = if_taken == IfTaken::Fail ? RENAME_NOREPLACE : 0;
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), flags) == 0) return {};
+  const FileError error = LastError(from);
+  const bool target_has_no_parent = error == FileError::FileNotFound && access(from.c_str(), F_OK) == 0;
+  return target_has_no_parent ? FileError::PathNotFound : error;
+}
+
+FileStatus FlushParent(const std::string& real_path) {
+  const std::string parent = Parent(real_path);
+  const int descriptor = open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (descriptor < 0) return LastError(parent);
+  // Some file systems cannot flush a directory, and say so with EINVAL.
+  const FileStatus status = fsync(descriptor) == 0 || errno == EINVAL ? FileError::None : LastError(parent);
+  close(descriptor);
+  return status;
+}
+
+bool SetModifiedTime(int directory, const char* name, FileTime time) {
+  const int64_t ticks = std::max<int64_t>(time.Ticks, 0);
+  const timespec times[] = {
+      {.tv_sec = 0, .tv_nsec = UTIME_OMIT},
+      {.tv_sec = ticks / kTicksPerSecond - kUnixEpoch.Ticks / kTicksPerSecond,
+       .tv_nsec = ticks % kTicksPerSecond * kNanosecondsPerTick},
+  };
+  return (name ? utimensat(directory, name, times, 0) : futimens(directory, times)) == 0;
+}
+
+bool Poll(Milliseconds timeout, const std::function<bool()>& attempt) {
+  constexpr Microseconds kFirstPause(50);
+  constexpr Microseconds kLongestPause(2000);
+  const int64_t start = TickCount();
+  for (Microseconds pause = kFirstPause; !attempt(); pause = std::min(pause * 3 / 2, kLongestPause)) {
+    if (TickCount() - start >= timeout.count()) return false;
+    Sleep(pause);
+  }
+  return true;
+}
+
+}  // namespace system_calls
+}  // namespace ombrelin

@@ -1,0 +1,38 @@
+// What the files of this folder share when they call the system. Paths here are real ones.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "platform/file.h"
+
+namespace ombrelin::system_calls {
+
+/// The error for the `errno` of a call on `real_path` that just failed.
+FileError LastError(const std::string& real_path);
+
+/// The error that a test wants this operation to end with, if any.
+FileError InjectedFault(FileOperation operation, std::string_view real_path);
+
+/// Describes `name` in the open `directory`, or that descriptor itself when the name is empty. Sets `errno` on failure.
+std::optional<FileInfo> Describe(int directory, const char* name);
+
+/// Calls `visit` with the descriptor of the directory and the name and `d_type` of each entry but "." and "..".
+FileStatus ForEachEntry(const std::string& real_directory,
+                        const std::function<void(int directory, const char* name, unsigned char type)>& visit);
+
+enum class IfTaken { Fail, Replace };
+
+FileStatus Rename(const std::string& from, const std::string& to, IfTaken if_taken);
+
+/// Puts the latest change of the entry for `real_path` on the disk.
+FileStatus FlushParent(const std::string& real_path);
+
+/// Sets the modified time of `name` in `directory`, or of that descriptor itself when the name is null.
+bool SetModifiedTime(int directory, const char* name, FileTime time);
+
+/// Calls `attempt` until it gives true or the time is up, often at first and then every few milliseconds.
+bool Poll(Milliseconds timeout, const std::function<bool()>& attempt);
+
+}  // namespace ombrelin::system_calls
