@@ -24,6 +24,15 @@ struct BoundaryList {
   std::vector<LocatedSection> Parts;
   std::optional<LocatedSection> Unfinished;  ///< The last part of a message that breaks off before its delimiter.
   bool Complete = false;  ///< False when a delimiter is missing or a limit was reached; what was found stays listed.
+
+  /// The first part, be it the unfinished one, that passes the test; null when none does.
+  template <typename Test>
+  const LocatedSection* FindIf(Test test) const {
+    for (const LocatedSection& part : Parts) {
+      if (test(part.Section)) return &part;
+    }
+    return Unfinished && test(Unfinished->Section) ? &*Unfinished : nullptr;
+  }
 };
 
 /// Whether preambles, closing delimiters and (after their parts) the multiparts themselves are listed too.

@@ -29,6 +29,9 @@ std::string_view FirstLine(std::string_view text);
 /// The text without one final CR LF or LF.
 std::string_view WithoutLineEnd(std::string_view text);
 
+/// Removes the first line from the text and gives it, with its line end.
+std::string_view TakeLine(std::string_view& text);
+
 /// A blank or a tab.
 constexpr bool IsHeaderWhiteSpace(char c) { return c == ' ' || c == '\t'; }
 
@@ -59,6 +62,9 @@ std::optional<HeaderField> FindHeaderField(std::string_view text, std::string_vi
 
 /// Whether the field has that name, given as for `FindHeaderField`.
 bool HasHeaderName(const HeaderField& field, std::string_view name);
+
+/// The lines of a folded value, without their line ends and without the white space before the first.
+std::vector<std::string_view> SplitHeaderValue(std::string_view value);
 
 /// A folded value on one line: leading white space and line ends go, and a tab that starts a line becomes a blank.
 std::string UnfoldHeaderValue(std::string_view value);

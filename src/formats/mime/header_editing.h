@@ -8,9 +8,6 @@
 
 namespace ombrelin {
 
-/// The text without CR, LF and zero bytes: fit to stand on one line of a header block or command file.
-std::string StripLineBreaks(std::string_view text);
-
 /// What a text holds.
 enum class HeaderScope {
   Message,     ///< Headers, an empty line and a body. Without the empty line the text is left as it is.

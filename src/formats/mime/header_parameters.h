@@ -24,6 +24,7 @@ struct HeaderParameter {
   std::string Value;     ///< An extended value is decoded, and converted to UTF-8 when its charset is known.
   std::string Charset;   ///< As an extended value declares it.
   std::string Language;  ///< Likewise.
+  bool Extended = false;  ///< Its first piece was percent-encoded.
 };
 
 /// The parameters of a header value by name, with continuation pieces (name*0, name*1) put together.

@@ -23,4 +23,8 @@ struct MimePropertyText {
 std::optional<MimePropertyText> ParseMimeMessageProperties(std::string_view path, std::string_view property,
                                                            const MimePropertyOptions& options = {});
 
+/// The same for a message that is in memory.
+std::optional<MimePropertyText> GetMimeMessageProperty(std::string_view message, std::string_view property,
+                                                       const MimePropertyOptions& options = {});
+
 }  // namespace ombrelin

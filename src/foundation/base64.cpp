@@ -1,0 +1,76 @@
+#include "foundation/base64.h"
+
+#include <array>
+#include <cstdint>
+
+#include "foundation/strings.h"
+
+namespace ombrelin {
+namespace {
+
+constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+constexpr std::string_view kSkipped = " \t\r\n\v\f";
+constexpr size_t kBytesPerWrappedLine = 54;
+
+constexpr uint8_t kSkip = 64;
+constexpr uint8_t kInvalid = 65;
+
+constexpr std::array<uint8_t, 256> kDigitValues = [] {
+  std::array<uint8_t, 256> values{};
+  values.fill(kInvalid);
+  for (const char c : kSkipped) values[static_cast<unsigned char>(c)] = kSkip;
+  for (uint8_t i = 0; i < kAlphabet.size(); ++i) values[static_cast<unsigned char>(kAlphabet[i])] = i;
+  return values;
+}();
+
+}  // namespace
+
+std::string ToBase64(std::string_view data) {
+  std::string text((data.size() + 2) / 3 * 4, '=');
+  for (size_t in = 0, out = 0; in < data.size(); in += 3, out += 4) {
+    const std::string_view bytes = data.substr(in, 3);
+    uint32_t group = 0;
+    for (size_t i = 0; i < bytes.size(); ++i) group |= static_cast<unsigned char>(bytes[i]) << (16 - 8 * i);
+    for (size_t i = 0; i <= bytes.size(); ++i) text[out + i] = kAlphabet[(group >> (18 - 6 * i)) & 63];
+  }
+  return text;
+}
+
+std::string ToWrappedBase64(std::string_view data) {
+  std::string text;
+  for (size_t start = 0; start < data.size(); start += kBytesPerWrappedLine) {
+    if (start > 0) text += "\r\n";
+    text += ToBase64(data.substr(start, kBytesPerWrappedLine));
+  }
+  return text;
+}
+
+std::optional<std::string> FromBase64(std::string_view text) {
+  const std::string_view digits = TerminateAtChar(text, '=');
+  std::string data(digits.size() / 4 * 3 + 2, '\0');
+  auto out = data.begin();
+  uint32_t group = 0;
+  size_t in_group = 0;
+  for (const char c : digits) {
+    const uint8_t value = kDigitValues[static_cast<unsigned char>(c)];
+    if (value == kSkip) continue;
+    if (value == kInvalid) return std::nullopt;
+    group = group << 6 | value;
+    if (++in_group < 4) continue;
+    *out++ = static_cast<char>(group >> 16);
+    *out++ = static_cast<char>(group >> 8);
+    *out++ = static_cast<char>(group);
+    in_group = 0;
+  }
+
+  const std::string padding = RemoveCharacters(text.substr(digits.size()), kSkipped);
+  if (in_group == 1) return std::nullopt;
+  if (!padding.empty() && padding != std::string((4 - in_group) % 4, '=')) return std::nullopt;
+  if (in_group > 0) group <<= 6 * (4 - in_group);
+  if (in_group >= 2) *out++ = static_cast<char>(group >> 16);
+  if (in_group == 3) *out++ = static_cast<char>(group >> 8);
+  data.erase(out, data.end());
+  return data;
+}
+
+}  // namespace ombrelin

@@ -1,0 +1,97 @@
+#include "foundation/url_coding.h"
+
+#include <algorithm>
+
+#include "foundation/hex_escapes.h"
+#include "foundation/strings.h"
+#include "platform/code_pages.h"
+
+namespace ombrelin {
+namespace {
+
+constexpr std::string_view kReservedInData = "\x7f \"$&+,/:;=?@<>#%{}|\\^~[]`";
+constexpr std::string_view kUnreservedMarks = "~!*()'";
+constexpr std::string_view kPathMarks = "/\\.-";
+
+template <typename Predicate>
+std::string EscapeWhere(std::string_view text, Predicate needs_escape) {
+  std::string escaped;
+  escaped.reserve(text.size());
+  for (const char c : text) {
+    if (needs_escape(c)) {
+      AppendHexEscape(escaped, '%', c, kLowerCaseHexDigits);
+    } else {
+      escaped += c;
+    }
+  }
+  return escaped;
+}
+
+// Decodes the "%#65;" with which the text starts, and tells its length.
+size_t AppendNumberedCharacter(std::string& decoded, std::string_view text) {
+  const size_t end = std::min(text.find_first_not_of("0123456789", 2), text.size());
+  const int32_t number = ToInt(text.substr(2, end - 2));
+  if (number < 256) {
+    decoded += static_cast<char>(number);
+  } else {
+    AppendUtf8(decoded, static_cast<char32_t>(number));
+  }
+  return text.substr(end).starts_with(';') ? end + 1 : end;
+}
+
+}  // namespace
+
+std::string EncodeDataInURLAsHexChars(std::string_view text) {
+  return EscapeWhere(text, [](char c) { return IsControl(c) || kReservedInData.find(c) != npos; });
+}
+
+std::string EncodeURLHexChars(std::string_view text, PathCharacters path_characters) {
+  return EscapeWhere(text, [path_characters](char c) {
+    if (kPathMarks.find(c) != npos) return path_characters == PathCharacters::Encode;
+    return !IsLetter(c) && !IsDigit(c) && kUnreservedMarks.find(c) == npos;
+  });
+}
+
+std::string String_URLEncode(std::string_view text) { return EncodeURLHexChars(text, PathCharacters::Keep); }
+
+std::string EncodePathAsHREF(std::string_view path) {
+  const std::string with_slashes = ReplaceCharacter(path, '\\', '/');
+  std::string href;
+  for (const std::string_view segment : SplitDelimitedString(with_slashes, '/')) {
+    if (!segment.empty()) href += "/" + EncodeDataInURLAsHexChars(segment);
+  }
+  return href;
+}
+
+std::string DecodeURLHexChars(std::string_view text) {
+  std::string decoded;
+  while (!text.empty()) {
+    if (const auto byte = ReadHexEscape(text, '%')) {
+      decoded += *byte;
+      text.remove_prefix(3);
+    } else if (text.size() > 2 && text.starts_with("%#") && IsDigit(text[2])) {
+      text.remove_prefix(AppendNumberedCharacter(decoded, text));
+    } else {
+      decoded += text.front();
+      text.remove_prefix(1);
+    }
+  }
+  return decoded;
+}
+
+std::string URL_Decode(std::string_view text) {
+  std::string decoded;
+  while (text.size() > 2) {
+    if (const auto byte = ReadHexEscape(text, '%')) {
+      decoded += *byte;
+      text.remove_prefix(3);
+    } else {
+      if (text.front() != '%') decoded += text.front();
+      text.remove_prefix(1);
+    }
+  }
+  decoded += text;
+  return decoded;
+}
+
+}  // namespace ombrelin
