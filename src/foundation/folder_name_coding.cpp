@@ -32,7 +32,8 @@ std::u16string DecodeRun(std::string_view digits) {
   const std::string bytes = FromBase64(ReplaceCharacter(digits, ',', '/')).value_or("");
   std::u16string units;
   for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
-    units += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) << 8 | static_cast<unsigned char>(bytes[i + 1]));
+    units +=
+        static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) << 8 | static_cast<unsigned char>(bytes[i + 1]));
   }
   return units;
 }

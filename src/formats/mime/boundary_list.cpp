@@ -21,7 +21,8 @@ std::optional<Delimiter> FindDelimiter(std::string_view text, std::string_view b
     if (!line.starts_with("--") || !line.substr(2).starts_with(boundary)) continue;
     const std::string_view tail = line.substr(2 + boundary.size());
     const bool closes = tail.starts_with("--");
-    if (closes || TrimLeft(tail).empty()) return Delimiter{text.substr(0, line.data() - text.data()), line, rest, closes};
+    if (closes || TrimLeft(tail).empty())
+      return Delimiter{text.substr(0, line.data() - text.data()), line, rest, closes};
   }
   return std::nullopt;
 }

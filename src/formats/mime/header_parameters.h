@@ -20,10 +20,10 @@ std::optional<HeaderTagValue> RFC822_GetHeaderTagValueFromBufferAsString(std::st
 std::optional<std::string_view> GetHeaderParameterFromBuffer(std::string_view text, std::string_view marker);
 
 struct HeaderParameter {
-  std::string Name;      ///< In lower case, without "*" and piece number.
-  std::string Value;     ///< An extended value is decoded, and converted to UTF-8 when its charset is known.
-  std::string Charset;   ///< As an extended value declares it.
-  std::string Language;  ///< Likewise.
+  std::string Name;       ///< In lower case, without "*" and piece number.
+  std::string Value;      ///< An extended value is decoded, and converted to UTF-8 when its charset is known.
+  std::string Charset;    ///< As an extended value declares it.
+  std::string Language;   ///< Likewise.
   bool Extended = false;  ///< Its first piece was percent-encoded.
 };
 

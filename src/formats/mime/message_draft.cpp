@@ -62,7 +62,9 @@ std::string MessageHeaders(const MessageDraft& draft, std::string_view content_t
 
 }  // namespace
 
-void MessageDraft::SetText(std::string_view text) { Text = MakeAlternative("text/plain", SectionKind::PlainText, text); }
+void MessageDraft::SetText(std::string_view text) {
+  Text = MakeAlternative("text/plain", SectionKind::PlainText, text);
+}
 
 void MessageDraft::SetHtml(std::string_view html) { Html = MakeAlternative("text/html", SectionKind::Html, html); }
 

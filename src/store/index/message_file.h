@@ -7,26 +7,15 @@
 #include <string>
 #include <string_view>
 
+#include "store/index/message_bodies.h"
+
 namespace ombrelin {
 
-/// Writes UTF-8 text into the file: "VCALENDAR" is the calendar part, "BODY_HTML" the HTML body, and any other name
-/// the plain body. Other parts stay byte for byte. False when the file cannot be read or replaced.
+/// `WithMessageProperty` on the file. False when it cannot be read, changed or replaced.
 [[nodiscard]] bool MAI_SetProperty(std::string_view path, std::string_view name, std::string_view value);
 
-/// The same change to a message in memory, which may be only headers, or empty. Each of the three texts reads back
-/// exactly, in whatever order they were set. Nothing for a multipart that is too broken to take a new part.
-std::optional<std::string> WithMessageProperty(std::string_view message, std::string_view name, std::string_view value);
-
-/// What follows the header lines of an item file that holds a text and a calendar: its multipart Content-Type,
-/// the empty line and the two parts.
-std::string MAI_CalendarBody(std::string_view text, std::string_view calendar);
-
-/// The decoded text of "PR_BNP_vCalendar", "PR_SUBJECT", "PR_BODY" or "PR_BODY_HTML", not yet converted to any other
-/// property type. Nothing for another name, an unreadable file, or a file without that header or part.
+/// `MessageProperty` of the file; nothing too when it cannot be read.
 std::optional<std::string> GetProprertyFromStore(std::string_view path, std::string_view property);
-
-/// The same for a message in memory.
-std::optional<std::string> MessageProperty(std::string_view message, std::string_view property);
 
 /// The values of a row that belong in its message file.
 struct MessageFileTexts {
