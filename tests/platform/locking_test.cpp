@@ -1,0 +1,86 @@
+#include <deque>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "platform/file_system.h"
+#include "platform/lock_file.h"
+#include "platform/mutex.h"
+#include "support/sandbox.h"
+
+namespace ombrelin {
+namespace {
+
+constexpr Seconds kPatience(60);
+
+// Loses counts unless those who run it take turns.
+bool CountUp() {
+  const int count = std::stoi(ReadFile("count").value_or("0"));
+  return static_cast<bool>(ReplaceFile("count", std::to_string(count + 1), {.Flush = false}));
+}
+
+void ExpectTurnsTaken(const Sandbox& box, bool (*locked_count_up)()) {
+  std::deque<ChildProcess> rivals;
+  for (int i = 0; i < 4; ++i) {
+    rivals.emplace_back([&] {
+      for (int turn = 0; turn < 200; ++turn) {
+        if (!locked_count_up()) return 1;
+      }
+      return 0;
+    });
+  }
+  for (ChildProcess& rival : rivals) EXPECT_EQ(rival.Wait(), 0);
+  EXPECT_EQ(box.Read("count"), "800");
+}
+
+TEST(LockFile, TwoProcessesNeverBothHoldIt) {
+  const Sandbox box;
+  ExpectTurnsTaken(box, [] {
+    const auto lock = LockFile::Acquire("_index.blk", kPatience);
+    return lock && CountUp();
+  });
+  EXPECT_TRUE(GetFileInfo("_index.blk").NotFound());
+}
+
+TEST(LockFile, ALiveHolderCannotBeRobbedButAKilledOneIsSucceededAtOnce) {
+  const Sandbox box;
+  ChildProcess holder([] {
+    const auto lock = LockFile::Acquire("_index.blk", kPatience);
+    AppendToFile("held", "");
+    Sleep(kPatience);
+    return 0;
+  });
+  while (!GetFileInfo("held")) Sleep(Milliseconds(1));
+  EXPECT_EQ(LockFile::Acquire("_INDEX.BLK", Milliseconds(5), LockFile::Foreign::TakeOver).Error(),
+            FileError::SharingViolation);
+  holder.Kill();
+  EXPECT_TRUE(LockFile::Acquire("_index.blk", Milliseconds(0)));
+}
+
+TEST(LockFile, AnotherProgramsFileIsRespectedUntilTakenOver) {
+  const Sandbox box;
+  box.Write("_index.blk", "");
+  EXPECT_EQ(LockFile::Acquire("_index.blk", Milliseconds(5)).Error(), FileError::FileExists);
+  EXPECT_TRUE(LockFile::Acquire("_index.blk", Milliseconds(0), LockFile::Foreign::TakeOver));
+  EXPECT_EQ(LockFile::Acquire("none/_index.blk", kPatience).Error(), FileError::PathNotFound);
+}
+
+TEST(Mutex, ANamedOneIsSharedBetweenProcessesAndRecursive) {
+  const Sandbox box;
+  ExpectTurnsTaken(box, [] {
+    Mutex mutex("Global\\Counter");
+    Mutex same("Global\\Counter");
+    return mutex.Acquire(kPatience) == LockState::Held && same.Acquire(kWaitForever) == LockState::Held &&
+           same.Release() && CountUp() && mutex.Release() && !mutex.Release();
+  });
+}
+
+TEST(Mutex, AnAbandonedOneIsReportedOnceAndFreed) {
+  Mutex mutex;
+  std::thread([&] { mutex.Acquire(kWaitForever); }).join();
+  EXPECT_EQ(mutex.Acquire(kPatience), LockState::Abandoned);
+  std::thread([&] { EXPECT_TRUE(mutex.Acquire(Milliseconds(0)) == LockState::Held && mutex.Release()); }).join();
+}
+
+}  // namespace
+}  // namespace ombrelin
