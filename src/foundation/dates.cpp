@@ -234,6 +234,12 @@ std::string FormatZoneOffset(int minutes) {
   return Printf("%s%02d%02d", minutes < 0 ? "-" : "+", distance / 60, distance % 60);
 }
 
+std::string FileTimeToHTTPDate(FileTime value) {
+  const SystemTime time = ToSystemTime(value);
+  return Printf("%s, %02d %s %04d %02d:%02d:%02d GMT", kDayNames[time.DayOfWeek], time.Day, kMonthNames[time.Month - 1],
+                time.Year, time.Hour, time.Minute, time.Second);
+}
+
 std::string getTime() {
   const FileTime now = Now();
   const FileTime local = ToLocalTime(now);

@@ -77,6 +77,9 @@ std::string FileTimeToISOTime(FileTime value);
 /// "yyyy-mm-ddThh:mm:ss.mmm", without "Z"; empty for a time outside the years 1601 to 9999.
 std::string FileTimeToGMTISOTime_Ex(FileTime value);
 
+/// "Tue, 05 Mar 2024 13:07:09 GMT".
+std::string FileTimeToHTTPDate(FileTime value);
+
 /// The VB form, "hh:mm:ss dd Mon, yyyy".
 std::string UnixDateToGMTVBDate(int64_t seconds);
 

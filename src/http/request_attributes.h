@@ -36,8 +36,8 @@ struct RequestAttributes {
   bool IsPrincipal = false;
   bool IsPrincipalCollection = false;
   bool IsAuthorizedPrincipal = false;  ///< The caller's own principal.
-  bool IsCalendarHome = false;         ///< The caller's own home-set itself.
-  bool IsAddressBookHome = false;      ///< The caller's own home-set itself.
+  bool IsCalendarHome = false;         ///< The home-set itself, of the resource's user.
+  bool IsAddressBookHome = false;      ///< The home-set itself, of the resource's user.
   bool IsHomeSubPath = false;          ///< A folder inside anybody's home-set.
   bool IsFullyQualified = false;
   bool IsFullyQualifiedRoot = false;
@@ -79,8 +79,8 @@ struct RequestAttributes {
   /// Classifies the request anew. The outcome depends on the record alone, not on earlier calls.
   void ParseRequest(const MESSAGECOMMANDPACK& command);
 
-  /// Sets what depends on the URI and on Verb. The two home flags then hold for every URL under
-  /// their root, since it is not known who is asking.
+  /// Keeps Verb, sets what depends on it and the URI, and clears the rest. The two home flags then hold for every URL
+  /// under their root, since it is not known who is asking.
   void ParseURI(std::string_view uri);
 
   /// Looks up ContainerClass, and sets IsCalendar, IsTask or IsContact when it is one of theirs.

@@ -111,8 +111,7 @@ struct MESSAGECOMMANDPACK {
   std::string TargetMailbox;  ///< Mailbox, unless the login impersonates another.
   std::string AuthAccount;    ///< The postoffice as the provider confirmed it.
   std::string AuthScheme;
-  std::string Password;  ///< Held only while Basic credentials are being checked.
-  std::string Country;   ///< Of the client's address, when known.
+  std::string Country;  ///< Of the client's address, when known.
   CredentialState AuthState = CredentialState::None;
 
   // What it may reach.

@@ -1,0 +1,19 @@
+// What the check of one scheme's credentials found.
+#pragma once
+
+#include <string>
+
+#include "http/request_record.h"
+
+namespace ombrelin {
+
+struct LoginAttempt {
+  AuthResult Result = AuthResult::Refused;
+  CredentialState State = CredentialState::None;
+  /// Who logged in or, after a refusal, the names that were tried: anything that a client may send.
+  std::string Mailbox{};
+  std::string Postoffice{};
+  std::string TargetMailbox{};
+};
+
+}  // namespace ombrelin

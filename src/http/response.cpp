@@ -1,0 +1,67 @@
+#include "http/response.h"
+
+#include "foundation/dates.h"
+#include "foundation/strings.h"
+#include "http/request_record.h"
+
+namespace ombrelin {
+namespace {
+
+constexpr std::string_view kLineEnd = "\r\n";
+
+void AppendPrintable(std::string& head, std::string_view text) {
+  for (const char c : text) {
+    if (!IsControl(c)) head += c;
+  }
+}
+
+}  // namespace
+
+HttpResponse::HttpResponse(std::string_view status_line) {
+  AppendPrintable(head_, status_line);
+  head_ += kLineEnd;
+}
+
+HttpResponse& HttpResponse::Header(std::string_view name, std::string_view value) {
+  AppendPrintable(head_, name);
+  head_ += ": ";
+  AppendPrintable(head_, value);
+  head_ += kLineEnd;
+  return *this;
+}
+
+HttpResponse& HttpResponse::StandardHeaders(const MESSAGECOMMANDPACK& command) {
+  Server().Date();
+  if (AgentRequiresRefresh(command)) Header("Pragma", "no-cache").Header("Cache-Control", "no-cache");
+  return Header("Content-Encoding", "identity");
+}
+
+HttpResponse& HttpResponse::Server() { return Header("Server", "Tessaroute-HTTP/5.0"); }
+
+HttpResponse& HttpResponse::Date() { return Header("Date", FileTimeToHTTPDate(Now())); }
+
+HttpResponse& HttpResponse::ConnectionClose() { return Header("Connection", "close"); }
+
+HttpResponse& HttpResponse::DavTrailer(std::string_view dav_error) {
+  return Header("Content-Type", "text/xml").Header("X-Dav-Error", dav_error);
+}
+
+HttpResponse& HttpResponse::Body(std::string body) {
+  body_ = std::move(body);
+  return ContentLength(body_.size());
+}
+
+HttpResponse& HttpResponse::ContentLength(std::uint64_t length) {
+  has_length_ = true;
+  return Header("Content-Length", std::to_string(length));
+}
+
+std::string HttpResponse::Text() const {
+  return Concat(head_, has_length_ ? "" : "Content-Length: 0\r\n", kLineEnd, body_);
+}
+
+std::string QuoteHeaderParameter(std::string_view text) {
+  return Concat("\"", ReplaceMultipleStrings(text, {{"\\", "\\\\"}, {"\"", "\\\""}}), "\"");
+}
+
+}  // namespace ombrelin
