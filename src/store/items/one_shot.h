@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "store/folders/store_kind.h"
+#include "foundation/item_ids.h"
 
 namespace ombrelin {
 

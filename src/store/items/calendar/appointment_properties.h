@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "store/index/index_item.h"
 
@@ -37,6 +38,9 @@ std::optional<AppointmentProperties> GetAppointmentPropertiesFromStoreItemProps(
 /// One VEVENT with CR LF before each of its lines and none after the last. No value but the alarm block can start a
 /// line of its own.
 std::string serializeEventProperties(const AppointmentProperties& event);
+
+/// A text as the value of one calendar line: backslashes and line breaks are escaped.
+std::string EscapeCalendarText(std::string_view text);
 
 /// What opens a calendar generated from properties, without its last line end.
 inline constexpr std::string_view kGeneratedCalendarHeader =

@@ -10,9 +10,6 @@
 
 namespace ombrelin {
 
-/// The zone of the mailbox's option "TimeZone"; nothing when it is not set or unknown.
-std::optional<TQ_VCAL_TZ> VCAL_GetMailboxTimeZone(std::string_view postoffice, std::string_view mailbox);
-
 /// One VEVENT of a calendar text. The texts and the zone that it is given must outlive it.
 class CalendarEvent {
  public:
@@ -36,9 +33,13 @@ class CalendarEvent {
   /// The zone of DTSTART.
   const TQ_VCAL_TZ& Zone() const { return zone_; }
 
-  /// Every time in the comma-separated lists of a property such as EXDATE, in the form of Start. A bare date stands
-  /// for the occurrence on that day.
-  std::vector<FileTime> TimesOf(std::string_view property) const;
+  /// The occurrences of this series that a property of `holder` names, such as its own EXDATE or an override's
+  /// RECURRENCE-ID, in the form of Start. A bare date stands for the occurrence on that day.
+  std::vector<FileTime> OccurrencesNamedBy(const CalendarEvent& holder, std::string_view property) const;
+
+  /// Whether the rule's days are UTC days and not those of Zone: an iCalendar rule follows its start, while a
+  /// vCalendar one always means local days.
+  bool RecursInUtc() const;
 
  private:
   bool DecideAllDay(std::string_view start) const;

@@ -2,10 +2,14 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "store/index/index_item.h"
 
 namespace ombrelin {
+
+/// The iCalendar STATUS for each value of "PR_BNP_Status".
+inline constexpr std::string_view kTaskStatusNames[] = {"", "IN-PROCESS", "COMPLETED", "NEEDS-ACTION", "CANCELLED"};
 
 /// The iCalendar 2.0 form.
 std::string GenerateVToDoFromStoreItemProps(const IndexItem& item);
