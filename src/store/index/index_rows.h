@@ -25,8 +25,8 @@ std::optional<IndexItem> StoreIndex_CreateItem(STOREINDEXTYPE& index, std::strin
 std::optional<IndexItem> StoreIndex_GetItem(STOREINDEXTYPE& index, std::string_view id);
 
 /// Appends the row of an item file. For mail, `flags` is a flag list, or "SIZE=" and the size to
-/// record, or "0xe9f=" and extra properties. A row that a rescan has made meanwhile is filled anew
-/// and keeps its UID. Nothing when the id is refused or the file cannot be read.
+/// record, or "0xe9f=" and extra properties. A row that a rescan has made meanwhile stays, and only
+/// gains the flags. Nothing when the id is refused or the file cannot be read.
 std::optional<IndexItem> StoreIndex_InsertItem(STOREINDEXTYPE& index, std::string_view id, std::string_view flags = {});
 
 /// Reads an existing row again from its file; mail keeps its flags and addresses. Nothing when the

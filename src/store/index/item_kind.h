@@ -55,4 +55,10 @@ const ItemKind& GetItemKind(StoreKind kind);
 /// Mail, notes and text messages: their items are messages, and their rows come from the headers.
 bool IsMailKind(StoreKind kind);
 
+/// The pattern that the names of a kind's item files match, such as "*.MAI".
+std::string_view ItemFilePattern(StoreKind kind);
+
+/// False for the names of control files and working copies, and for names too long for an id.
+bool IsItemFileName(std::string_view name);
+
 }  // namespace ombrelin

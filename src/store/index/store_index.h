@@ -15,11 +15,11 @@
 #pragma once
 
 #include <cstdint>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "foundation/locks.h"
 #include "store/folders/folder_status.h"
 #include "store/folders/index_file_lock.h"
 #include "store/index/sorted_index.h"
@@ -38,11 +38,18 @@ struct STOREINDEXTYPE {
   bool Dirty = false;               ///< rows were changed since the last save
   FOLDERSTATUSTYPE FolderStatus{};  ///< as of the last commit
   std::optional<IndexFileLock> LockFile{};
-  std::recursive_timed_mutex Mutex{};  ///< for threads that share the handle
+  ombrelin::Mutex Mutex{};  ///< for threads that share the handle
 };
 
-/// Holds a handle's mutex for a scope.
-using StoreIndexMutexLock = std::unique_lock<std::recursive_timed_mutex>;
+/// Holds a handle's mutex for a scope. Throws `Exception` when the wait times out.
+class StoreIndexMutexLock {
+ public:
+  explicit StoreIndexMutexLock(STOREINDEXTYPE& index, Milliseconds timeout = kWaitForever)
+      : lock_(index.Mutex, timeout) {}
+
+ private:
+  xMutexLock lock_;
+};
 
 /// Sets the names and the kind; the directory is left for StoreIndex_SetPaths.
 void StoreIndex_SetCurrentFolder(STOREINDEXTYPE& index, std::string_view postoffice, std::string_view mailbox,

@@ -1,0 +1,17 @@
+// The older form of the index file, which is read as a whole XML document and always written whole.
+#pragma once
+
+#include <string_view>
+
+#include "platform/file.h"
+#include "store/index/table/stored_index.h"
+
+namespace ombrelin {
+
+/// Reads either form. A file that is no index gives an empty one marked as damaged.
+FileResult<StoredIndex> ReadDomIndex(const File& file, std::string_view path);
+
+/// Replaces the file; `table` has no holes.
+[[nodiscard]] FileStatus WriteDomIndex(std::string_view path, const IndexTable& table, FileTime stamp);
+
+}  // namespace ombrelin

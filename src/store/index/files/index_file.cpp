@@ -1,0 +1,148 @@
+#include "store/index/files/index_file.h"
+
+#include "foundation/debug_log.h"
+#include "foundation/errors.h"
+#include "foundation/files.h"
+#include "foundation/strings.h"
+#include "foundation/xml_text.h"
+#include "platform/code_pages.h"
+#include "store/folders/change_stamp.h"
+#include "store/index/files/dom_form.h"
+#include "store/index/files/index_cache.h"
+#include "store/index/files/index_settings.h"
+#include "store/index/files/keys_file.h"
+#include "store/index/files/streamed_reader.h"
+#include "store/index/files/streamed_writer.h"
+#include "store/index/table/table_changes.h"
+#include "store/index/table/working_table.h"
+
+namespace ombrelin {
+namespace {
+
+void CreateTimestampFile(std::string_view folder) {
+  auto file = File::Open(JoinPath(folder, "_index.dat"), OpenMode::CreateNew);
+  if (file) (void)file->Write("Index Timestamp file");
+}
+
+// What the file will give back for a text.
+std::string AsStored(std::string_view text, const IndexSettings& settings) {
+  if (!settings.StreamedWriter) return ToUtf8(ToUtf16(PrepareCppStringSafeForXML(text)));
+  return settings.RequiresValidUtf8 ? UTF8_Validate(text) : std::string(text);
+}
+
+// The saved table goes into the cache, so it must hold exactly what a reader of the file would get.
+void CleanEditedRows(IndexTable& table, const IndexSettings& settings) {
+  std::vector<std::pair<std::string_view, std::string>> cleaned;
+  for (size_t slot = 0; slot < table.Slots().size(); ++slot) {
+    if (!table.Slots()[slot].Edited) continue;
+    cleaned.clear();
+    for (const auto property : *table.Slots()[slot].Row) {
+      if (property.IsKey() || !HasControlCharacters(property.Value)) continue;
+      cleaned.emplace_back(property.Key->Name, AsStored(property.Value, settings));
+    }
+    for (const auto& [name, text] : cleaned) table.Set(slot, name, text);
+  }
+}
+
+void ReportFailedSave(const IndexFileName& file, FileStatus status) {
+  const std::string text =
+      status.NotFound()
+          ? Concat("Failed to serialise index: ", file.Folder,
+                   ". The folder does not exist, so the index file could not be written.\n")
+          : Printf("Failed to serialise index: %s. A File Access error occurred (%d). No data can be written.\n",
+                   file.Folder, status.Error());
+  DebugMessage(text);
+  ReportSerializationError(text);
+}
+
+// Whether a file whose rows are right must be written all the same.
+bool NeedsRewrite(const StoredIndex& stored, const IndexSettings& settings) {
+  if (!stored.File || stored.Damaged) return true;
+  return settings.StreamedWriter && (stored.OldForm || NeedsGarbageCollection(stored));
+}
+
+}  // namespace
+
+std::string IndexFileName::Path(std::string_view suffix) const {
+  return JoinPath(Folder, Concat(Kind == StoreKind::ContactGroups ? "_groups" : "_index", suffix));
+}
+
+std::shared_ptr<const StoredIndex> ReadIndexFile(const IndexFileName& file) {
+  const std::string path = file.Path();
+  const auto on_disk = GetFileInfo(path);
+  if (on_disk.NotFound()) return std::make_shared<const StoredIndex>();
+
+  const IndexSettings settings = GetIndexSettings();
+  if (settings.StreamedReader && settings.TimestampFile) CreateTimestampFile(file.Folder);
+  if (auto cached = on_disk ? SharedIndexCache().Find(path, *on_disk) : nullptr) return cached;
+
+  std::shared_ptr<const StoredIndex> stored = ParseIndexFile(path);
+  if (stored && !stored->Damaged) SharedIndexCache().Keep(path, stored);
+  return stored;
+}
+
+std::shared_ptr<StoredIndex> ParseIndexFile(std::string_view path) {
+  const auto file = CreateFileWithRetry(path, OpenMode::Read);
+  const FileResult<FileInfo> info = file ? file->Info() : file.Error();
+  if (!info) {
+    ReportSerializationError(Printf("Failed to open index %s (%d).", path, info.Error()));
+    return nullptr;
+  }
+
+  FileResult<StoredIndex> stored =
+      GetIndexSettings().StreamedReader ? ReadStreamedIndex(*file, path) : ReadDomIndex(*file, path);
+  if (!stored) {
+    ReportSerializationError(Printf("Warning. Read/write error on index file (bad{%d}). %s", stored.Error(), path));
+    return nullptr;
+  }
+  stored->File = *info;
+  return std::make_shared<StoredIndex>(std::move(*stored));
+}
+
+bool WriteIndexFile(WorkingTable& table, const IndexFileName& file) {
+  const IndexSettings settings = GetIndexSettings();
+  const std::shared_ptr<const StoredIndex> before = table.Stored();
+  const bool rewrite = NeedsRewrite(*before, settings);
+  if (!table.IsEdited() && !rewrite) return true;
+
+  IndexTable& rows = table.Edit();
+  rows.Compact();
+  CleanEditedRows(rows, settings);
+  const TableChanges changes = CompareTables(before->Table, rows);
+  if (!changes.Any() && !rewrite) {
+    table.Reset(before);
+    return true;
+  }
+
+  const std::string path = file.Path();
+  const std::optional<FileTime> old_stamp = before->File ? std::optional(before->File->Modified) : std::nullopt;
+  const FileTime stamp = old_stamp && !before->Damaged && !changes.Any() ? *old_stamp : NextChangeStamp(old_stamp);
+
+  std::optional<StreamedLayout> layout;
+  FileStatus status;
+  if (settings.StreamedWriter) {
+    FileResult<StreamedLayout> written = WriteStreamedIndex(path, *before, rows, changes, stamp);
+    status = written.Error();
+    if (written) layout = std::move(*written);
+  } else {
+    status = WriteDomIndex(path, rows, stamp);
+  }
+  const FileResult<FileInfo> info = status ? GetFileInfo(path) : status.Error();
+  if (!info) {
+    ReportFailedSave(file, info.Error());
+    return false;
+  }
+
+  if (layout && settings.OffsetIndex) WriteKeysFile(file, rows, *layout);
+  if (!settings.StreamedReader) layout.reset();
+  const bool old_form = !settings.StreamedWriter && settings.OldDomFormat;
+  table.Reset(std::make_shared<const StoredIndex>(StoredIndex{std::move(rows), *info, std::move(layout), old_form}));
+  SharedIndexCache().Keep(path, table.Stored());
+  return true;
+}
+
+void ReportSerializationError(std::string_view text) {
+  RaiseError(EventType::Error, Concat("[", GetFileNameFromPath(ProgramPath()), "] ", text));
+}
+
+}  // namespace ombrelin

@@ -1,0 +1,156 @@
+// The half of the sorted index that deals with its file: loading, rebuilding and saving.
+#include <algorithm>
+#include <unordered_set>
+#include <utility>
+
+#include "foundation/debug_log.h"
+#include "foundation/errors.h"
+#include "foundation/files.h"
+#include "foundation/strings.h"
+#include "store/folders/flag_files.h"
+#include "store/index/files/index_file.h"
+#include "store/index/files/index_recovery.h"
+#include "store/index/item_kind.h"
+#include "store/index/sorted_index.h"
+#include "store/index/table/table_changes.h"
+#include "store/index/table/working_table.h"
+
+namespace ombrelin {
+namespace {
+
+// One listing answers for all rows, where a test for each would cost a system call.
+bool DropRowsWithoutFile(WorkingTable& table, std::string_view folder) {
+  if (table.Rows().RowCount() == 0) return true;
+  const auto names = ListNames(folder);
+  if (!names) return false;
+
+  const std::unordered_set<std::string_view, HashNoCase, EqualNoCase> files(names->begin(), names->end());
+  for (size_t slot = 0; slot < table.Rows().Slots().size(); ++slot) {
+    const auto& row = table.Rows().Slots()[slot].Row;
+    if (row && !files.contains(row->Id())) table.Edit().Remove(slot);
+  }
+  return true;
+}
+
+// A first index that was written without a scan would hide the files that were there before it.
+void FlagUnindexedItems(const SORTEDSTOREINDEXTYPE& index) {
+  const ItemLocation& location = index.Location();
+  const auto names = ListNames(location.FolderPath, ItemFilePattern(location.Kind), EntryKind::Files);
+  const auto unindexed = [&](const std::string& name) { return IsItemFileName(name) && !index.HasMessageID(name); };
+  if (names && std::ranges::any_of(*names, unindexed)) SetDirtyPathNotification(location.FolderPath);
+}
+
+bool AddGroups(WorkingTable& table, const ItemLocation& location) {
+  const auto groups = ReadIndexFile({location.FolderPath, StoreKind::ContactGroups});
+  if (!groups || groups->Damaged) return false;
+  for (const RowSlot& slot : groups->Table.Slots()) table.Edit().Add(*slot.Row);
+  return true;
+}
+
+// Puts our changes on top of what another writer has saved since our load.
+std::optional<std::vector<std::string>> Rebase(WorkingTable& table, const IndexFileName& file) {
+  const auto theirs = ReadIndexFile(file);
+  if (!theirs) return std::nullopt;
+
+  const std::shared_ptr<const StoredIndex> before = table.Stored();
+  table.CompactRows();
+  const IndexTable after = std::move(table.Edit());
+  if (theirs->File && !theirs->Damaged) {
+    table.Reset(theirs);
+    return ReplayChanges(before->Table, after, table.Edit());
+  }
+  // With their file gone or damaged, our rows are the best there is.
+  table.Reset(std::make_shared<const StoredIndex>(StoredIndex{.File = theirs->File, .Damaged = true}));
+  ReplayChanges({}, after, table.Edit());
+  return std::vector<std::string>();
+}
+
+void LogForeignWrite(const StoredIndex& loaded, const IndexFileName& file) {
+  const auto on_disk = GetFileInfo(file.Path());
+  if (!loaded.Layout || !loaded.File || !on_disk) return;
+  if (on_disk->Size != loaded.File->Size) {
+    DebugLog(
+        "Index file size has changed from %ld (cached) to %ld (on disk); LastUID (cached) = %lu : %s. Cached offset "
+        "information is now inaccurate. Index will be rewritten in full.\n",
+        loaded.File->Size, on_disk->Size, loaded.Table.LastUid(), file.Folder);
+  }
+  if (on_disk->Modified != loaded.File->Modified) {
+    DebugLog(
+        "Index file date has changed from %ld to %ld: %s. Cached offset information is now inaccurate. Index will be "
+        "rewritten in full.\n",
+        loaded.File->Modified.Ticks, on_disk->Modified.Ticks, file.Folder);
+  }
+}
+
+}  // namespace
+
+bool SORTEDSTOREINDEXTYPE::Load(ItemLocation location, Rescan rescan) {
+  const bool with_groups = location.Kind == StoreKind::ContactsWithGroups;
+  if (with_groups) location.Kind = StoreKind::Contacts;
+  InitEmpty(std::move(location));
+  if (location_->FolderPath.empty()) return true;
+
+  // The flag goes before the listing, so that a file that arrives meanwhile raises it anew. Groups
+  // share their folder's flag with the contacts, whose scan must still see it.
+  const FlagFiles consume = location_->Kind == StoreKind::ContactGroups ? FlagFiles::Keep : FlagFiles::Delete;
+  const bool flagged = rescan != Rescan::Never && TestDirtyFlag(location_->FolderPath, DirtyFlag::Items, consume);
+
+  const bool loaded = Guarded(false, [&] {
+    return LoadOneFile(flagged ? Rescan::Always : rescan) && (!with_groups || AddGroups(*table_, *location_));
+  });
+  if (with_groups) SetKind(StoreKind::ContactsWithGroups);
+  if (!loaded) {
+    if (flagged) SetDirtyPathNotification(location_->FolderPath);
+    Close();
+  }
+  return loaded;
+}
+
+bool SORTEDSTOREINDEXTYPE::LoadOneFile(Rescan rescan) {
+  const IndexFileName file{location_->FolderPath, location_->Kind};
+  std::shared_ptr<const StoredIndex> stored = ReadIndexFile(file);
+  if (stored && stored->Damaged) stored = RecoverSerialisation(file, *stored);
+  if (!stored) return false;
+  table_->Reset(stored);
+
+  const bool rebuild = stored->Damaged || rescan == Rescan::Always || (rescan == Rescan::WhenDirty && !stored->File);
+  if (rebuild && !RebuildFromItemFiles()) return false;
+  BackupSerialisation(file);
+  return true;
+}
+
+bool SORTEDSTOREINDEXTYPE::RebuildFromItemFiles() {
+  return DropRowsWithoutFile(*table_, location_->FolderPath) && GetItemKind(location_->Kind).Scan(*this) &&
+         WriteIndexFile(*table_, {location_->FolderPath, location_->Kind});
+}
+
+bool SORTEDSTOREINDEXTYPE::Save() {
+  if (!IsLoaded() || location_->FolderPath.empty() || location_->Kind == StoreKind::ContactsWithGroups) return false;
+  return Guarded(false, [&] {
+    const IndexFileName file{location_->FolderPath, location_->Kind};
+    if (!IsCurrent()) {
+      LogForeignWrite(*table_->Stored(), file);
+      const auto stamped_twice = Rebase(*table_, file);
+      if (!stamped_twice) return false;
+      for (const std::string& id : *stamped_twice) {
+        if (auto item = SelectNodeByMessageID(id)) GetItemKind(location_->Kind).StampItem(*item);
+      }
+    }
+    if (!table_->Stored()->File) FlagUnindexedItems(*this);
+    return WriteIndexFile(*table_, file);
+  });
+}
+
+std::optional<FileTime> SORTEDSTOREINDEXTYPE::GetFileModificationDate() const {
+  if (!IsLoaded() || !table_->Stored()->File) return std::nullopt;
+  return table_->Stored()->File->Modified;
+}
+
+bool SORTEDSTOREINDEXTYPE::IsCurrent() const {
+  if (!IsLoaded()) return false;
+  const std::optional<FileInfo>& loaded = table_->Stored()->File;
+  const auto on_disk = GetFileInfo(IndexFileName{location_->FolderPath, location_->Kind}.Path());
+  return on_disk ? loaded && loaded->SameVersion(*on_disk) : on_disk.NotFound() && !loaded;
+}
+
+}  // namespace ombrelin

@@ -1,0 +1,33 @@
+// An index as one version of its file holds it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "platform/file.h"
+#include "store/index/table/index_table.h"
+
+namespace ombrelin {
+
+/// Where the rows lie in a file of the streamed form.
+struct StreamedLayout {
+  struct Extent {
+    uint32_t Offset = 0;
+    uint32_t Length = 0;
+  };
+  std::vector<Extent> Rows{};          ///< one for each slot of the table
+  std::vector<uint32_t> Tombstones{};  ///< offsets of the deleted elements
+  uint32_t RowsEnd = 0;                ///< offset of the root's end tag
+};
+
+/// Never changed once it is shared. Its table has no holes.
+struct StoredIndex {
+  IndexTable Table{};
+  std::optional<FileInfo> File{};          ///< nothing when there is no file
+  std::optional<StreamedLayout> Layout{};  ///< only for a file that can be rewritten in place
+  bool OldForm = false;                    ///< the last UID is not in the "x" form
+  bool Damaged = false;                    ///< the table is not what the file holds, but all that was rescued
+};
+
+}  // namespace ombrelin
