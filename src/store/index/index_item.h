@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "store/folders/store_kind.h"
+#include "foundation/item_ids.h"
 
 namespace ombrelin {
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-#include "store/folders/store_kind.h"
+#include "foundation/item_ids.h"
 #include "store/index/index_item.h"
 #include "store/index/property_types.h"
 

@@ -70,6 +70,9 @@ bool StoreIndex_SetFolderPaths(STOREINDEXTYPE& index, std::string_view postoffic
 /// Changes the kind of a handle, loaded or not, and of the items selected from it from now on.
 void StoreIndex_SetMessageClass(STOREINDEXTYPE& index, StoreKind kind);
 
+/// The handle's names, directory and kind, as its items get them.
+ItemLocation StoreIndex_GetLocation(const STOREINDEXTYPE& index);
+
 /// How StoreIndex_LockAndLoad loads.
 struct IndexLoadOptions {
   Rescan Scan = Rescan::WhenDirty;

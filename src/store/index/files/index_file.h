@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "store/folders/store_kind.h"
+#include "foundation/item_ids.h"
 #include "store/index/table/stored_index.h"
 
 namespace ombrelin {
