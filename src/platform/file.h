@@ -18,6 +18,7 @@ struct FileInfo {
   int64_t Size = 0;
   FileTime Modified;
   FileTime Created;  ///< never changes; the modified time where the file system keeps none
+  FileTime Accessed;
   uint64_t Inode = 0;
   int64_t ModifiedNanoseconds = 0;  ///< since 1970
   int64_t ChangedNanoseconds = 0;   ///< of the last write, rename or change of time; nobody can set it

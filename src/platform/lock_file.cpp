@@ -21,7 +21,7 @@ bool IsBusy(const FileStatus& status) {
 
 }  // namespace
 
-LockFile::LockFile(File file) : file_(std::move(file)) {}
+LockFile::LockFile(File file, bool taken_over) : file_(std::move(file)), taken_over_(taken_over) {}
 
 LockFile::~LockFile() { Release(); }
 
@@ -50,7 +50,7 @@ FileResult<LockFile> LockFile::TryAcquire(std::string_view path, Foreign foreign
     struct stat status = {};
     const bool ours = created || (fstat(file->descriptor_, &status) == 0 && (status.st_mode & kOurMark));
     if (!ours && foreign == Foreign::Respect) return FileError::FileExists;
-    return LockFile(*std::move(file));
+    return LockFile(*std::move(file), !created);
   }
 }
 

@@ -26,14 +26,18 @@ class LockFile {
   /// Puts a text about the holder into the file, for whoever wonders who has it.
   void WriteOwner(std::string_view text);
 
+  /// Whether the file was there before, most likely left by a holder that died half-way through its work.
+  bool WasTakenOver() const { return taken_over_; }
+
   /// Removes the file; `FileNotFound` when somebody already has. The lock is given up whatever the answer.
   FileStatus Release();
 
  private:
-  explicit LockFile(File file);
+  LockFile(File file, bool taken_over);
   static FileResult<LockFile> TryAcquire(std::string_view path, Foreign foreign);
 
   File file_;
+  bool taken_over_;
 };
 
 }  // namespace ombrelin

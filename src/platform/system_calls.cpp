@@ -92,6 +92,7 @@ std::optional<FileInfo> Describe(int directory, const char* name) {
       .Size = static_cast<int64_t>(status.stx_size),
       .Modified = ToTicks(status.stx_mtime),
       .Created = ToTicks(status.stx_mask & STATX_BTIME ? status.stx_btime : status.stx_mtime),
+      .Accessed = ToTicks(status.stx_atime),
       .Inode = status.stx_ino,
       .ModifiedNanoseconds = Nanoseconds(status.stx_mtime),
       .ChangedNanoseconds = Nanoseconds(status.stx_ctime),

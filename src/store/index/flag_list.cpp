@@ -45,7 +45,9 @@ bool MergeItemFlagsWithNotifyFlags(std::string& flags, std::string_view change, 
   }
 
   if (counters) {
-    const auto gained = [&](std::string_view word) { return ContainsNoCase(flags, word) - ContainsNoCase(before, word); };
+    const auto gained = [&](std::string_view word) {
+      return ContainsNoCase(flags, word) - ContainsNoCase(before, word);
+    };
     counters->Seen += gained("SEEN");
     counters->Flagged += gained("FLAGGED");
     counters->Answered += gained("ANSWERED");

@@ -43,7 +43,8 @@ std::optional<IndexItem> StoreIndex_GetItemByMessageID(const STOREINDEXTYPE& ind
 
 std::optional<IndexItem> StoreIndex_CreateItem(STOREINDEXTYPE& index, std::string_view id, IfRowExists existing) {
   const StoreIndexMutexLock lock(index);
-  if (auto row = index.SortedIndex.SelectNodeByMessageID(id)) return existing == IfRowExists::Select ? row : std::nullopt;
+  if (auto row = index.SortedIndex.SelectNodeByMessageID(id))
+    return existing == IfRowExists::Select ? row : std::nullopt;
 
   IndexItem item = index.SortedIndex.NewItem(id);
   if (!IsValidStoreName(id) || !index.SortedIndex.AppendItem(item)) return std::nullopt;

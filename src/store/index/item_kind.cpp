@@ -40,7 +40,8 @@ std::array<std::atomic<const ItemKind*>, static_cast<size_t>(StoreKind::Contacts
 void ItemKind::StampItem(IndexItem& item) const {
   const DosTime stamp = NextPackedChangeStamp(static_cast<DosTime>(item.GetPropertyAsInteger("MODIFIEDDATE")));
   item.SetProperty("MODIFIEDDATE", stamp);
-  if (const auto path = StoreIndex_GetItemFilePath(item)) SetFileModifiedTime(*path, ConvertFileTime64ToFileTime(stamp));
+  if (const auto path = StoreIndex_GetItemFilePath(item))
+    SetFileModifiedTime(*path, ConvertFileTime64ToFileTime(stamp));
 }
 
 bool ItemKind::DeleteItem(const IndexItem& item) const {
@@ -66,7 +67,9 @@ const ItemKind& GetItemKind(StoreKind kind) {
   return handler ? *handler : unknown;
 }
 
-bool IsMailKind(StoreKind kind) { return kind == StoreKind::Mail || kind == StoreKind::Notes || kind == StoreKind::Sms; }
+bool IsMailKind(StoreKind kind) {
+  return kind == StoreKind::Mail || kind == StoreKind::Notes || kind == StoreKind::Sms;
+}
 
 std::string_view ItemFilePattern(StoreKind kind) {
   switch (kind) {

@@ -72,7 +72,9 @@ bool StoreIndex_SetItemProperty(STOREINDEXTYPE& index, IndexItem& item, std::str
   return true;
 }
 
-std::optional<TQ_PROPMAP> MAPIPropNameToSystemPropName(std::string_view name) { return FindIn(kSystemProperties, name); }
+std::optional<TQ_PROPMAP> MAPIPropNameToSystemPropName(std::string_view name) {
+  return FindIn(kSystemProperties, name);
+}
 
 std::optional<TQ_PROPMAP> FindPropertyMapping(std::span<const NamedProperty> map, std::string_view name) {
   const std::optional<TQ_PROPMAP> system = MAPIPropNameToSystemPropName(name);

@@ -69,7 +69,8 @@ FileTime ParseDateText(std::string_view text, std::string_view name) {
 
 Converted ConvertNumber(PropertyType from, PropertyType to, const PropertyValue& value) {
   if (from == Double) {
-    const double number = std::holds_alternative<double>(value) ? std::get<double>(value) : LeadingDouble(PropertyAsText(value));
+    const double number =
+        std::holds_alternative<double>(value) ? std::get<double>(value) : LeadingDouble(PropertyAsText(value));
     return to == Double ? Converted(number) : to == Text ? Converted(Printf("%10.2f", number)) : std::nullopt;
   }
   const int32_t number = from == Boolean ? atoBOOL(PropertyAsText(value)) != 0 : PropertyAsInteger(value);
@@ -116,15 +117,17 @@ std::optional<PropertyValue> TQProp_Convert(PropertyType from, PropertyType to, 
     case Utf8Text:
       return to == WideText ? ToUtf16(PropertyAsText(value)) : ConvertText(to, PropertyAsText(value));
     case Time:
-      return ConvertTime(
-          to, std::holds_alternative<FileTime>(value) ? std::get<FileTime>(value) : ParseDateText(PropertyAsText(value), name),
-          name);
+      return ConvertTime(to,
+                         std::holds_alternative<FileTime>(value) ? std::get<FileTime>(value)
+                                                                 : ParseDateText(PropertyAsText(value), name),
+                         name);
     case DateText:
       return to == Time ? ParseDateText(PropertyAsText(value), name) : only_to_itself();
     case UnixTimeText:
       return to == Time ? UnixTimeToFileTime(ToInt64(PropertyAsText(value))) : only_to_itself();
     case CalendarTime:
-      return to == Time ? Converted(ConvertVCALTimetoFILETIME(PropertyAsText(value)).value_or(FileTime())) : std::nullopt;
+      return to == Time ? Converted(ConvertVCALTimetoFILETIME(PropertyAsText(value)).value_or(FileTime()))
+                        : std::nullopt;
     case Integer:
     case Double:
     case Boolean:

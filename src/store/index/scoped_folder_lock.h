@@ -8,7 +8,8 @@ namespace ombrelin {
 /// Takes the folder's lock file unless the handle has it, and releases only what it took.
 class ScopedFolderLock {
  public:
-  explicit ScopedFolderLock(STOREINDEXTYPE& index) : index_(index), taken_(!index.LockFile && StoreIndex_LockAccess(index)) {}
+  explicit ScopedFolderLock(STOREINDEXTYPE& index)
+      : index_(index), taken_(!index.LockFile && StoreIndex_LockAccess(index)) {}
   ScopedFolderLock(const ScopedFolderLock&) = delete;
   ScopedFolderLock& operator=(const ScopedFolderLock&) = delete;
   ~ScopedFolderLock() {

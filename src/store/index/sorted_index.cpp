@@ -32,6 +32,8 @@ void SORTEDSTOREINDEXTYPE::SetKind(StoreKind kind) {
   location_ = std::make_shared<const ItemLocation>(std::move(location));
 }
 
+bool SORTEDSTOREINDEXTYPE::HasUnsavedChanges() const { return table_->IsEdited(); }
+
 size_t SORTEDSTOREINDEXTYPE::getLength() const { return table_->Rows().RowCount(); }
 
 uint32_t SORTEDSTOREINDEXTYPE::getLastUID() const { return table_->Rows().LastUid(); }

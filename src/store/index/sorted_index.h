@@ -41,7 +41,8 @@ class SORTEDSTOREINDEXTYPE {
   SORTEDSTOREINDEXTYPE& operator=(SORTEDSTOREINDEXTYPE&&) noexcept = default;
 
   /// Reads the index of `location`, dropping unsaved changes. A damaged file is set aside and the
-  /// index rebuilt. The caller holds the folder's lock file. On failure nothing is loaded.
+  /// index rebuilt. The caller holds the folder's lock file. On failure nothing is loaded. What a
+  /// rescan could not save stays pending, and the folder flagged.
   [[nodiscard]] bool Load(ItemLocation location, Rescan rescan);
 
   /// Writes the changes, if any, and moves the file's stamp. What another writer saved since the
@@ -68,6 +69,9 @@ class SORTEDSTOREINDEXTYPE {
 
   /// Whether the index file is still the one that was loaded or last saved here.
   bool IsCurrent() const;
+
+  /// Whether rows were touched since the load or the last save.
+  bool HasUnsavedChanges() const;
 
   size_t getLength() const;
 

@@ -120,8 +120,12 @@ bool SORTEDSTOREINDEXTYPE::LoadOneFile(Rescan rescan) {
 }
 
 bool SORTEDSTOREINDEXTYPE::RebuildFromItemFiles() {
-  return DropRowsWithoutFile(*table_, location_->FolderPath) && GetItemKind(location_->Kind).Scan(*this) &&
-         WriteIndexFile(*table_, {location_->FolderPath, location_->Kind});
+  const IndexFileName file{location_->FolderPath, location_->Kind};
+  if (!DropRowsWithoutFile(*table_, file.Folder) || !GetItemKind(file.Kind).Scan(*this)) return false;
+
+  // On a full disk the folder must still open, if only so that something can be deleted.
+  if (!WriteIndexFile(*table_, file)) SetDirtyPathNotification(file.Folder);
+  return true;
 }
 
 bool SORTEDSTOREINDEXTYPE::Save() {

@@ -49,7 +49,9 @@ bool StoreIndex_SetFolderPaths(STOREINDEXTYPE& index, std::string_view postoffic
 
 void StoreIndex_SetMessageClass(STOREINDEXTYPE& index, StoreKind kind) {
   // Groups have a file of their own: rows that came from one file must never be saved to the other.
-  const auto has_groups = [](StoreKind k) { return k == StoreKind::ContactGroups || k == StoreKind::ContactsWithGroups; };
+  const auto has_groups = [](StoreKind k) {
+    return k == StoreKind::ContactGroups || k == StoreKind::ContactsWithGroups;
+  };
   const StoreKind loaded = index.SortedIndex.Location().Kind;
   if (kind != loaded && (has_groups(kind) || has_groups(loaded))) index.SortedIndex.Close();
   index.MessageClass = kind;

@@ -22,7 +22,8 @@ bool ServicesAnnounceChanges() {
 // Asks the processes that hold uncommitted changes of the folder to write them. It waits for the
 // activity table, so it is never sent under the folder's lock.
 void SendCommitNotice(const STOREINDEXTYPE& index, const std::optional<std::string>& mailbox_path) {
-  if (mailbox_path) NotifyClients({.FolderPath = *mailbox_path, .Folder = index.Folder, .GenericNotification = "COMMIT"});
+  if (mailbox_path)
+    NotifyClients({.FolderPath = *mailbox_path, .Folder = index.Folder, .GenericNotification = "COMMIT"});
 }
 
 bool ConsumeNewMailFiles(const STOREINDEXTYPE& index) {
@@ -45,7 +46,7 @@ std::optional<IndexOpenResult> RescanIfChanged(STOREINDEXTYPE& index, IndexOpenM
 
   const ScopedFolderLock lock(index);
   if (!lock.IsLocked() || !(ConsumeNewMailFiles(index) || is_flagged())) return std::nullopt;
-  if (!StoreIndex_Scan(index)) {
+  if (!StoreIndex_LoadFolderIndex(index, Rescan::Always)) {
     SetDirtyPathNotification(path);
     return IndexOpenResult::Failed;
   }
@@ -141,6 +142,8 @@ bool StoreIndex_Get(STOREINDEXTYPE& index) {
   }
 }
 
-bool StoreIndex_Scan(STOREINDEXTYPE& index) { return StoreIndex_LoadFolderIndex(index, Rescan::Always); }
+bool StoreIndex_Scan(STOREINDEXTYPE& index) {
+  return StoreIndex_LoadFolderIndex(index, Rescan::Always) && !index.SortedIndex.HasUnsavedChanges();
+}
 
 }  // namespace ombrelin

@@ -39,8 +39,8 @@ StoredIndex ReadDocument(XmlNode root) {
 
   const auto last_uid = root.Attribute("LASTUID");
   return {
-      .Table = BuildIndexTable(std::move(rows), last_uid ? ParseLastUid(*last_uid) : elements,
-                               DuplicateUid::MoveToNextFree),
+      .Table =
+          BuildIndexTable(std::move(rows), last_uid ? ParseLastUid(*last_uid) : elements, DuplicateUid::MoveToNextFree),
       .OldForm = !last_uid || !last_uid->starts_with('x'),
   };
 }

@@ -23,7 +23,8 @@ void WriteKeysFile(const IndexFileName& file, const IndexTable& table, const Str
   keys.resize(kKeysHeaderSize);
   for (size_t place = 0; place < table.RowCount(); ++place) {
     const RowSlot& slot = table.Slots()[place];
-    const auto received = IsMailKind(file.Kind) ? ConvertGMTISOTimetoFILETIME(slot.Row->Text("RECEIVED")) : std::nullopt;
+    const auto received =
+        IsMailKind(file.Kind) ? ConvertGMTISOTimetoFILETIME(slot.Row->Text("RECEIVED")) : std::nullopt;
     AppendLittleEndian(keys, layout.Rows[place].Offset);
     AppendLittleEndian(keys, slot.Uid);
     AppendLittleEndian(keys, received.value_or(FileTime()).Ticks);

@@ -84,7 +84,8 @@ void StreamedIndexParser::Take(const StreamedTag& tag) {
   const bool self_closing = !end_tag && content.ends_with('/');
   if (end_tag) content.remove_prefix(1);
   if (self_closing) content.remove_suffix(1);
-  const size_t name_length = std::ranges::find_if(content, [](char c) { return c == ' ' || IsControl(c); }) - content.begin();
+  const size_t name_length =
+      std::ranges::find_if(content, [](char c) { return c == ' ' || IsControl(c); }) - content.begin();
   const std::string_view name = content.substr(0, name_length);
   const std::string_view attributes = content.substr(name_length);
 

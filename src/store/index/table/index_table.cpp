@@ -41,7 +41,8 @@ std::optional<size_t> IndexTable::FindId(std::string_view id) const { return Fin
 
 std::optional<size_t> IndexTable::FindProperty(std::string_view name, std::string_view value) const {
   if (value.empty()) {
-    const auto found = std::ranges::find_if(slots_, [&](const RowSlot& s) { return s.Row && s.Row->Text(name).empty(); });
+    const auto found =
+        std::ranges::find_if(slots_, [&](const RowSlot& s) { return s.Row && s.Row->Text(name).empty(); });
     return found == slots_.end() ? std::nullopt : std::optional<size_t>(found - slots_.begin());
   }
   const std::lock_guard lock(searched_mutex_);

@@ -49,7 +49,8 @@ const IndexPropertyMetaData& GetPropertyKey(std::string_view name) {
 bool IsStorablePropertyName(std::string_view name) {
   if (name.empty() || !(IsLetter(name[0]) || name[0] == '_')) return false;
   if (name == "SEQ" || name == "IDX" || name == "ELEMENT" || name == "BASEELEMENT") return false;
-  return std::ranges::all_of(name, [](char c) { return IsLetter(c) || IsDigit(c) || c == '_' || c == '-' || c == '.'; });
+  return std::ranges::all_of(name,
+                             [](char c) { return IsLetter(c) || IsDigit(c) || c == '_' || c == '-' || c == '.'; });
 }
 
 IndexItemPropertyContainer::Property IndexItemPropertyContainer::Iterator::operator*() const {
