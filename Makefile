@@ -1,0 +1,46 @@
+# Every target first installs what is missing of packages.txt.
+LISTEN ?= 127.0.0.1:8080
+FUZZ_SECONDS ?= 60
+PYTHON := /usr/bin/python3
+JOBS := $(shell nproc)
+SOURCES = $(shell find include src programs tests bench -name '*.h' -o -name '*.cpp' -o -name '*.c')
+
+# $(call build,preset[,targets])
+build = cmake --preset $(1) --log-level=WARNING && cmake --build build/$(1) $(if $(2),--target $(2))
+
+.PHONY: release run test lint format tidy bench fuzz packages
+
+release: packages
+	$(call build,release)
+
+run: release
+	@tools/run-host build/release/bin data $(LISTEN)
+
+test: packages
+	$(call build,check)
+	ctest --test-dir build/check --parallel $(JOBS) --output-on-failure --no-tests=error
+	$(PYTHON) -m pytest tests/clients --numprocesses $(JOBS) --quiet
+
+lint: packages
+	@clang-format --dry-run --Werror $(SOURCES)
+	tools/check-layers
+
+format: packages
+	@clang-format -i $(SOURCES)
+
+tidy: packages
+	cmake --preset fuzz --log-level=WARNING
+	run-clang-tidy-16 -p build/fuzz -quiet '$(CURDIR)/(src|programs)/'
+
+bench: packages
+	$(call build,release,all benchmarks)
+	set -e; for program in build/release/bin/*_bench; do $$program; done
+	set -e; for script in $(wildcard bench/*_bench.py); do \
+	  OMBRELIN_BUILD=build/release PYTHONPATH=tests/clients $(PYTHON) $$script; done
+
+fuzz: packages
+	$(call build,fuzz,fuzzers)
+	tools/run-fuzzers build/fuzz $(FUZZ_SECONDS)
+
+packages:
+	@tools/install-packages

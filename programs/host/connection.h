@@ -1,0 +1,34 @@
+// The life of one connection: read a request, let a worker ask the library, write the answer, close.
+#pragma once
+
+#include <atomic>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl/context.hpp>
+#include <boost/asio/thread_pool.hpp>
+
+#include "host/gate.h"
+#include "host/server.h"
+
+namespace ombrelin::host {
+
+/// What all connections share. It outlives them.
+struct Site {
+  explicit Site(const ServerOptions& options) : Options(options), Workers(options.Workers) {}
+
+  const ServerOptions Options;
+  std::string Name;
+  std::optional<boost::asio::ssl::context> Tls;
+  std::atomic<int64_t> LastConnectionId = 0;
+  Gate InLibrary;
+  Gate Unanswered;  ///< from a complete request to the end of its answer
+  boost::asio::thread_pool Workers;
+};
+
+/// Returns at once; the connection goes on on the socket's executor, which must run one thing at a time.
+void Serve(boost::asio::ip::tcp::socket socket, Site& site);
+
+}  // namespace ombrelin::host

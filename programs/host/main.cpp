@@ -1,0 +1,101 @@
+// ombrelin-host: serves the library over HTTP until it is told to stop.
+
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include <CLI/CLI.hpp>
+
+#include "host/server.h"
+#include "ombrelin/ombrelin.h"
+
+namespace ombrelin::host {
+namespace {
+
+struct Options {
+  std::filesystem::path Data;
+  bool Verbose = false;
+  ServerOptions Server;
+};
+
+void Describe(CLI::App& program, Options& options) {
+  ServerOptions& server = options.Server;
+  program.option_defaults()->always_capture_default();
+  program.add_option("--data", options.Data, "The data folder that `ombrelin-admin init` made")->required();
+  program.add_option("--listen", server.Listen, "IP address and port; port 0 takes a free one");
+  auto* certificate = program.add_option("--tls-cert", server.TlsCertificate, "Serve HTTPS with this PEM chain");
+  certificate->needs(program.add_option("--tls-key", server.TlsKey, "Its private key")->needs(certificate));
+  program.add_option("--max-header-size", server.MaxHeaderSize, "In bytes")->check(CLI::Range(1 << 8, 1 << 20));
+  program.add_option("--max-body-size", server.MaxBodySize, "In bytes")->check(CLI::Range(0, 1 << 30));
+  program.add_option("--idle-timeout", server.IdleSeconds, "In seconds")->check(CLI::Range(1, 3600));
+  program.add_option("--workers", server.Workers, "Requests worked on at once")->check(CLI::Range(1, 1024));
+  program.add_flag("--verbose", options.Verbose, "Show what the library prints");
+}
+
+void PointLibraryAt(const std::filesystem::path& data) {
+  const std::filesystem::path settings = data / "settings.toml";
+  if (!std::filesystem::is_regular_file(settings)) {
+    throw std::runtime_error(data.string() + " is not a data folder: make one with `ombrelin-admin --data DIR init`");
+  }
+  setenv("OMBRELIN_SETTINGS", settings.c_str(), 1);
+}
+
+// Every parked phone holds a descriptor.
+void RaiseDescriptorLimit() {
+  rlimit limit = {};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return;
+  limit.rlim_cur = limit.rlim_max;
+  setrlimit(RLIMIT_NOFILE, &limit);
+}
+
+// Must precede the first thread, so that all inherit the mask and only `sigwait` sees these signals.
+sigset_t HoldStopSignals() {
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGTERM);
+  sigaddset(&signals, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+  return signals;
+}
+
+int Run(const Options& options) {
+  PointLibraryAt(options.Data);
+  RaiseDescriptorLimit();
+  signal(SIGPIPE, SIG_IGN);
+  signal(SIGXFSZ, SIG_IGN);
+  const sigset_t stop_signals = HoldStopSignals();
+  Server server(options.Server);
+
+  if (!options.Verbose && !std::freopen("/dev/null", "w", stdout)) throw std::runtime_error("cannot open /dev/null");
+  if (!Ombrelin_Init(nullptr)) return EXIT_FAILURE;  // it has said why
+  std::fprintf(stderr, "Listening on %s\n", server.Url().c_str());
+  server.Start();
+
+  int received = 0;
+  sigwait(&stop_signals, &received);
+  server.FinishRequests();
+  Ombrelin_Uninit();  // answers the parked requests
+  server.Stop();
+  return EXIT_SUCCESS;
+}
+
+}  // namespace
+}  // namespace ombrelin::host
+
+int main(int argc, char** argv) try {
+  CLI::App program("Serves a data folder's mailboxes over HTTP.", "ombrelin-host");
+  ombrelin::host::Options options;
+  ombrelin::host::Describe(program, options);
+  try {
+    program.parse(argc, argv);
+  } catch (const CLI::Success& request) {
+    return program.exit(request);
+  }
+  return ombrelin::host::Run(options);
+} catch (const std::exception& error) {
+  std::fprintf(stderr, "ombrelin-host: %s\n", error.what());
+  return EXIT_FAILURE;
+}

@@ -1,0 +1,87 @@
+"""The two programs themselves: HTTP framing, limits, TLS, start-up errors."""
+import socket
+import subprocess
+
+import pytest
+
+from host import BUILD, JO, PATIENCE, Host
+
+
+def connect(host):
+    return socket.create_connection(("127.0.0.1", host.port), timeout=PATIENCE)
+
+
+def status_of(host, request):
+    with connect(host) as client:
+        client.sendall(request)
+        return int(client.makefile("rb").readline().split()[1])
+
+
+def test_limits_and_malformed_requests(start_host):
+    host = start_host(options=["--max-body-size", "1000", "--idle-timeout", "1"])
+    post = b"POST /sapi HTTP/1.1\r\nHost: h\r\n"
+    chunked = post + b"Transfer-Encoding: chunked\r\n\r\n"
+    for request, status in [
+        (post + b"Content-Length: 1000\r\n\r\n" + b"x" * 1000, 404),
+        (post + b"Content-Length: 100000\r\n\r\n" + b"x" * 100000, 413),
+        (chunked + b"3\r\nabc\r\n0\r\n\r\n", 404),
+        (chunked + (b"200\r\n" + b"x" * 0x200 + b"\r\n") * 3, 413),
+        (chunked + b"1;" + b"x" * 100000, 431),
+        (post + b"X: " + b"x" * 20000 + b"\r\n\r\n", 431),
+        (post + b"Content-Length: 1\r\nContent-Length: 2\r\n\r\nxx", 400),
+        (b"nonsense\r\n\r\n", 400),
+        (post + b"Content-Length: 5\r\n\r\nx", 408),
+    ]:
+        assert status_of(host, request) == status, request[:80]
+
+
+def test_a_body_is_invited_and_slow_clients_hold_no_worker(start_host):
+    host = start_host(options=["--workers", "1"])
+    with connect(host) as slow:
+        slow.sendall(b"POST /sapi HTTP/1.1\r\nHost: h\r\nExpect: 100-continue\r\nContent-Length: 2\r\n\r\n")
+        assert slow.recv(100).startswith(b"HTTP/1.1 100 ")
+        assert host.request("GET", "/", user=None).status == 200
+        slow.sendall(b"ok")
+        assert slow.recv(100).startswith(b"HTTP/1.1 404 ")
+
+
+def test_tls(start_host, tmp_path):
+    certificate, key = tmp_path / "cert.pem", tmp_path / "key.pem"
+    subprocess.run(
+        ["openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes", "-subj", "/CN=test"]
+        + ["-addext", "subjectAltName=IP:127.0.0.1", "-keyout", key, "-out", certificate],
+        check=True,
+        capture_output=True,
+    )
+    host = start_host(options=["--tls-cert", certificate, "--tls-key", key])
+    page = subprocess.run(["curl", "-sSf", "--cacert", certificate, host.url], check=True, capture_output=True).stdout
+    assert host.url.startswith("https://") and b"<html" in page
+
+
+def test_each_start_up_fault_is_one_clear_line(host, tmp_path):
+    (tmp_path / "broken").mkdir()
+    (tmp_path / "broken/settings.toml").write_text("A = 1\nB =\n")
+    for arguments, words in [
+        (["--data", host.data, "--frobnicate"], "--frobnicate"),
+        (["--data", tmp_path], "not a data folder"),
+        (["--data", tmp_path / "broken", "--listen", "127.0.0.1:0"], "line 2"),
+        (["--data", host.data, "--listen", f"127.0.0.1:{host.port}"], "in use"),
+        (["--data", host.data, "--listen", "nowhere"], "address and a port"),
+        (["--data", host.data, "--tls-cert", "none", "--tls-key", "none"], "certificate"),
+    ]:
+        result = subprocess.run([BUILD / "bin/ombrelin-host", *arguments], capture_output=True, text=True, timeout=PATIENCE)
+        assert (result.returncode, result.stdout, result.stderr.count("\n")) == (1, "", 1) and words in result.stderr
+
+
+def test_init_overwrites_nothing(tmp_path):
+    host = Host(tmp_path, settings={"Version": "mine"})
+    before = {name: (host.data / name).read_bytes() for name in ("settings.toml", "accounts.key")}
+    host.admin("init")
+    assert before == {name: (host.data / name).read_bytes() for name in before}
+    assert host.data.stat().st_mode & 0o077 == 0
+
+
+@pytest.mark.parametrize("address, password", [(JO, b"again"), ("al@example.test", b""), ("../x@example.test", b"p"), ("al", b"p")])
+def test_a_mailbox_that_cannot_be_added_is_one_clear_line(tmp_path, address, password):
+    result = Host(tmp_path).admin("add-mailbox", address, input=password, check=False)
+    assert (result.returncode, result.stderr.count(b"\n")) == (1, 1)
