@@ -20,6 +20,7 @@ constexpr std::array<bool, 256> kIsOrdinary = [] {
   return ordinary;
 }();
 
+bool IsOrdinary(char c) { return kIsOrdinary[static_cast<unsigned char>(c)]; }
 bool IsNameStart(char c) { return IsLetter(c) || c == '_' || IsEightBit(c); }
 bool IsNamePart(char c) { return IsNameStart(c) || IsDigit(c) || c == ':' || c == '-' || c == '.'; }
 
@@ -61,7 +62,7 @@ void AppendReserved(std::string& xml, char c, Place place) {
 
 void AppendValue(std::string& xml, std::string_view value, Place place, XmlReader reader) {
   while (true) {
-    const auto* special = std::ranges::find_if_not(value, [](unsigned char c) { return kIsOrdinary[c]; });
+    const auto* special = std::ranges::find_if_not(value, IsOrdinary);
     xml.append(value.data(), special - value.data());
     value = {special, value.end()};
     if (value.empty()) return;
@@ -77,6 +78,15 @@ void AppendValue(std::string& xml, std::string_view value, Place place, XmlReade
     }
     value.remove_prefix(std::max<size_t>(length, 1));
   }
+}
+
+// Inside a CDATA section, which is split before the ">" of each "]]>".
+void AppendEveryByte(std::string& xml, std::string_view value) {
+  for (size_t end = value.find("]]>"); end != npos; end = value.find("]]>")) {
+    xml.append(value.substr(0, end + 2)).append("]]><![CDATA[");
+    value.remove_prefix(end + 2);
+  }
+  xml += value;
 }
 
 }  // namespace
@@ -113,6 +123,7 @@ XmlWriter& XmlWriter::CloseShort() {
 }
 
 XmlWriter& XmlWriter::Text(std::string_view text) {
+  if (reader_ == XmlReader::Wbxml && !std::ranges::all_of(text, IsOrdinary)) return CData(text);
   if (!text.empty()) EndStartTag();
   AppendValue(xml_, text, Place::Text, reader_);
   return *this;
@@ -120,7 +131,11 @@ XmlWriter& XmlWriter::Text(std::string_view text) {
 
 XmlWriter& XmlWriter::CData(std::string_view text) {
   Markup("<![CDATA[");
-  AppendValue(xml_, text, Place::CData, reader_);
+  if (reader_ == XmlReader::Wbxml) {
+    AppendEveryByte(xml_, text);
+  } else {
+    AppendValue(xml_, text, Place::CData, reader_);
+  }
   return Markup("]]>");
 }
 

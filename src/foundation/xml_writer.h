@@ -11,6 +11,7 @@ namespace ombrelin {
 enum class XmlReader {
   Client,  ///< any strict parser: bytes that XML forbids, or that are not UTF-8, are left out
   Store,   ///< our own parser: every byte but NUL comes back exactly
+  Wbxml,   ///< a WBXML encoder, which decodes no entities: texts go in CDATA where needed, and keep every byte
 };
 
 /// Builds a document or a fragment in memory, without indenting.

@@ -1,0 +1,49 @@
+#include "protocols/activesync/command_table.h"
+
+#include "platform/ascii.h"
+#include "protocols/activesync/commands/provision.h"
+#include "protocols/activesync/commands/settings.h"
+
+namespace ombrelin {
+
+const AS_Command* FindCommand(std::string_view name) {
+  using enum AS_CodePage;
+  static const AS_Command commands[] = {
+      {"FolderSync", nullptr, {FolderHierarchy}},
+      {"FolderCreate", nullptr, {FolderHierarchy}},
+      {"FolderUpdate", nullptr, {FolderHierarchy}},
+      {"FolderDelete", nullptr, {FolderHierarchy}},
+      {"GetHierarchy", nullptr, {FolderHierarchy, AirSync, AirSyncBase}},
+
+      {"Sync", nullptr, {AirSync, AirSyncBase, Contacts, Tasks, Calendar, Email, Email2, Notes, Contacts2}},
+      {"GetItemEstimate", nullptr, {ItemEstimate}},
+
+      {"Ping", nullptr, {Ping}},
+
+      {"SendMail", nullptr, {ComposeMail}},
+      {"SmartForward", nullptr, {ComposeMail}},
+      {"SmartReply", nullptr, {ComposeMail}},
+
+      {"ItemOperations",
+       nullptr,
+       {ItemOperations, AirSync, AirSyncBase, Contacts, Tasks, Calendar, Email, Email2, Notes, Contacts2}},
+      {"GetAttachment", nullptr, {}},
+      {"MoveItems", nullptr, {Move}},
+
+      {"MeetingResponse", nullptr, {MeetingResponse}},
+      {"ResolveRecipients", nullptr, {ResolveRecipients}},
+
+      {"Search",
+       nullptr,
+       {Search, AirSync, AirSyncBase, Contacts, Tasks, Calendar, Email, Email2, Notes, Contacts2, Gal}},
+
+      {"Settings", AS_Cmd_Settings, {Settings}},
+      {"Provision", AS_Cmd_Provision, {Provision, Settings}},
+  };
+  for (const AS_Command& command : commands) {
+    if (command.Handler != nullptr && EqualsNoCase(command.Name, name)) return &command;
+  }
+  return nullptr;
+}
+
+}  // namespace ombrelin

@@ -1,0 +1,165 @@
+#include "protocols/activesync/device/stateful_cache.h"
+
+#include <algorithm>
+
+#include "foundation/errors.h"
+#include "foundation/files.h"
+#include "foundation/strings.h"
+#include "protocols/activesync/activesync_settings.h"
+
+namespace ombrelin {
+namespace {
+
+constexpr std::string_view kRootName = "State";
+constexpr std::uint32_t kInvalidPointer = 0x80004003;
+
+template <typename... Texts>
+void Report(EventType type, const Texts&... pieces) {
+  RaiseError(type, Concat(pieces...), "StatefulCache::updateState", kActiveSyncEventId);
+}
+
+void TraceUpdate(XmlNode element, std::string_view xml, std::string_view path) {
+  if (!element.FirstChild()) {
+    Report(EventType::Information, "Info: StatefulCache::updateState saving to disk: ", element.Name(), " = ",
+           element.Text(), " into ", path);
+    return;
+  }
+  if (!Contains(xml, "LastReturnedFolderSyncKey")) {
+    Report(EventType::Information,
+           "Info: StatefulCache::updateState last sync key/state information is about to be wiped");
+  }
+  Report(EventType::Information, "Info: StatefulCache::updateState saving state document: ", path, " [", xml, "]");
+}
+
+}  // namespace
+
+std::optional<std::string> getStateDocumentPath(const DeviceIdentity& device, std::string_view folder) {
+  const auto directory = GetDeviceStateDirectory(device, folder);
+  if (!directory) return std::nullopt;
+  return JoinPath(*directory, kStateDocumentName);
+}
+
+std::optional<XmlDocument> getStateDocument(std::string_view path) {
+  const bool exists = FileExists(path);
+  auto document = exists ? DOMLoad(path, kNoXmlLibraryMessage) : XmlDocument(kRootName);
+  if (!DebugStatefulCache()) return document;
+  if (exists && document) {
+    Report(EventType::Information, "Info: StatefulCache::getStateDocument loaded state document: ", path, " ",
+           document->Xml());
+  } else {
+    Report(EventType::Information,
+           "Info: StatefulCache::getStateDocument did not find (or could not load) state document: ", path);
+  }
+  return document;
+}
+
+bool SaveStateDocument(const XmlDocument& document, std::string_view path) {
+  FileStatus status = CreateDirectories(GetParentFromPath(path));
+  if (status) status = DOMSaveToFile(document, path);
+  if (!status) {
+    Report(EventType::Error, "[NodeUpdate]DOMSaveToFile failed updating state document: ", path,
+           ", hResult=", std::to_string(static_cast<int>(status.Error())));
+  }
+  return static_cast<bool>(status);
+}
+
+StatefulCache::StatefulCache(DeviceIdentity identity, DeviceMutex mutex)
+    : mutex_(std::move(mutex)), identity_(std::move(identity)) {}
+
+StatefulCache::StateLock StatefulCache::LockState() {
+  StateLock lock(*mutex_);
+  NoticeDeletion();
+  if (!loaded_) {
+    ReadDocument();
+    loaded_ = true;
+    LoadState();
+  }
+  return lock;
+}
+
+void StatefulCache::NoticeDeletion() {
+  if (on_disk_ && !FileExists(*path_)) ForgetState();
+}
+
+void StatefulCache::ReadDocument() {
+  if (!path_) return;
+  const auto document = getStateDocument(*path_);
+  if (!document) throw ComError(kInvalidPointer, "Invalid pointer", "StatefulCache::getState", *path_);
+  for (const XmlNode element : document->Root().Children()) states_.emplace(element.Name(), StateOf(element));
+  on_disk_ = !states_.empty();
+}
+
+void StatefulCache::setStateDocumentPath(std::optional<std::string> path) {
+  // Inside the library, paths that differ in case name the same file.
+  if (path.has_value() == path_.has_value() && (!path || EqualsNoCase(*path, *path_))) return;
+  if (loaded_) ForgetState();
+  path_ = std::move(path);
+}
+
+void StatefulCache::ForgetState() {
+  states_.clear();
+  loaded_ = false;
+  on_disk_ = false;
+  resetMemoryState();
+}
+
+StatefulCache::State StatefulCache::StateOf(XmlNode element) {
+  XmlWriter xml(XmlReader::Store);
+  element.WriteTo(xml);
+  return {.Xml = xml.Finish(), .Text = element.FirstChild() ? std::string() : element.Text()};
+}
+
+std::optional<XmlDocument> StatefulCache::getState(std::string_view name) const {
+  const auto found = states_.find(name);
+  return found == states_.end() ? std::nullopt : XmlDocument::Parse(found->second.Xml);
+}
+
+std::string StatefulCache::getStateText(std::string_view name) const {
+  const auto found = states_.find(name);
+  return found == states_.end() ? std::string() : found->second.Text;
+}
+
+void StatefulCache::updateState(XmlNode element) {
+  State state = StateOf(element);
+  State& held = states_[std::string(element.Name())];
+  if (held.Xml == state.Xml) return;
+  held = std::move(state);
+  held.Unsaved = true;
+}
+
+void StatefulCache::updateState(std::string_view name, std::string_view text) {
+  if (getStateText(name) == text) return;
+  const XmlDocument value(name);
+  value.Root().SetText(text);
+  updateState(value.Root());
+}
+
+void StatefulCache::ApplyUnsavedStates(XmlNode root) const {
+  for (const auto& [name, state] : states_) {
+    const auto element = state.Unsaved ? XmlDocument::Parse(state.Xml) : std::nullopt;
+    if (!element) continue;
+    if (DebugStatefulCache()) TraceUpdate(element->Root(), state.Xml, *path_);
+    root.Child(name).Remove();
+    root.AppendCopy(element->Root());
+  }
+}
+
+bool StatefulCache::SaveChangedStates() {
+  if (!path_ || std::ranges::none_of(states_, [](const auto& entry) { return entry.second.Unsaved; })) return true;
+  // Changes to a document that has since been deleted go with it.
+  NoticeDeletion();
+  if (states_.empty()) return true;
+
+  const auto document = getStateDocument(*path_);
+  if (!document) {
+    Report(EventType::Error, "[NodeUpdate] Unable to Open State Document Cache: ", *path_);
+    return false;
+  }
+  ApplyUnsavedStates(document->Root());
+  if (!SaveStateDocument(*document, *path_)) return false;
+  for (auto& [name, state] : states_) state.Unsaved = false;
+  on_disk_ = true;
+  return true;
+}
+
+}  // namespace ombrelin

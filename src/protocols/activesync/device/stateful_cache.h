@@ -1,0 +1,99 @@
+// State that outlives a restart, kept in a "State.xml" (see docs/formats/activesync-state.md). The document is read
+// once; changes gather in memory and are written together, when there are any.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "foundation/xml_document.h"
+#include "sync/state_paths.h"
+
+namespace ombrelin {
+
+inline constexpr std::string_view kStateDocumentName = "State.xml";
+inline constexpr std::uint32_t kActiveSyncEventId = 10000;
+inline constexpr std::string_view kNoXmlLibraryMessage =
+    "Tessaroute Folder Indexing Library is not compatible with the version of XML installed on this computer";
+
+/// The document of a device or, with a folder, of that collection; nothing for a refused name.
+std::optional<std::string> getStateDocumentPath(const DeviceIdentity& device, std::string_view folder = {});
+
+/// The document at `path`, or an empty one when there is no file. Nothing when the file is damaged.
+std::optional<XmlDocument> getStateDocument(std::string_view path);
+
+/// Replaces the file, creating its directory. A failure goes to the event log.
+[[nodiscard]] bool SaveStateDocument(const XmlDocument& document, std::string_view path);
+
+/// One lock covers the state of a device and of all its collections. No other lock is taken while it is held.
+using DeviceMutex = std::shared_ptr<std::recursive_mutex>;
+
+class StatefulCache {
+ public:
+  StatefulCache(const StatefulCache&) = delete;
+  StatefulCache& operator=(const StatefulCache&) = delete;
+  virtual ~StatefulCache() = default;
+
+  const DeviceIdentity& Identity() const { return identity_; }
+
+ protected:
+  StatefulCache(DeviceIdentity identity, DeviceMutex mutex);
+
+  using StateLock = std::unique_lock<std::recursive_mutex>;
+
+  /// Takes the device's lock, reads the document if that has not been done, and notices when it has been deleted.
+  /// Throws `ComError` when the document is damaged. Everything below needs the device's lock.
+  StateLock LockState();
+
+  /// Called once the document has been read.
+  virtual void LoadState() = 0;
+
+  /// Called when the document has gone, or has given way to another.
+  virtual void resetMemoryState() = 0;
+
+  /// Says where the document lies. Without a path the state stays in memory.
+  void setStateDocumentPath(std::optional<std::string> path);
+  const std::optional<std::string>& StateDocumentPath() const { return path_; }
+
+  /// Forgets all that was read or changed.
+  void ForgetState();
+
+  /// A stored element, as the root of a document of its own.
+  std::optional<XmlDocument> getState(std::string_view name) const;
+
+  /// A stored value; empty when there is none.
+  std::string getStateText(std::string_view name) const;
+
+  void updateState(XmlNode element);
+  void updateState(std::string_view name, std::string_view text);
+
+  /// Writes what has changed, keeping whatever others have put into the document. After a failure, which goes to the
+  /// event log, the next call tries again.
+  bool SaveChangedStates();
+
+  const DeviceMutex mutex_;
+
+ private:
+  struct State {
+    std::string Xml;
+    std::string Text;  ///< Of an element without children.
+    bool Unsaved = false;
+  };
+
+  static State StateOf(XmlNode element);
+  void ReadDocument();
+  void NoticeDeletion();
+  void ApplyUnsavedStates(XmlNode root) const;
+
+  const DeviceIdentity identity_;
+  std::optional<std::string> path_;
+  std::map<std::string, State, std::less<>> states_;
+  bool loaded_ = false;
+  bool on_disk_ = false;
+};
+
+}  // namespace ombrelin

@@ -1,0 +1,151 @@
+#include "protocols/activesync/device/sync_collection.h"
+
+#include "foundation/dates.h"
+#include "foundation/errors.h"
+#include "foundation/files.h"
+#include "foundation/printf.h"
+#include "foundation/strings.h"
+#include "protocols/activesync/activesync_settings.h"
+
+namespace ombrelin {
+namespace {
+
+constexpr std::string_view kCollection = "Collection";
+constexpr std::string_view kLastReturnedSyncKey = "LastReturnedSyncKey";
+constexpr std::string_view kLastChangeSyncKey = "LastChangeSyncKey";
+constexpr std::string_view kLastClientSyncKey = "LastClientSyncKey";
+constexpr std::string_view kSyncState = "SyncState";
+
+void BackUpStateDocument(std::string_view path, std::string_view key) {
+  const std::string name = GetValidFilesystemString(Concat("State.", key));
+  if (EqualsNoCase(name, kStateDocumentName)) return;
+  static_cast<void>(CopyFile(path, JoinPath(GetParentFromPath(path), name), {.Flush = false}));
+}
+
+}  // namespace
+
+SyncCollection::SyncCollection(DeviceIdentity identity, DeviceMutex mutex, std::string collection_id)
+    : StatefulCache(std::move(identity), std::move(mutex)), collection_id_(std::move(collection_id)) {}
+
+void SyncCollection::LoadState() {
+  const auto stored = remembered_ ? getState(kCollection) : std::nullopt;
+  if (!stored) return;
+  request_.ApplyRequest(stored->Root());
+  request_.Options.PreviousFilterTimeSpan = request_.Options.FilterTimeSpan;
+}
+
+void SyncCollection::resetMemoryState() {
+  request_.ResetToDefaults();
+  more_available_ = false;
+  previous_answer_ = {};
+  backup_due_ = false;
+}
+
+void SyncCollection::ApplyRequest(XmlNode collection) {
+  const StateLock lock = LockState();
+  request_.ApplyRequest(collection);
+  if (collection.ChildText("SyncKey") == kInitialSyncKey) {
+    for (const std::string_view key : {kLastReturnedSyncKey, kLastChangeSyncKey, kLastClientSyncKey}) {
+      updateState(key, "");
+    }
+  }
+  StoreRequest(collection);
+}
+
+// A device sends its options only when they change, so the stored ones stay until then.
+void SyncCollection::StoreRequest(XmlNode collection) {
+  const auto stored = collection.Child("Options") ? std::nullopt : getState(kCollection);
+  if (!stored) return updateState(collection);
+
+  const XmlDocument merged(kCollection);
+  for (const XmlNode element : collection.Children()) merged.Root().AppendCopy(element);
+  for (const XmlNode options : stored->Root().Children("Options")) merged.Root().AppendCopy(options);
+  updateState(merged.Root());
+}
+
+bool SyncCollection::WasSyncedWithin(std::int64_t seconds) const {
+  const std::string& key = request_.SyncKey;
+  if (IsEmptySyncKey(key) || key == kFullContentSyncKey || IsResumingSyncKey(key)) return false;
+  return last_sync_time_ > 0 && TQ_TimeStamp() - last_sync_time_ < seconds;
+}
+
+bool SyncCollection::SaveState() {
+  if (!SaveChangedStates()) return false;
+  if (std::exchange(backup_due_, false) && StateDocumentPath()) {
+    BackUpStateDocument(*StateDocumentPath(), getStateText(kLastReturnedSyncKey));
+  }
+  return true;
+}
+
+// Nothing would save a change to a collection that its device does not remember.
+bool SyncCollection::MayChange(std::string_view accessor) const {
+  if (remembered_) return true;
+  const std::string source = Concat("SyncRequest::", accessor);
+  const std::string text =
+      Printf("%s CollectionId not found in SyncCollectionMap: Device=%s, Postoffice=%s, Mailbox=%s, CollectionId=%s",
+             source, Identity().DeviceId, Identity().Postoffice, Identity().Mailbox, collection_id_);
+  RaiseError(EventType::Error, StripLineBreaks(text), source, kActiveSyncEventId);
+  return false;
+}
+
+CollectionRequest SyncCollection::Request() {
+  const StateLock lock = LockState();
+  return request_;
+}
+
+std::string SyncCollection::getLastReturnedSyncKey() {
+  const StateLock lock = LockState();
+  return getStateText(kLastReturnedSyncKey);
+}
+
+void SyncCollection::setLastReturnedSyncKey(std::string_view key) {
+  const StateLock lock = LockState();
+  if (!MayChange("setLastReturnedSyncKey")) return;
+  updateState(kLastReturnedSyncKey, key);
+  backup_due_ = GetBackUpStateDocs();
+}
+
+std::string SyncCollection::getLastChangeSyncKey() {
+  const StateLock lock = LockState();
+  const std::string key = getStateText(kLastChangeSyncKey);
+  return key.empty() ? getStateText(kLastReturnedSyncKey) : key;
+}
+
+void SyncCollection::setLastChangeSyncKey(std::string_view key) {
+  const StateLock lock = LockState();
+  if (MayChange("setLastChangeSyncKey")) updateState(kLastChangeSyncKey, key);
+}
+
+std::string SyncCollection::getLastClientSyncKey() {
+  const StateLock lock = LockState();
+  return getStateText(kLastClientSyncKey);
+}
+
+void SyncCollection::setLastClientSyncKey(std::string_view key) {
+  const StateLock lock = LockState();
+  if (MayChange("setLastClientSyncKey")) updateState(kLastClientSyncKey, key);
+}
+
+SyncState SyncCollection::getSyncState() {
+  const StateLock lock = LockState();
+  return more_available_ ? SyncState::MoreAvailable : static_cast<SyncState>(ToInt(getStateText(kSyncState)));
+}
+
+void SyncCollection::setSyncState(SyncState state) {
+  const StateLock lock = LockState();
+  if (!MayChange("setSyncState")) return;
+  more_available_ = state == SyncState::MoreAvailable;
+  if (!more_available_) updateState(kSyncState, std::to_string(static_cast<int>(state)));
+}
+
+PreviousAnswer SyncCollection::getPreviousAnswer() {
+  const StateLock lock = LockState();
+  return previous_answer_;
+}
+
+void SyncCollection::setPreviousAnswer(PreviousAnswer answer) {
+  const StateLock lock = LockState();
+  if (MayChange("setPreviousReturnedSyncKey")) previous_answer_ = std::move(answer);
+}
+
+}  // namespace ombrelin

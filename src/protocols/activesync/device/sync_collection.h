@@ -1,0 +1,88 @@
+// What the server remembers of one collection of one device. Any thread may call: each call takes the device's lock.
+// A call throws `ComError` when the collection's state document is damaged. Changes reach the disk when the request
+// ends, or with `DeviceCache::SaveState`.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "protocols/activesync/body_writer.h"
+#include "protocols/activesync/device/stateful_cache.h"
+#include "protocols/activesync/device/sync_request.h"
+
+namespace ombrelin {
+
+/// What Sync keeps of a collection from one window to the next: its sync engine and its folder index.
+struct CollectionWork;
+
+enum class SyncState {
+  None = 0,
+  Normal = 1,
+  MoreAvailable = 2,  ///< Never saved, as the change lists that it stands for are in memory only.
+};
+
+/// What is needed to answer a repeated request again. In memory only.
+struct PreviousAnswer {
+  std::string PreviousReturnedSyncKey;
+  /// The server's commands; null when there were none.
+  std::shared_ptr<const AS_Writer> PreviousReturnedChanges;
+  int PreviousServerChangesResult = 0;
+};
+
+class SyncCollection : public StatefulCache {
+ public:
+  SyncCollection(DeviceIdentity identity, DeviceMutex mutex, std::string collection_id);
+
+  const std::string& getCollectionId() const { return collection_id_; }
+
+  /// The sync key, window and options that the device last asked for.
+  CollectionRequest Request();
+
+  /// The key that the device was last given.
+  std::string getLastReturnedSyncKey();
+  void setLastReturnedSyncKey(std::string_view key);
+
+  /// The store's change stamp that the device is up to date with; without one, the last returned key.
+  std::string getLastChangeSyncKey();
+  void setLastChangeSyncKey(std::string_view key);
+
+  /// The key that the device last sent.
+  std::string getLastClientSyncKey();
+  void setLastClientSyncKey(std::string_view key);
+
+  SyncState getSyncState();
+  void setSyncState(SyncState state);
+
+  PreviousAnswer getPreviousAnswer();
+  void setPreviousAnswer(PreviousAnswer answer);
+
+  /// Held while a request works on the collection. Take it before any call here, never from inside one.
+  std::recursive_mutex WorkLock;
+  /// Null until Sync has made it. Only with `WorkLock`.
+  std::shared_ptr<CollectionWork> Work;
+
+ private:
+  friend class DeviceCache;
+
+  void ApplyRequest(XmlNode collection);
+  void StoreRequest(XmlNode collection);
+  bool WasSyncedWithin(std::int64_t seconds) const;
+  bool SaveState();
+  bool MayChange(std::string_view accessor) const;
+
+  void LoadState() override;
+  void resetMemoryState() override;
+
+  const std::string collection_id_;
+  bool remembered_ = false;
+  CollectionRequest request_;
+  bool more_available_ = false;
+  PreviousAnswer previous_answer_;
+  std::int64_t last_sync_time_ = 0;
+  bool backup_due_ = false;
+};
+
+}  // namespace ombrelin
