@@ -14,4 +14,7 @@ void OpenDataFolder(const std::string& data_folder);
 /// The password comes from a prompt, or is the first line of standard input.
 void AddMailboxWithFolders(const std::string& address);
 
+/// Puts the message on standard input into the Inbox that the address leads to.
+void Deliver(const std::string& address);
+
 }  // namespace ombrelin::admin

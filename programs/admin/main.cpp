@@ -28,6 +28,7 @@ int main(int argc, char** argv) try {
   };
   add_address_command("add-mailbox", "Add a mailbox; the password comes from a prompt or standard input",
                       AddMailboxWithFolders);
+  add_address_command("deliver", "Deliver the message on standard input", Deliver);
 
   try {
     program.parse(argc, argv);
