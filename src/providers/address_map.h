@@ -9,13 +9,19 @@ namespace ombrelin {
 
 struct AddressMapping {
   /// The postoffice.
-  std::string Account;
+  std::string Account{};
   /// The address, as "[SMTP:jo@example.test]".
-  std::string Source;
+  std::string Source{};
   /// The mailbox, as "[SF:postoffice/jo]".
-  std::string Destination;
-  std::string Scope;
+  std::string Destination{};
+  std::string Scope{};
 };
+
+/// "[SMTP:address]": a mail address as the map and the connectors write it.
+std::string SmtpAddressText(std::string_view address);
+
+/// "[SF:postoffice/mailbox]": a mailbox as the map and the connectors write it.
+std::string MailboxAddressText(std::string_view postoffice, std::string_view mailbox);
 
 /// What an address map provider supplies.
 class AddressMapProvider {

@@ -13,9 +13,9 @@ namespace ombrelin {
 /// Which entries a walk yields.
 struct DirectoryFilter {
   /// Only entries of this postoffice. A walk never leaves it.
-  std::string Postoffice;
+  std::string Postoffice{};
   /// Only the entry with this "TQ_ITEM_ID".
-  std::optional<std::string> DirectoryId;
+  std::optional<std::string> DirectoryId{};
 };
 
 struct DirectoryEntry {

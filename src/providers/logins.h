@@ -16,12 +16,12 @@ inline constexpr int kLoginEnabled = 1;
 struct LOGINTYPE {
   /// Asked: "mailbox@postoffice", "mailbox@domain", or a bare mailbox of `Account` (without one, of the default
   /// postoffice), in any letter case. Answered: "mailbox@postoffice", spelt as the provider holds it.
-  std::string UserName;
+  std::string UserName{};
   /// Answered: `kLoginEnabled`, or anything else for a login that is switched off.
   int Status = -1;
-  std::string Password;
+  std::string Password{};
   /// The postoffice. Answered as the provider resolved and spells it.
-  std::string Account;
+  std::string Account{};
 };
 
 enum class LoginResult {
@@ -33,7 +33,7 @@ enum class LoginResult {
 struct LoginAnswer {
   LoginResult Result = LoginResult::Refused;
   /// Filled only when the result is `Valid`. The caller still has to test its `Status`.
-  LOGINTYPE Login;
+  LOGINTYPE Login{};
 };
 
 /// What an authentication provider supplies. See "providers/provider_set.h" for the rules all providers share.

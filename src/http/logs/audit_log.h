@@ -17,12 +17,12 @@ inline constexpr int kCriticalAuditLevel = 10;
 struct AuditEntry {
   /// The system message's id, should the level be critical.
   int MessageId = 0;
-  std::string_view Postoffice;
+  std::string_view Postoffice{};
   /// The mailbox; anything from an "@" on is ignored.
-  std::string_view User;
-  std::string_view Text;
+  std::string_view User{};
+  std::string_view Text{};
   /// When given, ". Client IP: " and the address follow the text.
-  std::string_view ClientAddress;
+  std::string_view ClientAddress{};
   int Level = 0;
   AuditCategory Category = AuditCategory::MessageSent;
 };

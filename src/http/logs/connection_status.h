@@ -16,10 +16,10 @@ namespace ombrelin {
 /// One request that is being handled.
 struct CLIENTCONNECTIONTYPE {
   std::int64_t ConnectionId = 0;
-  std::string ClientAddress;
-  std::string RequestURI;
-  std::string Postoffice;
-  std::string Mailbox;
+  std::string ClientAddress{};
+  std::string RequestURI{};
+  std::string Postoffice{};
+  std::string Mailbox{};
   /// Seconds since 1970.
   std::int64_t StartTime = 0;
   std::int32_t WorkerThreadId = 0;

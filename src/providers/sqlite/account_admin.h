@@ -21,14 +21,14 @@ std::string AccountKeyPath();
 void CreateAccountDatabase();
 
 struct NewMailbox {
-  std::string Mailbox;
+  std::string Mailbox{};
   /// The mailbox's address is `Mailbox` "@" `Domain`.
-  std::string Domain;
-  std::string Password;
+  std::string Domain{};
+  std::string Password{};
   /// When empty: the postoffice that has the domain already, or else one named after the domain.
-  std::string Postoffice;
+  std::string Postoffice{};
   /// When empty: the mailbox's name.
-  std::string DisplayName;
+  std::string DisplayName{};
 };
 
 /// Adds a mailbox with its login, address and directory entry, and its postoffice and domain where they are new: all
