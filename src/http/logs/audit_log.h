@@ -17,8 +17,9 @@ inline constexpr int kCriticalAuditLevel = 10;
 struct AuditEntry {
   /// The system message's id, should the level be critical.
   int MessageId = 0;
+  /// When empty: the default postoffice.
   std::string_view Postoffice{};
-  /// The mailbox; anything from an "@" on is ignored.
+  /// The mailbox; anything from an "@" on is ignored. Without one, nothing is written.
   std::string_view User{};
   std::string_view Text{};
   /// When given, ". Client IP: " and the address follow the text.

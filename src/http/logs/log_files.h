@@ -3,7 +3,7 @@
 
 namespace ombrelin {
 
-/// Reads the logs' folders, size limit and W3C fields, points the debug log at its target, and opens the debug,
+/// Reads the logs' folders, points the debug log at its target, and opens the debug,
 /// activity and W3C files of those logs that go to a file.
 void OpenLogFiles();
 

@@ -11,7 +11,7 @@ struct MESSAGECOMMANDPACK;
 /// written is dropped. Any thread may call.
 void W3CLogTransaction(const MESSAGECOMMANDPACK& record);
 
-/// Reads which fields are wanted and, when the log goes to a file, opens the current one and writes its header.
+/// Opens the current file and writes its header, when the log goes to a file.
 void W3COpenLogFile();
 
 /// Closes the file, if one is open.

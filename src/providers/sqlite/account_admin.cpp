@@ -27,7 +27,8 @@ std::string AccountFilePath(std::string_view setting, std::string_view default_n
 
 void CreateOwnerOnlyFile(const std::string& path, std::string_view content) {
   if (FileExists(path)) return;
-  if (const std::string_view folder = GetParentFromPath(path); !folder.empty()) FileManagement::ensurePathExists(folder);
+  if (const std::string_view folder = GetParentFromPath(path); !folder.empty())
+    FileManagement::ensurePathExists(folder);
   const FileStatus status = ReplaceFile(path, content, {.MustBeNew = true, .OwnerOnly = true});
   if (!status) throw Exception(Printf("Cannot create %s (error %d)", path, status.Error()));
 }
@@ -40,7 +41,9 @@ SqlConnection OpenAccountDatabase() {
 
 // These names become folders, and parts of logins, addresses, URLs and share keys.
 void CheckName(std::string_view kind, std::string_view name) {
-  const auto is_allowed = [](char c) { return IsLetter(c) || IsDigit(c) || IsEightBit(c) || Contains("._-+'", {&c, 1}); };
+  const auto is_allowed = [](char c) {
+    return IsLetter(c) || IsDigit(c) || IsEightBit(c) || Contains("._-+'", {&c, 1});
+  };
   if (!IsPlainName(name) || Contains(name, "..") || name.ends_with('.') || !std::ranges::all_of(name, is_allowed)) {
     throw Exception(Printf("\"%s\" cannot name a %s: use letters, digits and . _ - + '", name, kind));
   }
@@ -128,7 +131,8 @@ std::string AddMailbox(const NewMailbox& mailbox) {
   CheckLogin(mailbox, postoffice);
 
   const std::string address = Concat(mailbox.Mailbox, "@", mailbox.Domain);
-  if (!database.Run("INSERT OR IGNORE INTO mailboxes (postoffice, name) VALUES (?1, ?2)", postoffice, mailbox.Mailbox)) {
+  if (!database.Run("INSERT OR IGNORE INTO mailboxes (postoffice, name) VALUES (?1, ?2)", postoffice,
+                    mailbox.Mailbox)) {
     throw Exception(Printf("The postoffice %s already has a mailbox %s", postoffice, mailbox.Mailbox));
   }
   if (!database.Run("INSERT OR IGNORE INTO address_map (account, source, destination) VALUES (?1, ?2, ?3)", postoffice,

@@ -1,8 +1,8 @@
 #include "providers/sqlite/password_cipher.h"
 
-#include <openssl/evp.h>
-
 #include <memory>
+
+#include <openssl/evp.h>
 
 #include "foundation/errors.h"
 #include "foundation/strings.h"

@@ -23,7 +23,8 @@ class PasswordCipher {
   std::string Encrypt(std::string_view password, std::string_view postoffice, std::string_view mailbox) const;
 
   /// The password; none when the key or the mailbox is another, or the bytes were changed.
-  std::optional<std::string> Decrypt(std::string_view stored, std::string_view postoffice, std::string_view mailbox) const;
+  std::optional<std::string> Decrypt(std::string_view stored, std::string_view postoffice,
+                                     std::string_view mailbox) const;
 
  private:
   explicit PasswordCipher(std::string key) : key_(std::move(key)) {}

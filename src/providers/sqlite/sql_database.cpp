@@ -1,8 +1,8 @@
 #include "providers/sqlite/sql_database.h"
 
-#include <sqlite3.h>
-
 #include <utility>
+
+#include <sqlite3.h>
 
 #include "foundation/errors.h"
 #include "platform/paths.h"

@@ -1,8 +1,8 @@
 #include "providers/sqlite/sqlite_providers.h"
 
-#include <openssl/crypto.h>
-
 #include <utility>
+
+#include <openssl/crypto.h>
 
 #include "foundation/errors.h"
 #include "foundation/files.h"
@@ -61,7 +61,8 @@ class SqliteLogins : public OnDatabase<LoginProvider> {
 
   LoginAnswer LoginGet(const LOGINTYPE& login) override {
     const std::string account = login.Account.empty() ? GetDefaultPostoffice() : login.Account;
-    const auto [mailbox, place] = SplitOnce(login.UserName, "@").value_or(std::pair<std::string_view, std::string_view>(login.UserName, account));
+    const auto [mailbox, place] =
+        SplitOnce(login.UserName, "@").value_or(std::pair<std::string_view, std::string_view>(login.UserName, account));
     const auto found = FirstRow([this](SqlRows& row) { return ReadLogin(row); },
                                 "SELECT postoffice, mailbox, status, password FROM logins"
                                 " WHERE mailbox = ?1 AND postoffice = coalesce("
@@ -226,8 +227,8 @@ class SqliteAutoResponders : public OnDatabase<AutoResponderProvider> {
   }
 
   std::string GetAutoResponderSubject(std::string_view postoffice, std::string_view mailbox) override {
-    const auto headers = FirstRow(ReadText, "SELECT headers FROM auto_responders WHERE postoffice = ?1 AND mailbox = ?2",
-                                  postoffice, mailbox);
+    const auto headers = FirstRow(
+        ReadText, "SELECT headers FROM auto_responders WHERE postoffice = ?1 AND mailbox = ?2", postoffice, mailbox);
     const std::string lines = Concat("\n", headers.value_or(""));
     return std::string(Trim(ReturnSubString(lines, "\nSubject:", "\n", Case::Insensitive).value_or("")));
   }
