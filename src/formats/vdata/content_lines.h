@@ -57,8 +57,11 @@ std::string RemoveVCALParameter(std::string_view name_part, std::string_view par
 /// Whether the attributes hold "ENCODING=QUOTED-PRINTABLE", in any case.
 bool IsQuotedPrintableProperty(std::string_view attributes);
 
+/// What an "=" before a line ending is: nothing special, or a quoted-printable soft line break.
+enum class VSoftBreaks { None, Keep, Remove };
+
 /// The text without its folds: a line ending and the one blank or tab after it.
-std::string UnFoldValue(std::string_view text);
+std::string UnFoldValue(std::string_view text, VSoftBreaks soft_breaks = VSoftBreaks::None);
 
 /// A line's value in one piece: without folds and soft line breaks, lone LFs as CR LF, otherwise still encoded.
 std::string JoinVValue(const VContentLine& line);
@@ -74,6 +77,9 @@ struct VFoldStyle {
 
 /// The value cut into pieces of at most the style's width, never inside a UTF-8 sequence.
 std::string GetWrappedVCARDValue(std::string_view value, const VFoldStyle& style);
+
+/// Every CR LF, lone CR and lone LF as `replacement`.
+std::string ReplaceVLineBreaks(std::string_view text, std::string_view replacement);
 
 /// Every CR LF, lone CR and lone LF as the escape "\n".
 std::string Prop_EscapeLineFeeds(std::string_view text);

@@ -15,8 +15,8 @@ namespace ombrelin {
 /// Lines inside VALARM and VTIMEZONE blocks are never found, so that an event's DTSTART is not its zone's: to read
 /// such a block, give its inner text (see FindVSection).
 ///
-/// Names ignore case. A plain name ("TEL") matches a line of that name. A name that holds ":" or ";" ("TEL;HOME:",
-/// "EMAIL;") matches a line that begins with it, with or without a group before it.
+/// Names ignore case and a line's group. A plain name ("TEL") matches a line of that name; one that holds ":" or ";"
+/// ("TEL;HOME:", "EMAIL;") matches a line that begins with it.
 class VCALPropertyFinder {
  public:
   explicit VCALPropertyFinder(std::string_view text);

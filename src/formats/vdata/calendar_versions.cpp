@@ -1,0 +1,218 @@
+#include "formats/vdata/calendar_versions.h"
+
+#include <cstdlib>
+
+#include "formats/vdata/calendar_context.h"
+#include "formats/vdata/property_finder.h"
+#include "formats/vdata/recurrence_rule_v1.h"
+#include "formats/vdata/text_editing.h"
+#include "foundation/dates.h"
+#include "foundation/debug_log.h"
+#include "foundation/printf.h"
+#include "foundation/strings.h"
+
+namespace ombrelin {
+namespace {
+
+constexpr int kConversionLogLevel = 3;
+
+/// What follows the time in an AALARM of ours: no snooze, no repeats, no sound.
+constexpr std::string_view kPlainAlarmFields = ";;0;";
+
+constexpr Replacement kTaskStatusesInVersion1[] = {
+    {"", "ACCEPTED"},           {"IN-PROCESS", "CONFIRMED"},
+    {"COMPLETED", "COMPLETED"}, {"NEEDS-ACTION", "NEEDS ACTION"},
+    {"CANCELLED", "DECLINED"},
+};
+
+/// "+0100" as "+01:00", "-05" as "-05:00".
+std::string FormatOffsetWithColon(std::string offset) {
+  if (Contains(offset, ":") || offset.size() < 2) return offset;
+  return offset.size() <= 3 ? offset + ":00" : Concat(offset.substr(0, 3), ":", offset.substr(3, 2));
+}
+
+std::string ValueInSection(std::string_view text, std::string_view section_name, std::string_view name) {
+  const auto section = FindVSection(text, section_name);
+  return section ? StripLineBreaks(getVCALString(section->Inner, name)) : "";
+}
+
+/// The change into daylight time that follows the change out of it in the zone's first year.
+std::optional<FileTime> NextDaylightChange(const TQ_VCAL_TZ& zone) {
+  const int year = zone.Daylight.Start.Year;
+  const auto daylight = VCalendar_GetTZChangeOver(zone.Daylight, year);
+  const auto standard = VCalendar_GetTZChangeOver(zone.Standard, year);
+  return daylight && standard && *daylight < *standard ? VCalendar_GetTZChangeOver(zone.Daylight, year + 1) : daylight;
+}
+
+std::string DaylightLine(std::string_view text, std::string_view zone_block) {
+  const std::string offset = FormatOffsetWithColon(ValueInSection(zone_block, "DAYLIGHT", "TZOFFSETTO"));
+  if (offset.empty()) return "DAYLIGHT:FALSE;";
+
+  TQ_VCAL_TYPE context{.Text = std::string(text)};
+  VCalendar_ParseTimeZoneInformation(context);
+  const auto change = NextDaylightChange(context.TZ);
+  const std::string start = ValueInSection(zone_block, "DAYLIGHT", "DTSTART");
+  const std::string name = StripLineBreaks(getVCALString(zone_block, "TZID"));
+  return Printf("DAYLIGHT:TRUE;%s;%s;%s;%s;%s", offset, start, change ? FileTimeToGMTVCALTime(*change) : start, name,
+                name);
+}
+
+void DowngradeZone(std::string& text) {
+  const auto zone = FindVSection(text, "VTIMEZONE");
+  if (!zone) return;
+  const std::string standard = FormatOffsetWithColon(ValueInSection(zone->Inner, "STANDARD", "TZOFFSETTO"));
+  if (!standard.empty()) {
+    const std::string daylight = DaylightLine(text, zone->Inner);
+    InsertVCALLineBefore(text, "TZ:" + standard, "BEGIN:VEVENT");
+    InsertVCALLineBefore(text, daylight, "BEGIN:VEVENT");
+  }
+  RemoveVSection(text, "VTIMEZONE");
+}
+
+/// Under a TZ property a local time has no parameters.
+void DowngradeLocalTime(std::string& text, std::string_view name) {
+  const auto event = FindVSection(text, "VEVENT");
+  if (!event) return;
+  std::string block(event->Whole);
+  const auto item = GetVCALItem(block, name);
+  const auto time = item && !Contains(item->Value, "Z") ? ConvertGMTISOTimetoFILETIME(item->Value) : std::nullopt;
+  if (!time) return;
+
+  if (item->Attributes.empty()) {
+    ReplaceVCALPropertyValue(block, name, FileTimeToGMTVCALTime(*time));
+  } else {
+    RemoveVPropLine(block, name);
+    InsertVCALLineBefore(block, Printf("%s:%s", name, FileTimeToGMTVCALTime(*time)), "END:VEVENT");
+  }
+  text.replace(event->Begin, event->Whole.size(), block);
+}
+
+void DowngradeTransparency(std::string& text) {
+  const bool transparent = EqualsAnyNoCase(getVCALString(text, "TRANSP"), {"TRANSPARENT", "1"});
+  ReplaceVCALPropertyValue(text, "TRANSP", transparent ? "1" : "0");
+}
+
+void DowngradeEventPriority(std::string& text) {
+  const int priority = ToInt(getVCALString(text, "PRIORITY"));
+  ReplaceVCALPropertyValue(text, "PRIORITY", priority > 5 ? "0" : priority >= 1 && priority <= 4 ? "2" : "1");
+}
+
+bool DowngradeRule(std::string& text) {
+  return ReplaceVCALPropertyValue(text, "RRULE", ConvertRRuleV2ToV1(StripLineBreaks(getVCALString(text, "RRULE"))));
+}
+
+/// When an alarm goes off, in the same zone as the time it is counted from.
+std::optional<std::string> AlarmTime(std::string_view text, const VCALItem& trigger) {
+  std::string base = trigger.Value;
+  int64_t seconds = 0;
+  if (!ConvertVCALTimetoFILETIME(trigger.Value)) {
+    base = getVCALString(text, ContainsNoCase(trigger.Attributes, "RELATED=END") ? "DTEND" : "DTSTART");
+    seconds = GetISO8601Seconds(trigger.Value).value_or(-60 * std::abs(int64_t{ToInt(trigger.Value)}));
+  }
+  const auto time = ConvertVCALTimetoFILETIME(base);
+  if (!time) return std::nullopt;
+  return FileTimeToGMTVCALTime(FILETIME_AddSeconds(*time, seconds)) + (base.ends_with('Z') ? "Z" : "");
+}
+
+bool DowngradeAlarm(std::string& text) {
+  const auto alarm = FindVSection(text, "VALARM");
+  const auto trigger = alarm ? GetVCALItem(alarm->Inner, "TRIGGER") : std::nullopt;
+  const auto time = trigger ? AlarmTime(text, *trigger) : std::nullopt;
+  if (!time) return false;
+  text.replace(alarm->Begin, alarm->Whole.size(), Concat("AALARM:", *time, kPlainAlarmFields, GetVLineEnding(text)));
+  return true;
+}
+
+void UpgradeAlarm(std::string& event, std::string_view offset) {
+  const VCALPropertyFinder finder(event);
+  const VContentLine* line = finder.FindVCALProperty("AALARM");
+  if (!line || !(ContainsNoCase(line->Text, "TYPE=") || line->Value.ends_with(kPlainAlarmFields))) return;
+
+  const std::string start_text = getVCALString(finder, "DTSTART");
+  if (start_text.ends_with('Z')) offset = {};
+  const auto start = ConvertVCALTimetoFILETIME(start_text, offset);
+  const auto alarm = ConvertVCALTimetoFILETIME(TerminateAtChar(line->Value, ';'), offset);
+  if (!start || !alarm) return;
+
+  const std::string trigger =
+      Printf("TRIGGER:%sPT%dM", *alarm <= *start ? "-" : "", std::abs(FileTime_DiffInSecs(*start, *alarm)) / 60);
+  const std::string_view lines[] = {"BEGIN:VALARM", trigger, "ACTION:DISPLAY", "DESCRIPTION:Reminder", "END:VALARM"};
+  event.replace(line->Begin, line->Text.size(), stringVectorJoin(lines, GetVLineEnding(event)));
+}
+
+void UpgradeRule(std::string& component) {
+  const VCALPropertyFinder finder(component);
+  const std::string rule = StripLineBreaks(getVCALString(finder, "RRULE"));
+  if (rule.empty() || ContainsNoCase(rule, "FREQ=")) return;
+  const auto start = ConvertGMTISOTimetoFILETIME(getVCALString(finder, "DTSTART"));
+  ReplaceVCALPropertyValue(component, "RRULE", ConvertRRuleV1ToV2(rule, start ? ToSystemTime(*start).Month : 0));
+}
+
+std::optional<std::string> ConvertTask(std::string_view text, std::string_view version) {
+  if (text.empty()) return std::nullopt;
+  std::string task(text);
+  ReplaceVCALPropertyValue(task, "VERSION", version);
+  for (const std::string_view name : {"DTSTART", "DUE"}) {
+    if (IsNoDateText(getVCALString(task, name))) ReplaceVCALPropertyValue(task, name, "");
+  }
+  return task;
+}
+
+}  // namespace
+
+std::optional<std::string> ConvertVCalendarToVersion2(std::string_view text) {
+  DebugMessageByLevel(kConversionLogLevel, "Converting VCALENDAR to version 2.0 ...\n");
+  if (!FindVSection(text, "VCALENDAR")) return std::nullopt;
+  std::string converted(text);
+  ReplaceVCALPropertyValue(converted, "VERSION", "2.0");
+  DebugMessageByLevel(kConversionLogLevel, "Finished converting VCALENDAR to version 2.0\n");
+  return converted;
+}
+
+std::optional<std::string> ConvertVCalendarToVersion1(std::string_view text) {
+  DebugMessageByLevel(kConversionLogLevel, "Converting VCALENDAR to version 1.0 ...\n");
+  if (!FindVSection(text, "VCALENDAR")) return std::nullopt;
+
+  std::string converted(text);
+  bool changed = ReplaceVCALPropertyValue(converted, "VERSION", "1.0");
+  RemoveVPropLine(converted, "METHOD");
+  DowngradeTransparency(converted);
+  DowngradeZone(converted);
+  if (GetVCALItem(converted, "TZ")) {
+    DowngradeLocalTime(converted, "DTSTART");
+    DowngradeLocalTime(converted, "DTEND");
+  }
+  DowngradeEventPriority(converted);
+  changed |= DowngradeRule(converted);
+  changed |= DowngradeAlarm(converted);
+
+  DebugMessageByLevel(kConversionLogLevel, "Finished converting VCALENDAR to version 1.0\n");
+  // A text that was 1.0 all along must not have its priority mapped a second time.
+  return changed ? converted : std::string(text);
+}
+
+std::optional<std::string> ConvertVTODOToVersion2(std::string_view text) { return ConvertTask(text, "2.0"); }
+
+std::optional<std::string> ConvertVTODOToVersion1(std::string_view text) {
+  auto task = ConvertTask(text, "1.0");
+  if (!task) return std::nullopt;
+  const int priority = ToInt(getVCALString(*task, "PRIORITY"));
+  ReplaceVCALPropertyValue(*task, "PRIORITY", priority < 5 ? "1" : priority == 5 ? "2" : "3");
+
+  const std::string status = getVCALString(*task, "STATUS");
+  for (const auto& [in_version_2, in_version_1] : kTaskStatusesInVersion1) {
+    if (EqualsNoCase(status, in_version_2)) ReplaceVCALPropertyValue(*task, "STATUS", in_version_1);
+  }
+  return task;
+}
+
+std::string ConvertVCalendarRRule(std::string_view text) {
+  return EditVSections(EditVSections(text, "VEVENT", UpgradeRule), "VTODO", UpgradeRule);
+}
+
+std::string ConvertVCalendarAlarm(std::string_view text) {
+  const std::string offset = VCalendar_GetStandardOffset(text);
+  return EditVSections(text, "VEVENT", [&offset](std::string& event) { UpgradeAlarm(event, offset); });
+}
+
+}  // namespace ombrelin
