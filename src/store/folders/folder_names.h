@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "store/folders/store_kind.h"
+#include "foundation/item_ids.h"
 
 namespace ombrelin {
 

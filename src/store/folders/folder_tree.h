@@ -2,6 +2,7 @@
 // stamp of the whole folder tree.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,10 @@ bool FolderIndexNeedsRebuild(std::string_view directory);
 /// moves, and so does that of the mailbox root's file. False when it could not be written. Safe
 /// against other threads and processes; the caller may hold "_folder.blk".
 bool StoreFolder_CreateFolderIndex(std::string_view directory, FolderLevel level);
+
+/// The names that a rebuild would write; nothing when the directory cannot be listed. A subdirectory whose name holds
+/// control bytes is renamed first.
+std::optional<std::vector<std::string>> ListSubfolders(std::string_view directory, FolderLevel level);
 
 /// The listed subfolders whose directories exist, ordered by name. A file that does not parse is
 /// deleted, so that it will be rebuilt, and gives none.

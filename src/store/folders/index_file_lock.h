@@ -3,10 +3,11 @@
 
 #include <memory>
 #include <optional>
-#include <string>
 #include <string_view>
 
 namespace ombrelin {
+
+class LockFile;
 
 inline constexpr std::string_view kIndexLockFile = "_index.blk";
 inline constexpr std::string_view kGroupsLockFile = "_groups.blk";
@@ -23,15 +24,14 @@ class IndexFileLock {
   bool UnBlockIndexFileAccess();
 
  private:
-  struct Hold;
-  explicit IndexFileLock(std::unique_ptr<Hold> hold);
+  explicit IndexFileLock(LockFile file);
   friend std::optional<IndexFileLock> WaitForAccessToIndexFile(std::string_view lock_path);
 
-  std::unique_ptr<Hold> hold_;
+  std::unique_ptr<LockFile> file_;
 };
 
 /// Takes the lock file at `lock_path`, waiting about a minute for it, and then takes over one that
-/// a dead process left. Nothing when its directory is missing or a live holder keeps it.
+/// another program left. Nothing when its directory is missing or a live holder keeps it.
 [[nodiscard]] std::optional<IndexFileLock> WaitForAccessToIndexFile(std::string_view lock_path);
 
 }  // namespace ombrelin

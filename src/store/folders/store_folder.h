@@ -11,6 +11,7 @@ struct STOREFOLDERTYPE {
   std::string Postoffice{};
   std::string RelativeFolderPath{};
   std::string FolderName{};  ///< the subfolder found
+  std::string ProviderState{};  ///< what the administration service wants back with the next step
 };
 
 }  // namespace ombrelin

@@ -18,10 +18,10 @@ enum class StoreArea {
 };
 
 /// Whether `name` can stand for a postoffice, mailbox, device or item: one segment, not empty,
-/// not "." or "..", without control bytes.
+/// not "." or "..", without control bytes or anything else that a file name cannot hold.
 bool IsValidStoreName(std::string_view name);
 
-/// Whether `folder` stays below where it starts: no "." or ".." segment and no control byte.
+/// Whether `folder` stays below where it starts: each of its segments is such a name.
 /// It may be empty, and may begin or end with either separator.
 bool IsValidFolderPath(std::string_view folder);
 
@@ -30,8 +30,9 @@ std::optional<std::string> GetPostofficeRootPath(std::string_view postoffice);
 
 /// The directory of `folder` in an area, without doubled or trailing separators; nothing when a
 /// name is refused. The two shared areas ignore `mailbox`. Nothing is created.
+/// A `mail_root` that is not empty stands in for the configured one.
 std::optional<std::string> BuildStorePath(StoreArea area, std::string_view postoffice, std::string_view mailbox,
-                                          std::string_view folder = {});
+                                          std::string_view folder = {}, std::string_view mail_root = {});
 
 /// `directory` followed by the segments of `folder`; nothing when the folder is refused.
 std::optional<std::string> AppendFolderPath(std::string_view directory, std::string_view folder);

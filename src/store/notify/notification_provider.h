@@ -1,14 +1,21 @@
 // The notification provider, which carries a text to another service of the server.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace ombrelin {
 
-/// Makes NotifyRemote available; false, with an entry in the event log, when it cannot be. Until
-/// then notices to other services are reported and skipped, and nobody is taken for unreachable.
+/// The procedures that every service offers on its endpoint.
+enum class NotificationProcedure : uint8_t { ProcessNotification = 0, Shutdown = 1 };
+
+/// What the key of a part of a long text begins with. The key ends with the first '}'.
+inline constexpr std::string_view kPartKeyPrefix = "{!";
+
+/// Makes NotifyRemote available. The provider is built in, so this is always true. Until then notices to other
+/// services are reported and skipped, and nobody is taken for unreachable.
 bool LoadNotificationProviderConfiguration();
 
 /// Undoes LoadNotificationProviderConfiguration.

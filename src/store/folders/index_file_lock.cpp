@@ -1,0 +1,87 @@
+#include "store/folders/index_file_lock.h"
+
+#include <utility>
+
+#include "foundation/debug_log.h"
+#include "foundation/errors.h"
+#include "foundation/settings.h"
+#include "platform/ascii.h"
+#include "platform/lock_file.h"
+#include "platform/paths.h"
+#include "platform/process.h"
+
+namespace ombrelin {
+namespace {
+
+constexpr Seconds kAttemptLength(1);
+constexpr int kAttemptsBeforeStale = 61;
+constexpr int kQuietDeniedAttempts = 10;
+constexpr int kLockDebugLevel = 8;
+
+// With "Index Unblock Mode", an index lock that nobody is seen to hold gets one attempt's grace, not a minute's.
+bool TakesOverOrphans(std::string_view lock_path) {
+  static KeptSetting<bool> unblock_mode(
+      [] { return GetRegistryWord(kProvidersKey, "Index Unblock Mode").value_or(0) != 0; });
+  return unblock_mode() && EqualsNoCase(GetFileNameFromPath(lock_path), kIndexLockFile);
+}
+
+bool IsBusy(FileError error) { return error == FileError::SharingViolation || error == FileError::FileExists; }
+
+bool IsHopeless(FileError error) {
+  return error == FileError::PathNotFound || error == FileError::NameTooLong || error == FileError::InvalidName;
+}
+
+void ReportAccessDenied(std::string_view lock_path, int attempt) {
+  if (attempt <= kQuietDeniedAttempts || DebugLoggingLevel() < kLockDebugLevel) return;
+  RaiseError(EventType::Information,
+             Printf("[%ld] Access Denied occurred in WaitForAccessToIndexFileEx for block file: %s. Number of "
+                    "attempts: %ld\r\n",
+                    CurrentThreadId(), lock_path, attempt));
+}
+
+FileResult<LockFile> TakeOver(std::string_view lock_path) {
+  return LockFile::Acquire(lock_path, Milliseconds(0), LockFile::Foreign::TakeOver);
+}
+
+FileResult<LockFile> WaitForLock(std::string_view lock_path) {
+  for (int attempt = 1; attempt <= kAttemptsBeforeStale; ++attempt) {
+    FileResult<LockFile> lock = LockFile::Acquire(lock_path, kAttemptLength);
+    if (lock || IsHopeless(lock.Error())) return lock;
+
+    if (lock.Error() == FileError::FileExists && TakesOverOrphans(lock_path)) {
+      if (FileResult<LockFile> orphan = TakeOver(lock_path)) {
+        WriteStandardOutput("deleted orphan\n");
+        return orphan;
+      }
+    }
+    if (lock.Error() == FileError::AccessDenied) ReportAccessDenied(lock_path, attempt);
+    if (!IsBusy(lock.Error())) Sleep(kAttemptLength);
+  }
+  return TakeOver(lock_path);
+}
+
+}  // namespace
+
+IndexFileLock::IndexFileLock(LockFile file) : file_(std::make_unique<LockFile>(std::move(file))) {}
+IndexFileLock::IndexFileLock(IndexFileLock&&) noexcept = default;
+IndexFileLock& IndexFileLock::operator=(IndexFileLock&&) noexcept = default;
+IndexFileLock::~IndexFileLock() = default;
+
+bool IndexFileLock::UnBlockIndexFileAccess() {
+  const std::unique_ptr<LockFile> file = std::move(file_);
+  return file && file->Release();
+}
+
+std::optional<IndexFileLock> WaitForAccessToIndexFile(std::string_view lock_path) {
+  if (FileResult<LockFile> at_once = LockFile::Acquire(lock_path, Milliseconds(0))) {
+    return IndexFileLock(*std::move(at_once));
+  }
+  FileResult<LockFile> lock = WaitForLock(lock_path);
+  if (!lock) return std::nullopt;
+  if (DebugLoggingLevel() >= kLockDebugLevel) {
+    lock->WriteOwner(Printf("File Locked by Process: %ld, thread: %ld\n", CurrentProcessId(), CurrentThreadId()));
+  }
+  return IndexFileLock(*std::move(lock));
+}
+
+}  // namespace ombrelin
