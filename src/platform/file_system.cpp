@@ -109,6 +109,15 @@ FileStatus MoveFile(std::string_view from, std::string_view to) { return Move(fr
 
 FileStatus MoveFileOver(std::string_view from, std::string_view to) { return Move(from, to, IfTaken::Replace); }
 
+FileStatus RenameListedEntry(std::string_view directory, std::string_view listed_name, std::string_view new_name) {
+  const auto parent = RealPath(directory);
+  const auto target = RealPath(JoinPath(directory, new_name));
+  const bool is_entry = listed_name.find('/') == std::string_view::npos && listed_name != "..";
+  if (!parent || !target || !is_entry || !IsPlainName(new_name)) return FileError::InvalidName;
+  const FileStatus moved = system_calls::Rename(*parent + '/' + std::string(listed_name), *target, IfTaken::Fail);
+  return moved ? FlushParent(*target) : moved;
+}
+
 FileStatus CopyFile(std::string_view from, std::string_view to, const ReplaceOptions& options) {
   const auto source = File::Open(from, OpenMode::Read);
   if (!source) return source.Error();

@@ -24,6 +24,11 @@ FileStatus RemoveFile(std::string_view path);
 /// Renames a file over another in one step, durably.
 [[nodiscard]] FileStatus MoveFileOver(std::string_view from, std::string_view to);
 
+/// Gives an entry that a listing found a new, plain name. This is the only way to reach one whose name breaks the path
+/// rule. Never overwrites.
+[[nodiscard]] FileStatus RenameListedEntry(std::string_view directory, std::string_view listed_name,
+                                           std::string_view new_name);
+
 /// Copies through a working copy. The copy has the source's modified time unless `options` gives one.
 [[nodiscard]] FileStatus CopyFile(std::string_view from, std::string_view to, const ReplaceOptions& options = {});
 

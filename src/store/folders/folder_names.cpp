@@ -13,10 +13,8 @@ namespace ombrelin {
 namespace {
 
 constexpr std::pair<std::string_view, StoreKind> kKindsByName[] = {
-    {"Calendar", StoreKind::Calendar},
-    {"Tasks", StoreKind::Tasks},
-    {"Contacts", StoreKind::Contacts},
-    {kSharedContactsFolderName, StoreKind::Contacts},
+    {"Calendar", StoreKind::Calendar},          {"Tasks", StoreKind::Tasks},
+    {"Contacts", StoreKind::Contacts},          {kSharedContactsFolderName, StoreKind::Contacts},
     {kFileRootFolderName, StoreKind::FileArea},
 };
 

@@ -27,16 +27,16 @@ constexpr std::string_view kSpecialFolders[] = {"Inbox",    "Outbox", "Deleted I
 enum class Rebuild { Failed, Unchanged, Changed };
 
 bool SubfoldersStampTheRoot() {
-  static KeptSetting<bool> enabled([] {
-    return GetRegistryWord(kServerKey, "Update Root Folder Index When Updating Subfolders").value_or(1) == 1;
-  });
+  static KeptSetting<bool> enabled(
+      [] { return GetRegistryWord(kServerKey, "Update Root Folder Index When Updating Subfolders").value_or(1) == 1; });
   return enabled();
 }
 
 // The name of a subdirectory, which is first rid of the control bytes that XML cannot carry.
 std::string CleanSubfolderName(std::string_view directory, const std::string& name) {
   std::string cleaned = name;
-  std::ranges::replace_if(cleaned, [](char c) { return IsControl(c) && kWhiteSpace.find(c) == npos; }, '_');
+  std::ranges::replace_if(
+      cleaned, [](char c) { return IsControl(c) && kWhiteSpace.find(c) == npos; }, '_');
   if (cleaned != name && !RenameListedEntry(directory, name, cleaned)) cleaned += " (Error)";
   return cleaned;
 }
@@ -100,7 +100,8 @@ std::optional<std::vector<std::string>> ListSubfolders(std::string_view director
   const auto entries = ListNames(directory, "*", EntryKind::Directories);
   if (!entries) return std::nullopt;
   std::vector<std::string> names;
-  for (const std::string& entry : *entries) names.emplace_back(DisplayName(CleanSubfolderName(directory, entry), level));
+  for (const std::string& entry : *entries)
+    names.emplace_back(DisplayName(CleanSubfolderName(directory, entry), level));
   return names;
 }
 

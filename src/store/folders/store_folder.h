@@ -10,7 +10,7 @@ struct STOREFOLDERTYPE {
   std::string Mailbox{};
   std::string Postoffice{};
   std::string RelativeFolderPath{};
-  std::string FolderName{};  ///< the subfolder found
+  std::string FolderName{};     ///< the subfolder found
   std::string ProviderState{};  ///< what the administration service wants back with the next step
 };
 

@@ -69,7 +69,8 @@ std::optional<std::string> GetPostofficeRootPath(std::string_view postoffice) {
 std::optional<std::string> BuildStorePath(StoreArea area, std::string_view postoffice, std::string_view mailbox,
                                           std::string_view folder, std::string_view mail_root) {
   const AreaLayout layout = LayoutOf(area);
-  const std::optional<std::string> root = mail_root.empty() ? GetPostofficeRootPath(postoffice) : AppendStoreName(mail_root, postoffice);
+  const std::optional<std::string> root =
+      mail_root.empty() ? GetPostofficeRootPath(postoffice) : AppendStoreName(mail_root, postoffice);
   if (!root) return std::nullopt;
   if (!layout.ByMailbox) return AppendFolderPath(JoinPath(*root, layout.Directory), folder);
   if (!IsValidStoreName(mailbox)) return std::nullopt;

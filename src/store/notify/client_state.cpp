@@ -109,8 +109,9 @@ bool RemoveFromTable(std::string_view table, const ClientConnection& connection)
     }
   }
   DebugLogByLevel(kActivityDebugLevel,
-                  kept.empty() ? "TQ-IXXXX: Information: Deleting activity file (%s). Existing %ld, Removed %ld Items.\n"
-                               : "TQ-IXXXX: Information: Updating activity file (%s). Existing %ld, Removed %ld Items.\n",
+                  kept.empty()
+                      ? "TQ-IXXXX: Information: Deleting activity file (%s). Existing %ld, Removed %ld Items.\n"
+                      : "TQ-IXXXX: Information: Updating activity file (%s). Existing %ld, Removed %ld Items.\n",
                   table, lines->size(), lines->size() - kept.size());
   return Rewrite(table, kept);
 }

@@ -20,7 +20,8 @@ constexpr std::string_view kInvalidMethod = "Invalid Method\n";
 }  // namespace
 
 void NotificationReceiver::ProcessNotification(std::string_view text) {
-  DebugLogByLevel(kCallDebugLevel, "Notification Received. %d active notifications. Input: %s\n", ++active_calls_, text);
+  DebugLogByLevel(kCallDebugLevel, "Notification Received. %d active notifications. Input: %s\n", ++active_calls_,
+                  text);
   Guarded([&] { Serve(text); });
   DebugLogByLevel(kCallDebugLevel, "Notification Completed. %d active notifications.\n", --active_calls_);
 }

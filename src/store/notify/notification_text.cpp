@@ -45,8 +45,8 @@ std::string CleanIdList(std::string_view list) {
 }  // namespace
 
 std::string BuildGenericResponseHeader(const StoreChange& change) {
-  return Concat(JoinTabFields(
-                    {change.Action, change.ObjectType, change.AccountName, change.UserID, change.FolderPath, change.Data}),
+  return Concat(JoinTabFields({change.Action, change.ObjectType, change.AccountName, change.UserID, change.FolderPath,
+                               change.Data}),
                 "\t", CleanIdList(change.MessageID));
 }
 

@@ -86,7 +86,8 @@ void RecordSearchIndexFolderUpdateOperation(std::string_view postoffice, std::st
 
 void MarkMailboxSearchIndexDirty(std::string_view postoffice, std::string_view mailbox) {
   if (!MailboxSearchIndexingEnabled()) return;
-  if (const auto directory = GetMailboxSearchIndexPath(postoffice, mailbox)) WriteEmptyFile(*directory, kRebuildFlagFile);
+  if (const auto directory = GetMailboxSearchIndexPath(postoffice, mailbox))
+    WriteEmptyFile(*directory, kRebuildFlagFile);
 }
 
 bool MailboxSearchIndexExists(std::string_view postoffice, std::string_view mailbox) {
