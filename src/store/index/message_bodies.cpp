@@ -16,6 +16,7 @@ namespace ombrelin {
 namespace {
 
 constexpr std::string_view kItemBoundary = "----------677C251E373B0A";
+constexpr size_t kLongestLegalBoundary = 70;
 constexpr std::string_view kPlainText = "text/plain";
 constexpr std::string_view kHtml = "text/html";
 constexpr std::string_view kCalendar = "text/calendar";
@@ -64,7 +65,9 @@ WrittenPart PartHolding(std::string_view headers, std::string_view content_type,
 
 // A body that holds a delimiter would end its part early, so it is hidden in base64.
 WrittenPart SafeWithin(WrittenPart part, const std::vector<std::string>& boundaries) {
-  const auto occurs = [&part](const std::string& boundary) { return Contains(part.Body, "--" + boundary); };
+  const auto occurs = [&part](const std::string& boundary) {
+    return Contains(part.Body, "--" + boundary.substr(0, kLongestLegalBoundary));
+  };
   if (std::ranges::none_of(boundaries, occurs)) return part;
   const std::string data = DecodeTransferEncoding(part.Body, GetBoundaryElements(part.Headers).TransferEncoding);
   return {SetOrAppendHeader(part.Headers, kEncodingHeader, "base64"), ToWrappedBase64(data)};

@@ -15,6 +15,7 @@ namespace {
 constexpr size_t kMaxAddressBytes = 511;
 constexpr size_t kMaxSubjectBytes = 1023;
 constexpr size_t kMaxClassBytes = 127;
+constexpr size_t kMaxFlagListBytes = 4095;  // later headers search the list again and again
 constexpr int kMaxHeaderLines = 301;
 constexpr int32_t kNormalImportance = 3;
 
@@ -50,7 +51,7 @@ void ReadBookkeeping(MessageSummary& summary, const HeaderField& field) {
   } else if (EqualsNoCase(field.Name, "X-TQ-Class")) {
     summary.Class = value();
   } else if (EqualsNoCase(field.Name, "X-TQTempFlags")) {
-    summary.TempFlags = value();
+    summary.TempFlags = CutUtf8(value(), kMaxFlagListBytes);
   } else if (EqualsNoCase(field.Name, "X-Priority")) {
     const int32_t priority = ToInt(value());
     summary.Importance = priority < 1 ? kNormalImportance : priority;
