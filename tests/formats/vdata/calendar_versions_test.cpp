@@ -1,0 +1,88 @@
+#include "formats/vdata/calendar_versions.h"
+
+#include <gmock/gmock.h>
+
+#include "formats/vdata/property_finder.h"
+#include "sample_texts.h"
+
+namespace ombrelin {
+namespace {
+
+using ::testing::HasSubstr;
+
+std::string Calendar(std::string_view component, std::string_view lines) {
+  return CrLf(Concat("BEGIN:VCALENDAR\nVERSION:2.0\nBEGIN:", component, "\n", lines, "\nEND:", component,
+                     "\nEND:VCALENDAR\n"));
+}
+
+TEST(CalendarVersions, AnEventGoesToVersion1AndBack) {
+  const std::string old = ConvertVCalendarToVersion1(CrLf(kBerlinEvent)).value();
+  EXPECT_EQ(old, CrLf(R"(
+BEGIN:VCALENDAR
+VERSION:1.0
+TZ:+01:00
+DAYLIGHT:TRUE;+02:00;19700329T020000;19710328T020000;Berlin;Berlin
+BEGIN:VEVENT
+SUMMARY:Not RRULE:D1 nor METHOD:X
+TRANSP:1
+PRIORITY:2
+RRULE:W2 TU TH #6
+AALARM:20240702T083000;;0;
+DTSTART:20240702T100000
+DTEND:20240702T110000
+END:VEVENT
+END:VCALENDAR
+)"));
+  EXPECT_EQ(ConvertVCalendarToVersion1(old), old);
+
+  const std::string again = ConvertVCalendarAlarm(ConvertVCalendarRRule(ConvertVCalendarToVersion2(old).value()));
+  EXPECT_EQ(getVCALString(again, "VERSION"), "2.0");
+  EXPECT_THAT(again, HasSubstr(CrLf(R"(
+SUMMARY:Not RRULE:D1 nor METHOD:X
+TRANSP:1
+PRIORITY:2
+RRULE:FREQ=WEEKLY;INTERVAL=2;COUNT=6;BYDAY=TU,TH;WKST=SU
+BEGIN:VALARM
+TRIGGER:-PT90M
+ACTION:DISPLAY
+DESCRIPTION:Reminder
+END:VALARM
+DTSTART)")));
+  EXPECT_FALSE(ConvertVCalendarToVersion1("BEGIN:VCARD\r\nEND:VCARD\r\n"));
+}
+
+TEST(CalendarVersions, ReadsEveryKindOfTrigger) {
+  const std::pair<const char*, const char*> cases[] = {
+      {":-PT15M", "20240702T094500Z;;0;"},
+      {":-P1D", "20240701T100000Z;;0;"},
+      {":PT5M", "20240702T100500Z;;0;"},
+      {":10", "20240702T095000Z;;0;"},
+      {";RELATED=END:-PT1H", "20240702T110000Z;;0;"},
+      {";VALUE=DATE-TIME:20240101T000000Z", "20240101T000000Z;;0;"},
+  };
+  for (const auto& [trigger, alarm] : cases) {
+    const std::string text = Calendar(
+        "VEVENT", Concat("DTSTART:20240702T100000Z\nDTEND:20240702T120000Z\nBEGIN:VALARM\nTRIGGER", trigger, "\nEND:VALARM"));
+    EXPECT_EQ(getVCALString(ConvertVCalendarToVersion1(text).value(), "AALARM"), alarm) << trigger;
+  }
+}
+
+TEST(CalendarVersions, ConvertsOnlyAlarmsItCanRead) {
+  const auto convert = [](std::string_view alarm) {
+    return ConvertVCalendarAlarm("TZ:+05:30\r\n" + Calendar("VEVENT", Concat("DTSTART:20240702T100000\n", alarm)));
+  };
+  EXPECT_THAT(convert("AALARM;TYPE=X-EPOCSOUND:20240702T042000Z;;;"), HasSubstr("TRIGGER:-PT10M\r\n"));
+  EXPECT_THAT(convert("AALARM;TYPE=WAVE:soon;;;"), HasSubstr("AALARM"));
+  EXPECT_THAT(convert("AALARM:20240702T095000"), HasSubstr("AALARM"));
+}
+
+TEST(CalendarVersions, ConvertsTasks) {
+  const std::string task = Calendar("VTODO", "DTSTART:20240702\nDUE:20380119T031407\nPRIORITY:9\nSTATUS:needs-action");
+  EXPECT_THAT(ConvertVTODOToVersion1(task).value(),
+              HasSubstr(CrLf("VERSION:1.0\nBEGIN:VTODO\nDTSTART:20240702\nDUE:\nPRIORITY:3\nSTATUS:NEEDS ACTION\n")));
+  EXPECT_EQ(ConvertVTODOToVersion2(task), StringReplaceAll(task, "20380119T031407", ""));
+  EXPECT_FALSE(ConvertVTODOToVersion1(""));
+}
+
+}  // namespace
+}  // namespace ombrelin
