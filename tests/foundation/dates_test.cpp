@@ -1,9 +1,9 @@
 #include "foundation/dates.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <ctime>
+
+#include <gtest/gtest.h>
 
 #include "foundation/weekdays.h"
 #include "support/sandbox.h"
@@ -91,8 +91,11 @@ TEST(Dates, GivesTheCurrentTimeWithItsZone) {
 
 TEST(Dates, ReadsDurations) {
   const std::pair<const char*, std::optional<int64_t>> cases[] = {
-      {"PT1H30M", 5400}, {"P15DT5H0M20S", 1314020}, {"P7W", 4233600}, {"-P1D", -86400}, {"+PT0S", 0},
-      {"P1M", {}},       {"PT", {}},                {"15", {}},       {"PT5Mx", {}},
+      {"PT1H30M", 5400}, {"P15DT5H0M20S", 1314020},
+      {"P7W", 4233600},  {"-P1D", -86400},
+      {"+PT0S", 0},      {"P1M", {}},
+      {"PT", {}},        {"15", {}},
+      {"PT5Mx", {}},
   };
   for (const auto& [text, seconds] : cases) EXPECT_EQ(GetISO8601Seconds(text), seconds) << text;
 }

@@ -11,8 +11,8 @@ namespace {
 using ::testing::HasSubstr;
 
 std::string Calendar(std::string_view component, std::string_view lines) {
-  return CrLf(Concat("BEGIN:VCALENDAR\nVERSION:2.0\nBEGIN:", component, "\n", lines, "\nEND:", component,
-                     "\nEND:VCALENDAR\n"));
+  return CrLf(
+      Concat("BEGIN:VCALENDAR\nVERSION:2.0\nBEGIN:", component, "\n", lines, "\nEND:", component, "\nEND:VCALENDAR\n"));
 }
 
 TEST(CalendarVersions, AnEventGoesToVersion1AndBack) {
@@ -62,7 +62,8 @@ TEST(CalendarVersions, ReadsEveryKindOfTrigger) {
   };
   for (const auto& [trigger, alarm] : cases) {
     const std::string text = Calendar(
-        "VEVENT", Concat("DTSTART:20240702T100000Z\nDTEND:20240702T120000Z\nBEGIN:VALARM\nTRIGGER", trigger, "\nEND:VALARM"));
+        "VEVENT",
+        Concat("DTSTART:20240702T100000Z\nDTEND:20240702T120000Z\nBEGIN:VALARM\nTRIGGER", trigger, "\nEND:VALARM"));
     EXPECT_EQ(getVCALString(ConvertVCalendarToVersion1(text).value(), "AALARM"), alarm) << trigger;
   }
 }

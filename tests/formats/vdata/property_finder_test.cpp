@@ -44,7 +44,8 @@ TEST(PropertyFinder, LooksPastZonesAndAlarms) {
 }
 
 TEST(PropertyFinder, EncodedWordsDecodeToTheSameText) {
-  const auto item = GetVCALItem("N;ENCODING=QUOTED-PRINTABLE:M=C3=BCller?;;a_b\\nc\r\n", "N", VCALValueForm::EncodedWords);
+  const auto item =
+      GetVCALItem("N;ENCODING=QUOTED-PRINTABLE:M=C3=BCller?;;a_b\\nc\r\n", "N", VCALValueForm::EncodedWords);
   EXPECT_EQ(item->Value, "=?UTF-8?Q?M=C3=BCller=3F?=;;=?UTF-8?Q?a=5Fb=0D=0Ac?=");
   EXPECT_EQ(RemoveQPMarkup(item->Value), "Müller?;;a_b\r\nc");
 }

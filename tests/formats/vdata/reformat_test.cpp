@@ -77,7 +77,8 @@ TEST(Reformat, CleansAnEvent) {
        "UID:1\nDTSTAMP:1\nEND:VEVENT\nBEGIN:VEVENT\nDTSTAMP:3"},
   };
   for (const auto& c : cases) EXPECT_EQ(ReformatVData(Event(c.Before), 2.0, "id"), Event(c.After));
-  EXPECT_THAT(ReformatVData("BEGIN:VCALENDAR\nBEGIN:VTODO\nEND:VTODO\n", 2.0, "id"), HasSubstr("VTODO\nUID:id\nEND:VTODO"));
+  EXPECT_THAT(ReformatVData("BEGIN:VCALENDAR\nBEGIN:VTODO\nEND:VTODO\n", 2.0, "id"),
+              HasSubstr("VTODO\nUID:id\nEND:VTODO"));
   EXPECT_EQ(ReformatVData("no object", 2.0), "");
 }
 

@@ -1,9 +1,9 @@
 #include "formats/vdata/time_zone.h"
 
-#include <gmock/gmock.h>
-
 #include <cstdlib>
 #include <ctime>
+
+#include <gmock/gmock.h>
 
 #include "formats/vdata/calendar_context.h"
 #include "foundation/dates.h"
