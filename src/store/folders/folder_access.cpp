@@ -52,10 +52,14 @@ ShareLevel BestShareOf(std::string_view folder, const std::map<std::string, Shar
 std::optional<std::string> GetAccessFilePath(std::string_view postoffice, std::string_view mailbox,
                                              std::string_view folder) {
   if (!folder.empty() && IsPathSeparator(folder.front())) folder.remove_prefix(1);
-  const std::optional<std::string> directory =
-      StartsWithNoCase(folder, kFileRootFolderName)
-          ? BuildStorePath(StoreArea::Files, postoffice, mailbox, folder.substr(kFileRootFolderName.size()))
-          : BuildStorePath(StoreArea::Mail, postoffice, mailbox, folder);
+  StoreArea area = StoreArea::Mail;
+  if (StartsWithNoCase(folder, kFileRootFolderName)) {
+    // "$FILEROOTx" opens the whole file area, so the list of its folder "x" must not speak for it.
+    if (!RelativeFolderIsFileRootFolder(folder)) return std::nullopt;
+    area = StoreArea::Files;
+    folder.remove_prefix(kFileRootFolderName.size());
+  }
+  const std::optional<std::string> directory = BuildStorePath(area, postoffice, mailbox, folder);
   if (!directory) return std::nullopt;
   return JoinPath(*directory, kAccessListFile);
 }

@@ -57,6 +57,7 @@ TEST_F(FolderAccess, RightsAreExactlyThoseGranted) {
       {"SF:po/jo/calendar", "al", "po", "F"},
       {"SF:po/jo/calendar", "bo", "po", "R"},
       {"SF:po/jo/$FILEROOT/Docs", "al", "po", "R"},
+      {"SF:po/jo/$FILEROOTDocs", "al", "po", "none"},
       {"SF:po/jo/Calendar/Sub", "al", "po", "none"},
       {"SF:po/jo/Notes", "al", "po", "none"},
       {"SF:po/jo/Tasks", "al", "po", "none"},
