@@ -1,4 +1,0 @@
-// StoreKind: what a folder holds.
-#pragma once
-
-#include "foundation/item_ids.h"
