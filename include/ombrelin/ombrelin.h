@@ -82,7 +82,7 @@ typedef int32_t (*OmbrelinSubscriberHandler)(const char* Notification);
 /** Loads the settings, opens the logs and starts the library's services. Runs once until
  * Ombrelin_Uninit; a caller that arrives meanwhile waits. The first request does it for a host that
  * does not. `InstanceName` (may be null) tells several hosts on one server apart.
- * Returns 1, or 0 when start-up failed, which the event log explains. */
+ * Returns 1, or 0 when start-up failed, which one line on standard error explains. */
 OMBRELIN_API int32_t Ombrelin_Init(const char* InstanceName);
 
 /** Ends pending requests, stops the services and closes the logs. Call it when no request is

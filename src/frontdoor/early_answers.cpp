@@ -1,0 +1,77 @@
+#include "frontdoor/early_answers.h"
+
+#include "foundation/debug_log.h"
+#include "foundation/strings.h"
+#include "foundation/url_coding.h"
+#include "http/plain_answers.h"
+#include "http/usage_pages.h"
+#include "store/folders/store_path.h"
+
+namespace ombrelin {
+namespace {
+
+struct DiscoverableProtocol {
+  std::string_view Parameter;
+  std::string_view Name;
+  std::string_view Path;
+};
+
+constexpr DiscoverableProtocol kDiscoverableProtocols[] = {
+    {"&Protocol=ActiveSync", "ActiveSync", kActiveSyncRoot},
+    {"&Protocol=Autodiscoverv1", "AutodiscoverV1", "/autodiscover/autodiscover.xml"},
+};
+
+std::string EscapeJson(std::string_view text) {
+  std::string escaped;
+  for (const char c : text) {
+    if (c == '"' || c == '\\' || IsControl(c) || IsEightBit(c)) {
+      escaped += Printf("\\u%04x", static_cast<unsigned>(static_cast<unsigned char>(c)));
+    } else {
+      escaped += c;
+    }
+  }
+  return escaped;
+}
+
+HandlerReply AnswerAutodiscoverJson(const MESSAGECOMMANDPACK& command) {
+  if (!ContainsNoCase(command.RequestURI, "/autodiscover/autodiscover.json")) return HandlerResult::NotHandled;
+  for (const DiscoverableProtocol& protocol : kDiscoverableProtocols) {
+    if (!ContainsNoCase(command.RequestURI, protocol.Parameter)) continue;
+    DebugLog("TQ-IXXXX: [%ld] JSON=%s\r\n", command.ConnectionId, command.RequestURI);
+    return HttpResponse(kHttpOk)
+        .Date()
+        .ConnectionClose()
+        .Header("Content-Type", "application/json")
+        .Body(Printf(R"({"Protocol":"%s","Url":"https://%s%s"})", protocol.Name, EscapeJson(command.HostName),
+                     protocol.Path));
+  }
+  return HandlerResult::NotHandled;
+}
+
+/// Handlers decode the URL, so what it turns into counts as much as how it is written.
+bool TriesToLeaveItsFolder(const RequestAttributes& attributes, const MESSAGECOMMANDPACK& command) {
+  const std::string decoded = DecodeURLHexChars(command.RequestURI);
+  if (Contains(decoded, "..") || decoded.find('\0') != npos) return true;
+  const auto is_no_single_name = [](std::string_view name) { return !name.empty() && !IsValidStoreName(name); };
+  return is_no_single_name(attributes.LoginName) || is_no_single_name(attributes.LoginDomain) ||
+         is_no_single_name(attributes.ItemName);
+}
+
+}  // namespace
+
+HandlerReply AnswerEarly(const RequestAttributes& attributes, const MESSAGECOMMANDPACK& command) {
+  if (IsSAPIRequest(command.RequestURI)) return HTTPMsgGENERIC(command, kHttpNotFound);
+  if (HandlerReply json = AnswerAutodiscoverJson(command); json.IsClaimed()) return json;
+  if (TriesToLeaveItsFolder(attributes, command)) {
+    return {HandlerResult::Failed, HTTP_FORBIDDEN(attributes, command).Text};
+  }
+  return ProcessServiceMessage(command);
+}
+
+HandlerReply RedirectWellKnown(const RequestAttributes& attributes, const MESSAGECOMMANDPACK& command) {
+  if (attributes.WellKnownKind == WellKnownService::None) return HandlerResult::NotHandled;
+  const bool is_contacts = attributes.WellKnownKind == WellKnownService::CardDAV;
+  return HTTPMsgGENERIC(command, kHttpMovedPermanently, is_contacts ? kContactsDirectory : kCalendarDirectory);
+}
+
+}  // namespace ombrelin

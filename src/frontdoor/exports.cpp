@@ -1,0 +1,98 @@
+// The functions of ombrelin/ombrelin.h. Each turns C values into C++ ones, and lets no exception out.
+#include <cstdlib>
+#include <cstring>
+
+#include "foundation/debug_log.h"
+#include "foundation/errors.h"
+#include "frontdoor/lifecycle.h"
+#include "frontdoor/notifications.h"
+#include "frontdoor/request_road.h"
+#include "frontdoor/request_trace.h"
+#include "ombrelin/ombrelin.h"
+#include "platform/process.h"
+#include "protocols/activesync/push/event_response.h"
+
+namespace {
+
+using ombrelin::Guarded;
+
+std::string_view TextOrEmpty(const char* text) { return text ? text : ""; }
+
+/// Gives the host a copy that it will pass to FreeHTTPResponse.
+bool HandOver(const std::string& text, char** buffer, uint32_t* length) {
+  *buffer = text.size() < UINT32_MAX ? static_cast<char*>(std::malloc(text.size() + 1)) : nullptr;
+  if (!*buffer) {
+    ombrelin::DebugMessage("Error: Could not allocate heap memory for processing thread\n");
+    return false;
+  }
+  std::memcpy(*buffer, text.c_str(), text.size() + 1);
+  *length = static_cast<uint32_t>(text.size());
+  return true;
+}
+
+}  // namespace
+
+int32_t Ombrelin_Init(const char* InstanceName) {
+  return Guarded(0, [&] {
+    try {
+      ombrelin::StartLibrary(TextOrEmpty(InstanceName));
+      return 1;
+    } catch (const std::exception& error) {
+      // No log is open to say it in.
+      ombrelin::WriteDebugger(ombrelin::Printf("Ombrelin cannot start: %s\n", error.what()));
+      return 0;
+    }
+  });
+}
+
+int32_t Ombrelin_Uninit() {
+  Guarded(ombrelin::StopLibrary);
+  return 1;
+}
+
+int32_t ProcessHTTPMessage(const char* Request, uint32_t RequestLength, char** Response, uint32_t* ResponseLength,
+                           OmbrelinResponseHandler Handler, const OmbrelinConnection* MessageCommandPtr) {
+  if (!Response || !ResponseLength) return OMBRELIN_FAILED;
+  *Response = nullptr;
+  *ResponseLength = 0;
+  return Guarded(OMBRELIN_FAILED, [&]() -> int32_t {
+    const std::string_view request(Request, Request ? RequestLength : 0);
+    const ombrelin::HandlerReply reply = ombrelin::ProcessHTTPMessageFromCPP(request, Handler, MessageCommandPtr);
+    if (!HandOver(reply.Text, Response, ResponseLength)) return OMBRELIN_FAILED;
+    ombrelin::DebugMessageByLevel(ombrelin::kTraceLevel, "TQ-IXXXX: Finished process.\n");
+    return static_cast<int32_t>(reply.Result);
+  });
+}
+
+int32_t GetEventResponseData(const char* Id, char** Response, uint32_t* ResponseLength, uint32_t /*Flags*/) {
+  if (!Response || !ResponseLength) return 0;
+  return Guarded(false, [&] {
+    const auto held = ombrelin::AS_EventResponseManager::EventResponseManager().GetEventResponse(TextOrEmpty(Id));
+    return held && HandOver(held->Message(), Response, ResponseLength);
+  });
+}
+
+int32_t FreeHTTPResponse(char* Response) {
+  std::free(Response);
+  return 1;
+}
+
+int32_t InitializeSubscriptions(OmbrelinSubscriberHandler Handler) {
+  ombrelin::SetSubscriberHandler(Handler);
+  return 1;
+}
+
+int32_t RegisterSubscriber(const char* Mailbox, const char* Postoffice, const char* InstanceName, uint32_t /*Flags*/) {
+  Guarded([&] { ombrelin::Subscribe(TextOrEmpty(Postoffice), TextOrEmpty(Mailbox), TextOrEmpty(InstanceName)); });
+  return 1;
+}
+
+int32_t DeregisterSubscriber(const char* Mailbox, const char* Postoffice, const char* InstanceName,
+                             uint32_t /*Flags*/) {
+  Guarded([&] { ombrelin::Unsubscribe(TextOrEmpty(Postoffice), TextOrEmpty(Mailbox), TextOrEmpty(InstanceName)); });
+  return 1;
+}
+
+void DebugMessage(const char* Text) {
+  Guarded([&] { ombrelin::DebugMessage(TextOrEmpty(Text)); });
+}

@@ -1,0 +1,176 @@
+#include "frontdoor/request_road.h"
+
+#include "access/authorization.h"
+#include "access/challenges.h"
+#include "foundation/debug_log.h"
+#include "foundation/errors.h"
+#include "foundation/files.h"
+#include "frontdoor/early_answers.h"
+#include "frontdoor/handler_chain.h"
+#include "frontdoor/lifecycle.h"
+#include "frontdoor/request_trace.h"
+#include "http/configuration.h"
+#include "http/logs/connection_status.h"
+#include "http/plain_answers.h"
+#include "http/reloadable_settings.h"
+#include "platform/file_system.h"
+#include "platform/process.h"
+#include "store/folders/folder_directories.h"
+#include "store/folders/store_path.h"
+
+namespace ombrelin {
+namespace {
+
+void AddConnection(const OmbrelinConnection& connection, MESSAGECOMMANDPACK& command) {
+  if (connection.ClientAddress) command.ClientAddress = connection.ClientAddress;
+  if (connection.ServerAddress) command.ServerAddress = connection.ServerAddress;
+  if (connection.ServerName) command.ServerName = connection.ServerName;
+  if (connection.ConnectionId != 0) command.ConnectionId = connection.ConnectionId;
+}
+
+/// The answer to a bare result.
+HandlerReply StandardAnswer(HandlerResult result, const RequestAttributes& attributes, MESSAGECOMMANDPACK& command) {
+  switch (result) {
+    case HandlerResult::Handled:
+    case HandlerResult::HandledBinary:
+    case HandlerResult::Pending:
+      return result;
+    case HandlerResult::Forbidden:
+      return TQ_HTTP_Response(&command, kHttpForbidden);
+    case HandlerResult::NotImplemented:
+      return HTTPMsgGENERIC(command, "HTTP/1.1 503 Not Implemented\r\n");
+    case HandlerResult::LoginRequired:
+      DebugLog("User %s@%s denied access %s\r\n", command.Mailbox, command.Postoffice, command.Resource.ResourceText);
+      return HTTPAUTH_CHALLENGE(attributes, command);
+    case HandlerResult::NotSupported:
+      return HTTPMsgGENERIC(command, "HTTP/1.1 501 Not Supported\r\n");
+    default:
+      command.CommandName = "UNKN";
+      return HTTPMsgUNKNOWN(command);
+  }
+}
+
+HandlerReply WithAnswer(HandlerReply reply, const RequestAttributes& attributes, MESSAGECOMMANDPACK& command) {
+  if (reply.Text.empty()) reply.Text = StandardAnswer(reply.Result, attributes, command).Text;
+  return reply;
+}
+
+/// A refused request is challenged, but anybody may ask a root what it offers.
+HandlerReply AnswerRefused(RequestAttributes& attributes, MESSAGECOMMANDPACK& command) {
+  if (command.AuthState == CredentialState::BareBearer) return HTTPAUTH_NEGOTIATE(attributes, command);
+  const bool is_root = !attributes.IsActiveSync && !attributes.IsMyFiles && IsRootRequest(attributes.VerbURI);
+  // A client with an outdated nonce wants its own view of the root, not a stranger's.
+  if (is_root && command.AuthState != CredentialState::StaleNonce) {
+    MESSAGECOMMANDPACK guest = command;
+    ServiceAuth_Clear(guest);
+    guest.Grant = AccessGrant::RootGuest;
+    attributes.ParseRequest(guest);
+    HandlerReply reply = OfferToHandlers(attributes, guest);
+    if (reply.IsClaimed()) return WithAnswer(std::move(reply), attributes, guest);
+  }
+  return HTTPAUTH_CHALLENGE(attributes, command);
+}
+
+void CreateMissingFolders(const RequestAttributes& attributes, const MESSAGECOMMANDPACK& command) {
+  if (command.AuthState != CredentialState::Authenticated) return;
+  const std::string& postoffice = command.Postoffice;
+  const bool wants_calendar = attributes.IsCalendarPath || attributes.IsPrincipalCollection ||
+                              attributes.IsDAVCalendarsRoot || attributes.IsWebCal || attributes.IsCollection;
+  if (wants_calendar) {
+    CreateMailboxFolder(postoffice, command.Mailbox, "Calendar");
+    CreateMailboxFolder(postoffice, command.Mailbox, "Tasks");
+  } else {
+    CreateMailboxFolder(postoffice, command.Mailbox, "Deleted Items");
+  }
+  if (attributes.IsActiveSync && ActiveSyncEnabled()) CreateEssentialMailboxFolders(postoffice, command.TargetMailbox);
+  if (attributes.IsMyFiles && HTTPFileRootEnabled()) {
+    const auto file_area = BuildStorePath(StoreArea::Files, postoffice, command.Mailbox);
+    if (file_area && !FolderExists(*file_area)) CreateDirectories(*file_area);
+  }
+}
+
+CLIENTCONNECTIONTYPE ConnectionEntry(const MESSAGECOMMANDPACK& command) {
+  return {.ConnectionId = command.ConnectionId,
+          .ClientAddress = command.ClientAddress,
+          .RequestURI = command.RequestURI,
+          .Postoffice = command.Postoffice,
+          .Mailbox = command.Mailbox,
+          .StartTime = command.StartTime,
+          .WorkerThreadId = static_cast<int32_t>(command.WorkerThreadId)};
+}
+
+HandlerReply AnswerAuthorized(RequestAttributes& attributes, MESSAGECOMMANDPACK& command) {
+  const TQ_RESOURCE& resource = command.Resource;
+  command.AuthAccount = command.Postoffice;
+  command.WorkerThreadId = CurrentThreadId();
+  attributes.ParseRequest(command);
+  attributes.GetContainerClass(resource.ResourcePostoffice, resource.ResourceMailbox, attributes.FolderPath);
+  CreateMissingFolders(attributes, command);
+  DebugLog("User %s@%s granted %s access to resource %s\n", command.Mailbox, command.Postoffice, resource.AccessLevel,
+           resource.ResourceText);
+
+  std::optional<TrackedConnection> tracked;
+  if (GetSessionTracking()) command.SessionConnection = &tracked.emplace(ConnectionEntry(command)).Entry();
+  HandlerReply reply = OfferToHandlers(attributes, command);
+  command.SessionConnection = nullptr;
+
+  // What lies beyond the handler of a narrow grant takes a login.
+  if (!reply.IsClaimed() && command.Grant != AccessGrant::Login) reply.Result = HandlerResult::LoginRequired;
+  return WithAnswer(std::move(reply), attributes, command);
+}
+
+HandlerReply Answer(MESSAGECOMMANDPACK& command) {
+  RequestAttributes attributes;
+  attributes.ParseRequest(command);
+  if (HandlerReply reply = AnswerEarly(attributes, command); reply.IsClaimed()) return reply;
+
+  // SyncML checks the login that is inside its message.
+  if (HandlerReply reply = OfferToHandlers(attributes, command); reply.IsClaimed()) {
+    return {HandlerResult::Handled, WithAnswer(std::move(reply), attributes, command).Text};
+  }
+  if (HandlerReply reply = RedirectWellKnown(attributes, command); reply.IsClaimed()) return reply;
+
+  command.AuthorizationResult = GetResourceAuthorization(attributes, command);
+  if (command.AuthorizationResult == AuthResult::ProviderError) return HTTPMsgGENERIC(command, kHttpInternalError);
+  if (command.AuthorizationResult == AuthResult::Refused) return AnswerRefused(attributes, command);
+  return AnswerAuthorized(attributes, command);
+}
+
+/// Only for use inside a catch block.
+void ReportRoadFailure() {
+  try {
+    throw;
+  } catch (const ComError& error) {
+    DebugMessage(Printf("TQHTTPS: WorkerThread handled a COM error and attempted to continue.\n%s", error.what()));
+  } catch (...) {
+    constexpr std::string_view kText =
+        "TQHTTPS: WorkerThread (PHMFC) handled an exception and attempted to continue.\n";
+    RaiseError(EventType::Error, kText);
+    DebugMessage(kText);
+    ReportCurrentException();
+  }
+}
+
+}  // namespace
+
+HandlerReply ProcessHTTPMessageFromCPP(std::string_view request, EventResponseHandler handler,
+                                       const OmbrelinConnection* connection) {
+  try {
+    const LibraryUse library;
+    MESSAGECOMMANDPACK command = InitMessageCommandPack(request);
+    command.Handler = handler;
+    if (connection) {
+      AddConnection(*connection, command);
+      command.BytesReceived = std::ssize(request);
+    }
+    TraceRequest(command, connection != nullptr);
+    HandlerReply reply = Answer(command);
+    DebugLogByLevel(kTraceLevel, "TQ-IXXXX: [unknown] Finished request\n");
+    return reply;
+  } catch (...) {
+    ReportRoadFailure();
+    return {HandlerResult::Failed, TQ_HTTP_Response(nullptr, kHttpInternalError).Text()};
+  }
+}
+
+}  // namespace ombrelin

@@ -1,0 +1,16 @@
+// The road of one request, from its raw text to its answer.
+#pragma once
+
+#include <string_view>
+
+#include "http/handler.h"
+#include "ombrelin/ombrelin.h"
+
+namespace ombrelin {
+
+/// Answers a request, starting the library first if need be. `handler` and `connection` may be null. An error on the
+/// way is logged and answered with a 500; only running out of memory for that answer throws.
+HandlerReply ProcessHTTPMessageFromCPP(std::string_view request, EventResponseHandler handler,
+                                       const OmbrelinConnection* connection);
+
+}  // namespace ombrelin

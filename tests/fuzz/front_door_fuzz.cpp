@@ -1,0 +1,41 @@
+// Any bytes as a request: the answer is one HTTP message, and no error is reported on the way.
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "ombrelin/ombrelin.h"
+#include "providers/options.h"
+#include "support/account_sandbox.h"
+
+namespace {
+
+constexpr std::string_view kSettings = R"(
+[Services.HTTPMail]
+"CALDAV Status" = 1
+"CardDAV Status" = 1
+"Allow Mailbox Impersonation" = 1
+"Remote Notification Mode" = 0
+"Debug Enabled" = 0
+"Activity Log Enabled" = 0
+"W3C Logging Enabled" = 0
+)";
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // Never destroyed: at exit, the library's own statics are gone first.
+  static const auto* const sandbox = [] {
+    const auto* made = new ombrelin::AccountSandbox(kSettings);
+    ombrelin::SetOutputHook([](ombrelin::OutputChannel, std::string_view) {});
+    return made;
+  }();
+  (void)sandbox;
+
+  char* response = nullptr;
+  uint32_t length = 0;
+  ProcessHTTPMessage(reinterpret_cast<const char*>(data), size, &response, &length, nullptr, nullptr);
+  const std::string_view answer(response, length);
+  if (!answer.starts_with("HTTP/1.1 ") || answer.starts_with("HTTP/1.1 500")) std::abort();
+  FreeHTTPResponse(response);
+  return 0;
+}
