@@ -36,6 +36,17 @@ bool TakesUpTime(const CalendarEvent& event) {
          !EqualsNoCase(getVCALString(event.Properties(), "STATUS"), "CANCELLED");
 }
 
+/// What is left has the zones, and is short however many overrides there are.
+std::string WithoutEvents(std::string_view calendar) {
+  std::string rest;
+  size_t from = 0;
+  for (const VSectionText& event : FindVSections(calendar, "VEVENT")) {
+    rest += calendar.substr(from, event.Begin - from);
+    from = event.End;
+  }
+  return rest.append(calendar.substr(from));
+}
+
 /// Gathers the occurrences of a mailbox's appointments that touch one range.
 class BusyRangeCollector {
  public:
@@ -48,12 +59,13 @@ class BusyRangeCollector {
 
     std::string calendar = StoreItem_GetText(item, "PR_BNP_vCalendar").value_or("");
     if (!FindVSection(calendar, "VEVENT")) calendar = GenerateVEVENTFromStoreItemProps(item).value_or("");
-    const CalendarEvent master(calendar, FindMasterComponent(calendar, "VEVENT").value_or(""), owner_zone_);
+    const std::string zones = WithoutEvents(calendar);
+    const CalendarEvent master(zones, FindMasterComponent(calendar, "VEVENT").value_or(""), owner_zone_);
 
     std::vector<FileTime> skipped = master.OccurrencesNamedBy(master, "EXDATE");
     for (const VSectionText& block : FindVSections(calendar, "VEVENT")) {
       if (block.Inner.data() == master.Text().data()) continue;
-      const CalendarEvent changed(calendar, block.Inner, owner_zone_);
+      const CalendarEvent changed(zones, block.Inner, owner_zone_);
       std::ranges::copy(master.OccurrencesNamedBy(changed, "RECURRENCE-ID"), std::back_inserter(skipped));
       if (TakesUpTime(changed)) AddOccurrence(changed, *changed.Start(), state);
     }
