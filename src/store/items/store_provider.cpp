@@ -54,7 +54,7 @@ std::unique_ptr<StoreFolder> StoreFolder_Open(std::string_view postoffice, std::
 
 StoreFolder::~StoreFolder() {
   Guarded([&] {
-    for (const std::string& id : std::exchange(open_edits_, {})) Revert(id);
+    RevertOpenEdits();
     Flush(SaveIndex::Yes);
   });
 }

@@ -115,6 +115,7 @@ class StoreFolder {
   bool LockAndRefresh();
   void Reapply(const std::string& id, const PropertyTexts& row, Edit& edit);
   void Revert(const std::string& id);
+  void RevertOpenEdits();
   bool WriteOpenEdits();
   bool Flush(SaveIndex save);
   bool Unlock(SaveIndex save);

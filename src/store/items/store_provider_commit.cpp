@@ -1,6 +1,7 @@
 // Writing an open folder's changes on top of what others have stored since its snapshot.
 #include <utility>
 
+#include "store/folders/flag_files.h"
 #include "store/index/index_rows.h"
 #include "store/index/item_kind.h"
 #include "store/items/store_provider.h"
@@ -47,6 +48,7 @@ bool StoreFolder::LockAndRefresh() {
 
 void StoreFolder::Reapply(const std::string& id, const PropertyTexts& row, Edit& edit) {
   auto item = index_.SortedIndex.SelectNodeByMessageID(id);
+  const bool deleted_by_another = !item && !edit.Saved.empty();
   PropertyTexts saved;
   if (item) {
     saved = item->GetPropertiesAsMap();
@@ -60,7 +62,8 @@ void StoreFolder::Reapply(const std::string& id, const PropertyTexts& row, Edit&
 
   // When another writer changed the item as well, its file has only one of the two changes.
   const std::string_view stamp = ValueOf(saved, "MODIFIEDDATE");
-  if (edit.Written && stamp != ValueOf(edit.Saved, "MODIFIEDDATE") && stamp != ValueOf(row, "MODIFIEDDATE")) {
+  const bool changed_by_another = stamp != ValueOf(edit.Saved, "MODIFIEDDATE") && stamp != ValueOf(row, "MODIFIEDDATE");
+  if (edit.Written && (changed_by_another || deleted_by_another)) {
     item->SetAttributeText(kUnsavedMark, "1");
     open_edits_.insert(id);
   }
@@ -80,6 +83,10 @@ void StoreFolder::Revert(const std::string& id) {
     }
   }
   if (!written) edits_.erase(edit);
+}
+
+void StoreFolder::RevertOpenEdits() {
+  for (const std::string& id : std::exchange(open_edits_, {})) Revert(id);
 }
 
 bool StoreFolder::WriteOpenEdits() {
@@ -109,17 +116,22 @@ bool StoreFolder::Unlock(SaveIndex save) {
 
 bool StoreFolder::Flush(SaveIndex save) {
   if (edits_.empty() && deleted_.empty()) return true;
-  if (IsReadOnly() || !LockAndRefresh()) return false;
-  const bool written = WriteOpenEdits();
-  return Unlock(save) && written;
+  if (!IsReadOnly() && LockAndRefresh()) {
+    const bool written = WriteOpenEdits();
+    return Unlock(save) && written;
+  }
+  RevertOpenEdits();
+  // What remains is in the files already, where a rescan will find it.
+  if (!edits_.empty() || !deleted_.empty()) SetDirtyPathNotification(index_.PhysicalFolderPath);
+  return false;
 }
 
 bool StoreFolder::DeleteItem(std::string_view id) {
   if (IsReadOnly() || !LockAndRefresh()) return false;
   const std::string key(id);
   auto item = index_.SortedIndex.SelectNodeByMessageID(key);
-  // Not through the index's own delete, which leaves the file area alone.
-  const bool deleted = item && GetItemKind(item->Kind()).DeleteItem(*item) && item->RemoveFromIndex();
+  // As a message, since the file area's own kind deletes nothing.
+  const bool deleted = item && GetItemKind(StoreKind::Mail).DeleteItem(*item) && item->RemoveFromIndex();
   if (deleted) {
     deleted_.insert(key);
     edits_.erase(key);

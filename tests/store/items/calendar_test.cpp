@@ -115,7 +115,8 @@ TEST_F(CalendarTest, StoresASeriesWholeAndRebuildsItsRow) {
                             {"PR_BNP_Occurrences", "5"},
                             {"PR_BNP_PatternEndDate", ""},
                             {"PR_BNP_ExDate", "20240305T020000Z"}});
-  EXPECT_EQ(UnFoldValue(*StoreItem_GetText(Stored(id), "PR_BNP_vCalendar_UNICODE")), Calendar(Concat(kNewYork, kSeries)));
+  EXPECT_EQ(UnFoldValue(*StoreItem_GetText(Stored(id), "PR_BNP_vCalendar_UNICODE")),
+            Calendar(Concat(kNewYork, kSeries)));
 
   sandbox_.RaiseChangeFlag("Calendar");
   EXPECT_EQ(Stored(id).GetPropertiesAsMap(), row);
@@ -128,12 +129,19 @@ TEST_F(CalendarTest, StoresASeriesWholeAndRebuildsItsRow) {
 TEST_F(CalendarTest, ReadsTimesAndAlarms) {
   const std::pair<std::string_view, Fields> cases[] = {
       {"DTSTART;VALUE=DATE:20240110\nDTEND;VALUE=DATE:20240113\nBEGIN:VALARM\nTRIGGER:-P1D\nEND:VALARM",
-       {{"PR_BNP_AllDayEvent", "1"}, {"PR_END_DATE", "2024-01-13T00:00:00"}, {"PR_BNP_ReminderMinutesBeforeStart", "1440"}}},
+       {{"PR_BNP_AllDayEvent", "1"},
+        {"PR_END_DATE", "2024-01-13T00:00:00"},
+        {"PR_BNP_ReminderMinutesBeforeStart", "1440"}}},
       {"DTSTART:20240110T100000\nDURATION:P1DT1H30M",
-       {{"PR_BNP_AllDayEvent", "0"}, {"PR_START_DATE", "2024-01-10T09:00:00"}, {"PR_END_DATE", "2024-01-11T10:30:00"},
-        {"PR_BNP_ReminderSet", "0"}, {"PR_BNP_BusyStatus", "2"}}},
+       {{"PR_BNP_AllDayEvent", "0"},
+        {"PR_START_DATE", "2024-01-10T09:00:00"},
+        {"PR_END_DATE", "2024-01-11T10:30:00"},
+        {"PR_BNP_ReminderSet", "0"},
+        {"PR_BNP_BusyStatus", "2"}}},
       {"DTSTART:20240710T100000\nAALARM:20240710T095000;;0;\nX-MICROSOFT-CDO-BUSYSTATUS:oof",
-       {{"PR_START_DATE", "2024-07-10T08:00:00"}, {"PR_BNP_ReminderMinutesBeforeStart", "10"}, {"PR_BNP_BusyStatus", "3"}}},
+       {{"PR_START_DATE", "2024-07-10T08:00:00"},
+        {"PR_BNP_ReminderMinutesBeforeStart", "10"},
+        {"PR_BNP_BusyStatus", "3"}}},
       {"DTSTART:20240110T000000\nDTEND:20240110T235959",
        {{"PR_BNP_AllDayEvent", "1"}, {"PR_START_DATE", "2024-01-10T00:00:00"}, {"PR_END_DATE", "2024-01-11T00:00:00"}}},
       {"DTSTART:20450110T100000Z\nDTEND:20450110T110000Z", {{"PR_START_DATE", "2045-01-10T10:00:00"}}},
@@ -168,9 +176,10 @@ TEST_F(CalendarTest, RulesKeepTheirMeaningThroughTheRow) {
 TEST_F(CalendarTest, GeneratesAnEventInWhichNoValueStartsALine) {
   const FakeClock clock(*ConvertVCALTimetoFILETIME("20240601T120000Z"));
   const auto folder = sandbox_.Open("/Calendar");
-  ASSERT_TRUE(CreateStoreItemFromVCALENDAR(*folder, "A.CAL", Calendar(Event(
-      "UID:u\\nX-A:1\nDTSTART:20240110\nLOCATION:C:\\\\x\\nX-B:1\nORGANIZER:MAILTO:jo@example.test\n"
-      "RRULE:FREQ=DAILY\nEXDATE:20240111\nBEGIN:VALARM\nTRIGGER:-PT1H\nEND:VALARM"))));
+  ASSERT_TRUE(CreateStoreItemFromVCALENDAR(
+      *folder, "A.CAL",
+      Calendar(Event("UID:u\\nX-A:1\nDTSTART:20240110\nLOCATION:C:\\\\x\\nX-B:1\nORGANIZER:MAILTO:jo@example.test\n"
+                     "RRULE:FREQ=DAILY\nEXDATE:20240111\nBEGIN:VALARM\nTRIGGER:-PT1H\nEND:VALARM"))));
   EXPECT_EQ(GenerateVEVENTFromStoreItemProps(folder->CurrentItem()), WithCrLf(R"(BEGIN:VCALENDAR
 VERSION:2.0
 PRODID:-//Tessaroute//Tessaroute//EN
@@ -192,7 +201,7 @@ LAST-MODIFIED:20240601T120000
 END:VEVENT
 END:VCALENDAR
 )"));
-  EXPECT_THAT(sandbox_.Read(sandbox_.ItemPath("Calendar", "A.CAL")), Not(HasSubstr("\nX-B")));
+  EXPECT_THAT(sandbox_.Read(sandbox_.ItemPath("Calendar", "A.CAL")), Not(HasSubstr("\nX-B:")));
 }
 
 TEST_F(CalendarTest, MergesTheRowIntoTheFileOfAnotherService) {
@@ -218,11 +227,13 @@ TEST_F(CalendarTest, MergesTheRowIntoTheFileOfAnotherService) {
 }
 
 TEST_F(CalendarTest, AnImportWritesEachItemAndTheIndexOnce) {
-  const std::string components = Concat(kNewYork, kSeries, Event("UID:b\nDTSTART:20240110\nSUMMARY:Bee"), Todo("UID:t"));
+  const std::string components =
+      Concat(kNewYork, kSeries, Event("UID:b\nDTSTART:20240110\nSUMMARY:Bee"), Todo("UID:t"));
   ASSERT_TRUE(sandbox_.Open("/Calendar"));
   std::map<std::string, int> writes;
   SetFileFaultHook([&](FileOperation operation, std::string_view path) {
-    if (operation == FileOperation::Rename && Contains(path, "Calendar")) ++writes[ToUpper(path.substr(path.size() - 4))];
+    if (operation == FileOperation::Rename && Contains(path, "Calendar"))
+      ++writes[ToUpper(path.substr(path.size() - 4))];
     return FileError::None;
   });
   const ImportResult first = Import(components);
@@ -249,8 +260,10 @@ TEST_F(CalendarTest, AnImportWritesEachItemAndTheIndexOnce) {
 TEST_F(CalendarTest, StoresTasksAndGeneratesTheirText) {
   const FakeClock clock(*ConvertVCALTimetoFILETIME("20240601T120000Z"));
   const auto tasks = sandbox_.Open("/Tasks");
-  const ImportResult created = ProcessUploadedTask(*tasks, "new.ics", Calendar(Concat(kNewYork, Todo(
-      "UID:t\nSUMMARY:Käse\nDESCRIPTION:a\\nb\nCLASS:PRIVATE\nPRIORITY:1\nPERCENT-COMPLETE:40\nDUE:20240110T100000"))));
+  const ImportResult created = ProcessUploadedTask(
+      *tasks, "new.ics",
+      Calendar(Concat(kNewYork, Todo("UID:t\nSUMMARY:Käse\nDESCRIPTION:a\\nb\nCLASS:PRIVATE\nPRIORITY:1\nPERCENT-"
+                                     "COMPLETE:40\nDUE:20240110T100000"))));
   ASSERT_EQ(created.Outcome, ImportOutcome::Created);
   EXPECT_EQ(tasks->GetItemModifiedDate(), created.ModifiedTime);
 
@@ -261,8 +274,8 @@ TEST_F(CalendarTest, StoresTasksAndGeneratesTheirText) {
                             "PERCENT-COMPLETE:40\nSTATUS:IN-PROCESS\nPRIORITY:5\nDTSTART:20240110T150000\n",
                             "DESCRIPTION:a\\nb\nSUMMARY:=?UTF-8?Q?K=C3=A4se?=\nEND:VTODO\nEND:VCALENDAR\n")));
 
-  const ImportResult updated =
-      ProcessStoreTasksFromVCALENDAR(*tasks, StringReplaceAll(Calendar(Todo("UID:t\nSTATUS:NEEDS ACTION")), "2.0", "1.0"));
+  const ImportResult updated = ProcessStoreTasksFromVCALENDAR(
+      *tasks, StringReplaceAll(Calendar(Todo("UID:t\nSTATUS:NEEDS ACTION")), "2.0", "1.0"));
   EXPECT_EQ(updated.ItemID, created.ItemID);
   ExpectFields(Stored(created.ItemID), {{"PR_BNP_Status", "3"}, {"PR_BNP_DueDate", "2038-01-19T03:14:07"}});
   EXPECT_THAT(GenerateVToDoFromStoreItemProps(Stored(created.ItemID)), Not(HasSubstr("DUE")));

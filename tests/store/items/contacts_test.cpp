@@ -1,13 +1,13 @@
 #include <gmock/gmock.h>
 
+#include "formats/vdata/reformat.h"
 #include "foundation/encoded_words.h"
 #include "foundation/files.h"
-#include "formats/vdata/reformat.h"
+#include "store/index/direct_operations.h"
 #include "store/items/contacts/contact_groups.h"
 #include "store/items/contacts/vcard_conversion.h"
 #include "store/items/item_values.h"
 #include "store/items/one_shot.h"
-#include "store/index/direct_operations.h"
 #include "support/item_sandbox.h"
 
 namespace ombrelin {
@@ -169,19 +169,27 @@ TEST_F(ContactsTest, AnUploadClearsWhatItLacks) {
 TEST_F(ContactsTest, NoValueStartsALineOfItsOwn) {
   Upload(FullCard());
   const std::string attack = "x\r\nROLE:forged\r\n\r\nROLE:forged";
-  Edit({{"PR_TITLE", attack}, {"PR_NOTE", attack}, {"PR_CONTACTUID", attack}, {"PR_REVISION", attack},
-        {"PR_ATTACHMENT_CONTACTPHOTO", attack}, {"PR_NICKNAME", "=?UTF-8?Q?" + attack}});
+  Edit({{"PR_TITLE", attack},
+        {"PR_NOTE", attack},
+        {"PR_CONTACTUID", attack},
+        {"PR_REVISION", attack},
+        {"PR_ATTACHMENT_CONTACTPHOTO", attack},
+        {"PR_NICKNAME", "=?UTF-8?Q?" + attack}});
   EXPECT_THAT(File(), Not(HasSubstr("\nROLE")));
   Expect({{"PR_TITLE", attack}, {"PR_NOTE", attack}}, "");
 }
 
 TEST_F(ContactsTest, IndexesAndNormalisesTheFilesOfOtherServices) {
   sandbox_.Write(path_, WithCrLf("BEGIN:VCARD\nVERSION:3.0\nID:../x\nFN:Ö\nTEL;TYPE=HOME,FAX:7\nBDAY:19900517\n"
-                                 "NOTE:a\\, b\nEND:VCARD\n"));
+                                 "NOTE:a\\nb\nEND:VCARD\n"));
   sandbox_.Write(sandbox_.ItemPath("Contacts", "_hidden.vcf"), File());
   sandbox_.Write(sandbox_.ItemPath("Contacts", "UPPER.VCF"), File());
-  const uint32_t stamp = Expect({{"TQ_ITEM_ID", "anna.vcf"}, {"PR_DISPLAY_NAME", "Ö"}, {"PR_NOTE", "a, b"},
-                                 {"PR_HOME_TELEPHONE_NUMBER", "7"}, {"PR_BIRTHDAY", "1990-05-17T00:00:00"}}, "");
+  const uint32_t stamp = Expect({{"TQ_ITEM_ID", "anna.vcf"},
+                                 {"PR_DISPLAY_NAME", "Ö"},
+                                 {"PR_NOTE", "a\r\nb"},
+                                 {"PR_HOME_TELEPHONE_NUMBER", "7"},
+                                 {"PR_BIRTHDAY", "1990-05-17T00:00:00"}},
+                                "");
   EXPECT_THAT(File(), HasSubstr("VERSION:2.1"));
   EXPECT_EQ(sandbox_.Open("/Contacts")->Index().SortedIndex.getLength(), 2u);
 

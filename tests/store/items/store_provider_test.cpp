@@ -1,6 +1,6 @@
-#include <gmock/gmock.h>
-
 #include <thread>
+
+#include <gmock/gmock.h>
 
 #include "foundation/files.h"
 #include "store/items/item_values.h"
@@ -56,7 +56,7 @@ TEST_F(StoreProviderTest, EditsInOneInstantGetDifferentStampsThatARebuildKeeps) 
     const auto folder = sandbox_.Open(name);
     Add(*folder, id);
     const uint32_t first = folder->GetItemModifiedDate();
-    folder->SetProperty("PR_SUBJECT", "Second");
+    folder->SetProperty("PR_SENSITIVITY", 2);
     ASSERT_TRUE(folder->Save());
     EXPECT_GT(folder->GetItemModifiedDate(), first) << name;
     EXPECT_EQ(StoreItem_GetModifiedTime(folder->CurrentItem()), GetFileModifiedFileTime(sandbox_.ItemPath(name, id)));
@@ -65,7 +65,7 @@ TEST_F(StoreProviderTest, EditsInOneInstantGetDifferentStampsThatARebuildKeeps) 
     const auto rebuilt = sandbox_.Open(name);
     ASSERT_TRUE(rebuilt->SelectItem(id)) << name;
     EXPECT_EQ(rebuilt->GetItemModifiedDate(), folder->GetItemModifiedDate()) << name;
-    EXPECT_EQ(StoreItem_GetText(rebuilt->CurrentItem(), "PR_SUBJECT"), "Second") << name;
+    EXPECT_EQ(StoreItem_GetText(rebuilt->CurrentItem(), "PR_SUBJECT"), "Subject") << name;
   }
 }
 

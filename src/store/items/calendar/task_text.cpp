@@ -67,7 +67,7 @@ std::string GenerateVToDoFromStoreItemProps(const IndexItem& item) {
 std::string GetVTaskFromCurrentStoreItem(const IndexItem& item) {
   std::string text = "BEGIN:VCALENDAR\r\nVERSION:1.0\r\nPRODID:-//Tessaroute//Calendar Server//EN\r\nBEGIN:VTODO\r\n";
   text += TextLine(item, "SUMMARY", "PR_SUBJECT");
-  text += TextLine(item, "DESCRIPTION", "PR_BODY");
+  text += Line("DESCRIPTION", RemoveCharacters(StoreItem_GetText(item, "PR_BODY").value_or(""), "\r"));
   text += TimeLine("DUE", StoreItem_GetTime(item, "PR_BNP_DueDate"));
   text += TimeLine("DTSTART", StoreItem_GetTime(item, "PR_BNP_StartDate"));
   text += TextLine(item, "PRIORITY", "PR_IMPORTANCE");

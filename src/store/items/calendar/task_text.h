@@ -14,7 +14,8 @@ inline constexpr std::string_view kTaskStatusNames[] = {"", "IN-PROCESS", "COMPL
 /// The iCalendar 2.0 form.
 std::string GenerateVToDoFromStoreItemProps(const IndexItem& item);
 
-/// The vCalendar 1.0 form that the sync engine lists.
+/// The vCalendar 1.0 form that the sync engine lists. The description's line breaks are lone LFs, which continue its
+/// line and must be encoded before a client gets the text.
 std::string GetVTaskFromCurrentStoreItem(const IndexItem& item);
 
 }  // namespace ombrelin
