@@ -1,0 +1,220 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "foundation/files.h"
+#include "foundation/strings.h"
+#include "store/index/index_rows.h"
+#include "support/indexed_folder.h"
+
+namespace ombrelin {
+namespace {
+
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::Key;
+using testing::Not;
+using testing::StartsWith;
+
+const std::string kStreamed = SerialiserSettings(true, true);
+
+// Runs `change` on the locked index, which it saves. The rows need no files, as nothing rescans.
+template <typename Change>
+bool Edit(const IndexedFolder& folder, Change change) {
+  STOREINDEXTYPE index;
+  if (!folder.Lock(index, {.Scan = Rescan::Never})) return false;
+  change(index);
+  return StoreIndex_SaveAndClose(index, SaveIndex::Yes);
+}
+
+bool SetSubjects(const IndexedFolder& folder, const std::vector<std::pair<std::string, std::string>>& subjects) {
+  return Edit(folder, [&](STOREINDEXTYPE& index) {
+    for (const auto& [id, subject] : subjects) StoreIndex_CreateItem(index, id)->SetNodeText("SUBJECT", subject);
+  });
+}
+
+bool RemoveRows(const IndexedFolder& folder, std::string_view ids) {
+  return Edit(folder, [&](STOREINDEXTYPE& index) { StoreIndex_RemoveItem(index, ids); });
+}
+
+uint64_t InodeOf(const IndexedFolder& folder) { return GetFileInfo(folder.Path("_index.xml"))->Inode; }
+
+TEST(DomForm, ListsRowsByIdUnlessTheOldFormatIsOff) {
+  Sandbox sandbox;
+  const IndexedFolder folder(sandbox);
+  ASSERT_TRUE(SetSubjects(folder, {}));
+  EXPECT_EQ(folder.Read("_index.xml"), R"(<BASEELEMENT LASTUID="0"/>)");
+
+  const std::string a = R"(<ELEMENT ID="a" UID="2"><SUBJECT>&lt;&amp;</SUBJECT></ELEMENT>)";
+  const std::string b = R"(<ELEMENT ID="b" UID="1"><SUBJECT>x</SUBJECT></ELEMENT>)";
+  ASSERT_TRUE(SetSubjects(folder, {{"b", "y"}, {"a", "<&"}}));
+  ASSERT_TRUE(SetSubjects(folder, {{"b", "x"}}));
+  EXPECT_EQ(folder.Read("_index.xml"), R"(<BASEELEMENT LASTUID="2">)" + a + b + "</BASEELEMENT>");
+
+  sandbox.Configure("\"MSXML Index Serialisation Produces Old Format\" = 0");
+  ASSERT_TRUE(Edit(folder, [](STOREINDEXTYPE& index) { index.SortedIndex.getNextUID(); }));
+  EXPECT_EQ(folder.Read("_index.xml"), R"(<BASEELEMENT LASTUID="x00000003">)" + b + a + "</BASEELEMENT>");
+}
+
+TEST(StreamedForm, RewritesInPlaceAndCollectsItsTombstones) {
+  const Sandbox sandbox(kStreamed + "\"Index Garbage Collection Threshold\" = 2");
+  const IndexedFolder folder(sandbox);
+  ASSERT_TRUE(SetSubjects(folder, {{"aa", "1"}, {"bb", "2"}, {"cc", "a long subject"}}));
+  const uint64_t inode = InodeOf(folder);
+
+  ASSERT_TRUE(RemoveRows(folder, "bb"));
+  ASSERT_TRUE(SetSubjects(folder, {{"cc", "3"}}));
+  folder.ColdRows();
+  ASSERT_TRUE(SetSubjects(folder, {{"dd", "4"}}));
+  EXPECT_EQ(folder.Read("_index.xml"),
+            R"(<BASEELEMENT LASTUID="x00000004"><ELEMENT ID="aa" UID="1"><SUBJECT>1</SUBJECT></ELEMENT>)"
+            R"(<ELEMENT ID="--" UID="-"><SUBJECT>2</SUBJECT></ELEMENT>)"
+            R"(<ELEMENT ID="cc" UID="3"><SUBJECT>3</SUBJECT></ELEMENT>)"
+            R"(<ELEMENT ID="dd" UID="4"><SUBJECT>4</SUBJECT></ELEMENT></BASEELEMENT>)");
+  EXPECT_EQ(InodeOf(folder), inode);
+
+  ASSERT_TRUE(RemoveRows(folder, "aa"));
+  EXPECT_THAT(folder.ColdRows(), ElementsAre(Key("cc"), Key("dd")));
+  const auto stamp = GetIndexModifiedFileTime(folder.Path(), StoreKind::Mail);
+  ASSERT_TRUE(SetSubjects(folder, {}));
+  EXPECT_THAT(folder.Read("_index.xml"), Not(HasSubstr("--")));
+  EXPECT_EQ(GetIndexModifiedFileTime(folder.Path(), StoreKind::Mail), stamp);
+}
+
+TEST(StreamedForm, WritesTheKeysAndTimestampFiles) {
+  const Sandbox sandbox(kStreamed + "\"Offset Index\" = 1\n[Services.IMAP]\n\"Timestamp file\" = 1");
+  const IndexedFolder folder(sandbox);
+  ASSERT_TRUE(Edit(folder, [](STOREINDEXTYPE& index) {
+    StoreIndex_CreateItem(index, "a")->SetNodeText("RECEIVED", "1601-01-01T00:00:01");
+  }));
+  using namespace std::string_literals;
+  EXPECT_EQ(folder.Read("_index.bin"), "\1"s + std::string(23, '\0') + "\x21\0\0\0\1\0\0\0\x80\x96\x98\0\0\0\0\0"s);
+  folder.ColdRows();
+  EXPECT_EQ(folder.Read("_index.dat"), "Index Timestamp file");
+}
+
+TEST(StreamedForm, RestoresItsBackupAndRebuildsAroundIt) {
+  const Sandbox sandbox(kStreamed + "\"Backup Index\" = 1");
+  const IndexedFolder folder(sandbox);
+  folder.Deliver("Z.MAI", "\\FLAGGED");
+  folder.Deliver("A.MAI");
+  folder.Drop("_index.xml", "<BASEELEMENT>");
+
+  auto rows = folder.ColdRows();
+  EXPECT_EQ(rows["Z.MAI"]["FLAGSTATUS"], "\\FLAGGED \\RECENT");
+  EXPECT_EQ(rows["A.MAI"]["UID"], "2");
+  EXPECT_THAT(sandbox.Output(OutputChannel::EventLog), HasSubstr("Successfully loaded recovery index."));
+}
+
+TEST(StreamedForm, NamesWhatIsMalformed) {
+  const Sandbox sandbox(kStreamed);
+  const IndexedFolder folder(sandbox);
+  const std::string root = R"(<BASEELEMENT LASTUID="x00000002">)";
+  for (const auto& [text, error] : std::vector<std::pair<std::string, std::string>>{
+           {"junk", "Did not find root element start tag [4:junk]"},
+           {root, "Did not find root element end tag"},
+           {root + R"(<ELEMENT UID="1">)", "start tag without an ID"},
+           {root + R"(<ELEMENT ID="a" UID="2"/><ELEMENT ID="b" UID="1"/>)", "This UID=1, Previous UID=2"},
+           {root + R"(<ELEMENT ID="a"><A></B>)", "(/B) that does not match previous property start tag (A)"},
+           {root + "<A>", "(A) outside an element"},
+           {root + R"(</BASEELEMENT><ELEMENT ID="a">)", "element tag after already encountering a root element end"},
+       }) {
+    folder.Drop("_index.xml", text);
+    EXPECT_TRUE(folder.ColdRows().empty());
+    EXPECT_THAT(sandbox.Output(OutputChannel::EventLog), HasSubstr(error));
+  }
+}
+
+// Under each pair of writer and reader.
+class IndexFile : public testing::TestWithParam<std::tuple<bool, bool>> {
+ protected:
+  Sandbox sandbox_{std::apply(SerialiserSettings, GetParam())};
+  IndexedFolder folder_{sandbox_};
+};
+
+INSTANTIATE_TEST_SUITE_P(Serialisers, IndexFile, testing::Combine(testing::Bool(), testing::Bool()));
+
+TEST_P(IndexFile, ReadsWhatOtherServicesWrite) {
+  for (const std::string last_uid : {"42", "0000002a", "x0000002a"}) {
+    folder_.Drop("_index.xml", "<?xml version=\"1.0\"?>\r\n<BASEELEMENT LASTUID=\"" + last_uid + "\">\r\n" +
+                                   R"(<ELEMENT ID="b" UID="3"><CC/><SUBJECT>&#xd83d;&#xde00; &amp;lt;</SUBJECT></ELEMENT>)"
+                                   R"(<ELEMENT ID="-" UID="-"><SUBJECT>gone</SUBJECT></ELEMENT>)"
+                                   "\r\n<ELEMENT ID=\"a\" UID=\"5\"/></BASEELEMENT>\r\n");
+    ASSERT_TRUE(SetSubjects(folder_, {{"c", ""}}));
+    EXPECT_EQ(folder_.ColdRows(), (std::map<std::string, PropertyTexts>{
+                                      {"a", {{"ID", "a"}, {"UID", "5"}}},
+                                      {"b", {{"ID", "b"}, {"SUBJECT", "\U0001F600 &lt;"}, {"UID", "3"}}},
+                                      {"c", {{"ID", "c"}, {"UID", "43"}}},
+                                  }));
+  }
+}
+
+TEST_P(IndexFile, GivesTheSameRowsCachedOrNot) {
+  ASSERT_TRUE(SetSubjects(folder_, {{"a&'b", "tab\t cr\r\n bell\a \xff \xc3\xa9 \U0001F600 ]]> &#65;"},
+                                    {"blank", " "},
+                                    {"long", std::string(100'000, '>')}}));
+  STOREINDEXTYPE cached;
+  ASSERT_TRUE(folder_.Snapshot(cached));
+  auto rows = folder_.ColdRows();
+  for (const IndexItem& item : cached.SortedIndex.SelectAll()) EXPECT_EQ(item.GetPropertiesAsMap(), rows[item.Id()]);
+  EXPECT_THAT(rows["a&'b"]["SUBJECT"], StartsWith("tab\t cr\r\n bell"));
+  EXPECT_THAT(rows["a&'b"]["SUBJECT"], HasSubstr("\xc3\xa9 \U0001F600 ]]> &#65;"));
+}
+
+TEST_P(IndexFile, HostileHeadersForgeNoRow) {
+  const std::string forgery = R"(</CATEGORIES></ELEMENT><ELEMENT ID="forged" UID="9"><CATEGORIES>)";
+  folder_.Drop("A.MAI", ShortMessage("s", Concat("Keywords: ", forgery, "\r\nX-TQ-Class: ", forgery,
+                                                 "\r\nX-TQTempFlags: ", forgery, "\r\n")));
+  folder_.ColdRows();
+  auto rows = folder_.ColdRows();
+  EXPECT_THAT(rows, ElementsAre(Key("A.MAI")));
+  EXPECT_EQ(rows["A.MAI"]["CATEGORIES"], forgery);
+  EXPECT_FALSE(folder_.Has("_index.xml.bad"));
+}
+
+TEST_P(IndexFile, ADamagedFileIsSetAsideAndRebuilt) {
+  folder_.Deliver("A.MAI");
+  folder_.Deliver("B.MAI");
+  const std::string torn = folder_.Read("_index.xml").substr(0, 200);
+  folder_.Drop("_index.xml", torn);
+
+  EXPECT_THAT(folder_.ColdRows(Rescan::Never), ElementsAre(Key("A.MAI"), Key("B.MAI")));
+  EXPECT_EQ(folder_.Read("_index.xml.bad"), torn);
+  EXPECT_THAT(folder_.Read("_index.xml"), HasSubstr("B.MAI"));
+}
+
+TEST_P(IndexFile, AnUnreadableFileIsNotTakenForDamaged) {
+  folder_.Deliver("A.MAI", "\\FLAGGED");
+  const auto rows = folder_.ColdRows();
+  {
+    const FakeClock clock;
+    const FileFault fault(FileOperation::Open, "_index.xml", FileError::DeviceFault);
+    EXPECT_ANY_THROW(folder_.ColdRows());
+  }
+  EXPECT_FALSE(folder_.Has("_index.blk"));
+  EXPECT_EQ(folder_.ColdRows(), rows);
+}
+
+TEST_P(IndexFile, AFailedSaveSaysSoAndLeavesTheOldFile) {
+  ASSERT_TRUE(SetSubjects(folder_, {{"a", "old"}, {"b", "old"}}));
+  const std::string before = folder_.Read("_index.xml");
+
+  STOREINDEXTYPE index;
+  ASSERT_TRUE(folder_.Lock(index));
+  StoreIndex_RemoveItem(index, "a");
+  StoreIndex_CreateItem(index, "b")->SetNodeText("SUBJECT", "new and longer");
+  {
+    const FileFault fault(FileOperation::Flush, "_index.xml");
+    EXPECT_FALSE(StoreIndex_SaveAndClose(index, SaveIndex::Yes));
+  }
+  EXPECT_EQ(folder_.Read("_index.xml"), before);
+  EXPECT_TRUE(folder_.Has("_CHANGE.DTY"));
+  EXPECT_FALSE(folder_.Has("_index.blk"));
+
+  EXPECT_TRUE(StoreIndex_Save(index));
+  auto rows = folder_.ColdRows(Rescan::Never);
+  EXPECT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows["b"]["SUBJECT"], "new and longer");
+}
+
+}  // namespace
+}  // namespace ombrelin
