@@ -141,7 +141,7 @@ TEST_P(SharedFolder, AProcessKilledAtAnyFileOperationLeavesARightIndex) {
         if (++operations == fatal) std::raise(SIGKILL);
         return FileError::None;
       });
-      if (!folder.Lock(index)) return 1;
+      if (!folder.Lock(index)) return true;
       folder.Drop("NEW.MAI", ShortMessage("s"));
       return !(StoreIndex_DeleteItem(index, "GOES.MAI") && StoreIndex_InsertItem(index, "NEW.MAI") &&
                StoreIndex_CreateItem(index, "SHRINKS.MAI")->SetNodeText("TO", "") &&
