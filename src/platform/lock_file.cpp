@@ -15,6 +15,9 @@ namespace {
 constexpr unsigned kOurMark = S_IXUSR;
 constexpr unsigned kPermissions = 0666 | kOurMark;
 
+// Set by the first holder. Without it, a file of ours is one whose creator has only just lost the race for it.
+constexpr unsigned kHeldMark = S_IXGRP;
+
 bool IsBusy(const FileStatus& status) {
   return status.Error() == FileError::SharingViolation || status.Error() == FileError::FileExists;
 }
@@ -48,9 +51,11 @@ FileResult<LockFile> LockFile::TryAcquire(std::string_view path, Foreign foreign
     if (!file->IsStillLinked()) continue;
 
     struct stat status = {};
-    const bool ours = created || (fstat(file->descriptor_, &status) == 0 && (status.st_mode & kOurMark));
+    const bool mode_known = fstat(file->descriptor_, &status) == 0;
+    const bool ours = created || (status.st_mode & kOurMark);
     if (!ours && foreign == Foreign::Respect) return FileError::FileExists;
-    return LockFile(*std::move(file), !created);
+    if (mode_known) fchmod(file->descriptor_, status.st_mode | kHeldMark);
+    return LockFile(*std::move(file), !ours || (status.st_mode & kHeldMark));
   }
 }
 

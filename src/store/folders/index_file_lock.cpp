@@ -9,6 +9,7 @@
 #include "platform/lock_file.h"
 #include "platform/paths.h"
 #include "platform/process.h"
+#include "store/folders/flag_files.h"
 
 namespace ombrelin {
 namespace {
@@ -60,6 +61,12 @@ FileResult<LockFile> WaitForLock(std::string_view lock_path) {
   return TakeOver(lock_path);
 }
 
+// A holder that died may have consumed the change flag, or changed item files, without saving the index.
+LockFile FlagFolderIfTakenOver(LockFile lock, std::string_view lock_path) {
+  if (lock.WasTakenOver()) SetDirtyPathNotification(GetParentFromPath(lock_path));
+  return lock;
+}
+
 }  // namespace
 
 IndexFileLock::IndexFileLock(LockFile file) : file_(std::make_unique<LockFile>(std::move(file))) {}
@@ -74,14 +81,14 @@ bool IndexFileLock::UnBlockIndexFileAccess() {
 
 std::optional<IndexFileLock> WaitForAccessToIndexFile(std::string_view lock_path) {
   if (FileResult<LockFile> at_once = LockFile::Acquire(lock_path, Milliseconds(0))) {
-    return IndexFileLock(*std::move(at_once));
+    return IndexFileLock(FlagFolderIfTakenOver(*std::move(at_once), lock_path));
   }
   FileResult<LockFile> lock = WaitForLock(lock_path);
   if (!lock) return std::nullopt;
   if (DebugLoggingLevel() >= kLockDebugLevel) {
     lock->WriteOwner(Printf("File Locked by Process: %ld, thread: %ld\n", CurrentProcessId(), CurrentThreadId()));
   }
-  return IndexFileLock(*std::move(lock));
+  return IndexFileLock(FlagFolderIfTakenOver(*std::move(lock), lock_path));
 }
 
 }  // namespace ombrelin

@@ -135,10 +135,11 @@ INSTANTIATE_TEST_SUITE_P(Serialisers, IndexFile, testing::Combine(testing::Bool(
 
 TEST_P(IndexFile, ReadsWhatOtherServicesWrite) {
   for (const std::string last_uid : {"42", "0000002a", "x0000002a"}) {
-    folder_.Drop("_index.xml", "<?xml version=\"1.0\"?>\r\n<BASEELEMENT LASTUID=\"" + last_uid + "\">\r\n" +
-                                   R"(<ELEMENT ID="b" UID="3"><CC/><SUBJECT>&#xd83d;&#xde00; &amp;lt;</SUBJECT></ELEMENT>)"
-                                   R"(<ELEMENT ID="-" UID="-"><SUBJECT>gone</SUBJECT></ELEMENT>)"
-                                   "\r\n<ELEMENT ID=\"a\" UID=\"5\"/></BASEELEMENT>\r\n");
+    folder_.Drop("_index.xml",
+                 "<?xml version=\"1.0\"?>\r\n<BASEELEMENT LASTUID=\"" + last_uid + "\">\r\n" +
+                     R"(<ELEMENT ID="b" UID="3"><CC/><SUBJECT>&#xd83d;&#xde00; &amp;lt;</SUBJECT></ELEMENT>)"
+                     R"(<ELEMENT ID="-" UID="-"><SUBJECT>gone</SUBJECT></ELEMENT>)"
+                     "\r\n<ELEMENT ID=\"a\" UID=\"5\"/></BASEELEMENT>\r\n");
     ASSERT_TRUE(SetSubjects(folder_, {{"c", ""}}));
     EXPECT_EQ(folder_.ColdRows(), (std::map<std::string, PropertyTexts>{
                                       {"a", {{"ID", "a"}, {"UID", "5"}}},

@@ -85,7 +85,8 @@ TEST_P(SharedFolder, WorkersAtOnceGiveWhatTheModelSays) {
   std::list<ChildProcess> workers;
   for (int worker = 0; worker < 4; ++worker) {
     const std::vector<Step> steps = PlanWork(worker, model);
-    workers.emplace_back([&] { return !std::ranges::all_of(steps, [&](const Step& s) { return Perform(folder_, s); }); });
+    workers.emplace_back(
+        [&] { return !std::ranges::all_of(steps, [&](const Step& s) { return Perform(folder_, s); }); });
   }
   for (ChildProcess& worker : workers) EXPECT_EQ(worker.Wait(), 0);
 

@@ -73,7 +73,8 @@ TEST(SortedIndex, SelectsRanges) {
            {5, -1, {4}}, {5, 9, {}}, {2, 2, {}}, {2, 3, {3}}, {1, 2, {1}}, {-1, -1, {1, 3, 4}}, {4, 1, {}}}) {
     EXPECT_EQ(UidsOf(index.SelectNodeRangeByMessageUID(c.Lower, c.Upper)), c.Uids) << c.Lower << ".." << c.Upper;
   }
-  for (const Case& c : std::vector<Case>{{-1, -1, {}}, {0, -1, {1, 3, 4}}, {1, 1, {3}}, {5, 7, {1, 3, 4}}, {2, 0, {}}}) {
+  for (const Case& c :
+       std::vector<Case>{{-1, -1, {}}, {0, -1, {1, 3, 4}}, {1, 1, {3}}, {5, 7, {1, 3, 4}}, {2, 0, {}}}) {
     EXPECT_EQ(UidsOf(index.SelectNodeRangeByPosition(c.Lower, c.Upper)), c.Uids) << c.Lower << ".." << c.Upper;
   }
 }
@@ -100,9 +101,14 @@ TEST(SortedIndex, CountsFlags) {
   SORTEDSTOREINDEXTYPE index = IndexOf({1, 2, 9});
   index.SelectAll()[0].SetNodeText("FLAGSTATUS", "\\RECENT \\Deleted");
   index.SelectAll()[2].SetNodeText("FLAGSTATUS", "\\SEEN \\FLAGGED \\ANSWERED");
-  EXPECT_EQ(index.GetFolderDetails(),
-            (FOLDERSTATUSTYPE{
-                .Deleted = 1, .Answered = 1, .Flagged = 1, .FirstSeen = 3, .Messages = 3, .Seen = 1, .Recent = 1, .LastUID = 9}));
+  EXPECT_EQ(index.GetFolderDetails(), (FOLDERSTATUSTYPE{.Deleted = 1,
+                                                        .Answered = 1,
+                                                        .Flagged = 1,
+                                                        .FirstSeen = 3,
+                                                        .Messages = 3,
+                                                        .Seen = 1,
+                                                        .Recent = 1,
+                                                        .LastUID = 9}));
   EXPECT_EQ(index.GetFirstUnseen(), 2u);
 }
 
