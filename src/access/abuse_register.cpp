@@ -97,7 +97,7 @@ AbuseResult AbuseRegister_AddEntry(std::string_view address, std::string_view co
 
 bool AbuseRegister_IsBlocked(std::string_view address) {
   const auto table = AbuseRegister();
-  return table && table->IsBlocked(address) && !IsExempt(address);
+  return table && table->GetEntry(address) && !IsExempt(address);
 }
 
 bool ProcessAbuseCommand(std::string_view parameters) {

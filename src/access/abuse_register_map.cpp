@@ -32,15 +32,16 @@ bool AbuseRegisterMap::RemoveEntry(std::string_view address) {
   return entries_.erase(std::string(address)) > 0;
 }
 
-bool AbuseRegisterMap::IsBlocked(std::string_view address) {
+std::optional<ABUSE_ENTRY> AbuseRegisterMap::GetEntry(std::string_view address) {
   const std::lock_guard lock(mutex_);
   const auto place = entries_.find(address);
-  if (place == entries_.end()) return false;
+  if (place == entries_.end()) return std::nullopt;
   if (IsExpired(place->second, TQ_TimeStamp())) {
     entries_.erase(place);
-    return false;
+    return std::nullopt;
   }
-  return place->second.Count >= limits_.Threshold;
+  if (place->second.Count < limits_.Threshold) return std::nullopt;
+  return place->second;
 }
 
 void AbuseRegisterMap::PurgeEntries() {

@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,14 @@ struct AbuseLimits {
   std::int64_t PurgeFrequency = 3600;
 };
 
+struct ABUSE_ENTRY {
+  std::string UserName;  ///< the last one tried
+  std::string Postoffice;
+  std::int64_t FirstTime = 0;
+  std::int64_t LastTime = 0;
+  std::uint32_t Count = 0;  ///< of failures after the first
+};
+
 /// Any thread may use one.
 class AbuseRegisterMap {
  public:
@@ -30,8 +39,8 @@ class AbuseRegisterMap {
   /// True when there was an entry.
   bool RemoveEntry(std::string_view address);
 
-  /// Whether the address has reached the threshold. An expired entry is dropped instead.
-  bool IsBlocked(std::string_view address);
+  /// The entry of an address that is blocked; none for any other. An expired entry is dropped.
+  std::optional<ABUSE_ENTRY> GetEntry(std::string_view address);
 
   /// When a purge is due or the table is overfull: drops the expired entries, and as many more as do not fit.
   void PurgeEntries();
@@ -40,14 +49,6 @@ class AbuseRegisterMap {
   std::string DumpEntries() const;
 
  private:
-  struct ABUSE_ENTRY {
-    std::string UserName;  ///< the last one tried
-    std::string Postoffice;
-    std::int64_t FirstTime = 0;
-    std::int64_t LastTime = 0;
-    std::uint32_t Count = 0;  ///< of failures after the first
-  };
-
   bool IsExpired(const ABUSE_ENTRY& entry, std::int64_t now) const;
 
   const AbuseLimits limits_;

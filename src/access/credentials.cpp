@@ -9,6 +9,7 @@
 #include "foundation/errors.h"
 #include "foundation/strings.h"
 #include "http/configuration.h"
+#include "http/logs/debug_log_target.h"
 #include "http/logs/log_text.h"
 #include "http/logs/login_locations.h"
 
@@ -48,7 +49,7 @@ bool AdmitLocation(const LoginAttempt& attempt, MESSAGECOMMANDPACK& command) {
 std::string LoggableName(std::string_view name) { return LogField(name.substr(0, kMaxLoggedNameLength)); }
 
 void LogRefusal(const LoginAttempt& attempt, const MESSAGECOMMANDPACK& command) {
-  if (!DebugLogIsOn() || DebugLoggingLevel() < kRefusalLogLevel) return;
+  if (GetDebugEnabled() == DebugTarget::None || DebugLoggingLevel() < kRefusalLogLevel) return;
   std::string who = attempt.Mailbox.empty() ? "Unknown User" : LoggableName(attempt.Mailbox);
   if (!attempt.Mailbox.empty() && !attempt.Postoffice.empty()) who = LoggableName(attempt.Postoffice) + "/" + who;
   if (!command.ClientAddress.empty()) who += " from " + command.ClientAddress;
