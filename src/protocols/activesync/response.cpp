@@ -34,7 +34,7 @@ HttpResponse AS_AppendStandardHeaders(std::string_view status_line, const AS_Res
   const auto add_unless_empty = [&](std::string_view name, std::string_view value) {
     if (!value.empty()) message.Header(name, value);
   };
-  if (headers.SendServer) message.Header("Server", "Tessaroute-HTTP/5.0");
+  if (headers.SendServer) message.Server();
   message.Date().ConnectionClose();
   add_unless_empty("Content-Type", headers.ContentType);
   add_unless_empty("Content-Transfer-Encoding", headers.ContentTransferEncoding);

@@ -1,0 +1,110 @@
+"""A small ActiveSync client. Its WBXML is libwbxml's, so the server's codec is never checked against itself.
+
+Bodies are XML with the published element names. The root's namespace is the default, and any other is a prefix:
+
+    device.command("Sync", "<Collections>...<AirSyncBase:Type>2</AirSyncBase:Type>...</Collections>")
+
+Answers are elements without namespaces: `answer.findtext("Status")`, with `element.get("page")` for the namespace.
+"""
+import base64
+import re
+import struct
+import subprocess
+import xml.etree.ElementTree as ET
+
+from host import JO, PATIENCE
+
+URL = "/Microsoft-Server-ActiveSync"
+WBXML = "application/vnd.ms-sync.wbxml"
+DOCTYPE = '<?xml version="1.0"?><!DOCTYPE ActiveSync PUBLIC "-//MICROSOFT//DTD ActiveSync//EN" "http://www.microsoft.com/">'
+
+# The commands whose namespace is not their own name.
+NAMESPACES = {
+    "Sync": "AirSync",
+    "MoveItems": "Move",
+    **dict.fromkeys(["FolderSync", "FolderCreate", "FolderUpdate", "FolderDelete"], "FolderHierarchy"),
+    **dict.fromkeys(["SendMail", "SmartReply", "SmartForward"], "ComposeMail"),
+}
+COMMAND_CODES = {"Sync": 0, "SendMail": 1, "FolderSync": 9, "Settings": 17, "Ping": 18, "ItemOperations": 19, "Provision": 20}
+
+
+def _convert(tool, data):
+    result = subprocess.run([*tool, "-k", "-o", "-", "-"], input=data, capture_output=True, timeout=PATIENCE)
+    assert b"succeeded" in result.stderr, (result.stderr, data)
+    return result.stdout
+
+
+def encode(root, content=""):
+    """The WBXML of a command. The text of a MIME element is given in base64, and travels as opaque bytes."""
+    declarations = "".join(f' xmlns:{name}="{name}:"' for name in set(re.findall(r"<(\w+):", content)))
+    xml = f'{DOCTYPE}<{root} xmlns="{NAMESPACES.get(root, root)}:"{declarations}>{content}</{root}>'
+    return _convert(["xml2wbxml", "-a", "-n"], xml.replace("\r", "&#13;").encode())
+
+
+def decode(data):
+    """The root element of an answer; None for an empty one."""
+    if not data:
+        return None
+    xml = _convert(["wbxml2xml", "-l", "ACTIVESYNC", "-m", "0"], data)
+    root = ET.fromstring(xml.replace(b"\r", b"&#13;"))
+    for element in root.iter():
+        page, element.tag = element.tag[1:].split(":}")
+        element.set("page", page)
+    return root
+
+
+class Device:
+    """One phone. With `packed` it sends the base64 form of the URL, in which the server sees `device_id` in hexadecimal."""
+
+    def __init__(self, host, device_id="D1", version="14.0", user=JO, device_type="T", packed=False):
+        self.host = host
+        self.device_id = device_id
+        self.version = version
+        self.user = user
+        self.device_type = device_type
+        self.packed = packed
+        self.policy_key = None
+
+    @property
+    def state(self):
+        """The directory in which the server keeps this device's state."""
+        mailbox, postoffice = self.user.split("@")
+        name = self.device_id.encode().hex().upper() if self.packed else self.device_id
+        return self.host.data / "Config/ActiveSync" / postoffice / mailbox / name
+
+    def _packed_query(self, command):
+        key = struct.pack("<I", int(self.policy_key)) if self.policy_key else b""
+        line = struct.pack("<BBH", round(float(self.version) * 10), COMMAND_CODES[command], 1033)
+        line += b"".join(bytes([len(field)]) + field for field in (self.device_id.encode(), key, self.device_type.encode()))
+        return base64.b64encode(line).decode()
+
+    def send(self, command, body=b"", query="", headers=None, method="POST"):
+        """One request with a body as it stands; gives the HTTP answer. `query` is added to the plain form of the URL."""
+        own = {"Content-Type": WBXML}
+        if self.packed:
+            query = self._packed_query(command)
+        else:
+            query = f"User={self.user}&DeviceId={self.device_id}&DeviceType={self.device_type}&Cmd={command}{query}"
+            own["MS-ASProtocolVersion"] = self.version
+            if self.policy_key:
+                own["X-MS-PolicyKey"] = self.policy_key
+        return self.host.request(method, f"{URL}?{query}", body, own | (headers or {}), user=self.user)
+
+    def options(self):
+        return self.send("", method="OPTIONS")
+
+    def command(self, name, content="", **arguments):
+        """Sends `content` inside the command's root element, expects a 200, and gives the decoded answer."""
+        answer = self.send(name, encode(name, content), **arguments)
+        assert answer.status == 200, (answer.status, answer.body)
+        return decode(answer.body)
+
+    def ask_for_policy(self, key=None):
+        key = f"<PolicyKey>{key}</PolicyKey><Status>1</Status>" if key else ""
+        policy = f"<Policy><PolicyType>MS-EAS-Provisioning-WBXML</PolicyType>{key}</Policy>"
+        return self.command("Provision", f"<Policies>{policy}</Policies>")
+
+    def provision(self):
+        """Fetches and acknowledges the policy, and sends its key from now on."""
+        offered = self.ask_for_policy().findtext("Policies/Policy/PolicyKey")
+        self.policy_key = self.ask_for_policy(offered).findtext("Policies/Policy/PolicyKey")
