@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "foundation/dates.h"
+#include "foundation/errors.h"
 #include "foundation/strings.h"
 #include "foundation/weekdays.h"
 #include "platform/time_zones.h"
@@ -111,9 +112,11 @@ int VCalendar_ConvertOffsetStringToLong(std::string_view offset) { return TZOffs
 bool VCalendar_TimeCarriesZone(std::string_view value) { return value.find_first_of("+-GZ") != npos; }
 
 std::string VCAL_ApplyTimeZoneSection(const TQ_VCAL_TZ& zone, std::string_view value) {
-  const auto wall_time = VCalendar_TimeCarriesZone(value) ? std::nullopt : ConvertVCALTimetoFILETIME(value);
-  if (!wall_time) return std::string(value);
-  return Concat(value, VCalendar_GetApplicableOffsetString(zone, *wall_time, TimeBasis::WallClock));
+  return Guarded(std::string(value), [&] {
+    const auto wall_time = VCalendar_TimeCarriesZone(value) ? std::nullopt : ConvertVCALTimetoFILETIME(value);
+    if (!wall_time) return std::string(value);
+    return Concat(value, VCalendar_GetApplicableOffsetString(zone, *wall_time, TimeBasis::WallClock));
+  });
 }
 
 std::string VCalendar_BuildVTimeZone(const TQ_VCAL_TZ& zone) {
