@@ -81,13 +81,14 @@ void UpdateStoreItemModifiedNode(IndexItem& item) {
 // The file gets the stamp's exact time, so that a later write shows even when it falls into the same step.
 void AdoptFileStamp(IndexItem& item) {
   const auto path = StoreIndex_GetItemFilePath(item);
-  const auto written = path ? GetFileModifiedFileTime(*path) : std::nullopt;
-  const auto old_stamp = StoreItem_GetModifiedTime(item);
-  if (!written || written == old_stamp) return;
+  if (!path) return;
+  const FileTime written = GetFileModifiedFileTime(*path).value_or(FileTime{});
+  const FileTime old_stamp = StoreItem_GetModifiedTime(item).value_or(FileTime{});
+  if (written == old_stamp) return;
 
-  const FileTime stamp = RoundToStamp(item, *written);
-  if (stamp <= old_stamp.value_or(FileTime{})) return UpdateStoreItemModifiedNode(item);
-  if (stamp != *written) SetFileModifiedTime(*path, stamp);
+  const FileTime stamp = RoundToStamp(item, written);
+  if (stamp <= old_stamp) return UpdateStoreItemModifiedNode(item);
+  if (stamp != written) SetFileModifiedTime(*path, stamp);
   SetRowStamp(item, stamp);
 }
 
