@@ -1,4 +1,4 @@
-#include "protocols/dav/item_urls.h"
+#include "protocols/dav/framework/item_urls.h"
 
 #include "foundation/strings.h"
 #include "foundation/url_coding.h"
@@ -11,7 +11,7 @@ constexpr size_t kMaxItemIdLength = 63;
 
 std::string_view WithoutOuterSlashes(std::string_view folder) { return Trim(folder, kPathSeparators); }
 
-std::string QualifiedItemURL(std::string_view root, const ItemLocation& location) {
+std::string QualifiedItemURL(std::string_view root, const ItemAddress& location) {
   return Concat(root, GetPrincipalUserName(location.User, location.Account), "/", WithoutOuterSlashes(location.Folder),
                 "/", location.Item);
 }
@@ -49,13 +49,13 @@ std::string_view GetRelativeFolderFromRequest(const RequestAttributes& attribute
   return attributes.IsTask ? kTasksDirectory : "";
 }
 
-std::string CALDAV_GetItemURL(std::string_view service_url, const ItemLocation& location, URLForm form) {
+std::string CALDAV_GetItemURL(std::string_view service_url, const ItemAddress& location, URLForm form) {
   if (form == URLForm::Unqualified) return Concat(RemoveTrailingSlashes(service_url), "/", location.Item);
   constexpr std::string_view kShortRoot = "/calendar/";
   return QualifiedItemURL(StartsWithNoCase(service_url, kShortRoot) ? kShortRoot : kCalendarHomeRoot, location);
 }
 
-std::string CardDAV_GetItemURL(const ItemLocation& location, URLForm form) {
+std::string CardDAV_GetItemURL(const ItemAddress& location, URLForm form) {
   if (form == URLForm::Unqualified) return Concat("/", WithoutOuterSlashes(location.Folder), "/", location.Item);
   return QualifiedItemURL(kAddressBookHomeRoot, location);
 }

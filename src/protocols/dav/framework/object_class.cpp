@@ -1,4 +1,4 @@
-#include "protocols/dav/object_class.h"
+#include "protocols/dav/framework/object_class.h"
 
 namespace ombrelin {
 

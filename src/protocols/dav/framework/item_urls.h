@@ -25,7 +25,7 @@ std::string FullyQualifyURL(const MESSAGECOMMANDPACK& command, std::string_view 
 std::string_view GetRelativeFolderFromRequest(const RequestAttributes& attributes);
 
 /// Where an item lies.
-struct ItemLocation {
+struct ItemAddress {
   std::string_view User;
   std::string_view Account;
   std::string_view Folder;
@@ -36,10 +36,10 @@ struct ItemLocation {
 enum class URLForm { Unqualified, Qualified };
 
 /// The URL of an appointment or task, not escaped. `service_url` is the URL that the client came by.
-std::string CALDAV_GetItemURL(std::string_view service_url, const ItemLocation& location, URLForm form);
+std::string CALDAV_GetItemURL(std::string_view service_url, const ItemAddress& location, URLForm form);
 
 /// The URL of a contact, not escaped.
-std::string CardDAV_GetItemURL(const ItemLocation& location, URLForm form);
+std::string CardDAV_GetItemURL(const ItemAddress& location, URLForm form);
 
 /// The item that a request names: the URI's last segment, decoded, or else the id in its "If-Match:" tag. Nothing when
 /// there is none or it is too long for an id; a caller that stores an item then makes a new id.

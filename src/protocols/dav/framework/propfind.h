@@ -1,0 +1,23 @@
+// PROPFIND.
+#pragma once
+
+#include <functional>
+
+#include "http/handler.h"
+#include "http/request_attributes.h"
+#include "protocols/dav/properties/dav_entry.h"
+
+namespace ombrelin {
+
+/// Writes one entry into an answer, with the properties that the request asks for.
+using EntryReporter = std::function<void(const DavEntry& entry)>;
+
+/// Answers a PROPFIND with the entries that `walk` reports: 207, or 404 when it reports none. Dumps the transaction.
+/// For a handler that finds its own entries, as the file area does.
+HandlerReply AnswerPropfind(const RequestAttributes& attributes, const MESSAGECOMMANDPACK& command,
+                            const std::function<void(const EntryReporter& report)>& walk);
+
+/// The PROPFIND of the roots, principals, home-sets, calendars, task lists and address books, and of their items.
+HandlerReply CalDAV_HTTPMsgPROPFIND(const RequestAttributes& attributes, MESSAGECOMMANDPACK& command);
+
+}  // namespace ombrelin
