@@ -1,0 +1,66 @@
+// The answer to a Sync, whether it is given at once or when a wait ends. For a wait:
+//
+//     SyncAnswer answer(response, scope, SyncTiming::Deferred);
+//     answer.Write();
+//     if (event_response.IssueResponse()) answer.Commit();
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "protocols/activesync/body_writer.h"
+
+namespace ombrelin {
+
+class AS_HTTPResponse;
+class CollectionSyncData;
+
+/// Of a whole answer, a collection or a command of the device.
+enum class SyncStatus {
+  Success = 1,
+  InvalidSyncKey = 3,
+  ServerError = 5,
+  Conflict = 7,
+  ObjectNotFound = 8,
+  FolderHierarchyChanged = 12,
+  IncompleteRequest = 13,
+  Retry = 16,
+};
+
+/// What a Sync asks about, and what a wait keeps of it. The rest is in the request.
+struct SyncScope {
+  std::vector<std::string> CollectionIds{};
+  bool IsPartial = false;
+  int GlobalWindowSize = 0;
+};
+
+enum class SyncTiming { Immediate, Deferred };
+
+/// Holds the locks of its collections for as long as it lives, so that the device's next request finds them committed.
+/// It is made, used and destroyed on one thread, and the ping manager is not called meanwhile.
+class SyncAnswer {
+ public:
+  /// Applies the device's commands, unless deferred, and gathers the server's changes. It may throw.
+  SyncAnswer(AS_HTTPResponse& response, const SyncScope& scope, SyncTiming timing);
+  ~SyncAnswer();
+
+  /// Whether there is anything that the device must see.
+  bool HasNews() const;
+
+  /// Makes it the response's body. A deferred answer always has one.
+  void Write();
+
+  /// Records that the device has the answer, on the disk too, and announces what the device changed. Without it the
+  /// server's changes count as not sent. An immediate answer is committed before it leaves, a deferred one after.
+  void Commit();
+
+ private:
+  AS_HTTPResponse& response_;
+  const SyncTiming timing_;
+  SyncStatus status_ = SyncStatus::Success;
+  AS_Writer collections_xml_;
+  std::vector<std::unique_ptr<CollectionSyncData>> collections_;
+};
+
+}  // namespace ombrelin

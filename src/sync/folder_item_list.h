@@ -1,0 +1,123 @@
+// A list of items or folders: what the store holds, what a device holds, or a difference between the two.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "foundation/item_ids.h"
+#include "sync/save_set_paths.h"
+
+namespace ombrelin {
+
+class IndexItem;
+struct STOREINDEXTYPE;
+
+enum class SyncItemState { InStore = 0, OnDevice = 1, FromSaveSet = 3 };
+
+struct FOLDERSYNCITEMTYPE {
+  std::string ID{};        ///< The item's id in the store, or the folder's relative path.
+  std::string UID{};       ///< An appointment's, when its body was loaded.
+  std::string ClientID{};  ///< What the device calls it.
+  /// In seconds since 1970. Tested for difference only.
+  std::uint32_t ModifiedDate = 0;
+  std::string Data{};  ///< The vCard or vCalendar text, when bodies were loaded. Never saved.
+  SyncItemState State = SyncItemState::InStore;
+};
+
+enum class ItemBodies { Skip, Load };
+
+/// The entry for a row of a folder of that kind. Its client id is its id.
+FOLDERSYNCITEMTYPE DescribeStoreItem(const IndexItem& item, StoreKind kind, ItemBodies bodies = ItemBodies::Skip);
+
+enum class SaveSetLoad {
+  Loaded,
+  Missing,  ///< The list is now empty.
+  Damaged,  ///< The list is as it was.
+};
+
+/// Entries in the order of their ids. No lookup walks the list. It has no lock: its owner's covers it. A pointer to an
+/// entry, and a walk, stay valid until that entry is removed.
+class FOLDERITEMLISTTYPE {
+ public:
+  using ItemMap = std::map<std::string, FOLDERSYNCITEMTYPE, std::less<>>;
+
+  explicit FOLDERITEMLISTTYPE(SaveSetRoot root = {}) : root_(std::move(root)) {}
+
+  const ItemMap& Items() const { return items_; }
+  size_t GetListSize() const { return items_.size(); }
+  bool IsEmpty() const { return items_.empty(); }
+
+  bool ServerItemIdExists(std::string_view id) const { return items_.contains(id); }
+  bool ClientItemIdExists(std::string_view client_id) const { return GetEntryByClientItemId(client_id) != nullptr; }
+
+  /// Null when there is none. Of several with one client id, the first.
+  const FOLDERSYNCITEMTYPE* GetEntryByServerItemId(std::string_view id) const;
+  const FOLDERSYNCITEMTYPE* GetEntryByClientItemId(std::string_view client_id) const;
+
+  /// Adds the entry, with "/" for each "//" of its id. False, and no change, when the id is taken.
+  bool Add(FOLDERSYNCITEMTYPE item);
+
+  /// Adds the entry, or replaces the one with its id.
+  void Put(FOLDERSYNCITEMTYPE item);
+
+  /// Gives the entry with that id, or else the first with that UID, the client id (unless that is empty) and the date
+  /// (unless that is 0). False when there is none.
+  bool Update(std::string_view server_id, std::string_view client_id, std::uint32_t modified_date);
+
+  /// Each is false when no entry has the id.
+  bool UpdateItemClientID(std::string_view id, std::string_view client_id);
+  bool UpdateItemState(std::string_view id, SyncItemState state);
+
+  /// Removes the entry with that id, or else the first with that client id. False when there is none.
+  bool Remove(std::string_view id);
+
+  /// Moves a folder and all below it to `folder_name` (in the store's form) inside the destination, which is the root
+  /// for "0". Client ids stay. False when one of the two is unknown.
+  bool UpdateParent(std::string_view source_client_id, std::string_view destination_client_id,
+                    std::string_view folder_name);
+
+  /// The entries that `known` has too take its client ids, and count as on the device. False when `known` is empty.
+  bool MergeFolderItems(const FOLDERITEMLISTTYPE& known);
+
+  void Clear();
+
+  /// Replaces the entries by the rows of an index. False, and no change, when that is not loaded.
+  [[nodiscard]] bool GetFromStore(const STOREINDEXTYPE& index, StoreKind kind, ItemBodies bodies = ItemBodies::Skip);
+
+  /// The same for a folder, which is opened for it.
+  [[nodiscard]] bool GetFromStore(std::string_view postoffice, std::string_view mailbox, std::string_view folder,
+                                  StoreKind kind, ItemBodies bodies = ItemBodies::Skip);
+
+  SaveSetLoad LoadFromSaveSet(const DeviceIdentity& device, std::string_view folder);
+
+  /// Replaces the save set. False when it has no place (see `GetSaveSetDirectoryAndFilePath`) or cannot be written.
+  [[nodiscard]] bool SaveToDiskFolder(const DeviceIdentity& device, std::string_view folder);
+
+  /// The same for the folder "Contacts", "Calendar" or "Tasks", by kind.
+  [[nodiscard]] bool SaveToDisk(const DeviceIdentity& device, StoreKind kind);
+
+  /// Saves a list that has only gained `additions` since it was loaded or saved, at a cost that depends on them alone.
+  [[nodiscard]] bool SaveSupplement(const DeviceIdentity& device, std::string_view folder,
+                                    const FOLDERITEMLISTTYPE& additions);
+
+ private:
+  /// Pairs of a field's value and an id. Made by the first search for that field, and kept up from then on.
+  using FieldIndex = std::optional<std::set<std::pair<std::string, std::string>>>;
+
+  const FOLDERSYNCITEMTYPE* FindByField(FieldIndex& index, std::string FOLDERSYNCITEMTYPE::*field,
+                                        std::string_view value) const;
+  void Erase(const FOLDERSYNCITEMTYPE& item);
+
+  SaveSetRoot root_;
+  ItemMap items_;
+  mutable FieldIndex by_client_id_;
+  mutable FieldIndex by_uid_;
+  int supplement_count_ = 0;
+};
+
+}  // namespace ombrelin
