@@ -56,7 +56,8 @@ std::string StringToUIDMapper::GetEntry(std::string_view folder) {
 
   // Another device may be naming the same folder right now.
   BlockFileLock lock;
-  const std::optional<std::string> text = directory_ && lock.PerformLock(*directory_, kLockFile) ? Read() : std::nullopt;
+  const std::optional<std::string> text =
+      directory_ && lock.PerformLock(*directory_, kLockFile) ? Read() : std::nullopt;
   if (const std::string* id = Find(folder)) return *id;
 
   // An id that cannot be recorded still serves this device, whose save set keeps it.

@@ -25,12 +25,14 @@ std::string GetSafeDeviceId(std::string_view device_id) {
   return Concat("_", ConvertBinaryToHexString(device_id));
 }
 
-std::optional<std::string> GetMailboxStateDirectory(std::string_view postoffice, std::string_view mailbox, std::string_view storage_root) {
+std::optional<std::string> GetMailboxStateDirectory(std::string_view postoffice, std::string_view mailbox,
+                                                    std::string_view storage_root) {
   if (!IsValidStoreName(postoffice) || !IsValidStoreName(mailbox)) return std::nullopt;
   return JoinPath(storage_root, postoffice, mailbox);
 }
 
-std::optional<std::string> GetDeviceStateDirectory(const DeviceIdentity& device, std::string_view folder, std::string_view storage_root) {
+std::optional<std::string> GetDeviceStateDirectory(const DeviceIdentity& device, std::string_view folder,
+                                                   std::string_view storage_root) {
   const auto mailbox_directory = GetMailboxStateDirectory(device.Postoffice, device.Mailbox, storage_root);
   if (!mailbox_directory) return std::nullopt;
   const std::string directory = JoinPath(*mailbox_directory, GetSafeDeviceId(device.DeviceId));

@@ -27,10 +27,11 @@ std::string GetSafeDeviceId(std::string_view device_id);
 
 /// The directory that holds a mailbox's devices; nothing for a refused name.
 std::optional<std::string> GetMailboxStateDirectory(std::string_view postoffice, std::string_view mailbox,
- std::string_view storage_root = GetStorageRoot());
+                                                    std::string_view storage_root = GetStorageRoot());
 
 /// The device's directory or, with a folder, that folder's directory inside it. A shared folder ("SF:...") lies under
 /// "Shares$" and its owner. Nothing for a refused name or folder. Nothing is created.
-std::optional<std::string> GetDeviceStateDirectory(const DeviceIdentity& device, std::string_view folder = {}, std::string_view storage_root = GetStorageRoot());
+std::optional<std::string> GetDeviceStateDirectory(const DeviceIdentity& device, std::string_view folder = {},
+                                                   std::string_view storage_root = GetStorageRoot());
 
 }  // namespace ombrelin

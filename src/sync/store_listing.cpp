@@ -53,7 +53,8 @@ bool FOLDERITEMLISTTYPE::GetFromStore(const STOREINDEXTYPE& index, StoreKind kin
 
 bool FOLDERITEMLISTTYPE::GetFromStore(std::string_view postoffice, std::string_view mailbox, std::string_view folder,
                                       StoreKind kind, ItemBodies bodies) {
-  const auto opened = StoreFolder_Open(postoffice, mailbox, folder, kind == kUncutCalendar ? StoreKind::Calendar : kind);
+  const auto opened =
+      StoreFolder_Open(postoffice, mailbox, folder, kind == kUncutCalendar ? StoreKind::Calendar : kind);
   return opened && GetFromStore(opened->Index(), kind, bodies);
 }
 

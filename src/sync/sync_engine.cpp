@@ -15,13 +15,15 @@ std::int64_t DateOf(const IndexItem& item, std::string_view name) { return ToInt
 
 bool AppointmentReachesPast(const IndexItem& item, std::int64_t cut_off) {
   if (item.GetPropertyAsInteger("ISRECURRING") == 0) return DateOf(item, "STARTIME") > cut_off;
-  const bool has_end_date = item.GetPropertyAsInteger("NOENDDATE") == 0 && item.GetPropertyAsInteger("OCCURRENCES") <= 0;
+  const bool has_end_date =
+      item.GetPropertyAsInteger("NOENDDATE") == 0 && item.GetPropertyAsInteger("OCCURRENCES") <= 0;
   return !has_end_date || DateOf(item, "PATTERNENDDATE") > cut_off;
 }
 
 // Whether the device wants the item. Contacts and tasks have no date to go by.
 bool FilterItem(const IndexItem& item, StoreKind kind, const SyncFilter& filter, std::int64_t now) {
-  if (kind == StoreKind::Tasks) return !filter.ExcludeCompleteTasks || StoreItem_GetInteger(item, "PR_BNP_Complete") != 1;
+  if (kind == StoreKind::Tasks)
+    return !filter.ExcludeCompleteTasks || StoreItem_GetInteger(item, "PR_BNP_Complete") != 1;
   if (filter.TimeSpan <= 0) return true;
 
   const std::int64_t cut_off = now - filter.TimeSpan;
@@ -47,8 +49,9 @@ SyncLoadResult SYNC_Engine::LoadFolder(const DeviceIdentity& device, std::string
   folder_ = folder;
   kind_ = load.Kind;
   if (load.Mode != SyncLoadMode::SavedOnly) {
-    listing_failed_ = !(load.Index ? Master.GetFromStore(*load.Index, kind_, load.Bodies)
-                                   : Master.GetFromStore(device.Postoffice, device.Mailbox, folder, kind_, load.Bodies));
+    listing_failed_ =
+        !(load.Index ? Master.GetFromStore(*load.Index, kind_, load.Bodies)
+                     : Master.GetFromStore(device.Postoffice, device.Mailbox, folder, kind_, load.Bodies));
   }
   const SyncLoadResult saved = LoadSaved(load.Mode);
   return listing_failed_ && load.Mode != SyncLoadMode::SavedOnly ? SyncLoadResult::Failed : saved;

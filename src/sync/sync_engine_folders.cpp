@@ -64,7 +64,8 @@ void AppendSharedCalendars(std::string_view root, std::vector<std::string>& fold
 }  // namespace
 
 bool ReportShares() {
-  static KeptSetting<bool> report([] { return GetRegistryWord(kServerKey, "ActiveSync Report Shares").value_or(0) != 0; });
+  static KeptSetting<bool> report(
+      [] { return GetRegistryWord(kServerKey, "ActiveSync Report Shares").value_or(0) != 0; });
   return report();
 }
 
