@@ -1,0 +1,78 @@
+// The waits of the whole process, and the thread that looks at them every few seconds. Any thread may call, but never
+// with a collection's `WorkLock` held: a call may answer a waiting Sync.
+#pragma once
+
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/ascii.h"
+#include "protocols/activesync/push/monitor_request.h"
+
+namespace ombrelin {
+
+/// Whether a pass answers every wait, or only those that are due.
+enum class Finalise { No, All };
+
+enum class PingThreadState { NotStarted = 0, Running = 1, Stopping = 2, Ended = 3 };
+
+class PingMapManager {
+ public:
+  ~PingMapManager();
+
+  /// Whether a wait is registered under this key.
+  bool GetMonitoringRequest(const std::string& key);
+
+  /// Answers and removes the waits that `wait` supersedes: those of its device that share a folder or the key with it.
+  void CheckForExistingMonitoringRequest(const MonitorRequestData& wait);
+
+  /// Supersedes as above and starts the wait's interval. One that is held back is the manager's to answer from now on,
+  /// and starts the pinging thread. False when the manager is stopping: the wait has then been answered.
+  bool RegisterMonitoringRequest(MonitorRequestData wait);
+
+  /// Removes a wait without answering it.
+  void UnRegisterMonitoringRequest(const MonitorRequestData& wait);
+
+  /// One pass, which returns when every wait has been looked at. New waits are not held up by it.
+  void ProcessPingList(Finalise finalise);
+
+  /// Makes passes until the manager or the service stops, and then answers every wait.
+  void PingingThread();
+
+  /// While the state is `Running` the manager starts no thread of its own.
+  void setPingingThreadState(PingThreadState state);
+
+  /// Stops the passes and answers every wait. The manager can be used again afterwards.
+  void Shutdown();
+
+ private:
+  struct Registration;
+  using Registrations = std::vector<std::shared_ptr<Registration>>;
+
+  Registrations TakeSuperseded(const MonitorRequestData& wait);
+  Registrations AllRegistrations();
+  void RemoveAnswered(const Registrations& checked);
+  void StartPingingThread();
+  void RunPasses();
+  bool WaitForPingingThreadToTerminate();
+
+  /// Guards what follows it. Never held while the store is read or a wait is answered.
+  std::mutex mutex_;
+  std::map<std::string, std::shared_ptr<Registration>, LessNoCase> requests_;
+  PingThreadState thread_state_ = PingThreadState::NotStarted;
+  /// The threads that are making passes: ours, and any that the host lends.
+  int pinging_threads_ = 0;
+  std::thread thread_;
+  std::condition_variable state_changed_;
+};
+
+PingMapManager& PingManager();
+
+void PingMapManager_Init();
+void PingMapManager_UnInit();
+
+}  // namespace ombrelin
