@@ -55,6 +55,20 @@ TEST(DomForm, ListsRowsByIdUnlessTheOldFormatIsOff) {
   EXPECT_EQ(folder.Read("_index.xml"), R"(<BASEELEMENT LASTUID="x00000003">)" + b + a + "</BASEELEMENT>");
 }
 
+TEST(DomForm, ReadsALargeFileWhateverItsSectionsHold) {
+  const Sandbox sandbox;
+  const IndexedFolder folder(sandbox);
+  for (const std::string_view subject : {"plain", "<![CDATA[</ELEMENT>]]>"}) {
+    std::string text = "<BASEELEMENT>";
+    for (int row = 0; row < 300; ++row) {
+      text += Concat("<ELEMENT ID='", std::to_string(row), "'><TO>", std::string(500, 'x'), "</TO><SUBJECT>", subject,
+                     "</SUBJECT></ELEMENT>");
+    }
+    folder.Drop("_index.xml", text + "</BASEELEMENT>");
+    EXPECT_EQ(folder.ColdRows().size(), 300u);
+  }
+}
+
 TEST(StreamedForm, RewritesInPlaceAndCollectsItsTombstones) {
   const Sandbox sandbox(kStreamed + "\"Index Garbage Collection Threshold\" = 2");
   const IndexedFolder folder(sandbox);

@@ -12,6 +12,8 @@
 namespace ombrelin {
 namespace {
 
+constexpr size_t kBlockSize = 60'000;
+
 bool IsTombstone(XmlNode element) {
   const auto uid = element.Attribute("UID");
   return IsTombstoneValue(element.Attribute("ID").value_or("")) || (uid && IsTombstoneValue(*uid));
@@ -27,22 +29,49 @@ void ReadRow(XmlNode element, IndexItemPropertyContainer& row) {
   }
 }
 
-StoredIndex ReadDocument(XmlNode root) {
-  std::vector<IndexItemPropertyContainer> rows;
-  IndexItemPropertyContainer row;
-  uint32_t elements = 0;
-  for (XmlNode element = root.FirstChild(); element; element = element.NextSibling(), ++elements) {
-    if (IsTombstone(element)) continue;
-    ReadRow(element, row);
-    rows.push_back(row);
+// Gathers the rows of one document, or of the slices of one.
+class DomRows {
+ public:
+  /// False when the text is no index.
+  bool Add(std::string_view xml) {
+    const std::optional<XmlDocument> document = XmlDocument::Parse(xml);
+    if (!document || document->Root().Name() != "BASEELEMENT") return false;
+
+    if (const auto last_uid = document->Root().Attribute("LASTUID")) last_uid_ = *last_uid;
+    IndexItemPropertyContainer row;
+    for (XmlNode element = document->Root().FirstChild(); element; element = element.NextSibling(), ++elements_) {
+      if (IsTombstone(element)) continue;
+      ReadRow(element, row);
+      rows_.push_back(row);
+    }
+    return true;
   }
 
-  const auto last_uid = root.Attribute("LASTUID");
-  return {
-      .Table =
-          BuildIndexTable(std::move(rows), last_uid ? ParseLastUid(*last_uid) : elements, DuplicateUid::MoveToNextFree),
-      .OldForm = !last_uid || !last_uid->starts_with('x'),
-  };
+  StoredIndex Finish() {
+    const uint32_t last_uid = last_uid_ ? ParseLastUid(*last_uid_) : elements_;
+    return {.Table = BuildIndexTable(std::move(rows_), last_uid, DuplicateUid::MoveToNextFree),
+            .OldForm = !last_uid_ || !last_uid_->starts_with('x')};
+  }
+
+ private:
+  std::vector<IndexItemPropertyContainer> rows_;
+  std::optional<std::string> last_uid_;
+  uint32_t elements_ = 0;
+};
+
+// A parsed document takes six times the room of its text, so the rows are parsed a block at a time, each block under
+// the file's own root. Nothing when a slice is malformed, which a cut inside a comment or CDATA makes it too.
+std::optional<StoredIndex> ReadInSlices(std::string_view text) {
+  constexpr std::string_view kRowEnd = "</ELEMENT>";
+  const std::string_view head = text.substr(0, text.find("<ELEMENT"));
+  std::string_view rest = text.substr(head.size());
+  DomRows rows;
+  for (size_t cut; head.size() < kBlockSize && (cut = rest.find(kRowEnd, kBlockSize)) != npos;) {
+    if (!rows.Add(Concat(head, rest.substr(0, cut), kRowEnd, "</BASEELEMENT>"))) return std::nullopt;
+    rest.remove_prefix(cut + kRowEnd.size());
+  }
+  if (!rows.Add(Concat(head, rest))) return std::nullopt;
+  return rows.Finish();
 }
 
 void WriteRow(XmlWriter& xml, const IndexItemPropertyContainer& row) {
@@ -62,15 +91,11 @@ FileResult<StoredIndex> ReadDomIndex(const File& file, std::string_view path) {
   }
   const auto info = file.Info();
   if (!info) return info.Error();
+  const auto text = file.ReadAt(0, static_cast<size_t>(info->Size));
+  if (!text) return text.Error();
 
-  std::optional<XmlDocument> document;
-  {
-    const auto text = file.ReadAt(0, static_cast<size_t>(info->Size));
-    if (!text) return text.Error();
-    document = XmlDocument::Parse(*text);
-  }
-  if (document && document->Root().Name() == "BASEELEMENT") return ReadDocument(document->Root());
-
+  if (std::optional<StoredIndex> stored = ReadInSlices(*text)) return std::move(*stored);
+  if (DomRows whole; whole.Add(*text)) return whole.Finish();
   ReportSerializationError(Concat("Failed to load DOM: ", path));
   return StoredIndex{.Damaged = true};
 }
@@ -82,11 +107,23 @@ FileStatus WriteDomIndex(std::string_view path, const IndexTable& table, FileTim
   for (const RowSlot& slot : table.Slots()) rows.emplace_back(slot.Row->Id(), slot.Row.get());
   if (old_format) std::ranges::sort(rows);
 
-  XmlWriter xml(XmlReader::Store);
-  xml.Open("BASEELEMENT");
-  xml.Attribute("LASTUID", old_format ? std::to_string(table.LastUid()) : FormatLastUid(table.LastUid()));
-  for (const auto& [id, row] : rows) WriteRow(xml, *row);
-  return ReplaceFile(path, xml.CloseShort().Finish(), {.Modified = stamp});
+  XmlWriter root(XmlReader::Store);
+  root.Open("BASEELEMENT");
+  root.Attribute("LASTUID", old_format ? std::to_string(table.LastUid()) : FormatLastUid(table.LastUid()));
+  if (rows.empty()) return ReplaceFile(path, root.CloseShort().Finish(), {.Modified = stamp});
+
+  auto copy = WorkingCopy::Begin(path, {.Modified = stamp});
+  if (!copy) return copy.Error();
+  const std::string root_tags = root.Finish();
+  const size_t root_end = root_tags.rfind('<');
+  copy->Write(root_tags.substr(0, root_end));
+  for (auto row = rows.begin(); row != rows.end();) {
+    XmlWriter block(XmlReader::Store);
+    while (row != rows.end() && block.Xml().size() < kBlockSize) WriteRow(block, *row++->second);
+    copy->Write(block.Xml());
+  }
+  copy->Write(root_tags.substr(root_end));
+  return copy->Commit();
 }
 
 }  // namespace ombrelin
