@@ -1,5 +1,9 @@
 #include "store/index/flat_item.h"
 
+#include "foundation/strings.h"
+#include "foundation/xml_document.h"
+#include "platform/process.h"
+
 namespace ombrelin {
 namespace {
 
@@ -58,6 +62,25 @@ bool SetStoreItemByMessageID(STOREINDEXTYPE& index, std::string_view id, FetchMa
   SetNodeValues(*item, mask, record);
   StoreIndex_MarkAsDirty(index);
   return true;
+}
+
+void SetStoreItemValues(XmlNode element, FetchMask mask, const STOREINDEXITEM& record) {
+  for (const TextField& field : kTextFields) {
+    if (!Covers(mask, field.Mask)) continue;
+    SetNodeElementTextProperty(element, field.Name, record.*field.Member);
+    if (field.Mask == FetchMask::Flags) {
+      SetNodeElementTextProperty(element, "READ", ContainsNoCase(record.FLAGSTATUS, "\\SEEN") ? "1" : "0");
+    } else if (field.Mask == FetchMask::MessageDate) {
+      SetNodeElementTextProperty(element, "IMPORTANCE", std::to_string(record.IMPORTANCE));
+    }
+  }
+}
+
+XmlNode GetDocumentNodeByIndex(const XmlDocument& document, size_t place) {
+  XmlNode element = document.Root().FirstChild();
+  for (; element && place > 0; --place) element = element.NextSibling();
+  if (!element) WriteStandardOutput("GetDocumentNodeByIndex Failed. Error:\n");
+  return element;
 }
 
 }  // namespace ombrelin

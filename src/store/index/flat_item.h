@@ -10,6 +10,9 @@
 
 namespace ombrelin {
 
+class XmlDocument;
+class XmlNode;
+
 struct STOREINDEXITEM {
   std::string SUBJECT{};
   std::string FLAGSTATUS{};
@@ -40,5 +43,13 @@ std::optional<STOREINDEXITEM> GetStoreItemByMessageID(const STOREINDEXTYPE& inde
 
 /// SetNodeValues by id; false when it has no row.
 bool SetStoreItemByMessageID(STOREINDEXTYPE& index, std::string_view id, FetchMask mask, const STOREINDEXITEM& record);
+
+/// SetNodeValues for an index held as a document: appends the fields to a row's element as
+/// children. Here the importance goes with the message date.
+void SetStoreItemValues(XmlNode element, FetchMask mask, const STOREINDEXITEM& record);
+
+/// The element of such an index at this place, from 0; a null node, remarked on standard output,
+/// when there is none.
+XmlNode GetDocumentNodeByIndex(const XmlDocument& document, size_t place);
 
 }  // namespace ombrelin

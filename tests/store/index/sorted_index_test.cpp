@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "foundation/xml_document.h"
 #include "store/index/files/index_cache.h"
 #include "store/index/flag_list.h"
 #include "store/index/flat_item.h"
@@ -47,6 +48,12 @@ TEST(IndexItem, KeepsTextsAndNumbersByTheirRules) {
   SetNodeValues(item, FetchMask::Flags, {.SUBJECT = "ignored", .FLAGSTATUS = "\\SEEN"});
   EXPECT_EQ(GetStoreIndexItemFromNode(item, FetchMask::All).SUBJECT, "");
   EXPECT_EQ(item.GetPropertyAsInteger("READ"), 1);
+}
+
+TEST(FlatItem, GoesIntoAnElementOfADocument) {
+  const XmlDocument document = XmlDocument::Parse("<B><E/><E/></B>").value();
+  SetStoreItemValues(GetDocumentNodeByIndex(document, 1), FetchMask::Flags, {.SUBJECT = "no", .FLAGSTATUS = "\\Seen"});
+  EXPECT_THAT(document.Xml(), testing::EndsWith("<E><FLAGSTATUS>\\Seen</FLAGSTATUS><READ>1</READ></E></B>"));
 }
 
 TEST(SortedIndex, GivesUidsAndRefusesASecondRowOfOneId) {
