@@ -1,5 +1,6 @@
 // ombrelin-host: serves the library over HTTP until it is told to stop.
 
+#include <malloc.h>
 #include <signal.h>
 #include <sys/resource.h>
 
@@ -51,6 +52,13 @@ void RaiseDescriptorLimit() {
   setrlimit(RLIMIT_NOFILE, &limit);
 }
 
+// Handing an answer's megabytes back to the system after each request costs more in page faults than the request.
+void KeepFreedMemory() {
+  constexpr int kKeptBytes = 8 << 20;
+  mallopt(M_MMAP_THRESHOLD, kKeptBytes);
+  mallopt(M_TRIM_THRESHOLD, 2 * kKeptBytes);
+}
+
 // Must precede the first thread, so that all inherit the mask and only `sigwait` sees these signals.
 sigset_t HoldStopSignals() {
   sigset_t signals;
@@ -64,6 +72,7 @@ sigset_t HoldStopSignals() {
 int Run(const Options& options) {
   PointLibraryAt(options.Data);
   RaiseDescriptorLimit();
+  KeepFreedMemory();
   signal(SIGPIPE, SIG_IGN);
   signal(SIGXFSZ, SIG_IGN);
   const sigset_t stop_signals = HoldStopSignals();

@@ -1,4 +1,5 @@
 """The two programs themselves: HTTP framing, limits, TLS, start-up errors."""
+import shutil
 import socket
 import subprocess
 
@@ -85,3 +86,19 @@ def test_init_overwrites_nothing(tmp_path):
 def test_a_mailbox_that_cannot_be_added_is_one_clear_line(tmp_path, address, password):
     result = Host(tmp_path).admin("add-mailbox", address, input=password, check=False)
     assert (result.returncode, result.stderr.count(b"\n")) == (1, 1)
+
+
+def test_delivery_indexes_the_message_without_the_senders_claims(tmp_path):
+    host = Host(tmp_path)
+    host.deliver("Subject: Hello\nX-Read: 1\nx-uid: 77\nX-TQ-Class: IPM.Contact\n\nX-Read: stays in a body\n")
+    inbox = host.mailbox() / "Inbox"
+    (message,) = inbox.glob("*.MAI")
+    received, rest = message.read_bytes().split(b"\r\n", 1)
+    assert received.startswith(b"Received: ") and rest == b"Subject: Hello\r\n\r\nX-Read: stays in a body\r\n"
+    assert message.name in (inbox / "_index.xml").read_text()
+
+    unknown = host.admin("deliver", "nobody@example.test", input=b"Subject: x\n\n", check=False)
+    assert (unknown.returncode, unknown.stderr) == (1, b"ombrelin-admin: there is no mailbox for nobody@example.test\n")
+    shutil.rmtree(inbox)
+    inbox.write_text("in the way")
+    assert host.admin("deliver", JO, input=b"Subject: x\n\n", check=False).returncode == 1
