@@ -10,8 +10,8 @@ set(CMAKE_LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/lib)
 # Naming only some fields of a record is the point of designated initialisers.
 add_compile_options(-Wall -Wextra -Werror -Wno-missing-field-initializers)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-  # g++ 12 sees overlaps in plain std::string concatenation once it optimises.
-  add_compile_options(-Wno-restrict)
+  # g++ 12 sees overlaps in plain std::string concatenation, and unset values in std::optional, once it optimises.
+  add_compile_options(-Wno-restrict -Wno-maybe-uninitialized)
 endif()
 
 if(OMBRELIN_SANITIZERS)

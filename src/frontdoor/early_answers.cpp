@@ -57,12 +57,20 @@ bool TriesToLeaveItsFolder(const RequestAttributes& attributes, const MESSAGECOM
          is_no_single_name(attributes.ItemName);
 }
 
+/// A published file is kept as "_" and its name, among the folder's own files: "index.xml" would be the calendar's
+/// index, and "Access.XML" its access list. So only the suffixes of calendar files are served.
+bool NamesAControlFile(const RequestAttributes& attributes, const MESSAGECOMMANDPACK& command) {
+  const auto name = attributes.IsWebCal ? WEBCAL_GetFileNameFromRequest(command.RequestURI) : std::nullopt;
+  return name && !(IsValidStoreName(*name) && EqualsAnyNoCase(name->substr(name->rfind('.')),
+                                                              {".ics", ".ical", ".icalendar", ".ifb", ".vcs", ".vfb"}));
+}
+
 }  // namespace
 
 HandlerReply AnswerEarly(const RequestAttributes& attributes, const MESSAGECOMMANDPACK& command) {
   if (IsSAPIRequest(command.RequestURI)) return HTTPMsgGENERIC(command, kHttpNotFound);
   if (HandlerReply json = AnswerAutodiscoverJson(command); json.IsClaimed()) return json;
-  if (TriesToLeaveItsFolder(attributes, command)) {
+  if (TriesToLeaveItsFolder(attributes, command) || NamesAControlFile(attributes, command)) {
     return {HandlerResult::Failed, HTTP_FORBIDDEN(attributes, command).Text};
   }
   return ProcessServiceMessage(command);

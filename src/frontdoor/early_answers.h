@@ -5,7 +5,7 @@
 
 namespace ombrelin {
 
-/// Answers "/sapi" URLs, Autodiscover's JSON form, URLs that try to leave their folder, and the usage pages.
+/// Answers "/sapi" URLs, Autodiscover's JSON form, URLs that reach for what is not theirs, and the usage pages.
 HandlerReply AnswerEarly(const RequestAttributes& attributes, const MESSAGECOMMANDPACK& command);
 
 /// Redirects the well-known names of CalDAV and CardDAV.

@@ -76,10 +76,11 @@ TEST_F(FrontDoor, AnswersSomeRequestsWithoutALogin) {
   EXPECT_EQ(Send("").Status(), 401);
 }
 
-TEST_F(FrontDoor, RefusesURLsThatTryToLeaveTheirFolder) {
+TEST_F(FrontDoor, RefusesURLsThatReachForWhatIsNotTheirs) {
   for (const std::string_view uri :
        {"/a/../b", "/MyFiles/.%2E/al", "/MyFiles/%#46;%#46;/al", "/MyFiles/a%00", "/calendar/jo@po/calendar/a%2fb.ics",
-        "/calendar/al@po%2fjo/calendar/", "/calendar/jo%5cx@po/calendar/"}) {
+        "/calendar/al@po%2fjo/calendar/", "/calendar/jo%5cx@po/calendar/", "/calendars/jo@po/index.xml",
+        "/calendars/jo@po/Access%2eXML?.ics"}) {
     const Answer answer = Send(RawRequest(Concat("GET ", uri), AsJo()));
     EXPECT_EQ(answer.Result, OMBRELIN_FAILED) << uri;
     EXPECT_THAT(answer.Text, AllOf(StartsWith("HTTP/1.1 403 Forbidden\r\n"), EndsWith("</D:multistatus>\r\n"))) << uri;

@@ -4,7 +4,6 @@
 #include <string_view>
 
 #include "ombrelin/ombrelin.h"
-#include "providers/options.h"
 #include "support/account_sandbox.h"
 
 namespace {
@@ -23,13 +22,9 @@ constexpr std::string_view kSettings = R"(
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  // Never destroyed: at exit, the library's own statics are gone first.
-  static const auto* const sandbox = [] {
-    const auto* made = new ombrelin::AccountSandbox(kSettings);
-    ombrelin::SetOutputHook([](ombrelin::OutputChannel, std::string_view) {});
-    return made;
-  }();
-  (void)sandbox;
+  static const ombrelin::AccountSandbox sandbox(kSettings);
+  // The sandbox would collect the library's chatter without end.
+  ombrelin::SetOutputHook([](ombrelin::OutputChannel, std::string_view) {});
 
   char* response = nullptr;
   uint32_t length = 0;
