@@ -66,10 +66,13 @@ class Transfer {
   }
 
   void TransferRows() {
+    // All are read before any is removed, as each removal would have the places counted anew.
+    for (Transaction& item : copy_.Transactions) {
+      if (item.Succeeded) ReadSourceRow(item);
+    }
     int64_t moved_kilobytes = 0;
     for (Transaction& item : copy_.Transactions) {
       if (!item.Succeeded) continue;
-      ReadSourceRow(item);
       if (is_move_) moved_kilobytes += RoundToKilobytes(StoreIndex_RemoveItem(source_, item.SourceId).value_or(0));
       AddTargetRow(item);
     }
