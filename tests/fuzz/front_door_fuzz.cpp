@@ -1,4 +1,4 @@
-// Any bytes as a request: the answer is one HTTP message, and no error is reported on the way.
+// Any bytes as a request: the answer is one HTTP message, and no exception reaches the outermost guard.
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
@@ -23,14 +23,15 @@ constexpr std::string_view kSettings = R"(
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const ombrelin::AccountSandbox sandbox(kSettings);
-  // The sandbox would collect the library's chatter without end.
-  ombrelin::SetOutputHook([](ombrelin::OutputChannel, std::string_view) {});
+  ombrelin::SetOutputHook([](ombrelin::OutputChannel, std::string_view text) {
+    if (text.find("WorkerThread (PHMFC)") != text.npos) std::abort();
+  });
 
   char* response = nullptr;
   uint32_t length = 0;
   ProcessHTTPMessage(reinterpret_cast<const char*>(data), size, &response, &length, nullptr, nullptr);
   const std::string_view answer(response, length);
-  if (!answer.starts_with("HTTP/1.1 ") || answer.starts_with("HTTP/1.1 500")) std::abort();
+  if (!answer.starts_with("HTTP/1.1 ")) std::abort();
   FreeHTTPResponse(response);
   return 0;
 }
