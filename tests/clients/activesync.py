@@ -11,6 +11,7 @@ import re
 import struct
 import subprocess
 import xml.etree.ElementTree as ET
+from xml.sax.saxutils import escape
 
 from host import JO, PATIENCE
 
@@ -64,6 +65,8 @@ class Device:
         self.device_type = device_type
         self.packed = packed
         self.policy_key = None
+        self.folder_key = "0"
+        self.folders = {}  # what FolderSync has told it: each Add element by its ServerId
 
     @property
     def state(self):
@@ -98,6 +101,32 @@ class Device:
         answer = self.send(name, encode(name, content), **arguments)
         assert answer.status == 200, (answer.status, answer.body)
         return decode(answer.body)
+
+    def folder_command(self, name, **fields):
+        """Sends the folder key and `fields`, and keeps the key that comes back."""
+        elements = "".join(f"<{tag}>{escape(text)}</{tag}>" for tag, text in {"SyncKey": self.folder_key, **fields}.items())
+        answer = self.command(name, elements)
+        self.folder_key = answer.findtext("SyncKey", self.folder_key)
+        return answer
+
+    def folder_sync(self):
+        """Brings `folders` up to date, and gives the answer."""
+        if self.folder_key == "0":
+            self.folders = {}
+        answer = self.folder_command("FolderSync")
+        assert answer.findtext("Status") == "1"
+        self.folders |= {added.findtext("ServerId"): added for added in answer.findall("Changes/Add")}
+        for deleted in answer.findall("Changes/Delete/ServerId"):
+            self.folders.pop(deleted.text, None)
+        return answer
+
+    def folder_id(self, display_name):
+        [found] = [id for id, folder in self.folders.items() if folder.findtext("DisplayName") == display_name]
+        return found
+
+    def create_folder(self, display_name, parent="0"):
+        """Gives its id; None when it was refused."""
+        return self.folder_command("FolderCreate", ParentId=parent, DisplayName=display_name, Type="12").findtext("ServerId")
 
     def ask_for_policy(self, key=None):
         key = f"<PolicyKey>{key}</PolicyKey><Status>1</Status>" if key else ""

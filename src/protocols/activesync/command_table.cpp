@@ -1,6 +1,11 @@
 #include "protocols/activesync/command_table.h"
 
 #include "platform/ascii.h"
+#include "protocols/activesync/commands/folder_create.h"
+#include "protocols/activesync/commands/folder_delete.h"
+#include "protocols/activesync/commands/folder_sync.h"
+#include "protocols/activesync/commands/folder_update.h"
+#include "protocols/activesync/commands/get_hierarchy.h"
 #include "protocols/activesync/commands/provision.h"
 #include "protocols/activesync/commands/settings.h"
 
@@ -9,11 +14,11 @@ namespace ombrelin {
 const AS_Command* FindCommand(std::string_view name) {
   using enum AS_CodePage;
   static const AS_Command commands[] = {
-      {"FolderSync", nullptr, {FolderHierarchy}},
-      {"FolderCreate", nullptr, {FolderHierarchy}},
-      {"FolderUpdate", nullptr, {FolderHierarchy}},
-      {"FolderDelete", nullptr, {FolderHierarchy}},
-      {"GetHierarchy", nullptr, {FolderHierarchy, AirSync, AirSyncBase}},
+      {"FolderSync", AS_Cmd_FolderSync, {FolderHierarchy}},
+      {"FolderCreate", AS_Cmd_FolderCreate, {FolderHierarchy}},
+      {"FolderUpdate", AS_Cmd_FolderUpdate, {FolderHierarchy}},
+      {"FolderDelete", AS_Cmd_FolderDelete, {FolderHierarchy}},
+      {"GetHierarchy", AS_Cmd_GetHierarchy, {FolderHierarchy, AirSync, AirSyncBase}},
 
       {"Sync", nullptr, {AirSync, AirSyncBase, Contacts, Tasks, Calendar, Email, Email2, Notes, Contacts2}},
       {"GetItemEstimate", nullptr, {ItemEstimate}},

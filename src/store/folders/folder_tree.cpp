@@ -74,14 +74,12 @@ Rebuild RebuildTreeFile(std::string_view directory, FolderLevel level) {
   return Rebuild::Failed;
 }
 
-void StampMailboxRoot(std::string_view directory) {
-  const std::optional<std::string> root = GetEnclosingMailboxPath(directory);
-  if (!root) return;
-  const BlockFileLock lock(JoinPath(*root, kRebuildLockFile), kRebuildWait);
-  AdvanceChangeStamp(JoinPath(*root, kFolderTreeFile));
-}
-
 }  // namespace
+
+void AdvanceFolderTreeStamp(std::string_view mailbox_directory) {
+  const BlockFileLock lock(JoinPath(mailbox_directory, kRebuildLockFile), kRebuildWait);
+  AdvanceChangeStamp(JoinPath(mailbox_directory, kFolderTreeFile));
+}
 
 bool FolderIndexNeedsRebuild(std::string_view directory) {
   return TestDirtyFlag(directory, DirtyFlag::Subfolders) || !FileExists(JoinPath(directory, kFolderTreeFile));
@@ -91,7 +89,7 @@ bool StoreFolder_CreateFolderIndex(std::string_view directory, FolderLevel level
   if (!FolderExists(directory)) return false;
   const Rebuild outcome = RebuildTreeFile(directory, level);
   if (outcome == Rebuild::Changed && level == FolderLevel::Subfolder && SubfoldersStampTheRoot()) {
-    StampMailboxRoot(directory);
+    if (const auto root = GetEnclosingMailboxPath(directory)) AdvanceFolderTreeStamp(*root);
   }
   return outcome != Rebuild::Failed;
 }

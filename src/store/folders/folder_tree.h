@@ -22,6 +22,9 @@ bool FolderIndexNeedsRebuild(std::string_view directory);
 /// against other threads and processes; the caller may hold "_folder.blk".
 bool StoreFolder_CreateFolderIndex(std::string_view directory, FolderLevel level);
 
+/// Moves the stamp of a mailbox's whole tree, for a change that its root's list does not show.
+void AdvanceFolderTreeStamp(std::string_view mailbox_directory);
+
 /// The names that a rebuild would write; nothing when the directory cannot be listed. A subdirectory whose name holds
 /// control bytes is renamed first.
 std::optional<std::vector<std::string>> ListSubfolders(std::string_view directory, FolderLevel level);

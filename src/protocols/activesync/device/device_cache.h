@@ -53,6 +53,9 @@ class DeviceCache : public StatefulCache {
   /// The device's own options or, with an id, those of a collection (the defaults for an unknown one).
   DeviceOptions GetDeviceOptions(std::string_view collection_id = {});
 
+  /// Held while a command works on the device's list of folders. Take it before any call here, never from inside one.
+  std::mutex FolderLock;
+
   std::string getLastReturnedFolderSyncKey();
   void setLastReturnedFolderSyncKey(std::string_view key);
 

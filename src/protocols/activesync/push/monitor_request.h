@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "platform/clock.h"
+#include "protocols/activesync/collections/sync_answer.h"
 #include "protocols/activesync/push/folder_monitor_list.h"
 #include "sync/state_paths.h"
 
@@ -21,13 +21,6 @@ class StoreGlance;
 /// How long a wait rests between two looks at its folders.
 inline constexpr Seconds kPingPollDelay{5};
 
-/// What a waiting Sync asked for.
-struct HangingSyncData {
-  std::vector<std::string> CollectionIds;
-  bool IsPartial = false;
-  int GlobalWindowSize = 0;
-};
-
 /// A plain value, which belongs to one thread at a time.
 class MonitorRequestData {
  public:
@@ -39,8 +32,8 @@ class MonitorRequestData {
   std::string RequestId;
   int HeartBeatInterval = 0;
   FolderMonitorList Folders;
-  /// Nothing for a Ping.
-  std::optional<HangingSyncData> HangingSync;
+  /// What a Sync asks about; nothing for a Ping.
+  std::optional<SyncScope> HangingSync;
   /// Null for a wait on the request's own thread, and once the wait is answered.
   std::shared_ptr<AS_EventResponse> EventResponse;
 

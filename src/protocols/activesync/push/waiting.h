@@ -4,7 +4,7 @@
 //     wait.Folders.SetFolders(collection_ids, request.Device(), mapper);
 //     if (timeout > 0) PingManager().CheckForExistingMonitoringRequest(wait);
 //     ... the collections have no news ...
-//     wait.HangingSync = HangingSyncData{collection_ids, is_partial, window_size};
+//     wait.HangingSync = scope;
 //     if (WaitAsSync(std::move(wait), response, mapper) == HandlerResult::Pending) return HandlerResult::Pending;
 #pragma once
 
