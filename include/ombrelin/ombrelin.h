@@ -100,7 +100,7 @@ OMBRELIN_API int32_t Ombrelin_Uninit(void);
  * or the id of a pending request. Every answer closes its connection; when the length is 0 there is
  * nothing to send first. `*Response` is null only when memory ran out.
  *
- * `Handler` is called for a pending request; with null, such a request's answer is lost.
+ * `Handler` is called for a pending request; with null, such a request waits inside this call.
  * `MessageCommandPtr` may be null. Returns one of the results above. */
 OMBRELIN_API int32_t ProcessHTTPMessage(const char* Request, uint32_t RequestLength, char** Response,
                                         uint32_t* ResponseLength, OmbrelinResponseHandler Handler,
@@ -120,7 +120,8 @@ OMBRELIN_API int32_t GlobalPingingThreadFunction(void);
 
 /** Checks every pending request once on the caller's thread and answers those that are due, or all
  * of them when `FinaliseAll` is not 0. From then on the library starts no watching thread of its
- * own, so a host that calls this goes on calling it. Returns 1, or 0 after an error. */
+ * own, so a host that calls this goes on calling it. Returns 1; after an error 0, where the setting
+ * "IIS Exception Mode" is not 1. */
 OMBRELIN_API int32_t GlobalProcessPingList(int32_t FinaliseAll);
 
 /** Sets the callback for subscribed mailboxes; null removes it. Returns 1. */

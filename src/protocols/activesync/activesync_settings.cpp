@@ -75,6 +75,26 @@ bool AllowConcurrentMonitoringRequests() {
   return Kept([] { return Number("ActiveSync Concurrent Sync", 1) != 0; });
 }
 
+std::uint32_t AS_PingMaxTimeOut() {
+  return Kept([] { return GetRegistryWord(kServerKey, "ActiveSync Maximum Ping Interval").value_or(900); });
+}
+
+bool ConcurrentPingMonitoring() {
+  return Kept([] { return Number("ActiveSync Concurrent Ping Monitoring", 1) != 0; });
+}
+
+bool OverlappedPing() {
+  return Kept([] { return Number("ActiveSync Overlapped Ping", 1) == 1; });
+}
+
+bool LogActiveSyncPing() {
+  return Kept([] { return Number("Log ActiveSync Ping", 0) == 1; });
+}
+
+bool IISExceptionMode() {
+  return Kept([] { return Number("IIS Exception Mode", 1) == 1; });
+}
+
 bool PingMonitorsFolderChange() {
   return Kept([] { return Number("Ping Monitors Folder", 0) != 0; });
 }

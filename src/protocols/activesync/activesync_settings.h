@@ -30,6 +30,16 @@ bool GetBackUpStateDocs();
 
 /// "ActiveSync Concurrent Sync": a device may have several.
 bool AllowConcurrentMonitoringRequests();
+/// "ActiveSync Maximum Ping Interval": the longest that one may wait, in seconds.
+std::uint32_t AS_PingMaxTimeOut();
+/// "ActiveSync Concurrent Ping Monitoring": a pass looks at them on several threads.
+bool ConcurrentPingMonitoring();
+/// "ActiveSync Overlapped Ping": one that is superseded gets its changes (Sync) or status 3 (Ping).
+bool OverlappedPing();
+/// "Log ActiveSync Ping": each pass logs a line.
+bool LogActiveSyncPing();
+/// "IIS Exception Mode": a host that makes the passes itself is not told when one fails.
+bool IISExceptionMode();
 /// "Ping Monitors Folder": the wait, not Sync, keeps a collection's last change key.
 bool PingMonitorsFolderChange();
 /// "EAS App Pool State" is 2: the server is about to be upgraded. Read on every call.

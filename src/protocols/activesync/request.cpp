@@ -95,6 +95,11 @@ std::optional<std::string> AS_HTTPRequest::ElementBytes(std::string_view name) c
   return FindElementBytes(body_, name);
 }
 
+void AS_HTTPRequest::ReleaseBody() {
+  document_.reset();
+  std::string().swap(body_);
+}
+
 void AS_HTTPRequest::OutputDebug(std::string_view label, AfterDump after) {
   if (!Debug.IsEnabled()) return;
   const bool both = !Identity.Mailbox.empty() && !label.empty();

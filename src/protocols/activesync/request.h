@@ -71,6 +71,9 @@ class AS_HTTPRequest {
   /// The text of the body's first element of that name, NULs included. This is how MIME is read.
   std::optional<std::string> ElementBytes(std::string_view name) const;
 
+  /// Frees the body of a request that is going to wait. Every node of it becomes invalid.
+  void ReleaseBody();
+
   /// Writes `Debug` to the device's dump directory.
   void OutputDebug(std::string_view label = {}, AfterDump after = AfterDump::Clear);
 

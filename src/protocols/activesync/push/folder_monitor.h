@@ -6,9 +6,9 @@
 namespace ombrelin {
 
 struct FolderMonitor {
-  std::string FolderId;           ///< The folder's relative path.
-  std::string ClientId;           ///< Its collection id.
-  std::string LastChangeSyncKey;  ///< Its change stamp when it was last seen.
+  std::string FolderId{};           ///< The folder's relative path.
+  std::string ClientId{};           ///< Its collection id.
+  std::string LastChangeSyncKey{};  ///< Its change stamp when it was last seen.
   bool Changed = false;
 };
 

@@ -21,6 +21,13 @@ class StoreGlance;
 /// How long a wait rests between two looks at its folders.
 inline constexpr Seconds kPingPollDelay{5};
 
+/// The logging level from which each step of a wait is logged, and the source of the events about waits.
+inline constexpr int kPingTraceLevel = 10;
+inline constexpr std::string_view kPingEventSource = "PingMapManager::ProcessPingList";
+
+/// Whether a pass answers every wait, or only those that are due.
+enum class Finalise { No, All };
+
 /// A plain value, which belongs to one thread at a time.
 class MonitorRequestData {
  public:
@@ -37,6 +44,8 @@ class MonitorRequestData {
   /// Null for a wait on the request's own thread, and once the wait is answered.
   std::shared_ptr<AS_EventResponse> EventResponse;
 
+  /// What the keys of all waits of the device begin with.
+  std::string GetOwnerKey() const;
   /// The owner and, where a device may have several waits, the request.
   std::string GetKey() const;
   std::string_view getCommand() const { return HangingSync ? "Sync" : "Ping"; }

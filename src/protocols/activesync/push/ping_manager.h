@@ -15,9 +15,6 @@
 
 namespace ombrelin {
 
-/// Whether a pass answers every wait, or only those that are due.
-enum class Finalise { No, All };
-
 enum class PingThreadState { NotStarted = 0, Running = 1, Stopping = 2, Ended = 3 };
 
 class PingMapManager {
@@ -43,8 +40,8 @@ class PingMapManager {
   /// Makes passes until the manager or the service stops, and then answers every wait.
   void PingingThread();
 
-  /// While the state is `Running` the manager starts no thread of its own.
-  void setPingingThreadState(PingThreadState state);
+  /// Says that the caller makes the passes: until `Shutdown`, the manager starts no thread of its own.
+  void TakeOverPasses();
 
   /// Stops the passes and answers every wait. The manager can be used again afterwards.
   void Shutdown();
@@ -54,9 +51,11 @@ class PingMapManager {
   using Registrations = std::vector<std::shared_ptr<Registration>>;
 
   Registrations TakeSuperseded(const MonitorRequestData& wait);
+  static void AnswerAllSuperseded(const Registrations& superseded, std::string_view new_key);
   Registrations AllRegistrations();
   void RemoveAnswered(const Registrations& checked);
-  void StartPingingThread();
+  bool StartPingingThread();
+  bool RestUntilNextPass(Milliseconds rest);
   void RunPasses();
   bool WaitForPingingThreadToTerminate();
 
@@ -72,6 +71,7 @@ class PingMapManager {
 
 PingMapManager& PingManager();
 
+/// For the start and the end of the library.
 void PingMapManager_Init();
 void PingMapManager_UnInit();
 
