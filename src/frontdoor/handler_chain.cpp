@@ -6,6 +6,7 @@
 #include "http/plain_answers.h"
 #include "protocols/activesync/activesync_handler.h"
 #include "protocols/activesync/autodiscover/autodiscover_handler.h"
+#include "protocols/syncml/syncml_handler.h"
 
 namespace ombrelin {
 namespace {
@@ -25,6 +26,7 @@ struct ChainLink {
 using enum AccessGrant;
 
 const ChainLink kChain[] = {
+    {ProcessSyncMLMessage, {NotAsked}},
     {AS_ProcessMessage, {ActiveSyncLogin}},
     {AutoDiscover_ProcessMessage, {Login, Autodiscover}},
     {ProcessOptionsMessage, {Login, RootGuest}},

@@ -23,8 +23,8 @@ std::int64_t SyncMLServer_GetCurrentEpochTime();
 /// Seconds since 1970 as the UTC vCalendar form "YYYYMMDDTHHMMSSZ".
 std::string FormatAnchorTime(std::int64_t seconds);
 
-/// A stored anchor in the form the client uses: a date and time for a client with text anchors, else a count of
-/// seconds. Empty when there is nothing to send: an empty anchor, or a count for a client without text anchors.
+/// A stored anchor in the form the client uses: a date and time for a client with text anchors, else a count (a date
+/// and time becomes its seconds). Empty for an empty anchor.
 std::string ConvertAnchorForClient(std::string_view stored, bool text_anchors);
 
 /// A new Next anchor for the server: now, in the client's form.

@@ -146,8 +146,9 @@ class CLIENTSESSION {
   /// Loads the store of the class into its engine, unless it holds it already. True when loaded now.
   bool LoadDataStore(SyncMessageClass message_class, std::string_view folder);
 
-  /// The device as its save sets and files know it: the session's mailbox and device id.
-  DeviceIdentity Device() const { return {Postoffice, Mailbox, DeviceID}; }
+  /// The device as its records, save sets and files know it: the session's mailbox and its device id, shortened
+  /// when too long for a file name.
+  DeviceIdentity Device() const;
 };
 
 /// Loads the device's record once in a session, when the session has a mailbox. True when loaded now.

@@ -1,8 +1,6 @@
 // One SyncML message: decode, parse, answer the header, process the body, and write the HTTP answer.
 #pragma once
 
-#include <string>
-
 #include "http/handler.h"
 
 namespace ombrelin {
@@ -11,6 +9,6 @@ namespace ombrelin {
 HandlerReply SyncML_MsgPOST(MESSAGECOMMANDPACK& command);
 
 /// The header lines of every SyncML answer up to, not including, its Content-Type.
-void HTTPAppendSyncMLStandardHeaders(const MESSAGECOMMANDPACK& command, std::string& headers);
+void HTTPAppendSyncMLStandardHeaders(const MESSAGECOMMANDPACK& command, HttpResponse& response);
 
 }  // namespace ombrelin

@@ -30,11 +30,11 @@ inline constexpr std::string_view kMetInfNamespace = "syncml:metinf";
 XmlWriter& MetInfElement(XmlWriter& xml, std::string_view name, std::string_view text);
 
 /// Parses `xml` as a document of its own and appends its root to the response's `SyncBody`, which is created when
-/// missing. False, with the fragment logged and kept in "Error.xml" in the dumps' folder, when it does not parse.
-bool AppendToSyncBody(XmlDocument& response, std::string_view xml);
+/// missing; the appended element. Null, with the fragment logged and kept in "Error.xml", when it does not parse.
+XmlNode AppendToSyncBody(XmlDocument& response, std::string_view xml);
 
 /// The same for a fragment built with the writer; the response's command id moves on after it.
-bool AppendCommand(XmlDocument& response, RESPONSE_HEADER& header, XmlWriter& command);
+XmlNode AppendCommand(XmlDocument& response, RESPONSE_HEADER& header, XmlWriter& command);
 
 /// A `Status` that is being composed: `CmdID`, `MsgRef`, `CmdRef` and `Cmd` are written at once; the caller adds
 /// what the case needs, and `AppendCommand` closes and appends it.

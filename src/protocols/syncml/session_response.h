@@ -52,16 +52,17 @@ class SESSION_RESPONSE {
   bool Repopulate = true;        ///< the next change list is copied into `Items` before it is sent
   bool FinalPending = true;      ///< every change has been sent: the message gets `Final`
 
-  /// Appends the list's items from the cursor on to `changes`, as far as the message has room. `number_of_changes`
+  /// Appends the list's items from the cursor on to `changes` (the writer of the store's `Sync`), as far as the message
+  /// has room. `number_of_changes`
   /// becomes the size of the list. The number of items appended.
   int PrepareChanges(const FOLDERITEMLISTTYPE& list, SyncChangeType type, SyncMessageClass message_class,
-                     std::string_view content_type, std::string_view version, std::string& changes,
+                     std::string_view content_type, std::string_view version, XmlWriter& changes,
                      int& number_of_changes, RESPONSE_HEADER& header);
   int AppendChangeBlock(SyncChangeType type, SyncMessageClass message_class, std::string_view content_type,
-                        std::string_view version, std::string& changes, RESPONSE_HEADER& header);
+                        std::string_view version, XmlWriter& changes, RESPONSE_HEADER& header);
   /// The item at the cursor; the length appended, 0 for none.
   std::size_t AppendChangeItem(SyncChangeType type, SyncMessageClass message_class, std::string_view content_type,
-                               std::string_view version, std::string& changes, RESPONSE_HEADER& header);
+                               std::string_view version, XmlWriter& changes, RESPONSE_HEADER& header);
 
   void Populate(const FOLDERITEMLISTTYPE& list);
   void SetFirstChange();
@@ -79,10 +80,11 @@ void AppendServerChanges(CLIENTSESSION& session, const SYNCHEADERINFO& info, Xml
 /// "Add", "Delete" or "Replace".
 std::string_view GetResponseActionName(SyncChangeType type);
 
-/// One `Add`, `Delete` or `Replace` of an item, with as much of its data as `CalculateItemFragmentation` allows.
-/// Without `text`, a measuring run: the length of the command without its data. 0 when the item does not fit.
+/// One `Add`, `Delete` or `Replace` of an item, with as much of its data as `CalculateItemFragmentation` allows,
+/// written to `command`. Without a writer, a measuring run: the length of the command without its data. 0 when the
+/// item does not fit.
 std::size_t GenerateResponseItem_Action(SyncChangeType type, const FOLDERSYNCITEMTYPE& item, SESSION_RESPONSE& response,
-                                        std::string* text, std::string_view content_type, std::string_view version,
+                                        XmlWriter* command, std::string_view content_type, std::string_view version,
                                         std::string_view data, RESPONSE_HEADER& header);
 
 /// Decides how much of an item of `length` bytes goes into this message, and sets the chunk fields. False for none.

@@ -17,7 +17,4 @@ bool SyncMLServer_GetStatus();
 /// Not handled for another URL or method; a 401 while the service is off; otherwise the message's answer.
 HandlerReply ProcessSyncMLMessage(RequestAttributes& attributes, MESSAGECOMMANDPACK& command);
 
-/// Forgets every session and device record. No request may be running.
-void UnInitialize_SyncML();
-
 }  // namespace ombrelin

@@ -21,9 +21,12 @@ const std::string& SyncMLServer_GetStorePath();
 /// Where the SyncML engine keeps its save sets.
 SaveSetRoot SyncMLServer_GetSaveSetRoot();
 
-/// The id with each of \ / : * ? " < > | as "_", and shortened to `kMaxDeviceFileNameLength`. The result still needs
-/// the checks of a path segment; `SyncMLServer_GetDataFilePath` makes them.
-std::string GetValidFilesystemString(std::string_view device_id);
+/// A device id that is too long for a file name: its start and a digest of the whole. A shorter one as it stands.
+std::string SyncMLServer_ShortenDeviceId(std::string_view device_id);
+
+/// The device id as a part of a file name: each byte that a name cannot hold as "_" (`GetValidFilesystemString`),
+/// of a shortened id.
+std::string SyncMLServer_GetDeviceFileName(std::string_view device_id);
 
 /// A mailbox's directory of device files, "<store path>\<postoffice>\<mailbox>\Devices"; empty for a refused name.
 std::string SyncMLServer_GetDeviceDirectory(std::string_view postoffice, std::string_view mailbox);
