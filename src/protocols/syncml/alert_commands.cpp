@@ -99,6 +99,7 @@ void ApplyAlert(AlertPass& pass, const ClientAlert& alert, const SyncMode* mode)
     store->SendServerData = mode->SendServerData;
     store->RefreshAllClientData = mode->RefreshAllClientData;
     store->RefreshAllServerData = mode->RefreshAllServerData;
+    store->SlowSync = mode->Code == 201;
   }
 }
 
@@ -130,6 +131,7 @@ bool CheckStore(AlertPass& pass, const ClientAlert& alert, std::string& status) 
       DebugLog("Respond to Alert with a SLOW SYNC (508 - Refresh Required) for client datastore: '%s'\n", alert.Source);
       status = "508";
       session.SlowSyncRequired = true;
+      if (SYNCDATASTORE* store = session.FindStoreByClientURI(alert.Source)) store->SlowSync = true;
     }
     return IsSupportedDataStore(alert.Target);
   }
