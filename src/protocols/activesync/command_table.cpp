@@ -7,7 +7,9 @@
 #include "protocols/activesync/commands/folder_update.h"
 #include "protocols/activesync/commands/get_hierarchy.h"
 #include "protocols/activesync/commands/provision.h"
+#include "protocols/activesync/commands/send_mail.h"
 #include "protocols/activesync/commands/settings.h"
+#include "protocols/activesync/commands/smart_reply.h"
 
 namespace ombrelin {
 
@@ -25,9 +27,9 @@ const AS_Command* FindCommand(std::string_view name) {
 
       {"Ping", nullptr, {Ping}},
 
-      {"SendMail", nullptr, {ComposeMail}},
-      {"SmartForward", nullptr, {ComposeMail}},
-      {"SmartReply", nullptr, {ComposeMail}},
+      {"SendMail", AS_Cmd_SendMail, {ComposeMail}},
+      {"SmartForward", AS_Cmd_SmartForward, {ComposeMail}},
+      {"SmartReply", AS_Cmd_SmartReply, {ComposeMail}},
 
       {"ItemOperations",
        nullptr,
