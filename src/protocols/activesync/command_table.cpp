@@ -6,10 +6,13 @@
 #include "protocols/activesync/commands/folder_sync.h"
 #include "protocols/activesync/commands/folder_update.h"
 #include "protocols/activesync/commands/get_hierarchy.h"
+#include "protocols/activesync/commands/get_item_estimate.h"
+#include "protocols/activesync/commands/ping.h"
 #include "protocols/activesync/commands/provision.h"
 #include "protocols/activesync/commands/send_mail.h"
 #include "protocols/activesync/commands/settings.h"
 #include "protocols/activesync/commands/smart_reply.h"
+#include "protocols/activesync/commands/sync.h"
 
 namespace ombrelin {
 
@@ -22,10 +25,10 @@ const AS_Command* FindCommand(std::string_view name) {
       {"FolderDelete", AS_Cmd_FolderDelete, {FolderHierarchy}},
       {"GetHierarchy", AS_Cmd_GetHierarchy, {FolderHierarchy, AirSync, AirSyncBase}},
 
-      {"Sync", nullptr, {AirSync, AirSyncBase, Contacts, Tasks, Calendar, Email, Email2, Notes, Contacts2}},
-      {"GetItemEstimate", nullptr, {ItemEstimate}},
+      {"Sync", AS_Cmd_Sync, {AirSync, AirSyncBase, Contacts, Tasks, Calendar, Email, Email2, Notes, Contacts2}},
+      {"GetItemEstimate", AS_Cmd_GetEstimate, {ItemEstimate}},
 
-      {"Ping", nullptr, {Ping}},
+      {"Ping", AS_Cmd_Ping, {Ping}},
 
       {"SendMail", AS_Cmd_SendMail, {ComposeMail}},
       {"SmartForward", AS_Cmd_SmartForward, {ComposeMail}},
