@@ -3,10 +3,11 @@ import base64
 import email
 import email.policy
 import re
+import struct
 
 import pytest
 
-from activesync import Device, decode, encode
+from activesync import Collection, Device, decode, encode, sync, sync_until_done
 from host import JO
 from shares import AL
 
@@ -135,3 +136,155 @@ def test_a_long_id_names_the_original_when_the_folder_id_is_empty(host):
     [(_, spooled)] = host.spool()
     assert b"The original text." in spooled
 
+
+def split_multipart(body):
+    """The parts of an application/vnd.ms-sync.multipart body."""
+    [count] = struct.unpack_from("<i", body)
+    spans = struct.unpack_from(f"<{2 * count}i", body, 4)
+    return [body[offset:offset + length] for offset, length in zip(spans[::2], spans[1::2])]
+
+
+def fetch(device, content, multipart=False):
+    headers = {"MS-ASAcceptMultiPart": "T"} if multipart else {}
+    answer = device.send("ItemOperations", encode("ItemOperations", content), headers=headers)
+    assert answer.status == 200
+    return answer
+
+
+def test_an_attachment_is_fetched_whole_inline_multipart_and_alone(host):
+    host.deliver(with_attachment("Plans"))
+    [original] = inbox_ids(host)
+    device = Device(host)
+    item = decode(fetch(device, f"<Fetch><Store>Mailbox</Store><AirSync:CollectionId>Inbox</AirSync:CollectionId>"
+                                f"<AirSync:ServerId>{original}</AirSync:ServerId></Fetch>").body)
+    assert item.findtext("Status") == item.findtext("Response/Fetch/Status") == "1"
+    fetched = item.find("Response/Fetch")
+    assert [fetched.findtext(tag) for tag in ("CollectionId", "ServerId", "Class")] == ["Inbox", original, "Email"]
+    assert fetched.findtext("Properties/Subject") == "Plans"
+    [attachment] = fetched.findall("Properties/Attachments/Attachment")
+    assert attachment.findtext("DisplayName") == "p.png"
+    file_reference = attachment.findtext("FileReference")
+    assert base64.b64decode(file_reference).decode() == f"/Inbox:{original}|2"
+    operation = f"<Fetch><Store>Mailbox</Store><AirSyncBase:FileReference>{file_reference}</AirSyncBase:FileReference></Fetch>"
+
+    inline = decode(fetch(device, operation).body)
+    assert inline.findtext("Status") == inline.findtext("Response/Fetch/Status") == "1"
+    properties = inline.find("Response/Fetch/Properties")
+    assert properties.findtext("ContentType") == "image/png"
+    assert base64.b64decode(properties.findtext("Data")) == PICTURE
+
+    answer = fetch(device, operation, multipart=True)
+    assert answer.headers["Content-Type"] == "application/vnd.ms-sync.multipart"
+    wbxml, data = split_multipart(answer.body)
+    assert decode(wbxml).findtext("Response/Fetch/Properties/Part") == "1" and data == PICTURE
+
+    alone = device.send("GetAttachment", query=f"&AttachmentName={file_reference}")
+    assert (alone.status, alone.headers["Content-Type"], alone.body) == (200, "image/png", PICTURE)
+
+
+def move(device, *moves):
+    content = "".join(f"<Move><SrcMsgId>{item}</SrcMsgId><SrcFldId>{source}</SrcFldId><DstFldId>{target}</DstFldId></Move>"
+                      for item, source, target in moves)
+    answer = device.command("MoveItems", content)
+    return [(response.findtext("SrcMsgId"), response.findtext("Status"), response.findtext("DstMsgId"))
+            for response in answer.findall("Response")]
+
+
+def test_moves_are_made_before_they_are_answered(host):
+    for subject in ("one", "two", "three"):
+        host.deliver(f"Subject: {subject}\r\n\r\nx")
+    one, two, three = inbox_ids(host)
+    device = Device(host)
+    device.folder_sync()
+    archive = device.create_folder("Archive")
+    trash = device.folder_id("Deleted Items")
+
+    answers = move(device, (one, "Inbox", archive), ("gone.MAI", "Inbox", archive), (two, "Inbox", trash),
+                   (three, "Inbox", archive), (one, "Inbox", "Inbox"))
+    # Grouped by source and destination, in the order of their keys.
+    assert answers == [(two, "3", two), (one, "4", None), (one, "3", one), ("gone.MAI", "1", None), (three, "3", three)]
+    assert sorted(path.name for path in (host.mailbox() / "Archive").glob("*.MAI")) == sorted([one, three])
+    assert inbox_ids(host) == []
+    # The answer was lost, and the device asks again.
+    assert move(device, (one, "Inbox", archive)) == [(one, "1", None)]
+    assert move(device, (one, archive, "{" + "0" * 32 + "}"), (one, "..", "Inbox")) == [(one, "1", None), (one, "2", None)]
+
+
+def test_emptying_a_folder_keeps_the_folder(host):
+    device = Device(host)
+    device.folder_sync()
+    archive = device.create_folder("Archive")
+    old = device.create_folder("Old", archive)
+    for subject in ("one", "two"):
+        host.deliver(f"Subject: {subject}\r\n\r\nx")
+    assert [result[1] for result in move(device, *[(id, "Inbox", archive) for id in inbox_ids(host)])] == ["3", "3"]
+
+    def empty(collection, subfolders=False):
+        options = "<Options><DeleteSubFolders/></Options>" if subfolders else ""
+        answer = decode(fetch(device, f"<EmptyFolderContents><AirSync:CollectionId>{collection}</AirSync:CollectionId>"
+                                      f"{options}</EmptyFolderContents>").body)
+        return answer.findtext("Status"), answer.findtext("Response/EmptyFolderContents/Status")
+
+    assert empty(archive) == ("1", "1")
+    folder = host.mailbox() / "Archive"
+    assert not list(folder.glob("*.MAI")) and (folder / "Old").is_dir()
+    assert empty(archive, subfolders=True) == ("1", "1")
+    assert folder.is_dir() and not (folder / "Old").exists()
+    assert [id.text for id in device.folder_sync().findall("Changes/Delete/ServerId")] == [old]
+    assert device.folder_sync().findtext("Changes/Count") == "0"
+
+    answer = decode(fetch(device, "<EmptyFolderContents></EmptyFolderContents><Fetch><Store>Mailbox</Store></Fetch>").body)
+    assert [answer.findtext(path) for path in ("Status", "Response/EmptyFolderContents/Status", "Response/Fetch/Status")] \
+        == ["17", "2", "1"]
+
+
+def test_fetching_an_item_that_is_gone_makes_the_device_start_over_but_keeps_a_wipe(host):
+    device = Device(host)
+    device.folder_sync()
+    assert [path.name for path in device.state.iterdir()]
+    (device.state / "State.xml").write_text("<State><RemoteWipe>Pending</RemoteWipe></State>")
+    answer = decode(fetch(device, "<Fetch><Store>Mailbox</Store><AirSync:CollectionId>Inbox</AirSync:CollectionId>"
+                                  "<AirSync:ServerId>0123456789ABCDEF0123456789ABCDEF.MAI</AirSync:ServerId></Fetch>").body)
+    assert answer.findtext("Status") == answer.findtext("Response/Fetch/Status") == "6"
+    assert [path.name for path in device.state.iterdir()] == ["State.xml"]
+    assert "Pending" in (device.state / "State.xml").read_text()
+
+
+def ping(device, *collections):
+    folders = "".join(f"<Folder><Id>{collection}</Id><Class>Email</Class></Folder>" for collection in collections)
+    return device.command("Ping", f"<HeartbeatInterval>60</HeartbeatInterval><Folders>{folders}</Folders>")
+
+
+def test_another_device_sees_folders_and_moves_of_the_first(host):
+    for subject in ("one", "two", "three"):
+        host.deliver(f"Subject: {subject}\r\n\r\nx")
+    d1, d2 = Device(host, "D1"), Device(host, "D2")
+    inbox1, inbox2 = Collection("Inbox"), Collection("Inbox")
+    for device, inbox in ((d1, inbox1), (d2, inbox2)):
+        device.folder_sync()
+        sync_until_done(device, inbox)
+        assert len(inbox.items) == 3
+
+    archive = d1.create_folder("Travel")
+    assert d1.folder_command("FolderUpdate", ServerId=archive, ParentId="0", DisplayName="Archive").findtext("Status") == "1"
+    one, two, three = sorted(inbox1.items)
+    assert [answer[1] for answer in move(d1, (one, "Inbox", archive), (two, "Inbox", archive))] == ["3", "3"]
+    assert ping(d2, "Inbox").findtext("Status") == "7"
+
+    # The device that moved them drops them itself; the other is told.
+    answer = sync(d1, inbox1)
+    assert answer is None or not answer.findall("Collections/Collection/Commands/Delete")
+    sync(d2, inbox2)
+    assert set(inbox2.items) == {three}
+    d2.folder_sync()
+    moved = Collection(d2.folder_id("Archive"))
+    sync_until_done(d2, moved)
+    assert set(moved.items) == {one, two}
+
+    assert decode(fetch(d1, f"<EmptyFolderContents><AirSync:CollectionId>{archive}</AirSync:CollectionId>"
+                            "</EmptyFolderContents>").body).findtext("Status") == "1"
+    sync(d2, moved)
+    assert moved.items == {}
+    assert d1.folder_command("FolderDelete", ServerId=archive).findtext("Status") == "1"
+    assert ping(d2, "Inbox").findtext("Status") == "7"
+    assert [id.text for id in d2.folder_sync().findall("Changes/Delete/ServerId")] == [moved.id]
