@@ -288,3 +288,32 @@ def test_another_device_sees_folders_and_moves_of_the_first(host):
     assert d1.folder_command("FolderDelete", ServerId=archive).findtext("Status") == "1"
     assert ping(d2, "Inbox").findtext("Status") == "7"
     assert [id.text for id in d2.folder_sync().findall("Changes/Delete/ServerId")] == [moved.id]
+
+
+def test_the_account_can_give_sent_mail_its_own_from(start_host):
+    host = start_host(mailboxes=(JO, AL), settings={"ActiveSync Replace From Header": 1})
+    device = Device(host)
+    sent = message({"From": "Someone <someone@elsewhere.test>", "To": AL, "Subject": "x"})
+    host.set_option("DefaultAddress", "", "example.test/jo")
+    host.sql("DELETE FROM address_map WHERE source = ?", f"[SMTP:{JO}]")
+    assert device.send("SendMail", encode("SendMail", mime(sent))).status == 200
+    host.set_option("DefaultAddress", "jo.doe@example.test", "example.test/jo")
+    host.set_option("DisplayName", "Jo Doe", "example.test/jo")
+    assert device.send("SendMail", encode("SendMail", mime(sent))).status == 200
+
+    (first, first_message), (second, second_message) = host.spool()
+    assert command_lines(first)["Sender"] == "" and b"From: Someone <someone@elsewhere.test>\r\n" in first_message
+    assert command_lines(second)["Sender"] == "[SMTP:jo.doe@example.test]"
+    assert b'From: "Jo Doe" <jo.doe@example.test>\r\n' in second_message
+
+
+def test_attachments_are_not_served_when_switched_off(start_host):
+    host = start_host(settings={"ActiveSync Allow Attachments": 0})
+    host.deliver(with_attachment("Plans"))
+    [original] = inbox_ids(host)
+    file_reference = base64.b64encode(f"/Inbox:{original}|2".encode()).decode()
+    device = Device(host)
+    answer = decode(fetch(device, f"<Fetch><Store>Mailbox</Store><AirSyncBase:FileReference>{file_reference}"
+                                  "</AirSyncBase:FileReference></Fetch>").body)
+    assert answer.findtext("Response/Fetch/Status") == "6" and answer.find("Response/Fetch/Properties") is None
+    assert device.send("GetAttachment", query=f"&AttachmentName={file_reference}").status == 404

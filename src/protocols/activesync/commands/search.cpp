@@ -283,6 +283,7 @@ HandlerResult AS_Cmd_Search(AS_HTTPRequest& request, AS_HTTPResponse& response) 
     request.Device().ApplyOptions(store);
     const SearchQuery query = ReadQuery(store);
     HTTP_Debug& dump = request.Debug;
+    dump.WriteDebugParam_String("Path", GetRelativePathFromStoreName(query.Store).value_or("$VCFROOT"));
     dump.WriteDebugParam_String("Store", query.Store);
     dump.WriteDebugParam_String("Query", query.Text);
     dump.WriteDebugParam_Value("RangeStart", query.Range.Start);
