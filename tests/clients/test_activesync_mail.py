@@ -56,11 +56,26 @@ def test_sendmail_spools_the_message_byte_for_byte_and_keeps_a_copy(host):
     assert b"BCC" not in headers.upper() and b"Subject: Gr\xc3\xbc\xc3\x9fe" in headers
     assert re.search(rb"\r\nMessage-ID: <[0-9A-F]{32}\.MAI@mail\.example\.test>\r\n", headers)
     assert list(sent_items(host).values()) == [spooled]
+    sent_folder = Collection("Sent Items")
+    sync_until_done(device, sent_folder)
+    [copy] = sent_folder.items.values()
+    assert (copy.findtext("Subject"), copy.findtext("Read")) == ("Grüße", "1")
 
 
-@pytest.mark.parametrize("form", ["wbxml", "rfc822"])
-def test_a_sender_who_is_not_the_user_goes_out_as_the_user(host, form):
-    device = Device(host)
+def test_a_replaced_message_goes_out_byte_for_byte(host):
+    host.deliver(with_attachment("Plans"))
+    [original] = inbox_ids(host)
+    mine = message({"From": JO, "To": AL, "Subject": "Re: Plans"})
+    source = f"<Source><FolderId>Inbox</FolderId><ItemId>{original}</ItemId></Source>"
+    content = f"<ClientId>4</ClientId>{source}<ReplaceMime/>{mime(mine)}"
+    assert Device(host).send("SmartReply", encode("SmartReply", content)).status == 200
+    [(_, spooled)] = host.spool()
+    assert spooled.split(b"\r\n\r\n", 1)[1] == EIGHT_BIT
+
+
+@pytest.mark.parametrize("version, form", [("14.0", "wbxml"), ("12.1", "rfc822"), ("2.5", "rfc822")])
+def test_a_sender_who_is_not_the_user_goes_out_as_the_user(host, version, form):
+    device = Device(host, version=version)
     forged = message({"From": "boss@elsewhere.test", "To": AL, "Subject": "x"})
     if form == "rfc822":
         answer = device.send("SendMail", forged, query="&SaveInSent=F", headers={"Content-Type": "message/rfc822"})

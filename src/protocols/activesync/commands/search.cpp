@@ -93,8 +93,9 @@ SearchQuery ReadQuery(XmlNode store) {
   for (const XmlNode group : {text.Child("And"), text.Child("Or")}) {
     if (!query.Text.empty()) break;
     query.Text = group.Child("FreeText").Text();
-    query.HasCollectionId = query.HasCollectionId || static_cast<bool>(group.Child("CollectionId"));
+    query.HasCollectionId = query.HasCollectionId || !group.Child("CollectionId").Text().empty();
   }
+  if (query.Text.empty()) query.Text = text.Text();
   return query;
 }
 
