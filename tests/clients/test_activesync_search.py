@@ -75,6 +75,11 @@ def test_the_mailbox_is_searched_by_subject_and_text(host):
                                       "</And>", "<Options><Range>0-0</Range></Options>")
     assert inbox.findtext("Total") == "1" and inbox.findtext("Result/LongId").startswith("Inbox|")
 
+    for extreme in ("-9223372036854775808-9223372036854775807", "99999999999999999999-0", "x-y", "5-2", "-"):
+        found = search(device, "Mailbox", "<And><AirSync:CollectionId>Inbox</AirSync:CollectionId><FreeText>report</FreeText>"
+                                          f"</And>", f"<Options><Range>{extreme}</Range></Options>")
+        assert found.findtext("Status") == "1", extreme
+
 
 @pytest.mark.parametrize("store", ["../al", "..\\al\\Inbox", "/Inbox/..", "Public", "$FILEROOT", "SF:example.test/al/Inbox"])
 def test_a_store_outside_the_mailbox_finds_nothing(start_host, store):

@@ -1,6 +1,7 @@
 #include "protocols/activesync/commands/search.h"
 
 #include <cstdlib>
+#include <limits>
 #include <map>
 
 #include "formats/mime/message_parser.h"
@@ -39,7 +40,12 @@ struct SearchRange {
   long Start = 0;
   long End = 99;
 
-  std::size_t Limit() const { return End - Start + 1 > 0 ? static_cast<std::size_t>(End - Start + 1) : 1; }
+  /// At least 1; a range of any width is counted without overflow.
+  std::size_t Limit() const {
+    if (End < Start) return 1;
+    const unsigned long width = static_cast<unsigned long>(End) - static_cast<unsigned long>(Start);
+    return width == std::numeric_limits<unsigned long>::max() ? width : width + 1;
+  }
 };
 
 struct SearchQuery {
@@ -80,8 +86,9 @@ SearchRange ReadRange(XmlNode store) {
   if (text.empty()) return range;
   const auto parts = SplitOnce(text, "-");
   const std::string first(parts ? parts->first : std::string_view(text));
-  if (!first.empty()) range.Start = std::atol(first.c_str());
-  if (parts && !parts->second.empty()) range.End = std::atol(std::string(parts->second).c_str());
+  // As atol reads them, but a number out of range is cut to the nearest limit.
+  if (!first.empty()) range.Start = std::strtol(first.c_str(), nullptr, 10);
+  if (parts && !parts->second.empty()) range.End = std::strtol(std::string(parts->second).c_str(), nullptr, 10);
   return range;
 }
 
