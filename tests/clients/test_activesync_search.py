@@ -89,3 +89,24 @@ def test_a_store_outside_the_mailbox_finds_nothing(start_host, store):
     host.deliver("Subject: secret\r\n\r\nx", AL)
     answer = search(Device(host), store, "secret")
     assert answer.findtext("Status") == "6" and answer.find("Result") is None
+
+
+def put_item(host, folder, suffix, text):
+    """As another program of the server stores an item, leaving the index to be rebuilt."""
+    directory = host.mailbox() / folder
+    (directory / f"{uuid.uuid4().hex.upper()}{suffix}").write_text(text)
+    (directory / "_index.xml").unlink(missing_ok=True)
+
+
+def test_each_kind_of_folder_is_searched_by_its_own_fields(host):
+    device = Device(host)
+    device.folder_sync()
+    put_item(host, "Contacts", ".VCF", "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Zelda Quest\r\nN:Quest;Zelda\r\nEND:VCARD\r\n")
+    put_item(host, "Contacts", ".VCF", "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Link\r\nNOTE:quest\r\nEND:VCARD\r\n")
+    put_item(host, "Tasks", ".TSK", "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VTODO\r\nUID:t1\r\nSUMMARY:Quest for milk\r\n"
+                                    "END:VTODO\r\nEND:VCALENDAR\r\n")
+    host.deliver("Subject: no match\r\n\r\nquest in the text only")
+
+    found = search(device, "Mailbox", "<And><FreeText>QUEST</FreeText></And>").findall("Result")
+    classes = sorted((result.findtext("Class"), result.findtext("LongId").split("|")[0]) for result in found)
+    assert classes == [("Contact", "Contacts"), ("Email", "Inbox"), ("Task", "Tasks")]
