@@ -332,3 +332,20 @@ def test_attachments_are_not_served_when_switched_off(start_host):
                                   "</AirSyncBase:FileReference></Fetch>").body)
     assert answer.findtext("Response/Fetch/Status") == "6" and answer.find("Response/Fetch/Properties") is None
     assert device.send("GetAttachment", query=f"&AttachmentName={file_reference}").status == 404
+
+
+def test_a_reply_can_quote_the_original_as_text_with_its_headers(start_host):
+    settings = {"ActiveSync Original Content Mode": 0, "ActiveSync Original As Attachment": 0,
+                "CONNECTORS": {"SMTP": {"Local Domain Name": DOMAIN}}}
+    host = start_host(mailboxes=(JO, AL), settings=settings)
+    host.deliver(with_attachment("Plans"))
+    [original] = inbox_ids(host)
+    mine = message({"From": JO, "To": AL, "Subject": "Re: Plans"}, b"Fine.\r\n")
+    source = f"<Source><FolderId>Inbox</FolderId><ItemId>{original}</ItemId></Source>"
+    assert Device(host).send("SmartForward", encode("SmartForward", f"<ClientId>5</ClientId>{source}{mime(mine)}")).status == 200
+    [(_, spooled)] = host.spool()
+    found = parts(spooled)
+    text = next(body.decode() for kind, name, body in found if kind == "text/plain").replace("\r\n", "\n")
+    assert text.startswith("Fine.\n-----Original Message-----\nFrom: al@example.test\n"
+                           "Sent: Tue, 5 Mar 2024 14:07:09 +0100\nTo: jo@example.test\nSubject: Plans\n\n\nThe original text.")
+    assert [name for kind, name, body in found if name] == ["p.png"]
