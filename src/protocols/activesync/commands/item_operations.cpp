@@ -93,8 +93,9 @@ bool EmptyFolder(const SyncFolder& folder, bool delete_subfolders) {
   auto store = StoreFolder_Open(folder.Postoffice, folder.Mailbox, folder.Folder, StoreKind::Mail);
   if (!store) return false;
   std::vector<std::string> ids;
-  for (bool found = store->FindFirstItem(); found; found = store->FindNextItem())
+  for (bool found = store->FindFirstItem(); found; found = store->FindNextItem()) {
     ids.push_back(store->CurrentItem().Id());
+  }
   store->FindClose();
   store->DeferSaves(true);
   bool emptied = true;
