@@ -135,9 +135,18 @@ def test_a_smart_answer_quotes_the_original_and_marks_it(host, command):
     names = [name for kind, name, body in found if name]
     expected = ["Original.htm", "p.png"] if command == "SmartForward" else ["Original.htm"]
     assert names == expected
+    assert list(sent_items(host).values()) == [spooled]
     if command == "SmartForward":
         assert found[-1] == ("image/png", "p.png", PICTURE)
-    assert list(sent_items(host).values()) == [spooled]
+        # The copy in Sent Items serves the forwarded attachment as it was.
+        sent_folder = Collection("Sent Items")
+        sync_until_done(device, sent_folder)
+        [copy] = sent_folder.items.values()
+        [reference] = [attachment.findtext("FileReference") for attachment in copy.findall("Attachments/Attachment")
+                       if attachment.findtext("DisplayName") == "p.png"]
+        answer = fetch(device, f"<Fetch><Store>Mailbox</Store><AirSyncBase:FileReference>{reference}"
+                               "</AirSyncBase:FileReference></Fetch>", multipart=True)
+        assert split_multipart(answer.body)[1] == PICTURE
     flag = "$Forwarded" if command == "SmartForward" else "ANSWERED"
     assert flag.upper() in (host.mailbox() / "Inbox/_index.xml").read_text().upper()
 
