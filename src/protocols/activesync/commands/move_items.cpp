@@ -1,6 +1,7 @@
 #include "protocols/activesync/commands/move_items.h"
 
 #include <map>
+#include <tuple>
 #include <vector>
 
 #include "foundation/errors.h"
@@ -44,13 +45,16 @@ std::string GetOperationsKey(std::string_view operation, std::string_view source
   return Concat(operation, ":", source, ":", destination);
 }
 
+// Ordered by the operation key. Ids that hold ":" could give two groups one key, so the ids themselves tell them apart.
+using MoveGroupKey = std::tuple<std::string, std::string, std::string>;
+
 /// The moves, grouped by source and destination; the groups in key order.
-std::map<std::string, MoveGroup> ReadMoves(XmlNode root) {
-  std::map<std::string, MoveGroup> groups;
+std::map<MoveGroupKey, MoveGroup> ReadMoves(XmlNode root) {
+  std::map<MoveGroupKey, MoveGroup> groups;
   for (const XmlNode move : root.Children("Move")) {
     const std::string source = move.Child("SrcFldId").Text();
     const std::string destination = move.Child("DstFldId").Text();
-    MoveGroup& group = groups[GetOperationsKey("Move", source, destination)];
+    MoveGroup& group = groups[{GetOperationsKey("Move", source, destination), source, destination}];
     group.SourceId = source;
     group.DestinationId = destination;
     group.MessageIds.push_back(move.Child("SrcMsgId").Text());
