@@ -358,4 +358,3 @@ def test_a_reply_can_quote_the_original_as_text_with_its_headers(start_host):
     assert text.startswith("Fine.\n-----Original Message-----\nFrom: al@example.test\n"
                            "Sent: Tue, 5 Mar 2024 14:07:09 +0100\nTo: jo@example.test\nSubject: Plans\n\n\nThe original text.")
     assert [name for kind, name, body in found if name] == ["p.png"]
-
