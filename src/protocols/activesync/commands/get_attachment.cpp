@@ -3,11 +3,9 @@
 #include "formats/mime/message_parser.h"
 #include "foundation/errors.h"
 #include "http/plain_answers.h"
-#include "platform/paths.h"
 #include "protocols/activesync/activesync_settings.h"
+#include "protocols/activesync/commands/folder_items.h"
 #include "protocols/activesync/items/file_reference.h"
-#include "protocols/activesync/server_ids.h"
-#include "sync/syncable_folders.h"
 
 namespace ombrelin {
 
@@ -16,9 +14,9 @@ std::optional<BodySection> FetchMessagePart(const DeviceIdentity& user, std::str
   const std::optional<MessagePartQualifier> part = MessagePartQualifier::GetFromBase64(file_reference);
   if (!part) return std::nullopt;
   const std::optional<SyncFolder> folder = LocateSyncFolder(user, part->Folder);
-  const std::optional<std::string> id = ItemId_Filter_Recv(part->MessageId);
-  if (!folder || !id) return std::nullopt;
-  return GetAttachment_Ex(JoinPath(folder->Directory, *id), part->PartNumber, BodyDecoding::Keep);
+  const std::optional<std::string> path = folder ? GetFolderItemPath(*folder, part->MessageId) : std::nullopt;
+  if (!path) return std::nullopt;
+  return GetAttachment_Ex(*path, part->PartNumber, BodyDecoding::Keep);
 }
 
 HandlerResult AS_Cmd_GetAttachment(AS_HTTPRequest& request, AS_HTTPResponse& response) {

@@ -6,9 +6,8 @@
 #include "foundation/errors.h"
 #include "foundation/item_ids.h"
 #include "foundation/strings.h"
-#include "platform/paths.h"
+#include "protocols/activesync/commands/folder_items.h"
 #include "protocols/activesync/folder_mapper.h"
-#include "protocols/activesync/server_ids.h"
 #include "store/items/calendar/item_from_calendar.h"
 #include "store/items/item_values.h"
 #include "store/items/store_provider.h"
@@ -44,8 +43,8 @@ std::optional<std::string> GetCalendarText(const BoundaryInfo& message) {
 
 Outcome StoreAcceptance(const DeviceIdentity& user, const SyncFolder& folder, std::string_view request_id,
                         UserResponse answer, HTTP_Debug& dump) {
-  const std::optional<std::string> id = ItemId_Filter_Recv(request_id);
-  const std::optional<BoundaryInfo> message = id ? BoundaryInfo::Load(JoinPath(folder.Directory, *id)) : std::nullopt;
+  const std::optional<std::string> path = GetFolderItemPath(folder, request_id);
+  const std::optional<BoundaryInfo> message = path ? BoundaryInfo::Load(*path) : std::nullopt;
   const std::optional<std::string> text = message ? GetCalendarText(*message) : std::nullopt;
   dump.WriteDebugParam_Value("GetMessagePart", text.has_value());
   if (!text) {

@@ -11,11 +11,10 @@
 #include "foundation/quoted_printable.h"
 #include "foundation/strings.h"
 #include "http/configuration.h"
-#include "platform/paths.h"
 #include "protocols/activesync/activesync_settings.h"
+#include "protocols/activesync/commands/folder_items.h"
 #include "protocols/activesync/folder_mapper.h"
 #include "protocols/activesync/request.h"
-#include "protocols/activesync/server_ids.h"
 
 namespace ombrelin {
 namespace {
@@ -134,11 +133,10 @@ std::optional<std::string> AS_Cmd_CreateReplyMessage(AS_HTTPRequest& request, st
                                                      ReplyKind kind, const FolderMapper& mapper) {
   request.Debug.WriteDebugParam_Value("ReplaceMime", 0);
   const std::optional<SyncFolder> folder = mapper.GetFolderIdFromRequest(collection_id);
-  const std::optional<std::string> id = ItemId_Filter_Recv(item_id);
-  if (!folder || !id) return std::nullopt;
-  const std::string path = JoinPath(folder->Directory, *id);
-  request.Debug.WriteDebugParam_String("Original Message File", path);
-  return GenerateReplyFromFile(request, path, device_message, kind);
+  const std::optional<std::string> path = folder ? GetFolderItemPath(*folder, item_id) : std::nullopt;
+  if (!path) return std::nullopt;
+  request.Debug.WriteDebugParam_String("Original Message File", *path);
+  return GenerateReplyFromFile(request, *path, device_message, kind);
 }
 
 }  // namespace ombrelin
