@@ -358,3 +358,16 @@ def test_a_reply_can_quote_the_original_as_text_with_its_headers(start_host):
     assert text.startswith("Fine.\n-----Original Message-----\nFrom: al@example.test\n"
                            "Sent: Tue, 5 Mar 2024 14:07:09 +0100\nTo: jo@example.test\nSubject: Plans\n\n\nThe original text.")
     assert [name for kind, name, body in found if name] == ["p.png"]
+
+
+def test_older_clients_name_the_original_in_the_url(host):
+    host.deliver(with_attachment("Plans"))
+    [original] = inbox_ids(host)
+    mine = message({"From": JO, "To": AL, "Subject": "Fw: Plans"}, b"For you.\r\n")
+    device = Device(host, version="12.1")
+    query = f"&CollectionId=&FolderId=Inbox&ItemId={original}&SaveInSent=T"
+    answer = device.send("SmartForward", mine, query=query, headers={"Content-Type": "message/rfc822"})
+    assert (answer.status, answer.body) == (200, b"")
+    [(_, spooled)] = host.spool()
+    assert [name for kind, name, body in parts(spooled) if name] == ["Original.htm", "p.png"]
+    assert list(sent_items(host).values()) == [spooled]
