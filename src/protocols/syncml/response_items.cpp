@@ -14,6 +14,8 @@ namespace ombrelin {
 namespace {
 
 constexpr int kProgressLogLevel = 3;
+/// What a message holds beyond what its budget counts: the declaration, the end tags and `Final`.
+constexpr std::int64_t kMessageFrameAllowance = 128;
 
 /// Whether the client takes its data as base64: the BlackBerry client, and every SIF form.
 bool SendsBase64(const SESSION_RESPONSE& response, std::string_view content_type) {
@@ -224,14 +226,14 @@ bool CalculateItemFragmentation(SyncChangeType type, const FOLDERSYNCITEMTYPE& i
                                 std::string_view content_type, std::string_view version, std::size_t length,
                                 RESPONSE_HEADER& header) {
   const auto len = static_cast<std::int64_t>(length);
-  const std::int64_t max = response.MaxMsgSize;
+  const std::int64_t max = response.MaxMsgSize - kMessageFrameAllowance;
   const std::int64_t used = response.UsedBytes;
   const auto no_room = [&response] {
     response.ChunkOffset = response.ChunkSize = 0;
     response.MessageFull = true;
     return false;
   };
-  if (max == -1) {
+  if (response.MaxMsgSize == -1) {
     response.ChunkOffset = 0;
     response.ChunkSize = static_cast<std::int32_t>(len);
     response.MessageFull = false;
