@@ -28,6 +28,10 @@ constexpr SyncItemResult kUnsupported = 3;
 constexpr SyncItemResult kUnchanged = 4;
 constexpr SyncItemResult kServerWins = 7;
 
+void SaveList(FOLDERITEMLISTTYPE& list, const DeviceIdentity& device, std::string_view folder) {
+  if (!list.SaveToDiskFolder(device, folder)) DebugLog("TQ-EXXXX: Could not save the save set of %s\n", folder);
+}
+
 /// The status of a chunked item that could not be put together.
 std::string_view ChunkFailureStatus(ChunkMerge outcome) { return outcome == ChunkMerge::TooLarge ? "413" : "424"; }
 
@@ -393,6 +397,9 @@ bool ProcessSyncNodes_Delete(ClientSync& sync) {
   if (found.empty()) return false;
   DebugMessageByLevel(kProgressLogLevel, "START processing <Delete> node(s)...\n");
   const auto record = DeviceDataMgr().GetOrCreate(sync.Session.Device());
+  // Deletions find their items through the save sets, which must know what this message added.
+  SaveList(sync.StoreList, sync.Session.Device(), sync.FolderName);
+  if (sync.TasksListReady) SaveList(sync.TasksList, sync.Session.Device(), "/Tasks");
   for (const XmlNode command : found) {
     const bool status_wanted = !command.Child("NoResp");
     const std::string cmd_id = ChildString(command, "CmdID");
