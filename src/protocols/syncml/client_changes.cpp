@@ -70,6 +70,9 @@ struct StoreState {
   bool CarriesTasks = false;  ///< the device keeps its tasks in this calendar
   bool Changed = false;
   bool TasksChanged = false;
+  // Whether the lists were loaded into the engines now, at the first `Sync` of the store in the session.
+  bool Loaded = false;
+  bool TasksLoaded = false;
 };
 
 /// Whether the device keeps its tasks in its calendar, as its device information shows, and which folders changed
@@ -103,15 +106,15 @@ StoreState ExamineStore(ClientSync& sync) {
     state.Changed = state.Changed || state.TasksChanged;
   }
   store.StoreChanged = state.Changed;
-  if (state.Changed) session.LoadDataStore(sync.MessageClass, sync.FolderName);
-  if (state.TasksChanged) session.LoadDataStore(SyncMessageClass::Tasks, "/Tasks");
+  state.Loaded = state.Changed && session.LoadDataStore(sync.MessageClass, sync.FolderName);
+  state.TasksLoaded = state.TasksChanged && session.LoadDataStore(SyncMessageClass::Tasks, "/Tasks");
   return state;
 }
 
 /// Applies the client's commands to the open folder, and keeps the save sets in step.
 void ApplyChanges(ClientSync& sync, const StoreState& state) {
   const DeviceIdentity device = sync.Session.Device();
-  if (!state.Changed) sync.StoreList.LoadFromSaveSet(device, sync.FolderName);
+  if (!state.Loaded) sync.StoreList.LoadFromSaveSet(device, sync.FolderName);
   if (state.CarriesTasks) sync.Tasks();
 
   // The folder's index is written once, when it is closed.
@@ -134,11 +137,13 @@ bool ProcessStoreSync(ClientSync& sync, XmlNode sync_node, bool has_changes, std
 
   SyncMLServer_SetDeviceDataStoreNames(device, sync.Index, sync.Source, sync.Target);
   session.SetDataStore_ActiveStatus(sync.Source, true);
-  if (state.Changed) {
+  // The save set takes the folder's items once in a session, when the engine takes its picture of the folder; later
+  // messages of the sync go on from the save set as the last one left it.
+  if (state.Loaded) {
     SyncMLServer_MergeStoreItemsListWithSaved(device, sync.FolderName, sync.MessageClass, sync.StoreList);
     SaveList(sync.StoreList, device, sync.FolderName);
   }
-  if (state.TasksChanged) {
+  if (state.TasksLoaded) {
     sync.TasksListReady = true;
     SyncMLServer_MergeStoreItemsListWithSaved(device, "/Tasks", SyncMessageClass::Tasks, sync.TasksList);
     SaveList(sync.TasksList, device, "/Tasks");

@@ -267,6 +267,19 @@ SyncItemResult ProcessItemsNode(ClientSync& sync, const CommandKind& kind, XmlNo
   return result;
 }
 
+SyncItemResult ProcessSyncAddNode(ClientSync& sync, XmlNode command, bool status_wanted, std::string_view cmd_id) {
+  return ProcessItemsNode(sync, kAdd, command, status_wanted, cmd_id);
+}
+
+SyncItemResult ProcessSyncReplaceNode(ClientSync& sync, XmlNode command, bool status_wanted, std::string_view cmd_id) {
+  return ProcessItemsNode(sync, kReplace, command, status_wanted, cmd_id);
+}
+
+/// Forgets an item that the client deleted. False for an empty id.
+bool ProcessItemRemove(FOLDERITEMLISTTYPE& list, std::string_view server_id) {
+  return !server_id.empty() && list.Remove(server_id);
+}
+
 void AppendServerMap(ClientSync& sync) {
   XmlWriter map = StartCommand(sync.Header, "Map");
   map.Open("Target").Element("LocURI", sync.Source).Close();
@@ -327,7 +340,12 @@ void ProcessWholeItem(ClientSync& sync, const CommandKind& kind, XmlNode command
     session.ClientChunkPending = false;
     return;
   }
-  ProcessItemsNode(sync, kind, merged ? merged->Root() : command, status_wanted, cmd_id);
+  const XmlNode whole = merged ? merged->Root() : command;
+  if (kind.Name == kAdd.Name) {
+    ProcessSyncAddNode(sync, whole, status_wanted, cmd_id);
+  } else {
+    ProcessSyncReplaceNode(sync, whole, status_wanted, cmd_id);
+  }
   if (merged) {
     session.ChunkBuffer.reset();
     session.ChunkBufferActive = false;
@@ -421,7 +439,7 @@ bool ProcessSyncNodes_Delete(ClientSync& sync) {
       if (result == kCreated && entry) {
         const std::string server_id = GetSyncItemID(*entry);
         NoteClientChange(sync, list == &sync.StoreList ? sync.MessageClass : SyncMessageClass::Tasks, server_id);
-        list->Remove(server_id);
+        ProcessItemRemove(*list, server_id);
       }
       if (record && (sync.Index == SyncStoreIndex::Contacts || sync.Index == SyncStoreIndex::Calendar)) {
         record->SetSource(sync.Index, sync.Source);
