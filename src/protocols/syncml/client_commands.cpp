@@ -251,7 +251,7 @@ constexpr CommandKind kReplace{"Replace", "Meta Data Type for item specified as:
 /// The items of one `Add` or `Replace`. The last item's result.
 SyncItemResult ProcessItemsNode(ClientSync& sync, const CommandKind& kind, XmlNode command, bool status_wanted,
                                 std::string_view cmd_id) {
-  if (DebugLoggingLevel() >= kProgressLogLevel) {
+  if (DebugLogIsOn() && DebugLoggingLevel() >= kProgressLogLevel) {
     DebugLog("START Processing Sync <%s> node: %s\n", kind.Name, NodeXml(command));
   }
   const SyncDataType type = CommandDataType(command, kind.TypeLog);
