@@ -2,6 +2,7 @@
 
 #include "foundation/base64.h"
 #include "foundation/debug_log.h"
+#include "foundation/errors.h"
 #include "foundation/strings.h"
 #include "platform/ascii.h"
 #include "protocols/syncml/anchors.h"
@@ -268,11 +269,11 @@ SyncItemResult ProcessItemsNode(ClientSync& sync, const CommandKind& kind, XmlNo
 }
 
 SyncItemResult ProcessSyncAddNode(ClientSync& sync, XmlNode command, bool status_wanted, std::string_view cmd_id) {
-  return ProcessItemsNode(sync, kAdd, command, status_wanted, cmd_id);
+  return Reported([&] { return ProcessItemsNode(sync, kAdd, command, status_wanted, cmd_id); });
 }
 
 SyncItemResult ProcessSyncReplaceNode(ClientSync& sync, XmlNode command, bool status_wanted, std::string_view cmd_id) {
-  return ProcessItemsNode(sync, kReplace, command, status_wanted, cmd_id);
+  return Reported([&] { return ProcessItemsNode(sync, kReplace, command, status_wanted, cmd_id); });
 }
 
 /// Forgets an item that the client deleted. False for an empty id.
@@ -379,6 +380,8 @@ bool ProcessCommands(ClientSync& sync, const CommandKind& kind) {
   return true;
 }
 
+bool ProcessDeletes(ClientSync& sync);
+
 }  // namespace
 
 FOLDERITEMLISTTYPE& ClientSync::Tasks() {
@@ -407,10 +410,21 @@ SyncMLAuth CommandAuthentication(const ClientSync& sync) {
   return sync.Authentication;
 }
 
-bool ProcessSyncNodes_Add(ClientSync& sync) { return ProcessCommands(sync, kAdd); }
-bool ProcessSyncNodes_Replace(ClientSync& sync) { return ProcessCommands(sync, kReplace); }
+bool ProcessSyncNodes_Add(ClientSync& sync) {
+  return Reported([&] { return ProcessCommands(sync, kAdd); });
+}
+
+bool ProcessSyncNodes_Replace(ClientSync& sync) {
+  return Reported([&] { return ProcessCommands(sync, kReplace); });
+}
 
 bool ProcessSyncNodes_Delete(ClientSync& sync) {
+  return Reported([&] { return ProcessDeletes(sync); });
+}
+
+namespace {
+
+bool ProcessDeletes(ClientSync& sync) {
   const std::vector<XmlNode> found = sync.SyncNode.Children("Delete");
   if (found.empty()) return false;
   DebugMessageByLevel(kProgressLogLevel, "START processing <Delete> node(s)...\n");
@@ -451,5 +465,7 @@ bool ProcessSyncNodes_Delete(ClientSync& sync) {
   DebugMessageByLevel(kProgressLogLevel, "FINISH processing <Delete> node(s).\n");
   return true;
 }
+
+}  // namespace
 
 }  // namespace ombrelin

@@ -2,6 +2,7 @@
 // the client's message size asks for it.
 #include "foundation/base64.h"
 #include "foundation/debug_log.h"
+#include "foundation/errors.h"
 #include "foundation/strings.h"
 #include "foundation/xml_text.h"
 #include "foundation/xml_writer.h"
@@ -73,6 +74,10 @@ std::optional<std::string> ShapeItem(const SESSION_RESPONSE& response, SyncMessa
   }
 }
 
+std::size_t ComposeItemCommand(SyncChangeType type, const FOLDERSYNCITEMTYPE& item, SESSION_RESPONSE& response,
+                               XmlWriter* command, std::string_view content_type, std::string_view version,
+                               std::string_view data, RESPONSE_HEADER& header);
+
 }  // namespace
 
 std::string_view GetResponseActionName(SyncChangeType type) {
@@ -107,18 +112,26 @@ int SESSION_RESPONSE::PrepareChanges(const FOLDERITEMLISTTYPE& list, SyncChangeT
                                      SyncMessageClass message_class, std::string_view content_type,
                                      std::string_view version, XmlWriter& changes, int& number_of_changes,
                                      RESPONSE_HEADER& header) {
-  number_of_changes = static_cast<int>(list.GetListSize());
-  if (list.IsEmpty()) return 0;
-  if (Repopulate) {
-    Populate(list);
-    SetFirstChange();
-  }
-  return AppendChangeBlock(type, message_class, content_type, version, changes, header);
+  return Reported([&] {
+    number_of_changes = static_cast<int>(list.GetListSize());
+    if (list.IsEmpty()) return 0;
+    if (Repopulate) {
+      Populate(list);
+      SetFirstChange();
+    }
+    return AppendChangeBlock(type, message_class, content_type, version, changes, header);
+  });
 }
 
 int SESSION_RESPONSE::AppendChangeBlock(SyncChangeType type, SyncMessageClass message_class,
                                         std::string_view content_type, std::string_view version, XmlWriter& changes,
                                         RESPONSE_HEADER& header) {
+  return Reported([&] { return AppendChangesFromCursor(type, message_class, content_type, version, changes, header); });
+}
+
+int SESSION_RESPONSE::AppendChangesFromCursor(SyncChangeType type, SyncMessageClass message_class,
+                                              std::string_view content_type, std::string_view version,
+                                              XmlWriter& changes, RESPONSE_HEADER& header) {
   const std::lock_guard lock(Mutex);
   int appended = 0;
   for (; Cursor != Items.end(); ++Cursor) {
@@ -143,23 +156,34 @@ std::size_t SESSION_RESPONSE::AppendChangeItem(SyncChangeType type, SyncMessageC
                                                std::string_view content_type, std::string_view version,
                                                XmlWriter& changes, RESPONSE_HEADER& header) {
   // The caller holds `Mutex`.
-  const FOLDERSYNCITEMTYPE& item = Cursor->second;
-  XmlWriter command(XmlReader::Store);
-  std::size_t length = 0;
-  if (type == SyncChangeType::Delete) {
-    length = GenerateResponseItem_Action(type, item, *this, &command, {}, {}, {}, header);
-  } else {
-    const auto text = ShapeItem(*this, message_class, item, content_type, version);
-    if (!text) return 0;
-    length = GenerateResponseItem_Action(type, item, *this, &command, content_type, version, *text, header);
-  }
-  if (length > 0) changes.Append(command);
-  return length;
+  return Reported([&]() -> std::size_t {
+    const FOLDERSYNCITEMTYPE& item = Cursor->second;
+    XmlWriter command(XmlReader::Store);
+    std::size_t length = 0;
+    if (type == SyncChangeType::Delete) {
+      length = GenerateResponseItem_Action(type, item, *this, &command, {}, {}, {}, header);
+    } else {
+      const auto text = ShapeItem(*this, message_class, item, content_type, version);
+      if (!text) return 0;
+      length = GenerateResponseItem_Action(type, item, *this, &command, content_type, version, *text, header);
+    }
+    if (length > 0) changes.Append(command);
+    return length;
+  });
 }
 
 std::size_t GenerateResponseItem_Action(SyncChangeType type, const FOLDERSYNCITEMTYPE& item, SESSION_RESPONSE& response,
                                         XmlWriter* command, std::string_view content_type, std::string_view version,
                                         std::string_view data, RESPONSE_HEADER& header) {
+  return Reported(
+      [&] { return ComposeItemCommand(type, item, response, command, content_type, version, data, header); });
+}
+
+namespace {
+
+std::size_t ComposeItemCommand(SyncChangeType type, const FOLDERSYNCITEMTYPE& item, SESSION_RESPONSE& response,
+                               XmlWriter* command, std::string_view content_type, std::string_view version,
+                               std::string_view data, RESPONSE_HEADER& header) {
   const bool base64 = SendsBase64(response, content_type);
   const std::string payload = base64 && !data.empty() ? ToBase64(data) : MakeStringSafeForXML(data);
   const bool measuring = command == nullptr;
@@ -221,6 +245,8 @@ std::size_t GenerateResponseItem_Action(SyncChangeType type, const FOLDERSYNCITE
   header.AdvanceCmdID();
   return xml.Xml().size();
 }
+
+}  // namespace
 
 bool CalculateItemFragmentation(SyncChangeType type, const FOLDERSYNCITEMTYPE& item, SESSION_RESPONSE& response,
                                 std::string_view content_type, std::string_view version, std::size_t length,

@@ -63,6 +63,9 @@ class SESSION_RESPONSE {
                      int& number_of_changes, RESPONSE_HEADER& header);
   int AppendChangeBlock(SyncChangeType type, SyncMessageClass message_class, std::string_view content_type,
                         std::string_view version, XmlWriter& changes, RESPONSE_HEADER& header);
+  /// The same, once the errors of the block are taken care of.
+  int AppendChangesFromCursor(SyncChangeType type, SyncMessageClass message_class, std::string_view content_type,
+                              std::string_view version, XmlWriter& changes, RESPONSE_HEADER& header);
   /// The item at the cursor; the length appended, 0 for none.
   std::size_t AppendChangeItem(SyncChangeType type, SyncMessageClass message_class, std::string_view content_type,
                                std::string_view version, XmlWriter& changes, RESPONSE_HEADER& header);
