@@ -189,3 +189,56 @@ def test_sif_events_and_tasks_go_both_ways(host):
     assert (event.findtext("Subject"), event.findtext("Sensitivity"), event.findtext("Start")) == (
         "Review & plan", "2", "20270303T090000Z")
     assert (task.findtext("Subject"), task.findtext("Importance")) == ("Call Anna", "2")
+
+
+def vcalendar(block, uid, summary):
+    times = "DTSTART:20270101T100000Z\r\nDTEND:20270101T110000Z\r\n" if block == "VEVENT" else ""
+    return (f"BEGIN:VCALENDAR\r\nVERSION:1.0\r\nBEGIN:{block}\r\nUID:{uid}\r\n{times}SUMMARY:{summary}\r\n"
+            f"END:{block}\r\nEND:VCALENDAR\r\n")
+
+
+def calendar_with_tasks_devinf(device_id):
+    """A device whose one calendar also holds its tasks, as its capabilities show."""
+    values = "".join(f"<ValEnum>{value}</ValEnum>" for value in ("VCALENDAR", "VEVENT", "VTODO"))
+    plain = "".join(f"<Property><PropName>{name}</PropName></Property>"
+                    for name in ("VERSION", "UID", "SUMMARY", "DTSTART", "DTEND", "DUE"))
+    capability = (f"<CTCap><CTType>text/x-vcalendar</CTType><VerCT>1.0</VerCT><Property><PropName>BEGIN</PropName>"
+                  f"{values}</Property><Property><PropName>END</PropName>{values}</Property>{plain}</CTCap>")
+    devinf = (f"<DevInf xmlns='syncml:devinf'><VerDTD>1.2</VerDTD><DevID>{device_id}</DevID><DataStore><SourceRef>"
+              f"./calendar</SourceRef><Rx-Pref><CTType>text/x-vcalendar</CTType><VerCT>1.0</VerCT></Rx-Pref>"
+              f"{capability}</DataStore></DevInf>")
+    return (f"<Put><CmdID>{{cmd}}</CmdID><Meta><Type xmlns='syncml:metinf'>application/vnd.syncml-devinf+xml</Type>"
+            f"</Meta><Item><Source><LocURI>./devinf12</LocURI></Source><Data>{devinf}</Data></Item></Put>")
+
+
+def test_a_calendar_that_carries_tasks_takes_and_gives_both(host):
+    calendar, tasks = ("cal", "./calendar"), ("task", "./tasks")
+    first = Device(host, "IMEI:T1").session()
+    first.send(alert(201, *calendar, next_anchor="1"), alert(201, *tasks, next_anchor="1"))
+    kind = "text/x-vcalendar"
+    first.send(sync(*calendar, item("Add", "e", vcalendar("VEVENT", "ev", "Event"), kind=kind)),
+               sync(*tasks, "".join(item("Add", f"t{n}", vcalendar("VTODO", f"t{n}", f"Task {n} " + "x" * 400),
+                                         kind=kind) for n in range(4))))
+    assert len(stored_ids(host, "Tasks", ".TSK")) == 4
+
+    # A task sent into the calendar is stored as a task, and mapped as one.
+    device = Device(host, "IMEI:T2").session()
+    device.send(calendar_with_tasks_devinf("IMEI:T2"), alert(201, *calendar, next_anchor="1"), max_msg_size=2500)
+    reply = device.send(sync(*calendar, item("Add", "mine", vcalendar("VTODO", "m", "Mine"), kind="text/calendar")),
+                        max_msg_size=2500)
+    assert item_codes(reply, "Add") == [("mine", "201")]
+    (mapping,) = reply.commands("Map")
+    assert mapping.findtext("MapItem/Source/LocURI").endswith(".TSK")
+    assert len(stored_ids(host, "Tasks", ".TSK")) == 5 and len(stored_ids(host, "Calendar", ".CAL")) == 1
+
+    # The server's event and the other device's tasks come in the calendar, over as many messages as they need.
+    sent, messages = [], 0
+    while True:
+        messages += 1
+        sent += [uri for command, uri, data in server_items(reply) if command == "Add" and "END:VCALENDAR" in data]
+        if reply.final or messages > 20:
+            break
+        more = "<Alert><CmdID>{cmd}</CmdID><Data>222</Data><Item><Target><LocURI>x</LocURI></Target></Item></Alert>"
+        reply = device.send(more, max_msg_size=2500)
+    assert messages > 2 and reply.final
+    assert sorted(uri[-4:] for uri in sent) == [".CAL", ".TSK", ".TSK", ".TSK", ".TSK"]

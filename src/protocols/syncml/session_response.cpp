@@ -120,9 +120,14 @@ bool SYNCDATASTORE::PrepareSyncResponse(CLIENTSESSION& session, SyncStoreIndex i
 
   XmlWriter changes(XmlReader::Store);
   server.Device = session.Device();
-  if (!server.SendingTasks) AppendChangeLists(server, *this, changes, header);
+  // A message that goes on from a full one is still marked full until its first item is placed.
+  bool own_lists_sent = true;
+  if (!server.SendingTasks) {
+    AppendChangeLists(server, *this, changes, header);
+    own_lists_sent = !server.MessageFull;
+  }
   // A calendar that carries the device's tasks sends them after its own items, in the same command.
-  if (!server.MessageFull && index == SyncStoreIndex::Calendar && record && record->CalendarIsTasksDatastore()) {
+  if (own_lists_sent && index == SyncStoreIndex::Calendar && record && record->CalendarIsTasksDatastore()) {
     if (!server.SendingTasks) server.ChangeType = SyncChangeType::Add;
     server.SendingTasks = true;
     AppendChangeLists(server, session.Store(SyncStoreIndex::Tasks), changes, header);
