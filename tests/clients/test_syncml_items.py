@@ -242,3 +242,14 @@ def test_a_calendar_that_carries_tasks_takes_and_gives_both(host):
         reply = device.send(more, max_msg_size=2500)
     assert messages > 2 and reply.final
     assert sorted(uri[-4:] for uri in sent) == [".CAL", ".TSK", ".TSK", ".TSK", ".TSK"]
+
+
+def test_a_slow_sync_sends_all_that_the_client_does_not_name(host):
+    device = opened(host, "IMEI:W")
+    device.send(sync(*CARD, item("Add", "1", vcard("Anna")) + item("Add", "2", vcard("Bert"))))
+    # The device lost Bert, and says so by naming only Anna in its next slow sync.
+    again = opened(host, "IMEI:W")
+    reply = again.send(sync(*CARD, item("Replace", "1", vcard("Anna"))))
+    assert item_codes(reply, "Replace") == [("1", "200")]
+    assert [(command, field(data, "FN")) for command, _, data in server_items(reply)] == [("Add", "Bert")]
+    assert len(stored(host)) == 2

@@ -157,8 +157,12 @@ SyncItemResult AddItem(ClientSync& sync, XmlNode command, XmlNode item, SyncData
 
   const bool in_tasks = target.MessageClass == SyncMessageClass::Tasks && sync.Index == SyncStoreIndex::Calendar;
   FOLDERITEMLISTTYPE& list = in_tasks ? sync.Tasks() : sync.StoreList;
-  // A second Add of one client id in a sync finds it in the list, before the store's engine knows it.
-  if (GetClientItem(list, client_id)) return kExists;
+  // A second Add of one client id in a sync finds it in the list, before the store's engine knows it. Either way the
+  // client holds the item, and a slow sync does not send it back.
+  if (const FOLDERSYNCITEMTYPE* known = GetClientItem(list, client_id)) {
+    NoteClientChange(sync, target.MessageClass, GetSyncItemID(*known));
+    return kExists;
+  }
   const StoredItem stored = SyncMLServer_AddStoreItem(sync.Session, target.MessageClass, client_id, *data,
                                                       FolderFor(sync, target.MessageClass, tasks.get()));
   if (stored.Result == kCreated) {
