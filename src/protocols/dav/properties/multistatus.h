@@ -1,11 +1,11 @@
 // A multistatus answer, written one entry at a time by the property engine.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
-#include <pugixml.hpp>
-
+#include "foundation/xml_document.h"
 #include "foundation/xml_writer.h"
 #include "http/request_attributes.h"
 #include "protocols/dav/properties/dav_entry.h"
@@ -37,9 +37,8 @@ class Multistatus {
   /// How many responses were written.
   int Count() const { return count_; }
 
-  /// The request's body, parsed; empty when it is none or no XML.
-  const pugi::xml_document& Body() const { return body_; }
-  bool HasBody() const { return has_body_; }
+  /// The request's body, parsed; null when it is none or no XML. Its nodes know their namespaces.
+  const XmlDocument* Body() const { return body_ ? &*body_ : nullptr; }
 
   const RequestAttributes& Attributes() const { return attributes_; }
   const MESSAGECOMMANDPACK& Command() const { return command_; }
@@ -51,9 +50,8 @@ class Multistatus {
   const RequestAttributes& attributes_;
   const MESSAGECOMMANDPACK& command_;
   QueryType query_;
-  pugi::xml_document body_;
-  bool has_body_ = false;
-  pugi::xml_node query_node_;
+  std::optional<XmlDocument> body_;
+  XmlNode query_node_;
   XmlWriter xml_;
   int count_ = 0;
 };
