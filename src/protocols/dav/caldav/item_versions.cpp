@@ -15,7 +15,8 @@ std::string GetCurrentItemETag(const StoreFolder& folder) {
 }
 
 std::string GetEntityFileName(const MESSAGECOMMANDPACK& command) {
-  const auto rest = FindAfterSubString(command.Header("If-Match").value_or(""), "\"");
+  const std::string header = command.Header("If-Match").value_or("");
+  const auto rest = FindAfterSubString(header, "\"");
   if (!rest) return {};
   const size_t hyphen = rest->rfind('-');
   return std::string(hyphen == npos || hyphen == 0 ? *rest : rest->substr(0, hyphen));
