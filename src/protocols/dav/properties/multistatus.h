@@ -14,7 +14,14 @@ namespace ombrelin {
 
 /// What the request's body is: a PROPFIND, or the report that it names. It decides which element holds the
 /// requested properties.
-enum class QueryType { Propfind, CalendarQuery, CalendarMultiget, AddressbookQuery, AddressbookMultiget };
+enum class QueryType {
+  Propfind,
+  CalendarQuery,
+  CalendarMultiget,
+  AddressbookQuery,
+  AddressbookMultiget,
+  PrincipalPropertySearch,
+};
 
 /// The element name of a query type: "propfind", "calendar-query"...
 std::string_view QueryTypeName(QueryType query);
@@ -34,6 +41,12 @@ class Multistatus {
   /// that a stranger may see.
   bool Report(const DavEntry& entry);
 
+  /// The same for another user's principal, whose properties are that user's.
+  bool ReportPrincipal(const DavEntry& entry, const MESSAGECOMMANDPACK& principal);
+
+  /// A response with an href alone.
+  void ReportHref(std::string_view href);
+
   /// How many responses were written.
   int Count() const { return count_; }
 
@@ -47,6 +60,8 @@ class Multistatus {
   std::string Finish();
 
  private:
+  bool Write(const DavEntry& entry, const MESSAGECOMMANDPACK& command);
+
   const RequestAttributes& attributes_;
   const MESSAGECOMMANDPACK& command_;
   QueryType query_;

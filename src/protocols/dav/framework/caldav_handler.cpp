@@ -1,0 +1,31 @@
+#include "foundation/debug_log.h"
+#include "http/configuration.h"
+#include "protocols/dav/caldav/caldav_methods.h"
+#include "protocols/dav/framework/client_names.h"
+#include "protocols/dav/framework/dav_handlers.h"
+
+namespace ombrelin {
+namespace {
+
+bool IsCalDAVRequest(const RequestAttributes& attributes) {
+  return attributes.IsCalendarCollection() || attributes.IsDAVCalendarsRoot || attributes.IsCalendarPath ||
+         attributes.IsDAVPath || attributes.IsTask || attributes.IsTaskCollection() || attributes.IsInbox ||
+         attributes.IsOutbox || attributes.IsWebCal;
+}
+
+}  // namespace
+
+HandlerReply ProcessCalDAVMessage(RequestAttributes& attributes, MESSAGECOMMANDPACK& command) {
+  if (!IsCalDAVRequest(attributes)) return HandlerResult::NotHandled;
+  if (!CalDAVStatus()) {
+    DebugLog(
+        "TQ-IXXXX: [%ld] A CalDAV request (%s) was received, but it is not enabled on this server. Please check "
+        "settings.\r\n",
+        command.ConnectionId, command.RequestURI);
+    return HandlerResult::LoginRequired;
+  }
+  if (!IsPlainClientPath(command.RequestURI)) return HandlerResult::Failed;
+  return ServeMethod(CalDAVMethods(), attributes, command);
+}
+
+}  // namespace ombrelin

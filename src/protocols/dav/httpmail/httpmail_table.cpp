@@ -1,0 +1,7 @@
+#include "protocols/dav/httpmail/httpmail_methods.h"
+
+namespace ombrelin {
+
+std::span<const DavMethod> HTTPMailMethods() { return {}; }
+
+}  // namespace ombrelin
