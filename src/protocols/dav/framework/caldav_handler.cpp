@@ -3,6 +3,7 @@
 #include "protocols/dav/caldav/caldav_methods.h"
 #include "protocols/dav/framework/client_names.h"
 #include "protocols/dav/framework/dav_handlers.h"
+#include "protocols/dav/webcal/webcal.h"
 
 namespace ombrelin {
 namespace {
@@ -12,6 +13,20 @@ bool IsCalDAVRequest(const RequestAttributes& attributes) {
          attributes.IsDAVPath || attributes.IsTask || attributes.IsTaskCollection() || attributes.IsInbox ||
          attributes.IsOutbox || attributes.IsWebCal;
 }
+
+HandlerReply ServePublishedCalendar(const RequestAttributes& attributes, MESSAGECOMMANDPACK& command) {
+  if (auto reply = WEBCAL_HTTPMsgGET(attributes, command)) return std::move(*reply);
+  return HandlerResult::NotHandled;
+}
+
+using enum MethodEffect;
+
+/// What a URL under "/calendars" does before CalDAV: a GET without a name is the whole calendar, which is CalDAV's.
+constexpr DavMethod kWebCalMethods[] = {
+    {"PUT", Changes, WEBCAL_HTTPMsgPUT},
+    {"GET", Reads, ServePublishedCalendar},
+    {"HEAD", Reads, ServePublishedCalendar},
+};
 
 }  // namespace
 
@@ -25,6 +40,9 @@ HandlerReply ProcessCalDAVMessage(RequestAttributes& attributes, MESSAGECOMMANDP
     return HandlerResult::LoginRequired;
   }
   if (!IsPlainClientPath(command.RequestURI)) return HandlerResult::Failed;
+  if (attributes.IsWebCal) {
+    if (HandlerReply reply = ServeMethod(kWebCalMethods, attributes, command); reply.IsClaimed()) return reply;
+  }
   return ServeMethod(CalDAVMethods(), attributes, command);
 }
 

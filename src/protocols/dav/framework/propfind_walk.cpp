@@ -145,7 +145,8 @@ void ReportRequestURI(const Walk& walk) {
 bool IsStoreCollectionRequest(const RequestAttributes& attributes) {
   return attributes.IsCalendarCollection() || attributes.IsTaskCollection() || attributes.IsContactCollection() ||
          attributes.IsGAL || attributes.IsTask || attributes.IsContactsPath || attributes.IsCalendarPath ||
-         (attributes.IsContact && !attributes.IsAddressBookHome);
+         (attributes.IsContact && !attributes.IsAddressBookHome) ||
+         (attributes.IsDAVCalendarsRoot && !attributes.IsCalendarHome && !attributes.IsInbox && !attributes.IsOutbox);
 }
 
 ObjectClass ListedClass(const RequestAttributes& attributes) {
