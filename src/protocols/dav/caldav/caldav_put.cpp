@@ -97,7 +97,7 @@ HandlerReply CalDAV_HTTPMsgPUT(const RequestAttributes& attributes, MESSAGECOMMA
   command.ItemData.ItemId.clear();
   if (!IsServed(attributes)) return HandlerResult::Handled;
   if (command.Resource.ResourceFolder.empty()) command.Resource.ResourceFolder = "calendar";
-  if (StartsWithNoCase(command.RequestURI, kWebCalDirectory)) return WEBCAL_HTTPMsgPUT(attributes, command);
+  if (IsCalendar(command)) return WEBCAL_HTTPMsgPUT(attributes, command);
 
   const auto name = ItemName(command);
   if (command.ContentLength == 0 || command.Body.empty() || !name) {

@@ -12,8 +12,6 @@
 namespace ombrelin {
 namespace {
 
-constexpr std::string_view kCalendarPrefix = "/dav/calendars/user/";
-
 ObjectClass CollectionClass(const RequestAttributes& attributes) {
   return attributes.IsTaskCollection() || attributes.IsTask ? ObjectClass::Task : ObjectClass::Appointment;
 }
@@ -50,7 +48,7 @@ std::optional<HandlerReply> WriteCalendarQuery(Multistatus& answer) {
       return DAVQueryMatch_Basic(query, item.Id(), StoreItem_GetText(item, "PR_BNP_AppointmentUID").value_or(""));
     };
   }
-  ReportFolderItems(answer, &filter, kCalendarPrefix, command.Resource.ResourceFolder, object_class);
+  ReportFolderItems(answer, &filter, command.Resource.ResourceFolder, object_class);
   return std::nullopt;
 }
 

@@ -11,8 +11,6 @@
 namespace ombrelin {
 namespace {
 
-constexpr std::string_view kAddressBookPrefix = "/dav/addressbooks/user/";
-
 bool IsServed(const RequestAttributes& attributes) {
   return attributes.IsDAVAddressBooksRoot || attributes.IsContactsRoot || attributes.IsContactsPath ||
          attributes.IsWebCal;
@@ -63,8 +61,7 @@ void CardDAV_HTTPMsgREPORT_Query(Multistatus& answer, bool address_list) {
   if (address_list) {
     ReportDirectoryItems(answer);
   } else {
-    ReportFolderItems(answer, nullptr, kAddressBookPrefix, answer.Command().Resource.ResourceFolder,
-                      ObjectClass::ContactOrGroup);
+    ReportFolderItems(answer, nullptr, answer.Command().Resource.ResourceFolder, ObjectClass::ContactOrGroup);
   }
 }
 
