@@ -6,7 +6,7 @@
 namespace ombrelin {
 namespace {
 
-void SetComponent(std::string_view name, DAVQUERY& query) {
+void DAVQuery_SetEventTypeCriteria(std::string_view name, DAVQUERY& query) {
   if (EqualsNoCase(name, "VTODO")) {
     query.VTodo = Wanted::Yes;
     if (query.VEvent == Wanted::NotSaid) query.VEvent = Wanted::No;
@@ -47,7 +47,7 @@ bool DAVQuery_Parse(const XmlNode& filter, DAVQUERY& query) {
   } else if (name == "comp-filter") {
     const auto component = filter.Attribute("name");
     if (!component) return true;
-    SetComponent(*component, query);
+    DAVQuery_SetEventTypeCriteria(*component, query);
     EnumNestedFilters(filter, query);
   } else if (name == "prop-filter") {
     const auto property = filter.Attribute("name");

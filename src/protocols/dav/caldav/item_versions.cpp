@@ -1,6 +1,7 @@
 #include "protocols/dav/caldav/item_versions.h"
 
 #include "foundation/strings.h"
+#include "protocols/dav/properties/entity_tags.h"
 #include "store/items/store_provider.h"
 
 namespace ombrelin {
@@ -10,8 +11,7 @@ std::string GetFormattedETag(std::string_view item_id, uint32_t stamp) {
 }
 
 std::string GetCurrentItemETag(const StoreFolder& folder) {
-  const std::string id = folder.CurrentItem().Id();
-  return id.empty() ? "" : GetFormattedETag(id, folder.GetItemModifiedDate());
+  return folder.CurrentItem().HasItemSelected() ? StoreItemEntityTag(folder.CurrentItem()) : "";
 }
 
 std::string GetEntityFileName(const MESSAGECOMMANDPACK& command) {

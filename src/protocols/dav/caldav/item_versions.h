@@ -14,7 +14,7 @@ class StoreFolder;
 /// A double quote, the item's id, "-", its stamp in decimal and a double quote.
 std::string GetFormattedETag(std::string_view item_id, uint32_t stamp);
 
-/// The tag of the folder's current item; empty when none is current.
+/// The tag of the folder's current item, as every answer gives it; empty when none is current.
 std::string GetCurrentItemETag(const StoreFolder& folder);
 
 /// The item id that the "If-Match:" tag names: the text after its first double quote, up to its last "-"; the whole
