@@ -5,6 +5,7 @@
 #include "protocols/dav/caldav/item_versions.h"
 #include "protocols/dav/carddav/carddav_methods.h"
 #include "protocols/dav/carddav/uploaded_contact.h"
+#include "protocols/dav/framework/client_names.h"
 #include "protocols/dav/framework/dav_dump.h"
 #include "protocols/dav/framework/item_urls.h"
 
@@ -33,7 +34,7 @@ PutOutcome PutOnContactsRoad(MESSAGECOMMANDPACK& command) {
     return outcome;
   }
   std::string id = name;
-  if (!ContainsNoCase(name, ".grp")) {
+  if (!ContainsNoCase(name, ".grp") || !IsClientItemId(name)) {
     id = GetContactGroupID();
     const std::string_view uri = command.RequestURI;
     const size_t at = name.empty() ? npos : uri.find(name);
