@@ -71,6 +71,14 @@ def test_versions_names_and_missing_items(host):
     assert not list((host.mailbox() / "Calendar").glob("*.CAL"))
 
 
+def test_a_published_calendar_is_deleted_by_its_name(host):
+    published = f"/calendars/{JO}/team.ics"
+    assert host.request("PUT", published, event("team")).status == 201
+    assert host.request("GET", published).status == 200
+    assert host.request("DELETE", published).status == 204
+    assert host.request("GET", published).status == 404
+
+
 def test_mkcalendar_and_proppatch(host):
     assert host.request("MKCALENDAR", f"/dav/calendars/user/{JO}/New/").status == 403
     body = ('<?xml version="1.0"?><D:propertyupdate xmlns:D="DAV:" xmlns:A="http://apple.com/ns/ical/"><D:set><D:prop>'
@@ -80,6 +88,10 @@ def test_mkcalendar_and_proppatch(host):
     assert answer.status == 207
     echoed = ElementTree.fromstring(answer.body).find(".//{DAV:}prop")
     assert [child.tag for child in echoed] == ["{http://apple.com/ns/ical/}calendar-color", "{DAV:}displayname"]
+    asked = ('<?xml version="1.0"?><D:propfind xmlns:D="DAV:" xmlns:A="http://apple.com/ns/ical/"><D:prop>'
+             "<A:calendar-color/></D:prop></D:propfind>")
+    found = ElementTree.fromstring(host.request("PROPFIND", CALENDAR, asked, {"Depth": "0"}).body)
+    assert found.findtext(".//{http://apple.com/ns/ical/}calendar-color") == "#FF0000FF"
     assert host.request("PROPPATCH", CALENDAR, "not xml").status != 207
 
 

@@ -5,9 +5,8 @@
 #include "protocols/dav/caldav/caldav_methods.h"
 #include "protocols/dav/caldav/item_notices.h"
 #include "protocols/dav/caldav/item_versions.h"
-#include "protocols/dav/framework/client_names.h"
 #include "protocols/dav/framework/dav_dump.h"
-#include "store/folders/store_path.h"
+#include "protocols/dav/webcal/webcal_files.h"
 #include "store/items/store_provider.h"
 
 namespace ombrelin {
@@ -15,14 +14,11 @@ namespace {
 
 enum class Removal { Deleted, NotFound, Refused };
 
-/// The published file "_" + name in the resource's folder.
+/// A calendar that was published under its name.
 void DeletePublishedCalendar(const MESSAGECOMMANDPACK& command) {
   const auto name = WEBCAL_GetFileNameFromRequest(command.RequestURI);
-  if (!name || !IsClientItemId(*name)) return;
-  const TQ_RESOURCE& resource = command.Resource;
-  const auto directory =
-      BuildStorePath(StoreArea::Mail, resource.ResourcePostoffice, resource.ResourceMailbox, resource.ResourceFolder);
-  if (const auto path = directory ? AppendStoreName(*directory, "_" + *name) : std::nullopt) (void)RemoveFile(*path);
+  const auto path = name ? PublishedCalendarPath(command, *name) : std::nullopt;
+  if (path) (void)RemoveFile(*path);
 }
 
 /// The item that the URL names: by id, by the id in "If-Match:", or by the UID of a name such as "uid.ics".
