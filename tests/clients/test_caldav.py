@@ -63,6 +63,8 @@ def test_versions_names_and_missing_items(host):
     assert host.request("DELETE", CALENDAR + stored, headers={"If-Match": tag}).status == 412
     assert "LOCATION:One" in host.request("GET", CALENDAR + stored).text
 
+    whole = host.request("GET", CALENDAR)
+    assert whole.status == 200 and whole.text.count("BEGIN:VEVENT") == 1 and "ETag" not in whole.headers
     assert host.request("DELETE", CALENDAR + "v.ics").status == 204
     for name in ("v.ics", stored, "missing.ics"):
         assert host.request("GET", CALENDAR + name).status == 404
@@ -138,6 +140,13 @@ def test_free_busy_of_the_outbox(start_host):
     data = responses[0].findtext(f"{caldav_ns}calendar-data")
     assert "\nFREEBUSY;FBTYPE=BUSY:20240301T100000Z/20240301T110000Z\n" in data
     assert "METHOD:REPLY" in data and f"ATTENDEE:mailto:{AL}" in data
+
+    # An invitation posted to the Outbox goes to those who have not accepted yet.
+    invitation = event("invite", extra=f"ORGANIZER:mailto:{JO}\r\nATTENDEE;PARTSTAT=ACCEPTED:mailto:{JO}\r\n"
+                                        f"ATTENDEE;PARTSTAT=NEEDS-ACTION:mailto:{AL}\r\n")
+    assert host.request("POST", OUTBOX, invitation).status == 200
+    assert [command.count("[SMTP:") for command, _ in host.spool()] == [2]  # the sender and Al
+    assert f"Recipients=[SMTP:{AL}]" in host.spool()[0][0]
 
     assert host.request("POST", OUTBOX, "BEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n").status == 404
     assert host.request("POST", CALENDAR, request).status != 200
