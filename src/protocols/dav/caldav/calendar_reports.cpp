@@ -1,3 +1,5 @@
+#include <set>
+
 #include "foundation/debug_log.h"
 #include "foundation/strings.h"
 #include "http/url_scheme.h"
@@ -73,15 +75,18 @@ std::optional<HandlerReply> WriteCalendarMultiget(Multistatus& answer) {
   const ObjectClass object_class =
       answer.Attributes().ContainerClass == kTaskContainer ? ObjectClass::Task : ObjectClass::Appointment;
 
-  std::vector<std::string> found;
+  std::set<std::string, std::less<>> found;
   if (const auto folder = OpenResourceCalendar(command, object_class)) {
     for (const XmlNode& child : multiget.Children()) {
       if (!Contains(child.Name(), "href")) continue;
-      if (auto id = FindNamedItem(*folder, child.Text())) found.push_back(*std::move(id));
+      if (auto id = FindNamedItem(*folder, child.Text())) found.insert(*std::move(id));
     }
   }
-  for (const std::string& id : found) {
-    ReportvCalendarItem(answer, command.Resource.ResourceFolder, id, object_class);
+  // One pass over the folder reports them all, however many were asked for.
+  if (!found.empty()) {
+    const ItemQuery named{
+        .Matches = [&found](const StoreFolder& folder) { return found.contains(folder.CurrentItem().Id()); }};
+    ReportFolderItems(answer, &named, command.Resource.ResourceFolder, object_class);
   }
   return std::nullopt;
 }
