@@ -1,3 +1,5 @@
+#include <set>
+
 #include "foundation/strings.h"
 #include "http/url_scheme.h"
 #include "platform/paths.h"
@@ -14,10 +16,6 @@ namespace {
 bool IsServed(const RequestAttributes& attributes) {
   return attributes.IsDAVAddressBooksRoot || attributes.IsContactsRoot || attributes.IsContactsPath ||
          attributes.IsWebCal;
-}
-
-ObjectClass ClassOfId(std::string_view id) {
-  return ContainsNoCase(id, ".grp") ? ObjectClass::ContactGroup : ObjectClass::Contact;
 }
 
 /// The decoded names that the hrefs of a multiget end with.
@@ -42,18 +40,22 @@ void CardDAV_HTTPMsgREPORT_MultiGet(Multistatus& answer, const XmlNode& multiget
     return;
   }
   const TQ_RESOURCE& resource = answer.Command().Resource;
-  std::vector<std::string> found;
+  std::set<std::string, std::less<>> found;
   if (const auto folder = StoreFolder_Open(resource.ResourcePostoffice, resource.ResourceMailbox,
                                            resource.ResourceFolder, StoreKind::ContactsWithGroups)) {
     for (const std::string& name : names) {
       const size_t suffix = stristr(name, ".vcf");
       if (folder->SelectItem(name) ||
           (suffix != npos && folder->SelectItemByField("CONTACTUID", name.substr(0, suffix)))) {
-        found.push_back(folder->CurrentItem().Id());
+        found.insert(folder->CurrentItem().Id());
       }
     }
   }
-  for (const std::string& id : found) ReportvCalendarItem(answer, resource.ResourceFolder, id, ClassOfId(id));
+  // One pass over the folder reports them all.
+  if (found.empty()) return;
+  const ItemQuery named{
+      .Matches = [&found](const StoreFolder& folder) { return found.contains(folder.CurrentItem().Id()); }};
+  ReportFolderItems(answer, &named, resource.ResourceFolder, ObjectClass::ContactOrGroup);
 }
 
 // Every entry is reported, whatever the filter asks: clients filter the cards themselves.
