@@ -73,6 +73,15 @@ def test_versions_names_and_missing_items(host):
     assert not list((host.mailbox() / "Calendar").glob("*.CAL"))
 
 
+def test_items_are_read_back_in_utf8(host):
+    task = ("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//EN\r\nBEGIN:VTODO\r\nUID:café\r\n"
+            "DTSTAMP:20240101T000000Z\r\nSUMMARY:Café ☕\r\nEND:VTODO\r\nEND:VCALENDAR\r\n")
+    assert host.request("PUT", TASKS + "caf%C3%A9.ics", task).status == 201
+    got = host.request("GET", TASKS + "caf%C3%A9.ics")
+    assert got.status == 200 and got.headers["ETag"].strip('"').split("-")[0].endswith(".TSK")
+    assert "SUMMARY:Café ☕\r\n" in got.text and "QUOTED-PRINTABLE" not in got.text
+
+
 def test_a_published_calendar_is_deleted_by_its_name(host):
     published = f"/calendars/{JO}/team.ics"
     assert host.request("PUT", published, event("team")).status == 201

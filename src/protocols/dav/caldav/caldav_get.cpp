@@ -28,21 +28,25 @@ HttpResponse CalendarResponse(const MESSAGECOMMANDPACK& command, std::string tex
   return response.Body(std::move(text));
 }
 
-HttpResponse HTTPRESPONSE_Send_Calendar_Item(const MESSAGECOMMANDPACK& command, ObjectClass object_class, bool utf8) {
+// The answers say that they are UTF-8, so they never carry the store's 7-bit text, whose quoted-printable values an
+// iCalendar client would show as they stand.
+constexpr bool kUTF8 = true;
+
+HttpResponse HTTPRESPONSE_Send_Calendar_Item(const MESSAGECOMMANDPACK& command, ObjectClass object_class) {
   const auto name = DAV_GetFileNameFromRequest(command);
   const auto folder = OpenResourceCalendar(command, object_class);
   if (!name || !folder || !SelectNamedItem(*folder, *name)) return NotFoundResponse(command);
   std::string zones, components;
-  StoreItem_GetAppointmentData(folder->CurrentItem(), zones, components, object_class, utf8);
+  StoreItem_GetAppointmentData(folder->CurrentItem(), zones, components, object_class, kUTF8);
   const std::string tag = folder->GetItemModifiedDate() == 0 ? "" : GetCurrentItemETag(*folder);
   return CalendarResponse(command, CalendarEnvelope(zones, components), tag);
 }
 
-HttpResponse HTTPRESPONSE_Send_Calendar(const MESSAGECOMMANDPACK& command, bool utf8) {
+HttpResponse HTTPRESPONSE_Send_Calendar(const MESSAGECOMMANDPACK& command) {
   std::string zones, components;
   if (const auto folder = OpenResourceCalendar(command, ObjectClass::Appointment)) {
     for (bool more = folder->FindFirstItem(); more; more = folder->FindNextItem()) {
-      StoreItem_GetAppointmentData(folder->CurrentItem(), zones, components, ObjectClass::Appointment, utf8);
+      StoreItem_GetAppointmentData(folder->CurrentItem(), zones, components, ObjectClass::Appointment, kUTF8);
     }
     folder->FindClose();
   }
@@ -56,16 +60,12 @@ HandlerReply CalDAV_HTTPMsgGET(const RequestAttributes& attributes, MESSAGECOMMA
   AddToActivityLogFile(command);
   if (IsCalendar(command)) {
     if (auto published = WEBCAL_HTTPMsgGET(attributes, command)) return *std::move(published);
-    return dump.ResponseContent(HTTPRESPONSE_Send_Calendar(command, true));
+    return dump.ResponseContent(HTTPRESPONSE_Send_Calendar(command));
   }
-  const ObjectClass object_class = GetObjectTypeFromRequest(attributes);
-  const bool utf8 = CalDAV_WantsUTF8(command);
-  if (!attributes.ItemName.empty()) {
-    const bool is_task = object_class == ObjectClass::Task;
-    return dump.ResponseContent(
-        HTTPRESPONSE_Send_Calendar_Item(command, is_task ? ObjectClass::Task : ObjectClass::Appointment, utf8));
-  }
-  return dump.ResponseContent(HTTPRESPONSE_Send_Calendar(command, utf8));
+  if (attributes.ItemName.empty()) return dump.ResponseContent(HTTPRESPONSE_Send_Calendar(command));
+  const bool is_task = GetObjectTypeFromRequest(attributes) == ObjectClass::Task;
+  return dump.ResponseContent(
+      HTTPRESPONSE_Send_Calendar_Item(command, is_task ? ObjectClass::Task : ObjectClass::Appointment));
 }
 
 }  // namespace ombrelin
