@@ -50,7 +50,7 @@ def test_python_caldav_saves_searches_and_deletes(host):
 
 def test_versions_names_and_missing_items(host):
     put = host.request("PUT", CALENDAR + "v.ics", event("v"))
-    assert put.status == 201
+    assert put.status == 201 and "ETag" not in put.headers  # stored under a name of its own
     got = host.request("GET", CALENDAR + "v.ics")
     assert got.status == 200 and "UID:v\r\n" in got.text
     tag = got.headers["ETag"]
@@ -58,7 +58,8 @@ def test_versions_names_and_missing_items(host):
     assert stored.endswith(".CAL")
 
     # Replacing under the current tag works once; the old tag then fails and changes nothing.
-    assert host.request("PUT", CALENDAR + stored, event("v", extra="LOCATION:One\r\n"), {"If-Match": tag}).status == 200
+    replaced = host.request("PUT", CALENDAR + stored, event("v", extra="LOCATION:One\r\n"), {"If-Match": tag})
+    assert replaced.status == 200 and replaced.headers["ETag"] not in ("", tag)
     assert host.request("PUT", CALENDAR + stored, event("v", extra="LOCATION:Two\r\n"), {"If-Match": tag}).status == 412
     assert host.request("DELETE", CALENDAR + stored, headers={"If-Match": tag}).status == 412
     assert "LOCATION:One" in host.request("GET", CALENDAR + stored).text
