@@ -75,3 +75,21 @@ def test_names_stay_inside_the_folder(host):
     assert secret.read_bytes() == card("secret").encode()
     contacts = host.mailbox() / "Contacts"
     assert all(file.parent == contacts for file in contacts.parent.rglob("*.vcf") if file != secret)
+
+
+def test_the_address_list_is_read_from_the_directory(start_host):
+    host = start_host(mailboxes=[JO, "al@example.test"])
+    address_list = f"/dav/addressbooks/user/{JO}/%24VCFROOT/"
+    query = ('<C:addressbook-query xmlns:D="DAV:" xmlns:C="urn:ietf:params:xml:ns:carddav"><D:prop><D:getetag/>'
+             "<C:address-data/></D:prop></C:addressbook-query>")
+    answer = host.request("REPORT", address_list, query, {"Depth": "1"})
+    entries = {response.findtext(f"{DAV}href"): response.findtext(f".//{CARDDAV}address-data")
+               for response in ElementTree.fromstring(answer.body).findall(f"{DAV}response")}
+    assert sorted(card.split("EMAIL;PREF;INTERNET:")[1].split()[0] for card in entries.values()) == [
+        "al@example.test", JO]
+
+    wanted = next(iter(entries))
+    multiget = ('<C:addressbook-multiget xmlns:D="DAV:" xmlns:C="urn:ietf:params:xml:ns:carddav"><D:prop><D:getetag/>'
+                f"</D:prop><D:href>{wanted}</D:href><D:href>{address_list}nobody.vcf</D:href></C:addressbook-multiget>")
+    found = ElementTree.fromstring(host.request("REPORT", address_list, multiget, {"Depth": "1"}).body)
+    assert [response.findtext(f"{DAV}href") for response in found.findall(f"{DAV}response")] == [wanted]
