@@ -6,6 +6,7 @@
 #include "protocols/dav/caldav/item_versions.h"
 #include "protocols/dav/caldav/meeting_invitation.h"
 #include "protocols/dav/caldav/uploaded_appointment.h"
+#include "protocols/dav/properties/dav_namespaces.h"
 #include "store/items/item_values.h"
 #include "support/item_sandbox.h"
 
@@ -191,7 +192,7 @@ TEST(DAVQuery, ReadsComponentsTextMatchesAndRanges) {
         R"(<x:calendar-query xmlns:x="urn:ietf:params:xml:ns:caldav" xmlns:C="urn:ietf:params:xml:ns:caldav"><x:filter>)",
         test.Filter, "</x:filter></x:calendar-query>"));
     ASSERT_TRUE(document);
-    const XmlNode filter = FindNamespacedElement(document->Root(), kCalDAVNamespaceURI, "filter");
+    const XmlNode filter = FindNamespacedElement(document->Root(), kCalDAVNamespace, "filter");
     DAVQUERY query;
     ASSERT_TRUE(DAVQuery_Parse(filter, query));
     EXPECT_EQ(query.VEvent, test.VEvent) << test.Filter;
@@ -199,6 +200,18 @@ TEST(DAVQuery, ReadsComponentsTextMatchesAndRanges) {
     EXPECT_EQ(query.UID, test.UID) << test.Filter;
     EXPECT_EQ(query.TimeRange, test.TimeRange) << test.Filter;
     EXPECT_TRUE(query.ComponentFilter);
+  }
+
+  // A default namespace, and a prefix that the client forgot to declare, name the same filter.
+  for (const std::string_view body :
+       {R"(<calendar-query xmlns="urn:ietf:params:xml:ns:caldav"><filter><comp-filter name="VTODO"/></filter>
+           </calendar-query>)",
+        R"(<C:calendar-query><C:filter><C:comp-filter name="VTODO"/></C:filter></C:calendar-query>)"}) {
+    const auto document = XmlDocument::Parse(body);
+    ASSERT_TRUE(document);
+    DAVQUERY query;
+    ASSERT_TRUE(DAVQuery_Parse(FindNamespacedElement(document->Root(), kCalDAVNamespace, "filter"), query)) << body;
+    EXPECT_EQ(query.VTodo, Wanted::Yes) << body;
   }
 
   DAVQUERY by_uid{.UID = "a@b", .TextMatch = true};

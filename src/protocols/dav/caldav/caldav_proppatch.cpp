@@ -4,18 +4,17 @@
 #include "http/url_scheme.h"
 #include "protocols/dav/caldav/caldav_methods.h"
 #include "protocols/dav/framework/dav_dump.h"
+#include "protocols/dav/properties/dav_namespaces.h"
 #include "store/folders/folder_options.h"
 
 namespace ombrelin {
 namespace {
 
-constexpr std::string_view kDavNamespace = "DAV:";
-
 /// The properties that are kept as options of the folder, by their local names.
 constexpr std::string_view kStoredProperties[] = {"calendar-color", "displayname", "calendar-order"};
 
 bool IsDavElement(const XmlNode& node, std::string_view local_name) {
-  return node.NamespaceUri() == kDavNamespace && node.LocalName() == local_name;
+  return ResolvedNamespace(node) == kDavNamespace && node.LocalName() == local_name;
 }
 
 void StoreFolderOption(const MESSAGECOMMANDPACK& command, const XmlNode& property) {
@@ -38,7 +37,7 @@ void WriteUpdate(const MESSAGECOMMANDPACK& command, const XmlNode& update, XmlWr
       auto echoed = xml.Nest("D:prop");
       for (const XmlNode& property : prop.Children()) {
         xml.Open(property.LocalName());
-        if (!property.NamespaceUri().empty()) xml.Attribute("xmlns", property.NamespaceUri());
+        if (const std::string_view uri = ResolvedNamespace(property); !uri.empty()) xml.Attribute("xmlns", uri);
         xml.CloseShort();
         StoreFolderOption(command, property);
       }

@@ -8,6 +8,7 @@
 #include "protocols/dav/caldav/calendar_collections.h"
 #include "protocols/dav/caldav/dav_query.h"
 #include "protocols/dav/framework/item_listing.h"
+#include "protocols/dav/properties/dav_namespaces.h"
 #include "store/items/item_values.h"
 #include "store/items/store_provider.h"
 
@@ -21,7 +22,7 @@ ObjectClass CollectionClass(const RequestAttributes& attributes) {
 DAVQUERY ParseQuery(const Multistatus& answer) {
   DAVQUERY query;
   if (const XmlDocument* body = answer.Body()) {
-    if (const XmlNode filter = FindNamespacedElement(body->Root(), kCalDAVNamespaceURI, "filter"))
+    if (const XmlNode filter = FindNamespacedElement(body->Root(), kCalDAVNamespace, "filter"))
       DAVQuery_Parse(filter, query);
   }
   return query;
@@ -69,7 +70,7 @@ std::optional<std::string> FindNamedItem(StoreFolder& folder, std::string_view h
 std::optional<HandlerReply> WriteCalendarMultiget(Multistatus& answer) {
   const XmlDocument* body = answer.Body();
   const XmlNode multiget =
-      body ? FindNamespacedElement(body->Root(), kCalDAVNamespaceURI, "calendar-multiget") : XmlNode{};
+      body ? FindNamespacedElement(body->Root(), kCalDAVNamespace, "calendar-multiget") : XmlNode{};
   if (!multiget) return std::nullopt;
   const MESSAGECOMMANDPACK& command = answer.Command();
   const ObjectClass object_class =

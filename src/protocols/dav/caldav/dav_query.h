@@ -35,10 +35,8 @@ void EnumNestedFilters(const XmlNode& parent, DAVQUERY& query);
 /// Whether an item passes the query's text matches: the id (any case) and the UID, where both are given.
 bool DAVQueryMatch_Basic(const DAVQUERY& query, std::string_view item_id, std::string_view uid);
 
-inline constexpr std::string_view kCalDAVNamespaceURI = "urn:ietf:params:xml:ns:caldav";
-inline constexpr std::string_view kCardDAVNamespaceURI = "urn:ietf:params:xml:ns:carddav";
-
-/// The first element of that namespace and local name, in document order, whatever prefix it is written with; null
+/// The first element of that namespace and local name, in document order, whatever prefix it is written with (one
+/// left undeclared counts as this server would write it); null
 /// when there is none.
 XmlNode FindNamespacedElement(const XmlNode& root, std::string_view namespace_uri, std::string_view local_name);
 

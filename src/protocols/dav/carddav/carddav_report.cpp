@@ -7,6 +7,7 @@
 #include "protocols/dav/carddav/carddav_methods.h"
 #include "protocols/dav/framework/dav_dump.h"
 #include "protocols/dav/framework/item_listing.h"
+#include "protocols/dav/properties/dav_namespaces.h"
 #include "providers/directory.h"
 #include "store/items/store_provider.h"
 
@@ -81,9 +82,9 @@ HandlerReply CardDAV_HTTPMsgREPORT(const RequestAttributes& attributes, MESSAGEC
   const XmlDocument* body = answer.Body();
   if (body != nullptr && !Contains(command.Body, "principal-property-search")) {
     const XmlNode root = body->Root();
-    if (const XmlNode multiget = FindNamespacedElement(root, kCardDAVNamespaceURI, "addressbook-multiget")) {
+    if (const XmlNode multiget = FindNamespacedElement(root, kCardDAVNamespace, "addressbook-multiget")) {
       CardDAV_HTTPMsgREPORT_MultiGet(answer, multiget, address_list);
-    } else if (FindNamespacedElement(root, kCardDAVNamespaceURI, "addressbook-query")) {
+    } else if (FindNamespacedElement(root, kCardDAVNamespace, "addressbook-query")) {
       CardDAV_HTTPMsgREPORT_Query(answer, address_list);
     }
   }
