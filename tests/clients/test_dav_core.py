@@ -148,3 +148,24 @@ def test_with_caldav_off_a_calendar_is_refused(dav):
     dav.restart()
     assert propfind(dav, "/calendar").status == 401
     assert dav.request("GET", "/calendars/jo@example.test/team.ics", user=None).status == 401
+
+
+def test_groupdav_finds_every_collection_at_the_root(dav):
+    dav.configure(service={"GroupDAV Status": 1})
+    dav.restart()
+    listing = dict(responses(propfind(dav, "/", "1")))
+    assert {HOME + "Calendar/", HOME + "Tasks/", "/dav/addressbooks/user/jo@example.test/Contacts/"} <= set(listing)
+    contacts = listing["/dav/addressbooks/user/jo@example.test/Contacts/"]
+    assert "{urn:ietf:params:xml:ns:carddav}addressbook" in resource_types(contacts)
+
+
+def test_an_address_book_home_set_lists_its_address_books(dav):
+    books = "/dav/addressbooks/user/jo@example.test/"
+    body = '<propfind xmlns="DAV:"><prop><resourcetype/><displayname/></prop></propfind>'
+    listing = responses(propfind(dav, books, "1", body=body))
+    assert [href for href, _ in listing] == [books + "Contacts/", books]
+    properties = dict(listing)
+    addressbook = "{urn:ietf:params:xml:ns:carddav}addressbook"
+    assert addressbook in resource_types(properties[books + "Contacts/"])
+    assert addressbook not in resource_types(properties[books])
+    assert properties[books]["{DAV:}displayname"].text == "AddressBooks [jo@example.test]"

@@ -93,8 +93,9 @@ void ReportFolder(const Walk& walk, std::string_view root, std::string_view fold
 void ListCollections(const Walk& walk) {
   const RequestAttributes& attributes = walk.Attributes;
   const MESSAGECOMMANDPACK& command = walk.Command;
-  const bool lists_contacts = attributes.IsAddressBookHome || attributes.IsContactsPath;
-  const bool lists_calendars = attributes.IsCalendarHome || attributes.IsCalendarPath;
+  // A GroupDAV client finds every collection at the root.
+  const bool lists_contacts = attributes.IsAddressBookHome || attributes.IsContactsPath || attributes.IsGroupDAV;
+  const bool lists_calendars = attributes.IsCalendarHome || attributes.IsCalendarPath || attributes.IsGroupDAV;
   if (!lists_contacts && !lists_calendars) {
     // A home-set is a root too, but the file area is not in it.
     if (attributes.IsDAVRoot && HTTPFileRootEnabled()) {
