@@ -169,3 +169,13 @@ def test_an_address_book_home_set_lists_its_address_books(dav):
     assert addressbook in resource_types(properties[books + "Contacts/"])
     assert addressbook not in resource_types(properties[books])
     assert properties[books]["{DAV:}displayname"].text == "AddressBooks [jo@example.test]"
+
+
+def test_a_task_is_described_as_a_task(dav):
+    todo = ("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\nBEGIN:VTODO\r\nUID:todo-1\r\nSUMMARY:Call\r\n"
+            "END:VTODO\r\nEND:VCALENDAR\r\n")
+    assert dav.request("PUT", "/calendars/jo@example.test/", todo).status == 201
+    listing = [href for href, _ in responses(propfind(dav, HOME + "Tasks/", "1")) if href != HOME + "Tasks/"]
+    assert len(listing) == 1 and listing[0].endswith(".TSK")
+    (href, properties), = responses(propfind(dav, listing[0]))
+    assert href == listing[0] and properties["{DAV:}getcontenttype"].text == "text/calendar"
