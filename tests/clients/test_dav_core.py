@@ -4,7 +4,7 @@ import xml.etree.ElementTree as ElementTree
 import caldav
 import pytest
 
-from host import JO, PASSWORD
+from host import JO, PASSWORD, basic
 from shares import AL
 
 HOME = "/dav/calendars/user/jo@example.test/"
@@ -179,3 +179,34 @@ def test_a_task_is_described_as_a_task(dav):
     assert len(listing) == 1 and listing[0].endswith(".TSK")
     (href, properties), = responses(propfind(dav, listing[0]))
     assert href == listing[0] and properties["{DAV:}getcontenttype"].text == "text/calendar"
+
+
+def test_a_folder_whose_name_holds_a_dot_is_a_collection(dav):
+    folder = dav.mailbox() / "Team.2027"
+    folder.mkdir()
+    (folder / "_options.xml").write_text("<options><container-class>IPF.Appointment</container-class></options>")
+    listing = dict(responses(propfind(dav, HOME, "1")))
+    assert "{urn:ietf:params:xml:ns:caldav}calendar" in resource_types(listing[HOME + "Team.2027/"])
+    (href, properties), = responses(propfind(dav, HOME + "Team.2027"))
+    assert href == HOME + "Team.2027/" and "{DAV:}collection" in resource_types(properties)
+
+
+def test_each_principal_of_a_listing_is_its_own_users(dav):
+    body = '<propfind xmlns="DAV:"><prop><principal-URL/><resourcetype/></prop></propfind>'
+    listing = dict(responses(propfind(dav, "/tessaroute/principals/", "1", body=body)))
+    for user in ("jo", "al"):
+        principal = listing[f"/tessaroute/principals/{user}@example.test/"]
+        assert principal["{DAV:}principal-URL"].findtext("{DAV:}href") == f"/tessaroute/principals/{user}@example.test/"
+        assert resource_types(principal) == {"{DAV:}principal"}
+
+
+def test_dumps_leave_out_the_credentials(dav):
+    dav.configure({"DAV Debug": 1})
+    dav.restart()
+    assert propfind(dav, HOME).status == 207
+    dumps = [path for path in (dav.data / "Logging").rglob("*") if path.is_file() and "PROPFIND" in path.name]
+    assert {"Request-Headers", "Response-Body"} <= {kind for path in dumps for kind in ("Request-Headers", "Response-Body")
+                                                     if kind in path.name}
+    credentials = basic(JO).split()[1]
+    for path in dumps:
+        assert credentials not in path.read_text(errors="replace")

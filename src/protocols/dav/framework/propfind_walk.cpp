@@ -184,12 +184,16 @@ void ListItems(const Walk& walk) {
   ReportFolderItems(walk.Answer, nullptr, folder, object_class);
 }
 
+/// Each principal is described as its own user's.
 void ListPrincipals(const Walk& walk) {
   const MESSAGECOMMANDPACK& command = walk.Command;
+  MESSAGECOMMANDPACK principal = command;
   for (auto mailbox = MailboxFindFirst(command.Postoffice); mailbox; mailbox = MailboxFindNext(*mailbox)) {
     const std::string user = GetPrincipalUserName(mailbox->Mailbox, command.Postoffice);
-    walk.Answer.Report(
-        {.Class = ObjectClass::Principal, .Href = HrefOf(Concat(kPrincipalsRoot, user, "/")), .Name = user});
+    principal.Resource.ResourceMailbox = mailbox->Mailbox;
+    principal.Resource.ResourcePostoffice = command.Postoffice;
+    walk.Answer.ReportPrincipal(
+        {.Class = ObjectClass::Principal, .Href = HrefOf(Concat(kPrincipalsRoot, user, "/")), .Name = user}, principal);
   }
 }
 
