@@ -4,7 +4,7 @@ import xml.etree.ElementTree as ElementTree
 import caldav
 import pytest
 
-from host import JO, PASSWORD
+from host import JO, PASSWORD, basic
 from shares import AL
 
 HOME = "/dav/calendars/user/jo@example.test/"
@@ -148,3 +148,65 @@ def test_with_caldav_off_a_calendar_is_refused(dav):
     dav.restart()
     assert propfind(dav, "/calendar").status == 401
     assert dav.request("GET", "/calendars/jo@example.test/team.ics", user=None).status == 401
+
+
+def test_groupdav_finds_every_collection_at_the_root(dav):
+    dav.configure(service={"GroupDAV Status": 1})
+    dav.restart()
+    listing = dict(responses(propfind(dav, "/", "1")))
+    assert {HOME + "Calendar/", HOME + "Tasks/", "/dav/addressbooks/user/jo@example.test/Contacts/"} <= set(listing)
+    contacts = listing["/dav/addressbooks/user/jo@example.test/Contacts/"]
+    assert "{urn:ietf:params:xml:ns:carddav}addressbook" in resource_types(contacts)
+
+
+def test_an_address_book_home_set_lists_its_address_books(dav):
+    books = "/dav/addressbooks/user/jo@example.test/"
+    body = '<propfind xmlns="DAV:"><prop><resourcetype/><displayname/></prop></propfind>'
+    listing = responses(propfind(dav, books, "1", body=body))
+    assert [href for href, _ in listing] == [books + "Contacts/", books]
+    properties = dict(listing)
+    addressbook = "{urn:ietf:params:xml:ns:carddav}addressbook"
+    assert addressbook in resource_types(properties[books + "Contacts/"])
+    assert addressbook not in resource_types(properties[books])
+    assert properties[books]["{DAV:}displayname"].text == "AddressBooks [jo@example.test]"
+
+
+def test_a_task_is_described_as_a_task(dav):
+    todo = ("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\nBEGIN:VTODO\r\nUID:todo-1\r\nSUMMARY:Call\r\n"
+            "END:VTODO\r\nEND:VCALENDAR\r\n")
+    assert dav.request("PUT", "/calendars/jo@example.test/", todo).status == 201
+    listing = [href for href, _ in responses(propfind(dav, HOME + "Tasks/", "1")) if href != HOME + "Tasks/"]
+    assert len(listing) == 1 and listing[0].endswith(".TSK")
+    (href, properties), = responses(propfind(dav, listing[0]))
+    assert href == listing[0] and properties["{DAV:}getcontenttype"].text == "text/calendar"
+
+
+def test_a_folder_whose_name_holds_a_dot_is_a_collection(dav):
+    folder = dav.mailbox() / "Team.2027"
+    folder.mkdir()
+    (folder / "_options.xml").write_text("<options><container-class>IPF.Appointment</container-class></options>")
+    listing = dict(responses(propfind(dav, HOME, "1")))
+    assert "{urn:ietf:params:xml:ns:caldav}calendar" in resource_types(listing[HOME + "Team.2027/"])
+    (href, properties), = responses(propfind(dav, HOME + "Team.2027"))
+    assert href == HOME + "Team.2027/" and "{DAV:}collection" in resource_types(properties)
+
+
+def test_each_principal_of_a_listing_is_its_own_users(dav):
+    body = '<propfind xmlns="DAV:"><prop><principal-URL/><resourcetype/></prop></propfind>'
+    listing = dict(responses(propfind(dav, "/tessaroute/principals/", "1", body=body)))
+    for user in ("jo", "al"):
+        principal = listing[f"/tessaroute/principals/{user}@example.test/"]
+        assert principal["{DAV:}principal-URL"].findtext("{DAV:}href") == f"/tessaroute/principals/{user}@example.test/"
+        assert resource_types(principal) == {"{DAV:}principal"}
+
+
+def test_dumps_leave_out_the_credentials(dav):
+    dav.configure({"DAV Debug": 1})
+    dav.restart()
+    assert propfind(dav, HOME).status == 207
+    dumps = [path for path in (dav.data / "Logging").rglob("*") if path.is_file() and "PROPFIND" in path.name]
+    assert {"Request-Headers", "Response-Body"} <= {kind for path in dumps for kind in ("Request-Headers", "Response-Body")
+                                                     if kind in path.name}
+    credentials = basic(JO).split()[1]
+    for path in dumps:
+        assert credentials not in path.read_text(errors="replace")

@@ -14,7 +14,7 @@ namespace {
 constexpr std::string_view kStoredProperties[] = {"calendar-color", "displayname", "calendar-order"};
 
 bool IsDavElement(const XmlNode& node, std::string_view local_name) {
-  return ResolvedNamespace(node) == kDavNamespace && node.LocalName() == local_name;
+  return ResolvePrefixToNamespace(node) == kDavNamespace && node.LocalName() == local_name;
 }
 
 void StoreFolderOption(const MESSAGECOMMANDPACK& command, const XmlNode& property) {
@@ -37,7 +37,7 @@ void WriteUpdate(const MESSAGECOMMANDPACK& command, const XmlNode& update, XmlWr
       auto echoed = xml.Nest("D:prop");
       for (const XmlNode& property : prop.Children()) {
         xml.Open(property.LocalName());
-        if (const std::string_view uri = ResolvedNamespace(property); !uri.empty()) xml.Attribute("xmlns", uri);
+        if (const std::string_view uri = ResolvePrefixToNamespace(property); !uri.empty()) xml.Attribute("xmlns", uri);
         xml.CloseShort();
         StoreFolderOption(command, property);
       }

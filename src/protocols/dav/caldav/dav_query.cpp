@@ -75,7 +75,7 @@ bool DAVQueryMatch_Basic(const DAVQUERY& query, std::string_view item_id, std::s
 }
 
 XmlNode FindNamespacedElement(const XmlNode& root, std::string_view namespace_uri, std::string_view local_name) {
-  if (root.LocalName() == local_name && ResolvedNamespace(root) == namespace_uri) return root;
+  if (root.LocalName() == local_name && ResolvePrefixToNamespace(root) == namespace_uri) return root;
   for (const XmlNode& child : root.Children()) {
     if (const XmlNode found = FindNamespacedElement(child, namespace_uri, local_name)) return found;
   }

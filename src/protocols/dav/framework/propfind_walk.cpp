@@ -93,8 +93,9 @@ void ReportFolder(const Walk& walk, std::string_view root, std::string_view fold
 void ListCollections(const Walk& walk) {
   const RequestAttributes& attributes = walk.Attributes;
   const MESSAGECOMMANDPACK& command = walk.Command;
-  const bool lists_contacts = attributes.IsAddressBookHome || attributes.IsContactsPath;
-  const bool lists_calendars = attributes.IsCalendarHome || attributes.IsCalendarPath;
+  // A GroupDAV client finds every collection at the root.
+  const bool lists_contacts = attributes.IsAddressBookHome || attributes.IsContactsPath || attributes.IsGroupDAV;
+  const bool lists_calendars = attributes.IsCalendarHome || attributes.IsCalendarPath || attributes.IsGroupDAV;
   if (!lists_contacts && !lists_calendars) {
     // A home-set is a root too, but the file area is not in it.
     if (attributes.IsDAVRoot && HTTPFileRootEnabled()) {
@@ -183,12 +184,16 @@ void ListItems(const Walk& walk) {
   ReportFolderItems(walk.Answer, nullptr, folder, object_class);
 }
 
+/// Each principal is described as its own user's.
 void ListPrincipals(const Walk& walk) {
   const MESSAGECOMMANDPACK& command = walk.Command;
+  MESSAGECOMMANDPACK principal = command;
   for (auto mailbox = MailboxFindFirst(command.Postoffice); mailbox; mailbox = MailboxFindNext(*mailbox)) {
     const std::string user = GetPrincipalUserName(mailbox->Mailbox, command.Postoffice);
-    walk.Answer.Report(
-        {.Class = ObjectClass::Principal, .Href = HrefOf(Concat(kPrincipalsRoot, user, "/")), .Name = user});
+    principal.Resource.ResourceMailbox = mailbox->Mailbox;
+    principal.Resource.ResourcePostoffice = command.Postoffice;
+    walk.Answer.ReportPrincipal(
+        {.Class = ObjectClass::Principal, .Href = HrefOf(Concat(kPrincipalsRoot, user, "/")), .Name = user}, principal);
   }
 }
 
