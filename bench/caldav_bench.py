@@ -1,5 +1,6 @@
-"""CalDAV through the host: a month of a big calendar, a multiget of 100, GET and PUT of one, and the list of all
-entity tags, each on calendars of 500, 5,000 and 50,000 events. Times are the median of several sequential requests."""
+"""CalDAV through the host: a month of a big calendar, a multiget of 100, GET and PUT of one, each on calendars of
+500, 5,000 and 50,000 events. Times are the median of several sequential requests. The listing of entity tags is
+dav_listing_bench.py's."""
 import contextlib
 import http.client
 import os
@@ -66,9 +67,7 @@ def measure(size):
         client = Client(host)
         for first in range(0, size, 5000):
             client.request("PUT", f"/calendars/{JO}/", calendar(event(n) for n in range(first, min(size, first + 5000))))
-        etags = '<?xml version="1.0"?><D:propfind xmlns:D="DAV:"><D:prop><D:getetag/></D:prop></D:propfind>'
         results = {
-            "list all entity tags": client.median_ms("PROPFIND", CALENDAR, etags, repeat=3),
             "one month with data": client.median_ms("REPORT", CALENDAR, month_query()),
             "multiget of 100": client.median_ms("REPORT", CALENDAR, multiget(range(100, 200))),
             "GET of one": client.median_ms("GET", CALENDAR + "bench-7.ics"),

@@ -2,7 +2,6 @@
 #include "formats/vdata/property_finder.h"
 #include "foundation/strings.h"
 #include "http/plain_answers.h"
-#include "http/url_scheme.h"
 #include "platform/paths.h"
 #include "protocols/dav/caldav/caldav_methods.h"
 #include "protocols/dav/caldav/calendar_collections.h"
@@ -52,8 +51,7 @@ UploadResult StoreTask(const MESSAGECOMMANDPACK& command, std::string_view name)
   if (!lock.IsLocked()) return {};
   const auto todo = FindVSection(command.Body, "VTODO");
   const std::string uid = todo ? getVCALString(todo->Inner, "UID") : "";
-  const bool exists = tasks->SelectItem(name) || tasks->SelectItemByField("APPOINTMENTUID", uid) ||
-                      tasks->SelectItemByField("APPOINTMENTUID", name);
+  const bool exists = tasks->SelectItem(name) || tasks->SelectItemByField("APPOINTMENTUID", uid);
   if (!IfMatchHolds(command, *tasks)) return {.Outcome = UploadOutcome::Refused};
   const ImportResult stored =
       ProcessUploadedTask(*tasks, exists ? tasks->CurrentItem().Id() : std::string(name), command.Body);
@@ -67,24 +65,21 @@ UploadResult StoreTask(const MESSAGECOMMANDPACK& command, std::string_view name)
 
 /// The outcome of both kinds: either one stored is success.
 UploadResult Either(const UploadResult& event, const UploadResult& task) {
-  const auto stored = [](const UploadResult& result) {
-    return result.Outcome == UploadOutcome::Created || result.Outcome == UploadOutcome::Replaced;
-  };
-  if (stored(event) && !event.ItemID.empty()) return event;
-  if (stored(task)) return task;
-  if (stored(event)) return event;
+  if (IsStored(event.Outcome) && !event.ItemID.empty()) return event;
+  if (IsStored(task.Outcome)) return task;
+  if (IsStored(event.Outcome)) return event;
   return event.Outcome == UploadOutcome::Refused ? event : task;
 }
 
 HttpResponse Answer(const MESSAGECOMMANDPACK& command, const UploadResult& result, std::string_view name) {
   std::string_view status = kHttpCreated;
   if (result.Outcome == UploadOutcome::Failed) status = kHttpInternalError;
-  if (result.Outcome == UploadOutcome::Refused) status = "HTTP/1.1 412 Precondition Failed\r\n";
+  if (result.Outcome == UploadOutcome::Refused) status = kHttpPreconditionFailed;
   if (result.Outcome == UploadOutcome::Replaced) status = kHttpOk;
   HttpResponse response(status);
   response.StandardHeaders(command).ConnectionClose();
-  const bool stored = result.Outcome == UploadOutcome::Created || result.Outcome == UploadOutcome::Replaced;
-  if (stored && result.Stamp != 0 && (command.ClientKind == ClientFamily::Rim || EqualsNoCase(result.ItemID, name))) {
+  if (IsStored(result.Outcome) && result.Stamp != 0 &&
+      (command.ClientKind == ClientFamily::Rim || EqualsNoCase(result.ItemID, name))) {
     response.Header("ETag", GetFormattedETag(result.ItemID, result.Stamp));
   }
   return response.ContentLength(0).Header("X-Dav-Error", "200 No error");

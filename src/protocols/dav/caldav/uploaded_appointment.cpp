@@ -144,9 +144,7 @@ UploadResult ProcessUploadedAppointment(const MESSAGECOMMANDPACK& command, std::
     return {.Outcome = UploadOutcome::Created};
   }
   const StoredAppointment stored = UpdateStoreAppointment(command, item_id);
-  const bool stored_one =
-      stored.Result.Outcome == UploadOutcome::Created || stored.Result.Outcome == UploadOutcome::Replaced;
-  if (stored_one && AllowEMailScheduling()) InviteAttendees(command, stored);
+  if (IsStored(stored.Result.Outcome) && AllowEMailScheduling()) InviteAttendees(command, stored);
   return stored.Result;
 }
 

@@ -48,6 +48,10 @@ enum class UploadOutcome {
   Refused,   ///< "If-Match:" named another version; nothing stored
 };
 
+inline bool IsStored(UploadOutcome outcome) {
+  return outcome == UploadOutcome::Created || outcome == UploadOutcome::Replaced;
+}
+
 struct UploadResult {
   UploadOutcome Outcome = UploadOutcome::Failed;
   std::string ItemID{};
