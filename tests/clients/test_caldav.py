@@ -104,7 +104,7 @@ def test_mkcalendar_and_proppatch(host):
              "<A:calendar-color/></D:prop></D:propfind>")
     found = ElementTree.fromstring(host.request("PROPFIND", CALENDAR, asked, {"Depth": "0"}).body)
     assert found.findtext(".//{http://apple.com/ns/ical/}calendar-color") == "#FF0000FF"
-    assert host.request("PROPPATCH", CALENDAR, "not xml").status != 207
+    assert host.request("PROPPATCH", CALENDAR, "not xml").status == 400
 
 
 @pytest.mark.parametrize("rights", [None, "R", "F"])

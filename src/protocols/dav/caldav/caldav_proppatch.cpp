@@ -1,6 +1,7 @@
 #include "foundation/strings.h"
 #include "foundation/xml_document.h"
 #include "http/logs/activity_log.h"
+#include "http/plain_answers.h"
 #include "http/url_scheme.h"
 #include "protocols/dav/caldav/caldav_methods.h"
 #include "protocols/dav/framework/dav_dump.h"
@@ -50,8 +51,9 @@ void WriteUpdate(const MESSAGECOMMANDPACK& command, const XmlNode& update, XmlWr
 
 HandlerReply CalDAV_HTTPMsgPROPPATCH(const RequestAttributes&, MESSAGECOMMANDPACK& command) {
   DavDump dump(command, "PROPPATCH");
+  // A body that is no XML is refused here: handed on, it would reach the mail handler, which knows no calendar.
   const auto body = XmlDocument::Parse(command.Body);
-  if (!body) return HandlerResult::NotHandled;
+  if (!body) return HTTPMsgUNKNOWN(command);
   AddToActivityLogFile(command);
 
   XmlWriter xml;
