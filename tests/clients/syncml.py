@@ -77,7 +77,8 @@ class Device:
         self.msg_id = 0
         return self
 
-    def send(self, *commands, credentials=True, final=True, msg_id=None, max_msg_size=None, content_type=XML_TYPE):
+    def send(self, *commands, credentials=True, final=True, msg_id=None, max_msg_size=None, content_type=XML_TYPE,
+             headers=None):
         self.msg_id = msg_id or self.msg_id + 1
         counter = itertools.count(1)
         body = "".join(command.replace("{cmd}", str(next(counter))) for command in commands)
@@ -89,6 +90,7 @@ class Device:
             f"<MsgID>{self.msg_id}</MsgID><Target><LocURI>{SERVER}</LocURI></Target>"
             f"<Source><LocURI>{self.device_id}</LocURI></Source>{login}{meta}</SyncHdr>"
             f"<SyncBody>{body}{'<Final/>' if final else ''}</SyncBody></SyncML>")
-        answer = self.host.request("POST", "/SyncML", message, headers={"Content-Type": content_type}, user=None)
+        headers = {"Content-Type": content_type} | (headers or {})
+        answer = self.host.request("POST", "/SyncML", message, headers=headers, user=None)
         root = plain(ET.fromstring(answer.body)) if answer.status == 200 else None
         return Reply(answer.status, answer.headers, answer.body, root)

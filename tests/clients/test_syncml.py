@@ -63,7 +63,12 @@ def test_the_login_travels_in_the_header(host):
 
 def test_the_service_its_url_and_its_body(start_host):
     host = start_host()
-    assert Device(host).session().send().status == 200
+    plain_reply = Device(host).session().send()
+    assert plain_reply.status == 200 and plain_reply.headers["Expires"] and plain_reply.headers["Pragma"] == "no-cache"
+    # The answer is labelled by the format that the client spoke, whatever parameters its type had.
+    labelled = Device(host).session().send(content_type=XML_TYPE + "; charset=UTF-8", headers={"User-Agent": "ZideOne/2"})
+    assert labelled.headers["Content-Type"] == XML_TYPE + "; charset=utf-8" and labelled.body.startswith(b"<?xml")
+    assert "Expires" not in labelled.headers and "Pragma" not in labelled.headers
     lower = host.request("POST", "/syncml/x", "<SyncML/>", headers={"Content-Type": XML_TYPE}, user=None)
     assert lower.status == 200 and lower.body == b"<SyncML><SyncHdr/><SyncBody/></SyncML>"
     for broken in ["<SyncML><SyncHdr>", "<Other/>"]:
@@ -91,6 +96,15 @@ def test_a_session_without_a_login_changes_nothing(host):
     later = device.send(sync(*CARD))
     assert header_status(later) == ("212", False) and later.codes("Sync") == ["200"]
     assert card.exists() and card.read_bytes() == VCARD.encode()
+
+
+def test_a_sync_works_only_under_the_sessions_own_login(start_host):
+    host = start_host(mailboxes=[JO, AL])
+    device = Device(host).session()
+    device.send(alert(200, *CARD, next_anchor="1"))
+    own = sync(*CARD).replace("</Source>", "</Source>" + cred(), 1)
+    foreign = sync(*CARD).replace("</Source>", "</Source>" + cred(AL), 1)
+    assert device.send(own, foreign).codes("Sync") == ["200", "401"]
 
 
 def test_sessions_are_kept_apart(start_host):

@@ -6,6 +6,7 @@
 #include "protocols/syncml/device_data.h"
 #include "protocols/syncml/device_info.h"
 #include "protocols/syncml/syncml_paths.h"
+#include "store/items/store_provider.h"
 
 namespace ombrelin {
 namespace {
@@ -96,11 +97,14 @@ void CLIENTSESSION::InitDataStores() {
   }
 }
 
+CLIENTSESSION::~CLIENTSESSION() {
+  for (std::string_view line : kReleaseLines) DebugMessageByLevel(10, line);
+}
+
 void CLIENTSESSION::ResetSyncData() {
-  for (int slot = 0; slot < kSyncStoreCount; ++slot) {
-    DebugMessageByLevel(10, kReleaseLines[slot]);
-    const std::lock_guard lock(DataStores[slot].Lock);
-    DataStores[slot].ReleaseSyncData();
+  for (SYNCDATASTORE& store : DataStores) {
+    const std::lock_guard lock(store.Lock);
+    store.ReleaseSyncData();
   }
 }
 
@@ -220,6 +224,18 @@ bool CLIENTSESSION::LoadDataStore(SyncMessageClass message_class, std::string_vi
 }
 
 DeviceIdentity CLIENTSESSION::Device() const { return {Postoffice, Mailbox, SyncMLServer_ShortenDeviceId(DeviceID)}; }
+
+std::unique_ptr<StoreFolder> GetStoreIndex(const DeviceIdentity& device, std::string_view folder,
+                                           SyncMessageClass message_class) {
+  return StoreFolder_Open(device.Postoffice, device.Mailbox, folder, SyncMLServer_GetStoreKind(message_class));
+}
+
+bool SaveAndDiscardStoreIndex(std::unique_ptr<StoreFolder>& folder) {
+  if (!folder) return false;
+  const bool saved = folder->Close();
+  folder.reset();
+  return saved;
+}
 
 bool LoadDeviceDataFromDisk(CLIENTSESSION& session) {
   if (session.DeviceDataLoaded || session.Postoffice.empty() || session.Mailbox.empty()) return false;

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -17,6 +18,8 @@
 #include "sync/sync_engine.h"
 
 namespace ombrelin {
+
+class StoreFolder;
 
 /// Anchors are cut to this length.
 inline constexpr std::size_t kMaxAnchorLength = 512;
@@ -76,6 +79,7 @@ class SYNCDATASTORE {
 class CLIENTSESSION {
  public:
   CLIENTSESSION();
+  ~CLIENTSESSION();
   CLIENTSESSION(const CLIENTSESSION&) = delete;
   CLIENTSESSION& operator=(const CLIENTSESSION&) = delete;
 
@@ -153,5 +157,12 @@ class CLIENTSESSION {
 
 /// Loads the device's record once in a session, when the session has a mailbox. True when loaded now.
 bool LoadDeviceDataFromDisk(CLIENTSESSION& session);
+
+/// Opens one of the mailbox's store folders as the class's kind; null when it cannot be opened.
+std::unique_ptr<StoreFolder> GetStoreIndex(const DeviceIdentity& device, std::string_view folder,
+                                           SyncMessageClass message_class);
+
+/// Saves and closes a folder that `GetStoreIndex` opened. False for none, or when it could not be saved.
+bool SaveAndDiscardStoreIndex(std::unique_ptr<StoreFolder>& folder);
 
 }  // namespace ombrelin

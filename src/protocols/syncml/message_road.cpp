@@ -16,7 +16,6 @@
 namespace ombrelin {
 namespace {
 
-constexpr std::string_view kXmlType = "application/vnd.syncml+xml";
 constexpr std::string_view kXmlDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
 constexpr std::string_view kBareRoot = "<SyncML>";
 
