@@ -11,6 +11,13 @@
 
 namespace ombrelin {
 
+std::unique_ptr<StoreFolder> OpenFileFolder(std::string_view postoffice, std::string_view mailbox,
+                                            std::string_view folder) {
+  const auto directory = GetPhysicalPathFromRelativeFolderPath(postoffice, mailbox, folder);
+  if (!directory || !FolderExists(*directory)) return nullptr;
+  return StoreFolder_Open(postoffice, mailbox, folder, StoreKind::FileArea);
+}
+
 bool SelectItemByClientFileName(StoreFolder& folder, std::string_view name) {
   return folder.SelectItemByField("SUBJECT", name) || folder.SelectItemByField("SUBJECT", StringToQP_UTF(name)) ||
          folder.SelectItemByField("SUBJECT", Concat("=?UTF-8?Q?", name, "?="));
@@ -19,7 +26,7 @@ bool SelectItemByClientFileName(StoreFolder& folder, std::string_view name) {
 std::string GetItemIDFromRequest(std::string_view postoffice, std::string_view mailbox, std::string_view folder,
                                  std::string_view client_name, DefaultToName fallback) {
   const std::string none = fallback == DefaultToName::Yes ? std::string(client_name) : std::string();
-  const auto open = StoreFolder_Open(postoffice, mailbox, folder, StoreKind::FileArea);
+  const auto open = OpenFileFolder(postoffice, mailbox, folder);
   if (!open || !SelectItemByClientFileName(*open, client_name)) return none;
   return open->CurrentItem().Id();
 }

@@ -1,6 +1,7 @@
 // Finding the items and folders of the file area by the names that clients give them.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,6 +10,11 @@ namespace ombrelin {
 
 class StoreFolder;
 struct ClientFilePath;
+
+/// Opens a folder of the file area ("$FILEROOT/Letters") that exists. Null for one that does not, which opening would
+/// create.
+std::unique_ptr<StoreFolder> OpenFileFolder(std::string_view postoffice, std::string_view mailbox,
+                                            std::string_view folder);
 
 /// Selects the item whose subject is the name as it stands, else its encoded word, else the name wrapped as one.
 bool SelectItemByClientFileName(StoreFolder& folder, std::string_view name);

@@ -58,13 +58,13 @@ FileStatus CopyDirectoryTree(std::string_view from, std::string_view to, bool re
   return {};
 }
 
-Outcome TransferFolder(const Transfer& transfer, std::string_view from, std::string_view to, int depth) {
+Outcome TransferFolder(const Transfer& transfer, std::string_view from, std::string_view to, bool recursive) {
   if (Concat(to, "/").starts_with(Concat(from, "/"))) return {kHttpForbidden};
   const bool replaces = FileOrFolderExists(to);
   if (replaces && !transfer.Overwrite) return {kHttpPreconditionFailed};
   if (replaces && !TQ_RemoveDirectory(to)) return Failure(FileError::AccessDenied);
   if (transfer.IsCopy) {
-    if (const FileStatus copied = CopyDirectoryTree(from, to, depth != 0); !copied) return Failure(copied.Error());
+    if (const FileStatus copied = CopyDirectoryTree(from, to, recursive); !copied) return Failure(copied.Error());
   } else if (!TQ_MoveDirectory(from, to)) {
     return Failure(FileError::AccessDenied);
   }
@@ -88,8 +88,7 @@ std::optional<StoredItem> FindItem(const FileAreaTarget& target) {
 Outcome TransferFile(const Transfer& transfer, const StoredItem& source) {
   const auto destination = FindItem(transfer.Destination);
   if (!destination || !FolderExists(destination->Directory)) return {kHttpConflict};
-  const auto open = StoreFolder_Open(transfer.Destination.Postoffice, transfer.Destination.Mailbox, destination->Folder,
-                                     StoreKind::FileArea);
+  const auto open = OpenFileFolder(transfer.Destination.Postoffice, transfer.Destination.Mailbox, destination->Folder);
   if (!open) return {kHttpConflict};
   const StoreIndexLock lock(*open);
   const std::string replaced =
@@ -122,7 +121,7 @@ Outcome TransferFile(const Transfer& transfer, const StoredItem& source) {
   return {replaced.empty() ? kHttpCreated : kHttpNoContent};
 }
 
-Outcome TransferTarget(const RequestAttributes& attributes, MESSAGECOMMANDPACK& command) {
+Outcome TransferTarget(MESSAGECOMMANDPACK& command) {
   const auto source = GetFileAreaTarget(command, command.RequestURI);
   if (!source) return {kHttpForbidden};
   const auto header = command.Header("Destination");
@@ -147,7 +146,8 @@ Outcome TransferTarget(const RequestAttributes& attributes, MESSAGECOMMANDPACK& 
       const auto parent = destination->ParentFolder();
       const auto parent_directory = parent ? destination->Directory(*parent) : std::nullopt;
       if (!to || !parent_directory || !FolderExists(*parent_directory)) return {kHttpConflict};
-      return TransferFolder(transfer, *from, *to, attributes.Depth);
+      // A collection is copied with all it holds unless "Depth: 0" asks for the collection alone.
+      return TransferFolder(transfer, *from, *to, Trim(command.Header("Depth").value_or("infinity")) != "0");
     }
   }
   const auto item = FindItem(*source);
@@ -159,10 +159,10 @@ Outcome TransferTarget(const RequestAttributes& attributes, MESSAGECOMMANDPACK& 
 
 }  // namespace
 
-HandlerReply DAV_MsgMOVE(const RequestAttributes& attributes, MESSAGECOMMANDPACK& command) {
+HandlerReply DAV_MsgMOVE(const RequestAttributes&, MESSAGECOMMANDPACK& command) {
   DavDump dump(command, "MOVE");
   AddToActivityLogFile(command);
-  const Outcome outcome = TransferTarget(attributes, command);
+  const Outcome outcome = TransferTarget(command);
   const std::string status =
       outcome.Status.empty() ? Concat("HTTP/1.1 423 ", DescribeFileError(outcome.Error)) : std::string(outcome.Status);
   const HttpResponse response = DavResponse(command, status, {}, "text/html");

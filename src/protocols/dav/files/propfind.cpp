@@ -44,7 +44,7 @@ DavEntry FileEntry(std::string_view path, std::string_view folder, std::string_v
 
 void ReportFiles(const FileAreaTarget& target, std::string_view folder, std::string_view directory,
                  const EntryReporter& report) {
-  const auto open = StoreFolder_Open(target.Postoffice, target.Mailbox, folder, StoreKind::FileArea);
+  const auto open = OpenFileFolder(target.Postoffice, target.Mailbox, folder);
   if (!open) return;
   for (bool found = open->FindFirstItem(); found; found = open->FindNextItem()) {
     const IndexItem& row = open->CurrentItem();
@@ -68,7 +68,7 @@ void ReportFile(const FileAreaTarget& target, const EntryReporter& report) {
   const auto folder = target.ParentFolder();
   const auto directory = folder ? target.Directory(*folder) : std::nullopt;
   if (!directory) return;
-  const auto open = StoreFolder_Open(target.Postoffice, target.Mailbox, *folder, StoreKind::FileArea);
+  const auto open = OpenFileFolder(target.Postoffice, target.Mailbox, *folder);
   if (!open || !SelectItemByClientFileName(*open, target.Path.Name)) return;
   const IndexItem& row = open->CurrentItem();
   report(FileEntry(target.Path.Path, *folder, target.Path.Name, row, JoinPath(*directory, row.Id())));

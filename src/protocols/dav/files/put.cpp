@@ -32,7 +32,7 @@ HttpResponse StoreUpload(MESSAGECOMMANDPACK& command) {
   }
   command.ItemData.Folder = *folder;
 
-  const auto open = StoreFolder_Open(target->Postoffice, target->Mailbox, *folder, StoreKind::FileArea);
+  const auto open = OpenFileFolder(target->Postoffice, target->Mailbox, *folder);
   if (!open) return TQ_HTTP_Response(&command, kHttpConflict);
   // Two uploads of one new name must not make two items of it.
   const StoreIndexLock lock(*open);
