@@ -34,9 +34,7 @@ void WriteMessage(const MESSAGECOMMANDPACK& command, std::string_view folder, st
   xml.Markup("\r\n</D:prop>\r\n<D:status>HTTP/1.1 200 OK</D:status>\r\n</D:propstat>\r\n</D:response>\r\n");
 }
 
-}  // namespace
-
-HttpResponse HTTPMAIL_GETMESSAGES(const MESSAGECOMMANDPACK& command, std::string_view folder, PropfindKind form) {
+HttpResponse ListMessages(const MESSAGECOMMANDPACK& command, std::string_view folder, PropfindKind form) {
   XmlWriter xml;
   OpenHTTPMailMultistatus(xml);
   const bool is_contacts = form == PropfindKind::MessageList && GetSpecialFolder(folder) == Folder_ENUM::Contacts;
@@ -57,6 +55,16 @@ HttpResponse HTTPMAIL_GETMESSAGES(const MESSAGECOMMANDPACK& command, std::string
   }
   xml.Markup("</D:multistatus>\r\n");
   return DavResponse(command, kHttpMultiStatus, xml.Finish());
+}
+
+}  // namespace
+
+HttpResponse HTTPMAIL_GETMESSAGES(const MESSAGECOMMANDPACK& command, std::string_view folder) {
+  return ListMessages(command, folder, PropfindKind::MessageList);
+}
+
+HttpResponse HTTPMAIL_GETMESSAGES_OL2002(const MESSAGECOMMANDPACK& command, std::string_view folder) {
+  return ListMessages(command, folder, PropfindKind::MessageListOL2002);
 }
 
 }  // namespace ombrelin

@@ -62,8 +62,10 @@ HandlerReply HTTPMsgPROPFIND(const RequestAttributes&, MESSAGECOMMANDPACK& comma
       return LoggedReply(command, HTTPMsgPROPFIND_QUERYSUBFOLDERS(command, *body));
     case PropfindKind::FolderList:
       return LoggedReply(command, HTTPMAIL_GETFOLDERINFO(command, *folder));
+    case PropfindKind::MessageListOL2002:
+      return LoggedReply(command, HTTPMAIL_GETMESSAGES_OL2002(command, *folder));
     default:
-      return LoggedReply(command, HTTPMAIL_GETMESSAGES(command, *folder, kind));
+      return LoggedReply(command, HTTPMAIL_GETMESSAGES(command, *folder));
   }
 }
 

@@ -24,7 +24,10 @@ HttpResponse HTTPMsgPROPFIND_QUERYSUBFOLDERS(const MESSAGECOMMANDPACK& command, 
 HttpResponse HTTPMAIL_GETFOLDERINFO(const MESSAGECOMMANDPACK& command, std::string_view folder);
 
 /// The messages of a folder with their header fields.
-HttpResponse HTTPMAIL_GETMESSAGES(const MESSAGECOMMANDPACK& command, std::string_view folder, PropfindKind form);
+HttpResponse HTTPMAIL_GETMESSAGES(const MESSAGECOMMANDPACK& command, std::string_view folder);
+
+/// The same in the second form: only message files, with running counts of unread and visible messages.
+HttpResponse HTTPMAIL_GETMESSAGES_OL2002(const MESSAGECOMMANDPACK& command, std::string_view folder);
 
 /// The fixed answer to any other PROPFIND.
 HttpResponse HTTPMsgPROPFIND_GENERAL(const MESSAGECOMMANDPACK& command);

@@ -75,6 +75,21 @@ void SaveInSentItems(const MESSAGECOMMANDPACK& command, const SpoolLocation& loc
   SetDirtyFolderNotification(command.Postoffice, command.Mailbox, kSentItems);
 }
 
+/// The command file that hands the message to the postoffice connector.
+bool SetSpoolingCommandMessage(const SpoolLocation& location, const MESSAGECOMMANDPACK& command,
+                               const Envelope& envelope, std::string_view sender) {
+  std::vector<std::string> recipients;
+  for (const std::string& recipient : envelope.Recipients) recipients.push_back(SmtpAddressText(recipient));
+  const SpoolCommand spooled{.Recipients = stringVectorJoin(recipients, ";"),
+                             .Sender = SmtpAddressText(sender),
+                             .Account = command.Postoffice,
+                             .User = command.Mailbox,
+                             .Subject = StripLineBreaks(GetHeader(envelope.Message, "Subject").value_or("")),
+                             .TimeAcquired = UnixTimeFromFileTime(Now()),
+                             .ClientIP = command.ClientAddress};
+  return WriteCommandMessage(location, spooled);
+}
+
 }  // namespace
 
 HandlerReply HTTPMsgPOSTTOQUEUE(MESSAGECOMMANDPACK& command, std::string_view message_id) {
@@ -95,16 +110,7 @@ HandlerReply HTTPMsgPOSTTOQUEUE(MESSAGECOMMANDPACK& command, std::string_view me
   command.ItemData.ItemId = location.FileName;
   if (StartsWithNoCase(command.Header("SAVEINSENT").value_or(""), "t")) SaveInSentItems(command, location);
 
-  std::vector<std::string> recipients;
-  for (const std::string& recipient : envelope->Recipients) recipients.push_back(SmtpAddressText(recipient));
-  const SpoolCommand spooled{.Recipients = stringVectorJoin(recipients, ";"),
-                             .Sender = SmtpAddressText(sender),
-                             .Account = command.Postoffice,
-                             .User = command.Mailbox,
-                             .Subject = StripLineBreaks(GetHeader(envelope->Message, "Subject").value_or("")),
-                             .TimeAcquired = UnixTimeFromFileTime(Now()),
-                             .ClientIP = command.ClientAddress};
-  if (!WriteCommandMessage(location, spooled)) {
+  if (!SetSpoolingCommandMessage(location, command, *envelope, sender)) {
     std::ignore = RemoveFile(GetSpoolMessagePath(location));
     return LoggedReply(command, UnwritableFileResponse(command));
   }
