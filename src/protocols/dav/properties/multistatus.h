@@ -1,11 +1,11 @@
 // A multistatus answer, written one entry at a time by the property engine.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
-#include <pugixml.hpp>
-
+#include "foundation/xml_document.h"
 #include "foundation/xml_writer.h"
 #include "http/request_attributes.h"
 #include "protocols/dav/properties/dav_entry.h"
@@ -14,7 +14,14 @@ namespace ombrelin {
 
 /// What the request's body is: a PROPFIND, or the report that it names. It decides which element holds the
 /// requested properties.
-enum class QueryType { Propfind, CalendarQuery, CalendarMultiget, AddressbookQuery, AddressbookMultiget };
+enum class QueryType {
+  Propfind,
+  CalendarQuery,
+  CalendarMultiget,
+  AddressbookQuery,
+  AddressbookMultiget,
+  PrincipalPropertySearch,
+};
 
 /// The element name of a query type: "propfind", "calendar-query"...
 std::string_view QueryTypeName(QueryType query);
@@ -34,12 +41,17 @@ class Multistatus {
   /// that a stranger may see.
   bool Report(const DavEntry& entry);
 
+  /// The same for another user's principal, whose properties are that user's.
+  bool ReportPrincipal(const DavEntry& entry, const MESSAGECOMMANDPACK& principal);
+
+  /// A response with an href alone.
+  void ReportHref(std::string_view href);
+
   /// How many responses were written.
   int Count() const { return count_; }
 
-  /// The request's body, parsed; empty when it is none or no XML.
-  const pugi::xml_document& Body() const { return body_; }
-  bool HasBody() const { return has_body_; }
+  /// The request's body, parsed; null when it is none or no XML. Its nodes know their namespaces.
+  const XmlDocument* Body() const { return body_ ? &*body_ : nullptr; }
 
   const RequestAttributes& Attributes() const { return attributes_; }
   const MESSAGECOMMANDPACK& Command() const { return command_; }
@@ -48,12 +60,13 @@ class Multistatus {
   std::string Finish();
 
  private:
+  bool Write(const DavEntry& entry, const MESSAGECOMMANDPACK& command);
+
   const RequestAttributes& attributes_;
   const MESSAGECOMMANDPACK& command_;
   QueryType query_;
-  pugi::xml_document body_;
-  bool has_body_ = false;
-  pugi::xml_node query_node_;
+  std::optional<XmlDocument> body_;
+  XmlNode query_node_;
   XmlWriter xml_;
   int count_ = 0;
 };
