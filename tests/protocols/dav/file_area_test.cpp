@@ -175,6 +175,17 @@ TEST_F(FileAreaTest, CopiesAndMovesIntoOtherFoldersAndHonoursOverwrite) {
   EXPECT_THAT(transfer("MOVE", "/MyFiles/A", "http://h/MyFiles/A/Sub/A"), StartsWith("HTTP/1.1 403"));
   EXPECT_THAT(transfer("MOVE", "/MyFiles/A/Sub", "http://h/MyFiles/C"), StartsWith("HTTP/1.1 201"));
   EXPECT_EQ(Body(Get("/MyFiles/C/two.txt")), "one");
+
+  // Over a folder, or a file of the same name, and never over a folder that holds the source.
+  EXPECT_THAT(transfer("COPY", "/MyFiles/C/two.txt", "http://h/MyFiles/B", "Overwrite: F\r\n"),
+              StartsWith("HTTP/1.1 412"));
+  EXPECT_THAT(transfer("COPY", "/MyFiles/C/two.txt", "http://h/MyFiles/C"), StartsWith("HTTP/1.1 403"));
+  EXPECT_THAT(transfer("COPY", "/MyFiles/C", "http://h/MyFiles/C/Inner"), StartsWith("HTTP/1.1 403"));
+  EXPECT_THAT(transfer("COPY", "/MyFiles/C/two.txt", "http://h/MyFiles/B"), StartsWith("HTTP/1.1 204"));
+  EXPECT_EQ(Body(Get("/MyFiles/B")), "one");
+  EXPECT_THAT(transfer("MOVE", "/MyFiles/C", "http://h/MyFiles/B"), StartsWith("HTTP/1.1 204"));
+  EXPECT_EQ(Body(Get("/MyFiles/B/copy.txt")), "one");
+  EXPECT_THAT(Send(DAV_MsgMKCOL, "MKCOL /MyFiles/B/copy.txt"), StartsWith("HTTP/1.1 400"));
 }
 
 TEST_F(FileAreaTest, FoldersAreMadeAndRemoved) {

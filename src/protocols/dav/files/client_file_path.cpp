@@ -33,7 +33,7 @@ bool IsAcceptableSegment(std::string_view decoded) {
 }  // namespace
 
 std::optional<ClientFilePath> ParseClientFilePath(std::string_view uri) {
-  const std::string_view raw = WithoutSchemeAndHost(TerminateAtChar(TerminateAtChar(uri, '?'), '#'));
+  const std::string_view raw = WithoutSchemeAndHost(TerminateAtChar(uri, '?'));
   if (!ClientPathRootMatches(raw, kClientRoot.substr(1))) return std::nullopt;
   const std::vector<std::string_view> segments = SplitDelimitedString(raw.substr(kClientRoot.size()), '/');
   ClientFilePath path{.Path = std::string(kClientRoot)};

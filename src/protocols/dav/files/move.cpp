@@ -5,6 +5,7 @@
 #include "foundation/strings.h"
 #include "http/logs/activity_log.h"
 #include "http/logs/w3c_log.h"
+#include "platform/ascii.h"
 #include "platform/file_system.h"
 #include "platform/paths.h"
 #include "platform/process.h"
@@ -58,11 +59,41 @@ FileStatus CopyDirectoryTree(std::string_view from, std::string_view to, bool re
   return {};
 }
 
+/// Whether `path` is `directory` or lies below it.
+bool IsWithin(std::string_view path, std::string_view directory) {
+  return StartsWithNoCase(Concat(path, "/"), Concat(directory, "/"));
+}
+
+/// Removes what the destination names before a transfer replaces it: a folder, or a file of the folder it lies in.
+/// Whether there was anything, or nothing when it could not be removed.
+std::optional<bool> ClearDestination(const FileAreaTarget& destination) {
+  const auto folder = destination.Folder();
+  const auto directory = folder ? destination.Directory(*folder) : std::nullopt;
+  if (directory && FolderExists(*directory)) {
+    if (!TQ_RemoveDirectory(*directory)) return std::nullopt;
+    return true;
+  }
+  const auto parent = destination.ParentFolder();
+  if (!parent) return false;
+  const std::string id =
+      GetItemIDFromRequest(destination.Postoffice, destination.Mailbox, *parent, destination.Path.Name);
+  if (id.empty()) return false;
+  if (DeleteStoreItem(destination.Postoffice, destination.Mailbox, *parent, id, StoreKind::FileArea) ==
+      DeleteResult::Failed) {
+    return std::nullopt;
+  }
+  return true;
+}
+
 Outcome TransferFolder(const Transfer& transfer, std::string_view from, std::string_view to, bool recursive) {
-  if (Concat(to, "/").starts_with(Concat(from, "/"))) return {kHttpForbidden};
-  const bool replaces = FileOrFolderExists(to);
-  if (replaces && !transfer.Overwrite) return {kHttpPreconditionFailed};
-  if (replaces && !TQ_RemoveDirectory(to)) return Failure(FileError::AccessDenied);
+  // Neither into itself, nor over a folder that holds it.
+  if (IsWithin(to, from) || IsWithin(from, to)) return {kHttpForbidden};
+  const bool exists = GetServerResourceTypeByClientURL(transfer.Destination.Postoffice, transfer.Destination.Mailbox,
+                                                       transfer.Destination.Path) != ServerResourceType::None;
+  if (exists && !transfer.Overwrite) return {kHttpPreconditionFailed};
+  const auto cleared = ClearDestination(transfer.Destination);
+  if (!cleared) return Failure(FileError::AccessDenied);
+  const bool replaces = *cleared;
   if (transfer.IsCopy) {
     if (const FileStatus copied = CopyDirectoryTree(from, to, recursive); !copied) return Failure(copied.Error());
   } else if (!TQ_MoveDirectory(from, to)) {
@@ -88,6 +119,17 @@ std::optional<StoredItem> FindItem(const FileAreaTarget& target) {
 Outcome TransferFile(const Transfer& transfer, const StoredItem& source) {
   const auto destination = FindItem(transfer.Destination);
   if (!destination || !FolderExists(destination->Directory)) return {kHttpConflict};
+  // A folder of the destination's name goes first, as a file of that name is replaced further on.
+  bool replaces_folder = false;
+  if (GetServerResourceTypeByClientURL(transfer.Destination.Postoffice, transfer.Destination.Mailbox,
+                                       transfer.Destination.Path) == ServerResourceType::Folder) {
+    const auto folder = transfer.Destination.Folder();
+    const auto directory = folder ? transfer.Destination.Directory(*folder) : std::nullopt;
+    if (!directory || IsWithin(source.Directory, *directory)) return {kHttpForbidden};
+    if (!transfer.Overwrite) return {kHttpPreconditionFailed};
+    if (!ClearDestination(transfer.Destination)) return Failure(FileError::AccessDenied);
+    replaces_folder = true;
+  }
   const auto open = OpenFileFolder(transfer.Destination.Postoffice, transfer.Destination.Mailbox, destination->Folder);
   if (!open) return {kHttpConflict};
   const StoreIndexLock lock(*open);
@@ -118,7 +160,7 @@ Outcome TransferFile(const Transfer& transfer, const StoredItem& source) {
   }
   if (!transfer.IsCopy) SetDirtyFolderNotification(transfer.Source.Postoffice, transfer.Source.Mailbox, source.Folder);
   SetDirtyFolderNotification(transfer.Destination.Postoffice, transfer.Destination.Mailbox, destination->Folder);
-  return {replaced.empty() ? kHttpCreated : kHttpNoContent};
+  return {replaced.empty() && !replaces_folder ? kHttpCreated : kHttpNoContent};
 }
 
 Outcome TransferTarget(MESSAGECOMMANDPACK& command) {

@@ -5,6 +5,7 @@
 #include "foundation/files.h"
 #include "foundation/folder_name_coding.h"
 #include "foundation/strings.h"
+#include "foundation/xml_document.h"
 #include "http/logs/activity_log.h"
 #include "platform/file_system.h"
 #include "platform/paths.h"
@@ -92,6 +93,10 @@ HandlerReply DAV_MsgPROPFIND(const RequestAttributes& attributes, MESSAGECOMMAND
       GetServerResourceTypeByClientURL(target->Postoffice, target->Mailbox, target->Path) == ServerResourceType::None) {
     AddToActivityLogFile(command);
     return NotFoundResponse(command);
+  }
+  if (!Trim(command.Body).empty() && !XmlDocument::Parse(command.Body)) {
+    AddToActivityLogFile(command);
+    return DavResponse(command, kHttpBadRequest);
   }
   return AnswerPropfind(attributes, command,
                         [&](const EntryReporter& report) { WalkTarget(*target, attributes.Depth, report); });

@@ -58,6 +58,24 @@ std::optional<std::string> CheckedFolder(std::string folder) {
   return folder;
 }
 
+/// Whether a URL, absolute or not, lies below the virtual directory. Folders and messages are counted from its start,
+/// so in any other URL, which reaches HTTPMail only as the last handler, there are none.
+bool IsBelowVirtualDir(std::string_view url) {
+  if (const size_t scheme = url.find("://"); scheme != npos) {
+    const size_t path = url.find('/', scheme + 3);
+    url = path == npos ? std::string_view() : url.substr(path);
+  }
+  return StartsWithNoCase(url, GetHTTPMailVirtualDir());
+}
+
+/// Whether a URL's user "@" postoffice, two items before its folder, is the caller's, or it names nobody. The folders
+/// are always the caller's own, so a URL of anybody else's must not reach them.
+bool NamesCaller(const MESSAGECOMMANDPACK& command, std::string_view url, int folder_position) {
+  const std::string user = DecodedItem(url, folder_position - 2);
+  if (!Contains(user, "@")) return true;
+  return EqualsNoCase(user, Concat(command.Mailbox, "@", command.Postoffice));
+}
+
 }  // namespace
 
 std::string GetHTTPMailVirtualDir() {
@@ -90,11 +108,14 @@ std::string_view GetSpecialFolderText(Folder_ENUM folder) {
   return {};
 }
 
-std::optional<std::string> GetRFPFromFolderRequest(std::string_view uri) {
-  return CheckedFolder(DecodedItem(uri, GetExpectedFolderSlashPos()));
+std::optional<std::string> GetRFPFromFolderRequest(const MESSAGECOMMANDPACK& command) {
+  if (!IsBelowVirtualDir(command.RequestURI)) return std::string();
+  if (!NamesCaller(command, command.RequestURI, GetExpectedFolderSlashPos())) return std::nullopt;
+  return CheckedFolder(DecodedItem(command.RequestURI, GetExpectedFolderSlashPos()));
 }
 
 std::optional<std::string> GetMessageIDFromMessageRequest(std::string_view uri) {
+  if (!IsBelowVirtualDir(uri)) return std::string();
   std::string id = DecodedItem(uri, GetExpectedFolderSlashPos() + 1);
   if (id.empty()) return id;
   if (id.size() > kMaxMessageId || !IsClientItemId(id)) return std::nullopt;
@@ -103,8 +124,9 @@ std::optional<std::string> GetMessageIDFromMessageRequest(std::string_view uri) 
 
 std::optional<std::string> GetDestinationFolder(const MESSAGECOMMANDPACK& command) {
   const auto destination = command.Header("Destination");
-  if (!destination) return std::nullopt;
+  if (!destination || !IsBelowVirtualDir(*destination)) return std::nullopt;
   const int position = GetExpectedFolderSlashPos() + (Contains(*destination, "://") ? 2 : 0);
+  if (!NamesCaller(command, *destination, position)) return std::nullopt;
   auto folder = CheckedFolder(DecodedItem(*destination, position));
   if (!folder || folder->empty()) return std::nullopt;
   return folder;

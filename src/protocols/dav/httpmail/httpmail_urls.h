@@ -37,16 +37,18 @@ Folder_ENUM GetSpecialFolder(std::string_view folder);
 /// The text of `hm:special`: "inbox", "sentitems"...; empty for any other folder.
 std::string_view GetSpecialFolderText(Folder_ENUM folder);
 
-/// The decoded folder at the folder position of a URI; empty when there is none. Nothing for a name that may not be a
-/// folder: several segments, "." or "..", a control byte, or one of the store's own ("_") or hidden (".") names.
-std::optional<std::string> GetRFPFromFolderRequest(std::string_view uri);
+/// The decoded folder at the folder position of the request's URI; empty when there is none, or the URI does not lie
+/// below the virtual directory. Nothing for a name that
+/// may not be a folder (several segments, "." or "..", a control byte, or one of the store's own ("_") or hidden (".")
+/// names), and for a URL whose user "@" postoffice, two items before the folder, is not the caller's.
+std::optional<std::string> GetRFPFromFolderRequest(const MESSAGECOMMANDPACK& command);
 
 /// The decoded message id that follows the folder; empty when there is none, nothing for a name that no message file
 /// can have.
 std::optional<std::string> GetMessageIDFromMessageRequest(std::string_view uri);
 
 /// The folder of an absolute "Destination:" URL, two items further on than in a request URI. Nothing without the
-/// header, or for a refused name.
+/// header, for a refused name, or for another user's URL.
 std::optional<std::string> GetDestinationFolder(const MESSAGECOMMANDPACK& command);
 
 /// Whether a folder is the postoffice's public store: "Public" while the service shows public folders.

@@ -8,7 +8,7 @@ namespace ombrelin {
 std::string MessageRequest::Path() const { return MessageId.empty() ? std::string() : JoinPath(Directory, MessageId); }
 
 std::optional<MessageRequest> GetMessageRequest(MESSAGECOMMANDPACK& command) {
-  auto folder = GetRFPFromFolderRequest(command.RequestURI);
+  auto folder = GetRFPFromFolderRequest(command);
   auto id = GetMessageIDFromMessageRequest(command.RequestURI);
   if (!folder || !id || command.Mailbox.empty()) return std::nullopt;
   auto directory = GetHTTPMailFolderPath(command, *folder);

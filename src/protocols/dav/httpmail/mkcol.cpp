@@ -9,7 +9,7 @@ namespace ombrelin {
 namespace {
 
 bool CreateFolder(MESSAGECOMMANDPACK& command) {
-  const auto folder = GetRFPFromFolderRequest(command.RequestURI);
+  const auto folder = GetRFPFromFolderRequest(command);
   if (!folder || folder->empty()) return false;
   command.ItemData.Folder = *folder;
   const auto directory = GetHTTPMailFolderPath(command, *folder);

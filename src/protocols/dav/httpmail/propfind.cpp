@@ -54,7 +54,7 @@ HandlerReply HTTPMsgPROPFIND(const RequestAttributes&, MESSAGECOMMANDPACK& comma
   if (!body) return HTTPMsgUNKNOWN(command);
   const PropfindKind kind = HTTPMsgPROPFIND_ENUM(*body);
   if (kind == PropfindKind::General) return HTTPMsgPROPFIND_GENERAL(command);
-  const auto folder = GetRFPFromFolderRequest(command.RequestURI);
+  const auto folder = GetRFPFromFolderRequest(command);
   if (!folder) return LoggedReply(command, TQ_HTTP_Response(&command, kHttpForbidden));
   command.ItemData.Folder = *folder;
   switch (kind) {
