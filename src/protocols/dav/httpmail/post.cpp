@@ -48,7 +48,10 @@ HandlerReply HTTPMsgPOSTTOFOLDER(MESSAGECOMMANDPACK& command, std::string_view f
 HandlerReply HTTPMsgPOST(const RequestAttributes&, MESSAGECOMMANDPACK& command) {
   AddToActivityLogFile(command);
   const auto folder = GetRFPFromFolderRequest(command);
-  if (!folder) return LoggedReply(command, TQ_HTTP_Response(&command, kHttpForbidden));
+  if (!folder) {
+    W3CLogTransaction(command);
+    return TQ_HTTP_Response(&command, kHttpForbidden);
+  }
   if (folder->empty() || EqualsNoCase(*folder, "Outbox")) return HTTPMsgPOSTTOQUEUE(command, GetMessageID());
   const bool is_contacts = GetSpecialFolder(*folder) == Folder_ENUM::Contacts;
   return HTTPMsgPOSTTOFOLDER(command, *folder, is_contacts ? GetContactID() : GetMessageID());

@@ -90,6 +90,12 @@ bool SetSpoolingCommandMessage(const SpoolLocation& location, const MESSAGECOMMA
   return WriteCommandMessage(location, spooled);
 }
 
+/// The POST wrote its activity line already.
+HandlerReply W3CLogged(const MESSAGECOMMANDPACK& command, const HttpResponse& response) {
+  W3CLogTransaction(command);
+  return response;
+}
+
 }  // namespace
 
 HandlerReply HTTPMsgPOSTTOQUEUE(MESSAGECOMMANDPACK& command, std::string_view message_id) {
@@ -97,25 +103,24 @@ HandlerReply HTTPMsgPOSTTOQUEUE(MESSAGECOMMANDPACK& command, std::string_view me
   if (!command.Header("Content-Length")) return NoContentLengthReply(command);
   if (!envelope) {
     WriteStandardOutput("Unable to detect crlfcrlf in message post");
-    return LoggedReply(command, DavResponse(command, kHttpBadRequest));
+    return W3CLogged(command, DavResponse(command, kHttpBadRequest));
   }
   const std::string sender = CheckedSender(command, envelope->Sender);
-  if (sender.empty() || envelope->Recipients.empty())
-    return LoggedReply(command, DavResponse(command, kHttpBadRequest));
+  if (sender.empty() || envelope->Recipients.empty()) return W3CLogged(command, DavResponse(command, kHttpBadRequest));
 
   const SpoolLocation location{.ConnectorRoot = GetConnectorRootDirectory(), .FileName = std::string(message_id)};
   // Blind copies are for the envelope: the field goes, with its continuation lines, from the header only.
   const std::string message = Concat(ReceivedLine(command), RemoveAllHeaders(envelope->Message, "BCC"));
-  if (!WriteSpoolMessage(location, message)) return LoggedReply(command, UnwritableFileResponse(command));
+  if (!WriteSpoolMessage(location, message)) return W3CLogged(command, UnwritableFileResponse(command));
   command.ItemData.ItemId = location.FileName;
   if (StartsWithNoCase(command.Header("SAVEINSENT").value_or(""), "t")) SaveInSentItems(command, location);
 
   if (!SetSpoolingCommandMessage(location, command, *envelope, sender)) {
     std::ignore = RemoveFile(GetSpoolMessagePath(location));
-    return LoggedReply(command, UnwritableFileResponse(command));
+    return W3CLogged(command, UnwritableFileResponse(command));
   }
   DebugLog("[%s], Message dispatched through Postoffice Connector\r\n", location.FileName);
-  return LoggedReply(command, DavResponse(command, kHttpMultiStatus, EmptyMultistatus()));
+  return W3CLogged(command, DavResponse(command, kHttpMultiStatus, EmptyMultistatus()));
 }
 
 }  // namespace ombrelin
