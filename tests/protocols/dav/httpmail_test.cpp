@@ -101,6 +101,35 @@ TEST_F(HttpMailTest, ListsFoldersAndMessagesInWellFormedXml) {
   EXPECT_EQ(first.Select("D:propstat/D:prop").ChildText("hm:read"), "0");
   EXPECT_EQ(first.Select("D:propstat/D:prop").ChildText("D:getcontentlength"), std::to_string(kUnread.size()));
 
+  const std::string second = Send(HTTPMsgPROPFIND, Concat("PROPFIND ", kFolders, "Inbox/"), {},
+                                  StringReplaceAll(kListMessages, "<m:subject/>", "<D:displayname/>"));
+  const auto counted = XmlDocument::Parse(Body(second));
+  ASSERT_TRUE(counted) << second;
+  std::vector<std::string> running;
+  for (const XmlNode& prop : counted->SelectAll("//D:prop")) {
+    running.push_back(Concat(*prop.ChildText("hm:unreadcount"), "/", *prop.ChildText("D:visiblecount")));
+  }
+  EXPECT_THAT(running, ElementsAre("1/1", "1/2"));
+
+  const std::string special =
+      Send(HTTPMsgPROPFIND, "PROPFIND /tqhttpmail/data/", {},
+           R"(<D:propfind xmlns:D="DAV:" xmlns:h="http://schemas.microsoft.com/hotmail/" )"
+           R"(xmlns:hm="urn:schemas:httpmail:"><D:prop><hm:inbox/><hm:sendmsg/><hm:maxpoll/><h:sig/><hm:other/>)"
+           R"(</D:prop></D:propfind>)");
+  EXPECT_THAT(special, HasSubstr("X-Timestamp: folders="));
+  const auto urls = XmlDocument::Parse(Body(special));
+  ASSERT_TRUE(urls) << special;
+  const XmlNode prop = urls->Select("//D:prop");
+  EXPECT_EQ(prop.ChildText("hm:inbox"), "http://mail.example.test/tqhttpmail/data/jo@po/folders/Inbox/");
+  EXPECT_EQ(prop.ChildText("hm:sendmsg"), "http://mail.example.test/tqhttpmail/data/jo@po/folders/Outbox/");
+  EXPECT_EQ(prop.ChildText("h:maxpoll"), "30");
+  EXPECT_TRUE(prop.Child("h:sig"));
+  EXPECT_FALSE(prop.Child("hm:other"));
+
+  EXPECT_THAT(Send(HTTPMsgGET, Concat("GET ", kFolders, "Inbox/robots.txt")), HasSubstr("Content-Length: 2\r\n"));
+  EXPECT_THAT(Send(HTTPMsgGET, Concat("HEAD ", kFolders, "Inbox/A.MAI")),
+              HasSubstr(Concat("Content-Length: ", std::to_string(kUnread.size()), "\r\n")));
+
   const std::string general = Send(HTTPMsgPROPFIND, "PROPFIND /anything/", {}, "<D:propfind xmlns:D=\"DAV:\"/>");
   EXPECT_THAT(Body(general), HasSubstr("<D:displayname>demo.txt</D:displayname>"));
   EXPECT_TRUE(XmlDocument::Parse(Body(general)));
