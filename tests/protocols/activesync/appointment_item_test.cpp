@@ -233,6 +233,63 @@ TEST_F(AppointmentTest, KeepsAllDayItemsOnTheWallClock) {
   EXPECT_EQ(outlook["Calendar:StartTime"], "20240310T230000Z");
 }
 
+TEST_F(AppointmentTest, KeepsAnAllDaySeriesAndItsExceptionsOnTheWallClock) {
+  // Mondays from 11 March in Berlin. The Monday after the change to summer time moves to the Tuesday.
+  Apply(
+      "AS.EML",
+      Concat(E("TimeZone", ZoneOf("W. Europe Standard Time")), E("AllDayEvent", "1"),
+             E("StartTime", "20240310T230000Z"), E("EndTime", "20240311T230000Z"),
+             E("Recurrence", Concat(E("Recurrence_Type", "1"), E("Recurrence_DayOfWeek", "2"))),
+             E("Exceptions",
+               Concat(E("Exception", Concat(E("Exception_StartTime", "20240317T230000Z"), E("Exception_Deleted", "1"))),
+                      E("Exception", Concat(E("Exception_StartTime", "20240331T220000Z"),
+                                            E("StartTime", "20240401T220000Z"), E("EndTime", "20240402T220000Z")))))));
+  EXPECT_EQ(Property("AS.EML", "PR_START_DATE"), "2024-03-11T00:00:00");
+  EXPECT_EQ(Property("AS.EML", "PR_BNP_RecurrenceDayOfWeekMask"), "2");
+  EXPECT_EQ(Property("AS.EML", "PR_BNP_ExDate"), "20240318");
+  const std::string calendar = Property("AS.EML", "PR_BNP_vCalendar");
+  EXPECT_THAT(calendar, HasSubstr("\r\nEXDATE;VALUE=DATE:20240318\r\n"));
+  EXPECT_THAT(calendar, HasSubstr("\r\nDTSTART;VALUE=DATE:20240402\r\nDTEND;VALUE=DATE:20240403\r\n"
+                                  "RECURRENCE-ID;VALUE=DATE:20240401\r\n"));
+
+  const Answer answer = Read("AS.EML");
+  EXPECT_EQ(answer["Calendar:StartTime"], "20240310T230000Z");
+  EXPECT_EQ(Text(answer.Root().Child("Calendar:Recurrence"), "Calendar:Recurrence_DayOfWeek"), "2");
+  const auto exceptions = answer.Root().Child("Calendar:Exceptions").Children();
+  ASSERT_EQ(exceptions.size(), 2u);
+  EXPECT_EQ(Text(exceptions[0], "Calendar:Exception_StartTime"), "20240317T230000Z");
+  EXPECT_EQ(Text(exceptions[1], "Calendar:Exception_StartTime"), "20240331T220000Z");
+  EXPECT_EQ(Text(exceptions[1], "Calendar:StartTime"), "20240401T220000Z");
+  EXPECT_EQ(Text(exceptions[1], "Calendar:EndTime"), "20240402T220000Z");
+  EXPECT_FALSE(exceptions[1].Child("Calendar:AllDayEvent"));
+
+  // Days, masks and months of an all-day series are those of the wall clock, west of UTC too.
+  const struct {
+    std::string_view Zone, Start, End, Rule;
+    std::string_view Field, Value;
+  } cases[] = {
+      {"Eastern Standard Time", "20240311T040000Z", "20240312T040000Z",
+       "<Recurrence_Type>1</Recurrence_Type><Recurrence_DayOfWeek>2</Recurrence_DayOfWeek>", "DayOfWeek", "2"},
+      {"W. Europe Standard Time", "20231231T230000Z", "20240101T230000Z",
+       "<Recurrence_Type>5</Recurrence_Type><Recurrence_DayOfMonth>1</Recurrence_DayOfMonth>"
+       "<Recurrence_MonthOfYear>1</Recurrence_MonthOfYear>",
+       "MonthOfYear", "1"},
+  };
+  for (const auto& sample : cases) {
+    SCOPED_TRACE(sample.Zone);
+    Apply("AY.EML", Concat(E("TimeZone", ZoneOf(sample.Zone)), E("AllDayEvent", "1"), E("StartTime", sample.Start),
+                           E("EndTime", sample.End), E("Recurrence", sample.Rule)));
+    const Answer series = Read("AY.EML");
+    EXPECT_EQ(series["Calendar:StartTime"], sample.Start);
+    EXPECT_EQ(Text(series.Root().Child("Calendar:Recurrence"), Concat("Calendar:Recurrence_", sample.Field)),
+              sample.Value);
+    if (sample.Field == "MonthOfYear") {
+      EXPECT_EQ(Property("AY.EML", "PR_BNP_RecurrenceMonthOfYear"), "1");
+      EXPECT_EQ(Text(series.Root().Child("Calendar:Recurrence"), "Calendar:Recurrence_DayOfMonth"), "1");
+    }
+  }
+}
+
 TEST_F(AppointmentTest, TakesAnEmptyZoneAsTheMailboxsAndKeepsItsDaysAsSent) {
   Apply("Z.EML", Concat(E("TimeZone", ToBase64(std::string(172, '\0'))), E("StartTime", "20240311T233000Z"),
                         E("EndTime", "20240312T003000Z"),
@@ -255,10 +312,12 @@ TEST_F(AppointmentTest, WritesAttendeesWithNamesThatTellThemApart) {
                             attendee("Al", "bo@example.test", "0", "3"),
                             attendee("Eve\r\nATTENDEE:MAILTO:x@evil.test", "eve@example.test", "2", "1")));
   Apply("M.EML", Concat(E("StartTime", "20240311T090000Z"), E("EndTime", "20240311T100000Z"), attendees,
+                        E("Subject", "Hi\r\nATTENDEE:MAILTO:x@evil.test"), E("Location", "Here\nORGANIZER:x@evil.test"),
                         E("Organizer_Email", "jo@example.test"), E("Organizer_Name", "Jo")));
   EXPECT_EQ(Property("M.EML", "PR_ATTENDEES"), "al@example.test;bo@example.test;bo@example.test;eve@example.test");
   const std::string calendar = Property("M.EML", "PR_BNP_vCalendar");
   EXPECT_THAT(calendar, Not(HasSubstr("\nATTENDEE:MAILTO:x@evil.test")));
+  EXPECT_THAT(calendar, Not(HasSubstr("\nORGANIZER:x@evil.test")));
   EXPECT_THAT(calendar,
               HasSubstr("\r\nATTENDEE;ROLE=REQ-PARTICIPANT;PARTSTAT=ACCEPTED;CN=Al:MAILTO:al@example.test\r\n"));
 

@@ -267,20 +267,25 @@ void WriteRecurrence(AS_Writer& xml, const IndexItem& item, const AppointmentTim
     xml.Element("Calendar:Recurrence_Interval", std::clamp(*interval, 1, kLongestInterval));
   }
 
+  // An all-day series is kept on the wall clock.
+  const bool moved = !times.AllDay;
   const bool has_day = item.HasProperty("RECURRENCEDAYOFMONTH");
   const int day = item.GetPropertyAsInteger("RECURRENCEDAYOFMONTH");
   if (has_day && (type == RecurrenceType::Monthly || type == RecurrenceType::Yearly)) {
     WriteNumber(xml, "Calendar:Recurrence_DayOfMonth",
-                times.AllDay ? day : AdjustRecurrenceDayOfMonth(day, times.StartMinute, times.Offset));
+                moved ? AdjustRecurrenceDayOfMonth(day, times.StartMinute, times.Offset) : day);
   }
   if (yearly && item.HasProperty("RECURRENCEMONTHOFYEAR")) {
     const int month = item.GetPropertyAsInteger("RECURRENCEMONTHOFYEAR");
-    WriteNumber(xml, "Calendar:Recurrence_MonthOfYear",
-                AdjustRecurrenceMonthOfYear(month, has_day ? day : -1, times.Year, times.StartMinute, times.Offset));
+    WriteNumber(
+        xml, "Calendar:Recurrence_MonthOfYear",
+        moved ? AdjustRecurrenceMonthOfYear(month, has_day ? day : -1, times.Year, times.StartMinute, times.Offset)
+              : month);
   }
   const bool by_weekday = type == RecurrenceType::Daily || type == RecurrenceType::Weekly || nth;
   if (by_weekday && item.HasProperty("RECURRENCEDAYOFWEEKMASK")) {
-    const int mask = DeviceDayMask(item.GetPropertyAsInteger("RECURRENCEDAYOFWEEKMASK"), times);
+    const int stored = item.GetPropertyAsInteger("RECURRENCEDAYOFWEEKMASK");
+    const int mask = moved ? DeviceDayMask(stored, times) : stored;
     if (mask != 0) WriteNumber(xml, "Calendar:Recurrence_DayOfWeek", mask);
   }
 

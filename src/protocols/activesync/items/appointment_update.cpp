@@ -222,9 +222,10 @@ class AppointmentUpdate {
     SetFromElement("PR_BNP_RecurrenceInstance", recurrence, "Recurrence_WeekOfMonth", DeviceValue::Integer);
     SetFromElement("PR_BNP_RecurrenceInterval", recurrence, "Recurrence_Interval", DeviceValue::Integer, "1");
 
-    // Masks and days are kept for the UTC start; the device's are for its wall clock.
+    // Masks and days are kept for the UTC start; the device's are for its wall clock. An all-day series stays on the
+    // wall clock, as its times do.
     const int bias = start_ ? -start_->Offset : 0;
-    const bool moved = !mailbox_zone_;
+    const bool moved = !mailbox_zone_ && !all_day_;
     const auto day = recurrence.ChildText("Recurrence_DayOfMonth");
     if (const auto month = recurrence.ChildText("Recurrence_MonthOfYear")) {
       int value = ToInt(*month);
@@ -233,12 +234,12 @@ class AppointmentUpdate {
     }
     if (day) {
       int value = ToInt(*day);
-      if (moved && !all_day_) value = AdjustRecurrenceDayOfMonth(value, start_minute_, bias);
+      if (moved) value = AdjustRecurrenceDayOfMonth(value, start_minute_, bias);
       Set("PR_BNP_RecurrenceDayOfMonth", value);
     }
     if (const auto mask = recurrence.ChildText("Recurrence_DayOfWeek")) {
       int value = ToInt(*mask);
-      if (moved && !all_day_) value = AdjustDOWMask(value, start_minute_, bias);
+      if (moved) value = AdjustDOWMask(value, start_minute_, bias);
       Set("PR_BNP_RecurrenceDayOfWeekMask", value);
     }
     SetFromElement("PR_BNP_Occurrences", recurrence, "Recurrence_Occurrences", DeviceValue::Integer);
