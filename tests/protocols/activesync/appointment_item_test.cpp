@@ -428,6 +428,22 @@ TEST_F(AppointmentTest, WritesWhatEachVersionKnows) {
   Apply("V.EML", E("Recurrence", Concat(E("Recurrence_Type", "0"), E("Recurrence_Interval", "0"))));
   EXPECT_EQ(Text(Read("V.EML").Root().Child("Calendar:Recurrence"), "Calendar:Recurrence_Interval"), "1");
 
+  // A series whose row has no end marker says nothing of its end.
+  Apply("V.EML", E("Recurrence", Concat(E("Recurrence_Type", "0"), E("Recurrence_Until", "20240430T000000Z"))));
+  EXPECT_TRUE(Read("V.EML").Root().Child("Calendar:Recurrence").Child("Calendar:Recurrence_Until"));
+  {
+    STOREINDEXTYPE index;
+    ASSERT_TRUE(StoreIndex_GetSnapshot(index, "po", "jo", "Calendar"));
+    index.SortedIndex.SelectNodeByMessageID("V.EML")->RemoveNodeProperty("NOENDDATE");
+    StoreIndex_MarkAsDirty(index);
+    ASSERT_TRUE(StoreIndex_Save(index));
+  }
+  const Answer without_end = Read("V.EML");
+  const XmlNode endless = without_end.Root().Child("Calendar:Recurrence");
+  EXPECT_TRUE(endless);
+  EXPECT_FALSE(endless.Child("Calendar:Recurrence_Until"));
+  EXPECT_FALSE(endless.Child("Calendar:Recurrence_Occurrences"));
+
   EXPECT_FALSE(Written("MISSING.EML"));
 }
 
