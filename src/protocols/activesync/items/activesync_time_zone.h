@@ -15,19 +15,8 @@
 
 namespace ombrelin {
 
-/// The 172-byte record, little-endian:
-///
-///   offset  width  field
-///        0      4  Bias, minutes, signed (UTC = local time + Bias)
-///        4     64  StandardName, 32 UTF-16 units ending with a zero
-///       68     16  StandardDate: year, month, day of week, day, hour, minute, second, milliseconds; 16 bits each
-///       84      4  StandardBias, minutes, signed
-///       88     64  DaylightName
-///      152     16  DaylightDate
-///      168      4  DaylightBias, minutes, signed
-///
-/// In a change date the year is 0 for every year, the day is the week of the month (5 for the last) and day of week
-/// 0 is Sunday. Without daylight saving the daylight date is all zero.
+/// The 172-byte record of docs/formats/activesync-time-zone.md. In a change date the year is 0 for every year, the day
+/// is the week of the month (5 for the last) and day of week 0 is Sunday.
 struct AS_TimeZone {
   static constexpr size_t kSize = 172;
   static constexpr size_t kNameLength = 32;  ///< with the zero that ends it
