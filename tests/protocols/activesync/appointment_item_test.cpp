@@ -3,9 +3,9 @@
 
 #include <gmock/gmock.h>
 
+#include "formats/wbxml/activesync_codec.h"
 #include "foundation/base64.h"
 #include "foundation/encoded_words.h"
-#include "foundation/printf.h"
 #include "http/request_record.h"
 #include "protocols/activesync/activesync_handler.h"
 #include "protocols/activesync/items/activesync_time_zone.h"
@@ -43,6 +43,17 @@ class Answer {
  private:
   XmlDocument document_;
 };
+
+/// Every element that was written has a token, so none is dropped on the way to the device.
+void ExpectEncodable(XmlNode parent) {
+  AS_PageSet pages;
+  pages.Add(AS_CodePage::Calendar);
+  pages.Add(AS_CodePage::AirSyncBase);
+  for (const XmlNode node : parent.Children()) {
+    EXPECT_TRUE(GetWBXMLByte(pages, "AirSync", node.Name())) << node.Name();
+    ExpectEncodable(node);
+  }
+}
 
 std::string Text(XmlNode node, std::string_view name) { return node.ChildText(name).value_or("(none)"); }
 
@@ -129,6 +140,7 @@ TEST_F(AppointmentTest, KeepsAWeeklySeriesWithExceptionsAcrossTheChangeToSummerT
   EXPECT_EQ(calendar.find("RECURRENCE-ID"), calendar.rfind("RECURRENCE-ID")) << "the deleted one has no event";
 
   const Answer answer = Read("S1.EML");
+  ExpectEncodable(answer.Root());
   EXPECT_EQ(answer["Calendar:TimeZone"], ZoneOf("W. Europe Standard Time"));
   EXPECT_EQ(answer["Calendar:StartTime"], "20240311T233000Z");
   EXPECT_EQ(answer["Calendar:EndTime"], "20240312T003000Z");
@@ -324,6 +336,7 @@ TEST_F(AppointmentTest, WritesAttendeesWithNamesThatTellThemApart) {
   const auto read_attendees = [&] {
     std::vector<std::string> lines;
     const Answer answer = Read("M.EML");
+    ExpectEncodable(answer.Root());
     for (const XmlNode node : answer.Root().Child("Calendar:Attendees").Children()) {
       lines.push_back(Concat(Text(node, "Calendar:Attendee_Name"), "|", Text(node, "Calendar:Attendee_Email"), "|",
                              Text(node, "Calendar:Attendee_Status"), "|", Text(node, "Calendar:Attendee_Type")));
