@@ -120,7 +120,7 @@ const std::string kBerlinSeries =
            E("Recurrence", Concat(E("Recurrence_Type", "1"), E("Recurrence_Interval", "1"),
                                   E("Recurrence_DayOfWeek", "4"), E("Recurrence_Occurrences", "6"))),
            E("Exceptions",
-             Concat(E("Exception", Concat(E("Exception_StartTime", "20240401T223000Z"), E("Subject", "Moved"),
+             Concat(E("Exception", Concat(E("Exception_StartTime", "20240401T223000Z"), E("Subject", "Verschoben ä"),
                                           E("StartTime", "20240402T080000Z"), E("EndTime", "20240402T090000Z"))),
                     E("Exception", Concat(E("Exception_StartTime", "20240318T233000Z"), E("Exception_Deleted", "1"))))),
            E("Body", Concat(E("Type", "1"), E("Data", "Agenda"))));
@@ -161,7 +161,7 @@ TEST_F(AppointmentTest, KeepsAWeeklySeriesWithExceptionsAcrossTheChangeToSummerT
   EXPECT_EQ(Text(exceptions[0], "Calendar:Exception_StartTime"), "20240318T233000Z");
   EXPECT_EQ(Text(exceptions[0], "Calendar:Exception_Deleted"), "1");
   EXPECT_EQ(Text(exceptions[1], "Calendar:Exception_StartTime"), "20240401T223000Z");
-  EXPECT_EQ(Text(exceptions[1], "Calendar:Subject"), "Moved");
+  EXPECT_EQ(Text(exceptions[1], "Calendar:Subject"), "Verschoben ä");
   EXPECT_EQ(Text(exceptions[1], "Calendar:StartTime"), "20240402T080000Z");
   EXPECT_EQ(Text(exceptions[1], "Calendar:EndTime"), "20240402T090000Z");
   EXPECT_FALSE(exceptions[1].Child("Calendar:AllDayEvent"));
