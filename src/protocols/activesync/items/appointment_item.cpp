@@ -300,35 +300,43 @@ void WriteRecurrence(AS_Writer& xml, const IndexItem& item, const AppointmentTim
 
 std::string WithoutDashes(std::string_view guid) { return RemoveCharacters(guid, "-"); }
 
+/// What the calendar text gives beyond the item's properties.
+struct CalendarParts {
+  AS_Writer Exceptions{};
+  AS_Writer Attendees{};
+  std::optional<std::string> Body{};
+  bool Meeting = false;
+};
+
+/// Reads the zone into `times`, and writes it.
+CalendarParts ReadCalendar(AS_Writer& xml, std::string_view text, AppointmentTimes& times,
+                           const AS_HTTPRequest& request, std::optional<FileTime> stamp) {
+  CalendarParts parts;
+  TQ_VCAL_TYPE context{.Text = std::string(text)};
+  ReadZone(times, context, request);
+  RecurringAppointmentData series = ExtractRecurringAppointmentDataAndDeletions(text, times.AllDay);
+  for (const std::string_view date : SplitDelimitedString(series.DeletedDates, ',')) {
+    series.Exceptions.push_back({.RecurrenceId = std::string(date), .Deleted = true, .AllDay = times.AllDay});
+  }
+  AS_WriteProp(xml, "Calendar:TimeZone", times.TimeZone);
+  WriteExceptions(parts.Exceptions, series.Exceptions, times, stamp);
+
+  const VCALPropertyFinder calendar(text);
+  if (const auto description = GetVCALItem(calendar, "DESCRIPTION")) parts.Body = description->Value;
+  parts.Meeting = Contains(text, "\r\nMETHOD:REQUEST\r\n");
+  WriteAttendees(parts.Attendees, calendar);
+  return parts;
+}
+
 AS_ItemData WriteAppointment(const IndexItem& item, const ItemFetch& fetch) {
   const AS_HTTPRequest& request = fetch.Request;
   AppointmentTimes times = ReadStoredTimes(item);
   const std::optional<FileTime> stamp = StoreItem_GetModifiedTime(item);
-
-  const std::optional<std::string> stored_calendar = StoreItem_GetText(item, "PR_BNP_vCalendar");
-  const bool has_calendar = stored_calendar.has_value();
-  const std::string text = stored_calendar.value_or("");
-  const VCALPropertyFinder calendar(text);
-  AS_Writer exceptions;
-  AS_Writer attendees;
-  std::optional<std::string> body;
-  bool meeting = false;
+  const std::optional<std::string> text = StoreItem_GetText(item, "PR_BNP_vCalendar");
 
   AS_ItemData data;
   AS_Writer& xml = data.Xml;
-  if (has_calendar) {
-    TQ_VCAL_TYPE context{.Text = text};
-    ReadZone(times, context, request);
-    RecurringAppointmentData series = ExtractRecurringAppointmentDataAndDeletions(text, times.AllDay);
-    for (const std::string_view date : SplitDelimitedString(series.DeletedDates, ',')) {
-      series.Exceptions.push_back({.RecurrenceId = std::string(date), .Deleted = true, .AllDay = times.AllDay});
-    }
-    AS_WriteProp(xml, "Calendar:TimeZone", times.TimeZone);
-    WriteExceptions(exceptions, series.Exceptions, times, stamp);
-    if (const auto description = GetVCALItem(calendar, "DESCRIPTION")) body = description->Value;
-    meeting = Contains(text, "\r\nMETHOD:REQUEST\r\n");
-    WriteAttendees(attendees, calendar);
-  }
+  const CalendarParts parts = text ? ReadCalendar(xml, *text, times, request, stamp) : CalendarParts{};
 
   WriteTime(xml, "Calendar:DTStamp", stamp);
   WriteTime(xml, "Calendar:StartTime", times.Start);
@@ -336,13 +344,13 @@ AS_ItemData WriteAppointment(const IndexItem& item, const ItemFetch& fetch) {
   WriteText(xml, "Calendar:Subject", StoreItem_GetText(item, "PR_SUBJECT").value_or(""));
   WriteText(xml, "Calendar:Location", StoreItem_GetText(item, "PR_LOCATION").value_or(""));
   AS_WriteProp(xml, "Calendar:UID", WithoutDashes(StoreItem_GetText(item, "PR_BNP_AppointmentUID").value_or("")));
-  WriteOrganizer(xml, item, calendar);
-  if (!attendees.IsEmpty()) {
+  WriteOrganizer(xml, item, VCALPropertyFinder(text.value_or("")));
+  if (!parts.Attendees.IsEmpty()) {
     const auto nest = xml.Nest("Calendar:Attendees");
-    xml.Append(attendees);
+    xml.Append(parts.Attendees);
   }
-  if (body) {
-    const std::string plain = RemoveQPMarkup(*body);
+  if (parts.Body) {
+    const std::string plain = RemoveQPMarkup(*parts.Body);
     if (!plain.empty()) WriteBody(xml, plain);
   }
 
@@ -350,7 +358,7 @@ AS_ItemData WriteAppointment(const IndexItem& item, const ItemFetch& fetch) {
   WriteStatus(xml, "Calendar:BusyStatus", StoreItem_GetInteger(item, "PR_BNP_BusyStatus").value_or(0));
   xml.Element("Calendar:AllDayEvent", times.AllDay ? 1 : 0);
   if (NamespaceIsSupported(request, AS_CodePage::Calendar, kMeetingStatusTag)) {
-    xml.Element("Calendar:MeetingStatus", meeting ? 3 : 0);
+    xml.Element("Calendar:MeetingStatus", parts.Meeting ? 3 : 0);
   }
   xml.Element("AirSyncBase:NativeBodyType", 1);
   const double version = request.getClientVersionAsDouble();
@@ -364,9 +372,9 @@ AS_ItemData WriteAppointment(const IndexItem& item, const ItemFetch& fetch) {
       const auto nest = xml.Nest("Calendar:Recurrence");
       WriteRecurrence(xml, item, times);
     }
-    if (!exceptions.IsEmpty()) {
+    if (!parts.Exceptions.IsEmpty()) {
       const auto nest = xml.Nest("Calendar:Exceptions");
-      xml.Append(exceptions);
+      xml.Append(parts.Exceptions);
     }
   }
   return data;
