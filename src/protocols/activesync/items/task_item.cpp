@@ -1,0 +1,100 @@
+#include "protocols/activesync/items/task_item.h"
+
+#include "formats/vdata/property_finder.h"
+#include "foundation/encoded_words.h"
+#include "foundation/strings.h"
+#include "protocols/activesync/items/property_writers.h"
+#include "store/index/item_properties.h"
+#include "store/items/calendar/task_text.h"
+
+namespace ombrelin {
+namespace {
+
+constexpr int32_t kCompletedStatus = 2;  // "COMPLETED" in kTaskStatusNames
+constexpr double kCompletedPercent = 100.0;
+
+/// The store's importance (1 high, 5 normal, 9 low) and the device's (2, 1, 0).
+struct ImportanceLevel {
+  int32_t Stored;
+  std::string_view Device;
+};
+
+constexpr ImportanceLevel kImportanceLevels[] = {{1, "2"}, {5, "1"}, {9, "0"}};
+constexpr std::string_view kNormalImportance = "1";
+
+std::string_view DeviceImportance(int32_t stored) {
+  for (const ImportanceLevel& level : kImportanceLevels) {
+    if (level.Stored == stored) return level.Device;
+  }
+  return kNormalImportance;
+}
+
+std::optional<int32_t> StoredImportance(std::string_view device) {
+  for (const ImportanceLevel& level : kImportanceLevels) {
+    if (level.Device == device) return level.Stored;
+  }
+  return std::nullopt;
+}
+
+void WriteDate(AS_Writer& xml, const IndexItem& item, std::string_view property, std::string_view tag) {
+  const std::optional<PropertyValue> value = StoreIndex_GetItemPropertyItem(item, property);
+  if (const FileTime* time = value ? std::get_if<FileTime>(&*value) : nullptr) {
+    AS_WriteProp(xml, tag, FormatFileTimeAsDelimitedTimeString(*time));
+  }
+}
+
+void WriteDescription(AS_Writer& xml, const IndexItem& item) {
+  const std::optional<PropertyValue> calendar = StoreIndex_GetItemPropertyItem(item, "PR_BNP_vCalendar");
+  if (!calendar) return;
+  const std::string description = RemoveQPMarkup(getVCALString(PropertyAsText(*calendar), "DESCRIPTION"));
+  if (description.empty()) return;
+  const auto scope = xml.Nest("AirSyncBase:Body");
+  xml.Element("AirSyncBase:Type", 1);
+  xml.Element("AirSyncBase:EstimatedDataSize", description.size());
+  AS_WriteProp(xml, "AirSyncBase:Data", description);
+}
+
+}  // namespace
+
+std::optional<AS_ItemData> AS_GetTaskAsString(const STOREINDEXTYPE& index, std::string_view id,
+                                              const ItemFetch& /*fetch*/) {
+  const std::optional<IndexItem> item = index.SortedIndex.SelectNodeByMessageID(id);
+  if (!item) return std::nullopt;
+  AS_ItemData data;
+  AS_Writer& xml = data.Xml;
+  AS_WriteProp(xml, *item, "PR_SUBJECT", "Tasks:Subject", PropCode::Text);
+  WriteDate(xml, *item, "PR_BNP_StartDate", "Tasks:StartDate");
+  WriteDate(xml, *item, "PR_BNP_DueDate", "Tasks:DueDate");
+  AS_WriteProp(xml, *item, "PR_BNP_Complete", "Tasks:Complete", PropCode::Integer);
+  AS_WriteProp(xml, *item, "PR_SENSITIVITY", "Tasks:Sensitivity", PropCode::Level);
+  if (const std::optional<PropertyValue> importance = StoreIndex_GetItemPropertyItem(*item, "PR_IMPORTANCE")) {
+    xml.Element("Tasks:Importance", DeviceImportance(PropertyAsInteger(*importance)));
+  }
+  WriteDescription(xml, *item);
+  return data;
+}
+
+std::optional<AS_ItemUpdate> AS_SetTaskProperties(STOREINDEXTYPE& index, IndexItem& item, XmlNode data, UpdateMode mode,
+                                                  std::string_view /*device_type*/) {
+  if (!data) return std::nullopt;
+  const std::string id = item.Id();
+  const auto cleared = mode == UpdateMode::Full ? std::optional<std::string_view>("") : std::nullopt;
+  AS_SetProp("PR_SUBJECT", "Subject", data, index, item, id, PropCode::Text, cleared);
+  AS_SetProp("PR_BNP_StartDate", "StartDate", data, index, item, id, PropCode::CompactTime);
+  AS_SetProp("PR_BNP_DueDate", "DueDate", data, index, item, id, PropCode::CompactTime);
+  AS_SetProp("PR_BNP_Complete", "Complete", data, index, item, id, PropCode::Integer);
+  AS_SetProp("PR_SENSITIVITY", "Sensitivity", data, index, item, id, PropCode::Level);
+  if (data.ChildText("Complete") == "1") {
+    StoreIndex_SetItemProperty(index, item, id, "PR_BNP_PercentComplete", kCompletedPercent);
+    StoreIndex_SetItemProperty(index, item, id, "PR_BNP_Status", kCompletedStatus);
+  }
+  // Stored on the store's own scale, so that it reads back as it was sent.
+  if (const auto importance = StoredImportance(data.ChildText("Importance").value_or(""))) {
+    StoreIndex_SetItemProperty(index, item, id, "PR_IMPORTANCE", *importance);
+  }
+  AS_SetProp("PR_BODY", "Data", data.Child("Body"), index, item, id, PropCode::Text);
+  StoreIndex_SetItemProperty(index, item, id, "PR_BNP_vCalendar", GenerateVToDoFromStoreItemProps(item));
+  return AS_ItemUpdate{};
+}
+
+}  // namespace ombrelin
