@@ -15,6 +15,7 @@
 #include "foundation/weekdays.h"
 #include "protocols/activesync/items/activesync_time_zone.h"
 #include "protocols/activesync/items/appointment_text.h"
+#include "protocols/activesync/items/property_writers.h"
 #include "protocols/activesync/protocol_versions.h"
 #include "protocols/activesync/request.h"
 #include "store/items/item_values.h"
@@ -23,8 +24,6 @@
 namespace ombrelin {
 namespace {
 
-/// The store's time for "no date".
-constexpr std::string_view kNoDateTime = "20380119T031407";
 /// The first version that has "Calendar:Reminder".
 constexpr double kReminderVersion = 14.0;
 /// The last version that expects an empty "Calendar:Rtf".
@@ -35,22 +34,11 @@ constexpr int kLongestInterval = 999;
 // Values as the device gets them.
 
 bool WriteTime(AS_Writer& xml, std::string_view tag, std::optional<FileTime> time) {
-  if (!time || IsEmptyModificationDate(*time)) return false;
-  const std::string text = FileTimeToGMTVCALTime(*time);
-  return text != kNoDateTime && AS_WriteProp(xml, tag, text + "Z");
-}
-
-void WriteText(AS_Writer& xml, std::string_view tag, std::string_view stored) {
-  AS_WriteProp(xml, tag, RemoveQPMarkup(stored));
+  return time && AS_WriteProp(xml, tag, PropCode::CompactTime, *time);
 }
 
 void WriteNumber(AS_Writer& xml, std::string_view tag, int32_t number) {
-  AS_WriteProp(xml, tag, std::to_string(number));
-}
-
-/// Sensitivity and busy status run from 0 to 3.
-void WriteStatus(AS_Writer& xml, std::string_view tag, int32_t value) {
-  WriteNumber(xml, tag, value >= 0 && value <= 3 ? value : 0);
+  AS_WriteProp(xml, tag, PropCode::Integer, number);
 }
 
 void WriteBody(AS_Writer& xml, std::string_view body) {
@@ -123,8 +111,8 @@ void WriteAttendees(AS_Writer& xml, const VCALPropertyFinder& calendar) {
 void WriteOrganizer(AS_Writer& xml, const IndexItem& item, const VCALPropertyFinder& calendar) {
   const auto name = StoreItem_GetText(item, "PR_SENT_REPRESENTING_NAME");
   const auto address = StoreItem_GetText(item, "PR_SENT_REPRESENTING_EMAIL_ADDRESS");
-  if (name) WriteText(xml, "Calendar:Organizer_Name", WithoutMailTo(*name));
-  if (address) WriteText(xml, "Calendar:Organizer_Email", WithoutMailTo(*address));
+  if (name) AS_WriteProp(xml, "Calendar:Organizer_Name", PropCode::Text, WithoutMailTo(*name));
+  if (address) AS_WriteProp(xml, "Calendar:Organizer_Email", PropCode::Text, WithoutMailTo(*address));
   if (name || address) return;
 
   const VContentLine* line = calendar.FindVCALProperty("ORGANIZER");
@@ -224,8 +212,8 @@ void WriteExceptions(AS_Writer& xml, const std::vector<AppointmentProperties>& e
       if (deleted) {
         element.Element("Calendar:Exception_Deleted", 1);
       } else {
-        WriteText(element, "Calendar:Subject", exception.Subject);
-        WriteText(element, "Calendar:Location", exception.Location);
+        AS_WriteProp(element, "Calendar:Subject", PropCode::Text, exception.Subject);
+        AS_WriteProp(element, "Calendar:Location", PropCode::Text, exception.Location);
         if (!exception.Body.empty()) WriteBody(element, exception.Body);
         WriteTime(element, "Calendar:StartTime", ExceptionTime(exception.Start, times));
         WriteTime(element, "Calendar:EndTime", ExceptionTime(exception.End, times));
@@ -262,7 +250,7 @@ void WriteRecurrence(AS_Writer& xml, const IndexItem& item, const AppointmentTim
   const bool yearly = type == RecurrenceType::Yearly || type == RecurrenceType::YearlyNth;
 
   xml.Element("Calendar:Recurrence_Type", static_cast<int>(type));
-  if (nth) WriteNumber(xml, "Calendar:Recurrence_WeekOfMonth", number("PR_BNP_RecurrenceInstance").value_or(0));
+  if (nth) AS_WriteProp(xml, item, "PR_BNP_RecurrenceInstance", "Calendar:Recurrence_WeekOfMonth", PropCode::Integer);
   if (const auto interval = number("PR_BNP_RecurrenceInterval")) {
     xml.Element("Calendar:Recurrence_Interval", std::clamp(*interval, 1, kLongestInterval));
   }
@@ -293,12 +281,10 @@ void WriteRecurrence(AS_Writer& xml, const IndexItem& item, const AppointmentTim
     if (const int count = number("PR_BNP_Occurrences").value_or(0); count > 0) {
       xml.Element("Calendar:Recurrence_Occurrences", count);
     } else {
-      WriteTime(xml, "Calendar:Recurrence_Until", StoreItem_GetTime(item, "PR_BNP_PatternEndDate"));
+      AS_WriteProp(xml, item, "PR_BNP_PatternEndDate", "Calendar:Recurrence_Until", PropCode::CompactTime);
     }
   }
 }
-
-std::string WithoutDashes(std::string_view guid) { return RemoveCharacters(guid, "-"); }
 
 /// What the calendar text gives beyond the item's properties.
 struct CalendarParts {
@@ -341,9 +327,9 @@ AS_ItemData WriteAppointment(const IndexItem& item, const ItemFetch& fetch) {
   WriteTime(xml, "Calendar:DTStamp", stamp);
   WriteTime(xml, "Calendar:StartTime", times.Start);
   WriteTime(xml, "Calendar:EndTime", times.End);
-  WriteText(xml, "Calendar:Subject", StoreItem_GetText(item, "PR_SUBJECT").value_or(""));
-  WriteText(xml, "Calendar:Location", StoreItem_GetText(item, "PR_LOCATION").value_or(""));
-  AS_WriteProp(xml, "Calendar:UID", WithoutDashes(StoreItem_GetText(item, "PR_BNP_AppointmentUID").value_or("")));
+  AS_WriteProp(xml, item, "PR_SUBJECT", "Calendar:Subject", PropCode::Text);
+  AS_WriteProp(xml, item, "PR_LOCATION", "Calendar:Location", PropCode::Text);
+  AS_WriteProp(xml, item, "PR_BNP_AppointmentUID", "Calendar:UID", PropCode::Guid);
   WriteOrganizer(xml, item, VCALPropertyFinder(text.value_or("")));
   if (!parts.Attendees.IsEmpty()) {
     const auto nest = xml.Nest("Calendar:Attendees");
@@ -354,8 +340,8 @@ AS_ItemData WriteAppointment(const IndexItem& item, const ItemFetch& fetch) {
     if (!plain.empty()) WriteBody(xml, plain);
   }
 
-  WriteStatus(xml, "Calendar:Sensitivity", StoreItem_GetInteger(item, "PR_SENSITIVITY").value_or(0));
-  WriteStatus(xml, "Calendar:BusyStatus", StoreItem_GetInteger(item, "PR_BNP_BusyStatus").value_or(0));
+  AS_WriteProp(xml, item, "PR_SENSITIVITY", "Calendar:Sensitivity", PropCode::Level);
+  AS_WriteProp(xml, item, "PR_BNP_BusyStatus", "Calendar:BusyStatus", PropCode::LevelAlike);
   xml.Element("Calendar:AllDayEvent", times.AllDay ? 1 : 0);
   if (NamespaceIsSupported(request, AS_CodePage::Calendar, kMeetingStatusTag)) {
     xml.Element("Calendar:MeetingStatus", parts.Meeting ? 3 : 0);
@@ -364,7 +350,7 @@ AS_ItemData WriteAppointment(const IndexItem& item, const ItemFetch& fetch) {
   const double version = request.getClientVersionAsDouble();
   if (version <= kRtfVersion) xml.Open("Calendar:Rtf").Close();
   if (version >= kReminderVersion && StoreItem_GetInteger(item, "PR_BNP_ReminderSet").value_or(0) != 0) {
-    WriteNumber(xml, "Calendar:Reminder", StoreItem_GetInteger(item, "PR_BNP_ReminderMinutesBeforeStart").value_or(0));
+    AS_WriteProp(xml, item, "PR_BNP_ReminderMinutesBeforeStart", "Calendar:Reminder", PropCode::Integer);
   }
 
   if (StoreItem_GetInteger(item, "PR_BNP_IsRecurring").value_or(0) != 0) {

@@ -10,21 +10,13 @@
 #include "protocols/activesync/items/activesync_time_zone.h"
 #include "protocols/activesync/items/appointment_item.h"
 #include "protocols/activesync/items/appointment_text.h"
+#include "protocols/activesync/items/property_writers.h"
 #include "store/index/item_properties.h"
 #include "store/items/item_values.h"
 #include "store/items/mailbox_time_zone.h"
 
 namespace ombrelin {
 namespace {
-
-/// How an element's text becomes a property's value.
-enum class DeviceValue {
-  Text,     ///< in the store's encoded-word form
-  Integer,  ///< its leading number
-  Time,     ///< a date-time, compact or with separators
-  Flag,     ///< false for "0" only
-  Status,   ///< 0 to 3; anything else is 0
-};
 
 constexpr std::string_view kEventStart = "BEGIN:VEVENT\r\n";
 
@@ -33,40 +25,21 @@ enum class WhenAbsent { Keep, ClearInFullMode };
 struct ElementProperty {
   std::string_view Property;
   std::string_view Element;
-  DeviceValue Value;
+  PropCode Code;
   WhenAbsent Absent = WhenAbsent::Keep;
 };
 
 constexpr ElementProperty kSimpleProperties[] = {
-    {"PR_SUBJECT", "Subject", DeviceValue::Text, WhenAbsent::ClearInFullMode},
-    {"PR_LOCATION", "Location", DeviceValue::Text, WhenAbsent::ClearInFullMode},
-    {"PR_SENT_REPRESENTING_NAME", "Organizer_Name", DeviceValue::Text},
-    {"PR_SENT_REPRESENTING_EMAIL_ADDRESS", "Organizer_Email", DeviceValue::Text},
-    {"PR_BNP_BusyStatus", "BusyStatus", DeviceValue::Status},
-    {"PR_BNP_ReminderSet", "Reminder", DeviceValue::Flag},
-    {"PR_BNP_ReminderMinutesBeforeStart", "Reminder", DeviceValue::Integer},
-    {"PR_SENSITIVITY", "Sensitivity", DeviceValue::Integer},
-    {"PR_BNP_AllDayEvent", "AllDayEvent", DeviceValue::Flag},
+    {"PR_SUBJECT", "Subject", PropCode::Text, WhenAbsent::ClearInFullMode},
+    {"PR_LOCATION", "Location", PropCode::Text, WhenAbsent::ClearInFullMode},
+    {"PR_SENT_REPRESENTING_NAME", "Organizer_Name", PropCode::Text},
+    {"PR_SENT_REPRESENTING_EMAIL_ADDRESS", "Organizer_Email", PropCode::Text},
+    {"PR_BNP_BusyStatus", "BusyStatus", PropCode::LevelAlike},
+    {"PR_BNP_ReminderSet", "Reminder", PropCode::Boolean},
+    {"PR_BNP_ReminderMinutesBeforeStart", "Reminder", PropCode::Integer},
+    {"PR_SENSITIVITY", "Sensitivity", PropCode::Integer},
+    {"PR_BNP_AllDayEvent", "AllDayEvent", PropCode::Boolean},
 };
-
-std::optional<PropertyValue> ToPropertyValue(std::string_view text, DeviceValue type) {
-  switch (type) {
-    case DeviceValue::Text:
-      return QPEncodeBufferToString(text);
-    case DeviceValue::Integer:
-      return ToInt(text);
-    case DeviceValue::Time:
-      if (const auto time = ConvertVCALTimetoFILETIME(text)) return *time;
-      return std::nullopt;
-    case DeviceValue::Flag:
-      return int32_t{text != "0"};
-    case DeviceValue::Status: {
-      const int32_t status = ToInt(text);
-      return status >= 0 && status <= 3 ? status : 0;
-    }
-  }
-  return std::nullopt;
-}
 
 /// A device's time as calendar text: "2024-03-18T20:00:00.000Z" becomes "20240318T200000Z".
 std::string CompactTime(std::string_view text) {
@@ -91,7 +64,7 @@ class AppointmentUpdate {
     SetTimes();
     if (const XmlNode exceptions = data_.Child("Exceptions")) ReadExceptions(exceptions);
     SetRecurrence();
-    SetFromElement("PR_BODY", data_.Child("Body"), "Data", DeviceValue::Text);
+    SetFromElement("PR_BODY", data_.Child("Body"), "Data", PropCode::Text);
 
     const std::string stored = StoreItem_GetText(item_, "PR_BNP_vCalendar").value_or("");
     std::string calendar = BuildCalendar();
@@ -114,22 +87,18 @@ class AppointmentUpdate {
     StoreIndex_SetItemProperty(index_, item_, {}, property, value);
   }
 
-  bool SetFromElement(std::string_view property, XmlNode container, std::string_view element, DeviceValue type,
-                      std::optional<std::string_view> default_text = std::nullopt) {
-    const std::optional<std::string> text = container.ChildText(element);
-    if (!text && !default_text) return false;
-    const auto value = ToPropertyValue(text ? *text : *default_text, type);
-    if (value) Set(property, *value);
-    return value.has_value();
+  void SetFromElement(std::string_view property, XmlNode container, std::string_view element, PropCode code,
+                      std::optional<std::string_view> absent = std::nullopt) {
+    AS_SetProp(property, element, container, index_, item_, {}, code, absent);
   }
 
   void SetSimpleProperties() {
     for (const ElementProperty& simple : kSimpleProperties) {
       const bool cleared = simple.Absent == WhenAbsent::ClearInFullMode && mode_ == UpdateMode::Full;
-      SetFromElement(simple.Property, data_, simple.Element, simple.Value,
+      SetFromElement(simple.Property, data_, simple.Element, simple.Code,
                      cleared ? std::optional<std::string_view>("") : std::nullopt);
     }
-    if (mode_ != UpdateMode::KeepUid) SetFromElement("PR_BNP_AppointmentUID", data_, "UID", DeviceValue::Text);
+    if (mode_ != UpdateMode::KeepUid) SetFromElement("PR_BNP_AppointmentUID", data_, "UID", PropCode::Text);
   }
 
   /// A record of 172 zero bytes stands for the zone that the user's mailbox is set to.
@@ -161,8 +130,8 @@ class AppointmentUpdate {
       Set("PR_START_DATE", Local(*start_));
       Set("PR_END_DATE", Local(*end_));
     } else {
-      SetFromElement("PR_START_DATE", data_, "StartTime", DeviceValue::Time);
-      SetFromElement("PR_END_DATE", data_, "EndTime", DeviceValue::Time);
+      SetFromElement("PR_START_DATE", data_, "StartTime", PropCode::CompactTime);
+      SetFromElement("PR_END_DATE", data_, "EndTime", PropCode::CompactTime);
     }
   }
 
@@ -218,9 +187,9 @@ class AppointmentUpdate {
     Set("PR_BNP_IsRecurring", int32_t{recurrence ? 1 : 0});
     if (!recurrence) return;
 
-    SetFromElement("PR_BNP_RecurrenceType", recurrence, "Recurrence_Type", DeviceValue::Integer);
-    SetFromElement("PR_BNP_RecurrenceInstance", recurrence, "Recurrence_WeekOfMonth", DeviceValue::Integer);
-    SetFromElement("PR_BNP_RecurrenceInterval", recurrence, "Recurrence_Interval", DeviceValue::Integer, "1");
+    SetFromElement("PR_BNP_RecurrenceType", recurrence, "Recurrence_Type", PropCode::Integer);
+    SetFromElement("PR_BNP_RecurrenceInstance", recurrence, "Recurrence_WeekOfMonth", PropCode::Integer);
+    SetFromElement("PR_BNP_RecurrenceInterval", recurrence, "Recurrence_Interval", PropCode::Integer, "1");
 
     // Masks and days are kept for the UTC start; the device's are for its wall clock. An all-day series stays on the
     // wall clock, as its times do.
@@ -242,14 +211,14 @@ class AppointmentUpdate {
       if (moved) value = AdjustDOWMask(value, start_minute_, bias);
       Set("PR_BNP_RecurrenceDayOfWeekMask", value);
     }
-    SetFromElement("PR_BNP_Occurrences", recurrence, "Recurrence_Occurrences", DeviceValue::Integer);
+    SetFromElement("PR_BNP_Occurrences", recurrence, "Recurrence_Occurrences", PropCode::Integer);
 
     if (zoned_ && start_ && all_day_) {
       Set("PR_BNP_PatternStartDate", Local(*start_));
     } else {
-      SetFromElement("PR_BNP_PatternStartDate", data_, "StartTime", DeviceValue::Time);
+      SetFromElement("PR_BNP_PatternStartDate", data_, "StartTime", PropCode::CompactTime);
     }
-    SetFromElement("PR_BNP_PatternEndDate", recurrence, "Recurrence_Until", DeviceValue::Time);
+    SetFromElement("PR_BNP_PatternEndDate", recurrence, "Recurrence_Until", PropCode::CompactTime);
     const bool no_end = !recurrence.Child("Recurrence_Until") && !recurrence.Child("Recurrence_Occurrences");
     Set("PR_BNP_NoEndDate", int32_t{no_end ? 1 : 0});
   }
