@@ -7,6 +7,7 @@
 #include "protocols/activesync/activesync_handler.h"
 #include "protocols/activesync/autodiscover/autodiscover_handler.h"
 #include "protocols/dav/framework/dav_handlers.h"
+#include "protocols/syncml/syncml_handler.h"
 
 namespace ombrelin {
 namespace {
@@ -26,6 +27,7 @@ struct ChainLink {
 using enum AccessGrant;
 
 const ChainLink kChain[] = {
+    {ProcessSyncMLMessage, {NotAsked}},
     {AS_ProcessMessage, {ActiveSyncLogin}},
     {AutoDiscover_ProcessMessage, {Login, Autodiscover}},
     {ProcessFileRootMessage, {Login}},
