@@ -210,3 +210,21 @@ def test_dumps_leave_out_the_credentials(dav):
     credentials = basic(JO).split()[1]
     for path in dumps:
         assert credentials not in path.read_text(errors="replace")
+
+
+def test_the_address_list_lists_its_entries_with_their_cards(dav):
+    dav.sql("INSERT INTO directory_entries VALUES (?, ?, ?)", "pat-1", "example.test", 7)
+    for name, value in [("DISPLAYNAME", "Pat <Q> & Co"), ("EMAIL", "pat@example.test")]:
+        dav.sql("INSERT INTO directory_properties VALUES (?, ?, ?)", "pat-1", name, value)
+    dav.sql("INSERT INTO directory_entries VALUES (?, ?, ?)", "elsewhere", "other.test", 1)
+    gal = "/dav/addressbooks/user/jo@example.test/$VCFROOT/"
+    body = ('<propfind xmlns="DAV:" xmlns:V="urn:ietf:params:xml:ns:carddav"><prop><getetag/><V:address-data/>'
+            "</prop></propfind>")
+    listing = dict(responses(propfind(dav, gal, "1", body=body)))
+    collection = gal.replace("$", "%24")
+    assert {collection, collection + "pat-1"} <= set(listing)
+    assert collection + "elsewhere" not in listing
+    entry = listing[collection + "pat-1"]
+    assert entry["{DAV:}getetag"].text == '"7"'
+    card = entry["{urn:ietf:params:xml:ns:carddav}address-data"].text
+    assert "FN:Pat <Q> & Co\n" in card and "EMAIL;PREF;INTERNET:pat@example.test" in card
