@@ -228,3 +228,23 @@ def test_the_address_list_lists_its_entries_with_their_cards(dav):
     assert entry["{DAV:}getetag"].text == '"7"'
     card = entry["{urn:ietf:params:xml:ns:carddav}address-data"].text
     assert "FN:Pat <Q> & Co\n" in card and "EMAIL;PREF;INTERNET:pat@example.test" in card
+
+
+@pytest.mark.parametrize("rights", [None, "R", "F"])
+def test_a_shared_calendar_is_listed_only_for_those_it_is_shared_with(dav, rights):
+    from shares import share_calendar
+    share_calendar(dav, rights)
+    (dav.mailbox(AL) / "Private").mkdir()
+    (dav.mailbox(AL) / "Private" / "_options.xml").write_text(
+        "<options><container-class>IPF.Appointment</container-class></options>")
+    event = ("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:al-1\r\nDTSTART:20270105T100000Z\r\n"
+             "DTEND:20270105T110000Z\r\nSUMMARY:Al\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n")
+    assert dav.request("PUT", "/calendars/al@example.test/", event, user=AL).status == 201
+    calendar = "/dav/calendars/user/al@example.test/Calendar/"
+    answer = propfind(dav, calendar, "1")
+    if rights is None:
+        assert answer.status == 401
+        return
+    assert len([href for href, _ in responses(answer) if href.endswith(".CAL")]) == 1
+    home = [href for href, _ in responses(propfind(dav, "/dav/calendars/user/al@example.test/", "1"))]
+    assert calendar in home and "/dav/calendars/user/al@example.test/Private/" not in home
