@@ -228,6 +228,9 @@ def test_the_address_list_lists_its_entries_with_their_cards(dav):
     assert entry["{DAV:}getetag"].text == '"7"'
     card = entry["{urn:ietf:params:xml:ns:carddav}address-data"].text
     assert "FN:Pat <Q> & Co\n" in card and "EMAIL;PREF;INTERNET:pat@example.test" in card
+    (href, single), = responses(propfind(dav, gal + "pat-1", body=body))
+    assert (href, single["{DAV:}getetag"].text) == (collection + "pat-1", '"7"')
+    assert propfind(dav, gal + "elsewhere", body=body).status == 404
 
 
 @pytest.mark.parametrize("rights", [None, "R", "F"])
