@@ -251,3 +251,13 @@ def test_a_shared_calendar_is_listed_only_for_those_it_is_shared_with(dav, right
     assert len([href for href, _ in responses(answer) if href.endswith(".CAL")]) == 1
     home = [href for href, _ in responses(propfind(dav, "/dav/calendars/user/al@example.test/", "1"))]
     assert calendar in home and "/dav/calendars/user/al@example.test/Private/" not in home
+
+
+def test_what_is_not_built_says_so(dav):
+    answer = propfind(dav, "/directory/x")
+    assert (answer.status, answer.reason) == (503, "Not Implemented")
+    shared = '<?xml version="1.0"?><E:addressbook-findshared xmlns:E="http://addressbookserver.org/ns/"/>'
+    assert dav.request("REPORT", "/tessaroute/principals/jo@example.test/", shared).status == 503
+    dav.configure(service={"CardDAV Status": 0})
+    dav.restart()
+    assert propfind(dav, "/dav/addressbooks/user/jo@example.test/Contacts/").status == 401
