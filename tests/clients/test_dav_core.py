@@ -254,6 +254,8 @@ def test_a_shared_calendar_is_listed_only_for_those_it_is_shared_with(dav, right
 
 
 def test_what_is_not_built_says_so(dav):
+    acl = dav.request("ACL", HOME + "Calendar/", '<D:acl xmlns:D="DAV:"/>')
+    assert (acl.status, acl.body) == (200, b"")
     answer = propfind(dav, "/directory/x")
     assert (answer.status, answer.reason) == (503, "Not Implemented")
     shared = '<?xml version="1.0"?><E:addressbook-findshared xmlns:E="http://addressbookserver.org/ns/"/>'
