@@ -210,3 +210,56 @@ def test_dumps_leave_out_the_credentials(dav):
     credentials = basic(JO).split()[1]
     for path in dumps:
         assert credentials not in path.read_text(errors="replace")
+
+
+def test_the_address_list_lists_its_entries_with_their_cards(dav):
+    dav.sql("INSERT INTO directory_entries VALUES (?, ?, ?)", "pat-1", "example.test", 7)
+    for name, value in [("DISPLAYNAME", "Pat <Q> & Co"), ("EMAIL", "pat@example.test")]:
+        dav.sql("INSERT INTO directory_properties VALUES (?, ?, ?)", "pat-1", name, value)
+    dav.sql("INSERT INTO directory_entries VALUES (?, ?, ?)", "elsewhere", "other.test", 1)
+    gal = "/dav/addressbooks/user/jo@example.test/$VCFROOT/"
+    body = ('<propfind xmlns="DAV:" xmlns:V="urn:ietf:params:xml:ns:carddav"><prop><getetag/><V:address-data/>'
+            "</prop></propfind>")
+    listing = dict(responses(propfind(dav, gal, "1", body=body)))
+    collection = gal.replace("$", "%24")
+    assert {collection, collection + "pat-1"} <= set(listing)
+    assert collection + "elsewhere" not in listing
+    entry = listing[collection + "pat-1"]
+    assert entry["{DAV:}getetag"].text == '"7"'
+    card = entry["{urn:ietf:params:xml:ns:carddav}address-data"].text
+    assert "FN:Pat <Q> & Co\n" in card and "EMAIL;PREF;INTERNET:pat@example.test" in card
+    (href, single), = responses(propfind(dav, gal + "pat-1", body=body))
+    assert (href, single["{DAV:}getetag"].text) == (collection + "pat-1", '"7"')
+    assert propfind(dav, gal + "elsewhere", body=body).status == 404
+
+
+@pytest.mark.parametrize("rights", [None, "R", "F"])
+def test_a_shared_calendar_is_listed_only_for_those_it_is_shared_with(dav, rights):
+    from shares import share_calendar
+    share_calendar(dav, rights)
+    (dav.mailbox(AL) / "Private").mkdir()
+    (dav.mailbox(AL) / "Private" / "_options.xml").write_text(
+        "<options><container-class>IPF.Appointment</container-class></options>")
+    event = ("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:al-1\r\nDTSTART:20270105T100000Z\r\n"
+             "DTEND:20270105T110000Z\r\nSUMMARY:Al\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n")
+    assert dav.request("PUT", "/calendars/al@example.test/", event, user=AL).status == 201
+    calendar = "/dav/calendars/user/al@example.test/Calendar/"
+    answer = propfind(dav, calendar, "1")
+    if rights is None:
+        assert answer.status == 401
+        return
+    assert len([href for href, _ in responses(answer) if href.endswith(".CAL")]) == 1
+    home = [href for href, _ in responses(propfind(dav, "/dav/calendars/user/al@example.test/", "1"))]
+    assert calendar in home and "/dav/calendars/user/al@example.test/Private/" not in home
+
+
+def test_what_is_not_built_says_so(dav):
+    acl = dav.request("ACL", HOME + "Calendar/", '<D:acl xmlns:D="DAV:"/>')
+    assert (acl.status, acl.body) == (200, b"")
+    answer = propfind(dav, "/directory/x")
+    assert (answer.status, answer.reason) == (503, "Not Implemented")
+    shared = '<?xml version="1.0"?><E:addressbook-findshared xmlns:E="http://addressbookserver.org/ns/"/>'
+    assert dav.request("REPORT", "/tessaroute/principals/jo@example.test/", shared).status == 503
+    dav.configure(service={"CardDAV Status": 0})
+    dav.restart()
+    assert propfind(dav, "/dav/addressbooks/user/jo@example.test/Contacts/").status == 401

@@ -28,8 +28,12 @@ std::string_view ResourcePostoffice(const MESSAGECOMMANDPACK& command) {
 }
 
 /// Whether the URI ends in an item's name: what follows its user "@" postoffice segment holds a ".". A folder whose
-/// name holds one is still a folder.
+/// name holds one is still a folder, and an entry of the address list is an item without one.
 bool IsItemRequest(const Walk& walk) {
+  // The address list's entries need no "." to be entries.
+  if (walk.Attributes.IsGAL) {
+    return !EqualsNoCase(GetFileNameFromPath(RemoveTrailingSlashes(walk.Path)), TrimLeft(kAddressListDirectory, "/"));
+  }
   std::string_view rest = walk.Path;
   if (const size_t at = rest.find('@'); at != npos) {
     const size_t slash = rest.find('/', at);
