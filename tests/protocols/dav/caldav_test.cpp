@@ -1,7 +1,9 @@
 #include <gmock/gmock.h>
 
+#include "foundation/dates.h"
 #include "foundation/xml_document.h"
 #include "platform/file_system.h"
+#include "protocols/dav/caldav/calendar_text.h"
 #include "protocols/dav/caldav/dav_query.h"
 #include "protocols/dav/caldav/item_versions.h"
 #include "protocols/dav/caldav/meeting_invitation.h"
@@ -131,6 +133,41 @@ TEST_F(CalDAVItems, TheSenderOfAnInvitationIsOneOfTheLoginsAddresses) {
   EXPECT_THAT(mail[0], HasSubstr("Subject: HiBcc: e@vil.test\r\n"));
   EXPECT_THAT(mail[0], Not(HasSubstr("\r\nBcc:")));
   EXPECT_THAT(mail[0], HasSubstr("Received: from ([127.0.0.1]) with Tessaroute DAV; "));
+}
+
+TEST_F(CalDAVItems, CalendarTextIsTheStoredOneOrMadeFromTheProperties) {
+  const std::string zone = "BEGIN:VTIMEZONE\r\nTZID:Berlin\r\nEND:VTIMEZONE\r\n";
+  const std::string stored =
+      StringReplaceAll(Meeting("20240301T100000Z", "DESCRIPTION:a\x01b \xff\n"), "BEGIN:VEVENT", zone + "BEGIN:VEVENT");
+  const UploadResult uploaded = ProcessUploadedAppointment(Put(stored), "");
+  ASSERT_EQ(uploaded.Outcome, UploadOutcome::Created);
+
+  auto calendar = ItemSandbox::Open("Calendar");
+  ASSERT_TRUE(calendar->SelectItem(uploaded.ItemID));
+  const auto text = ReturnVCALENDARProp(calendar->CurrentItem(), ObjectClass::Appointment, true);
+  ASSERT_TRUE(text);
+  EXPECT_THAT(*text, HasSubstr("UID:meet-1"));
+  EXPECT_THAT(*text, Not(HasSubstr("\x01")));
+  EXPECT_THAT(*text, Not(HasSubstr("\xff")));
+
+  // A zone that two items share is sent once.
+  std::string zones, components;
+  StoreItem_GetAppointmentData(calendar->CurrentItem(), zones, components, ObjectClass::Appointment, true);
+  StoreItem_GetAppointmentData(calendar->CurrentItem(), zones, components, ObjectClass::Appointment, true);
+  EXPECT_EQ(zones, zone);
+  EXPECT_EQ(CalendarEnvelope(zones, components).find("BEGIN:VCALENDAR\r\nPRODID:-//Tessaroute Calendar V1.1//EN"), 0U);
+
+  // An appointment that another service made from its properties alone.
+  ASSERT_TRUE(calendar->CreateItem("BARE.CAL"));
+  calendar->SetProperty("PR_SUBJECT", "Bare");
+  calendar->SetProperty("PR_START_DATE", *ConvertVCALTimetoFILETIME("20240305T100000Z"));
+  calendar->SetProperty("PR_END_DATE", *ConvertVCALTimetoFILETIME("20240305T110000Z"));
+  ASSERT_TRUE(calendar->CommitItem());
+  const auto made = ReturnVCALENDARProp(calendar->CurrentItem(), ObjectClass::Appointment, true);
+  ASSERT_TRUE(made);
+  EXPECT_THAT(*made, HasSubstr("BEGIN:VEVENT"));
+  EXPECT_THAT(*made, HasSubstr("SUMMARY:Bare"));
+  EXPECT_THAT(*made, HasSubstr("DTSTART:20240305T100000Z"));
 }
 
 TEST(CompareAppointments, TellsWhatAttendeesMustHearOf) {

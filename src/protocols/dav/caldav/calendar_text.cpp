@@ -40,9 +40,7 @@ std::string Rewrapped(std::string_view name, std::string_view inner) {
 
 std::string GenerateFromProperties(const IndexItem& item, ObjectClass object_class) {
   if (object_class == ObjectClass::Task) return GenerateVToDoFromStoreItemProps(item);
-  const auto event = GetAppointmentPropertiesFromStoreItemProps(item);
-  return Concat("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Tessaroute Calendar V1.1//EN",
-                event ? serializeEventProperties(*event) : "", "\r\nEND:VCALENDAR\r\n");
+  return GenerateVEVENTFromStoreItemProps(item).value_or("");
 }
 
 }  // namespace
