@@ -263,3 +263,15 @@ def test_what_is_not_built_says_so(dav):
     dav.configure(service={"CardDAV Status": 0})
     dav.restart()
     assert propfind(dav, "/dav/addressbooks/user/jo@example.test/Contacts/").status == 401
+
+
+def test_quotas_are_told_in_bytes_beyond_four_gibibytes(dav):
+    body = '<propfind xmlns="DAV:"><prop><quota-available-bytes/><quota-used-bytes/></prop></propfind>'
+    quota = lambda: responses(propfind(dav, "/", body=body))[0][1]["{DAV:}quota-available-bytes"].text
+    assert quota() == str(1000000 * 1024)
+    dav.sql("UPDATE mailboxes SET quota = ? WHERE name = 'jo'", 8000000)
+    assert quota() == str(8000000 * 1024)
+    (dav.mailbox() / "_DIRSIZE.TMP").write_text("5000000\n")
+    used = responses(propfind(dav, "/", body=body))[0][1]["{DAV:}quota-used-bytes"].text
+    assert int(used) >= 5000000 * 1024
+    assert propfind(dav, HOME + "Calendar/", body=body).text.count("quota-available-bytes") == 1
