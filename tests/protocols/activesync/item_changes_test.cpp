@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
+#include "foundation/base64.h"
 #include "foundation/strings.h"
 #include "protocols/activesync/activesync_handler.h"
 #include "protocols/activesync/items/item_conversion.h"
@@ -136,6 +137,13 @@ TEST_F(ItemChangesTest, AFullChangeOfAContactClearsOnlyNamesAndAddresses) {
     ASSERT_TRUE(folder->SelectItem("A.VCF"));
     EXPECT_TRUE(StoreItem_GetTime(folder->CurrentItem(), "PR_ANNIVERSARY"));
   }
+
+  // Only a picture that is an image is sent.
+  const std::string png = ToBase64("\x89PNG\r\n\x1A\n" + std::string(40, 'p'));
+  Apply("Contacts", "A.VCF", Concat("<Picture>", png, "</Picture>"));
+  EXPECT_EQ(Text(Xml("Contacts", "A.VCF"), "Contacts:Picture"), png);
+  Apply("Contacts", "A.VCF", Concat("<Picture>", ToBase64("not an image"), "</Picture>"));
+  EXPECT_THAT(Xml("Contacts", "A.VCF"), Not(HasSubstr("Picture")));
 
   Apply("Contacts", "A.VCF", "<LastName>Sample</LastName>");
   xml = Xml("Contacts", "A.VCF");

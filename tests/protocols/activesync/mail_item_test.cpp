@@ -4,11 +4,13 @@
 #include <pugixml.hpp>
 
 #include "foundation/base64.h"
+#include "foundation/dates.h"
 #include "foundation/strings.h"
 #include "protocols/activesync/activesync_handler.h"
 #include "protocols/activesync/items/file_reference.h"
 #include "protocols/activesync/items/item_conversion.h"
 #include "protocols/activesync/items/meeting_request.h"
+#include "protocols/activesync/items/property_writers.h"
 #include "protocols/activesync/request.h"
 #include "store/index/direct_operations.h"
 #include "support/http_requests.h"
@@ -226,6 +228,51 @@ TEST_F(MailItemTest, DescribesAMeetingRequest) {
   EXPECT_EQ(id.substr(0, 4), std::string("\x04\x00\x00\x00", 4));
   EXPECT_EQ(id.substr(36, 4), std::string("\x0F\x00\x00\x00", 4));
   EXPECT_EQ(id.substr(40), std::string("vCal-Uid\x01\x00\x00\x00u1\x00", 15));
+}
+
+TEST(PropertyCodes, ConvertBothWays) {
+  const FileTime march = *ConvertVCALTimetoFILETIME("20240305T140709Z");
+  const struct {
+    PropCode Code;
+    PropertyValue Value;
+    const char* Written;
+  } out[] = {
+      {PropCode::CompactTime, march, "20240305T140709Z"},
+      {PropCode::CompactTime, UnixTimeToFileTime(2147483647), ""},
+      {PropCode::DelimitedTime, FileTime(), ""},
+      {PropCode::DelimitedTime, march, "2024-03-05T14:07:09.000Z"},
+      {PropCode::Importance, "3", "1"},
+      {PropCode::Importance, "1", "2"},
+      {PropCode::Importance, "5", "0"},
+      {PropCode::Importance, "7", "1"},
+      {PropCode::Level, 7, "0"},
+      {PropCode::Level, 2, "2"},
+      {PropCode::Boolean, 5, "1"},
+      {PropCode::Address, "no address", ""},
+      {PropCode::Guid, "AB-CD", "ABCD"},
+      {PropCode::Text, "=?UTF-8?Q?Gr=C3=BC=C3=9Fe?=",
+       "Gr\xC3\xBC\xC3\x9F"
+       "e"},
+  };
+  for (const auto& c : out) {
+    AS_Writer xml;
+    AS_WriteProp(xml, "V", c.Code, c.Value);
+    const std::string expected = *c.Written ? Concat("<V><![CDATA[", c.Written, "]]></V>") : "";
+    EXPECT_EQ(xml.Xml(), expected) << static_cast<int>(c.Code);
+  }
+
+  EXPECT_EQ(AS_ConvertToStoreValue("2024-03-05T14:07:09.000Z", PropCode::CompactTime), PropertyValue(march));
+  EXPECT_EQ(AS_ConvertToStoreValue("\"Ann\" <ann@example.test>", PropCode::Address), PropertyValue("ann@example.test"));
+  EXPECT_EQ(AS_ConvertToStoreValue("Gr\xC3\xBC\xC3\x9F"
+                                   "e",
+                                   PropCode::Text),
+            PropertyValue("=?UTF-8?Q?Gr=C3=BC=C3=9Fe?="));
+  EXPECT_EQ(AS_ConvertToStoreValue("Gr\xC3\xBC\xC3\x9F"
+                                   "e",
+                                   PropCode::Verbatim),
+            PropertyValue("Gr\xC3\xBC\xC3\x9F"
+                          "e"));
+  EXPECT_EQ(AS_ConvertToStoreValue("0", PropCode::Boolean), PropertyValue(0));
 }
 
 }  // namespace
