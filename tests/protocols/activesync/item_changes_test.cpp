@@ -177,6 +177,8 @@ TEST_F(ItemChangesTest, ATaskKeepsItsImportanceAndCompletion) {
   EXPECT_EQ(Text(xml, "Tasks:Subject"), "Pay");
   EXPECT_EQ(Text(xml, "Tasks:Complete"), "1");
   EXPECT_EQ(Text(xml, "Tasks:DueDate"), "2024-03-08T00:00:00.000Z");
+  EXPECT_THAT(xml, Not(HasSubstr("Tasks:StartDate")));
+  EXPECT_THAT(xml, Not(HasSubstr("Tasks:Sensitivity")));
   const auto folder = ItemSandbox::Open("Tasks", StoreKind::Tasks);
   ASSERT_TRUE(folder->SelectItem("A.TSK"));
   EXPECT_EQ(StoreItem_GetInteger(folder->CurrentItem(), "PR_BNP_Status"), 2);

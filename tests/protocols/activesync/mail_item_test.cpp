@@ -12,6 +12,7 @@
 #include "protocols/activesync/items/meeting_request.h"
 #include "protocols/activesync/items/property_writers.h"
 #include "protocols/activesync/request.h"
+#include "protocols/activesync/response.h"
 #include "store/index/direct_operations.h"
 #include "support/http_requests.h"
 #include "support/indexed_folder.h"
@@ -20,6 +21,7 @@
 namespace ombrelin {
 namespace {
 
+using namespace std::string_literals;
 using testing::IsEmpty;
 
 /// An item's elements, parsed with CR LF and every byte kept.
@@ -155,6 +157,21 @@ TEST_F(MailItemTest, CutsABodyAsTheDevicePrefers) {
     EXPECT_EQ(item.Text("AirSyncBase:Body/AirSyncBase:Truncated"), c.Truncated);
     EXPECT_EQ(item.Text("AirSyncBase:Body/AirSyncBase:Data"), html.substr(0, c.DataSize));
   }
+
+  const DeviceOptions preview = Preferring("<BodyPreference><Type>2</Type><Preview>5</Preview></BodyPreference>");
+  // Five characters of the message's text, in which the paragraph begins with a line break.
+  EXPECT_EQ(Elements(*Get("A.MAI", preview)).Text("AirSyncBase:Body/AirSyncBase:Preview"), "\r\nxxx");
+}
+
+TEST_F(MailItemTest, SendsTheRowOfAMessageWhoseFileIsGone) {
+  Deliver("A.MAI", ShortMessage("Kept"), "\\SEEN");
+  ASSERT_TRUE(RemoveFile(folder_.Path("A.MAI")));
+  const Elements item(*Get("A.MAI"));
+  EXPECT_EQ(item.Text("Email:Subject"), "Kept");
+  EXPECT_EQ(item.Text("Email:Read"), "1");
+  EXPECT_EQ(item.Text("Email:MessageClass"), "IPM.Note");
+  EXPECT_EQ(item.Text("AirSyncBase:NativeBodyType"), "1");
+  EXPECT_FALSE(item.Has("AirSyncBase:Body"));
 }
 
 TEST_F(MailItemTest, SendsAWholeMessageByteForByte) {
@@ -175,6 +192,36 @@ TEST_F(MailItemTest, SendsAWholeMessageByteForByte) {
   EXPECT_EQ(text.Text("AirSyncBase:Body/AirSyncBase:Data"),
             "Gr\xC3\xBC\xC3\x9F"
             "e ]]> \r\nline two\r\n");
+}
+
+TEST_F(MailItemTest, SendsAWholeMessageAsAPartOfAMultipartAnswer) {
+  const std::string message = "Subject: x\r\nMIME-Version: 1.0\r\n\r\n\x00\x01\xFE]]>\r\n.\n\r"s;
+  Deliver("A.MAI", message);
+  MESSAGECOMMANDPACK command =
+      InitMessageCommandPack(RawRequest("POST /Microsoft-Server-ActiveSync?Cmd=ItemOperations&DeviceId=Phone",
+                                        "MS-ASProtocolVersion: 14.0\r\nMS-ASAcceptMultiPart: T\r\n"));
+  command.Postoffice = "po";
+  command.Mailbox = "jo";
+  const auto response = std::make_shared<AS_HTTPResponse>(command);
+  response->DefaultNamespace = "ItemOperations";
+  for (const AS_CodePage page : {AS_CodePage::ItemOperations, AS_CodePage::Email, AS_CodePage::AirSyncBase}) {
+    response->Pages.Add(page);
+  }
+
+  STOREINDEXTYPE index;
+  ASSERT_TRUE(folder_.Snapshot(index));
+  const DeviceOptions options = Preferring("<BodyPreference><Type>4</Type></BodyPreference>", AS_MimeSupport::Always);
+  const auto data = AS_GetItemAsString(index, "A.MAI",
+                                       {.Request = response->Request, .Options = options, .Response = response.get()});
+  ASSERT_TRUE(data);
+  const Elements item(*data);
+  EXPECT_EQ(item.Text("AirSyncBase:Body/Part"), "1");
+  EXPECT_FALSE(item.Has("AirSyncBase:Body/AirSyncBase:Data"));
+
+  AS_Writer xml = response->StartBody("ItemOperations");
+  xml.Append(data->Xml);
+  response->SetBody(std::move(xml));
+  EXPECT_THAT(response->ProcessPostResponse().Text, testing::EndsWith(message));
 }
 
 TEST_F(MailItemTest, ListsAttachmentsWithReferences) {
