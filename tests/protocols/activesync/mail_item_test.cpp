@@ -66,6 +66,9 @@ DeviceOptions Preferring(std::string_view preferences, AS_MimeSupport mime = AS_
 
 class MailItemTest : public testing::Test {
  protected:
+  explicit MailItemTest(std::string_view settings = {})
+      : sandbox_(
+            Concat("ActiveSync = 1\n\"ActiveSync Allow Attachments\" = 1\n\"Categories Support\" = 2\n", settings)) {}
   ~MailItemTest() override { UnInitialize_ActiveSync(); }
 
   void Deliver(std::string_view id, std::string_view message, std::string_view flags = {}) {
@@ -82,7 +85,7 @@ class MailItemTest : public testing::Test {
     return AS_GetItemAsString(index, id, {.Request = request, .Options = options, .Mode = mode});
   }
 
-  Sandbox sandbox_{"ActiveSync = 1\n\"ActiveSync Allow Attachments\" = 1\n\"Categories Support\" = 2\n"};
+  Sandbox sandbox_;
   IndexedFolder folder_{sandbox_};
 };
 
@@ -161,6 +164,21 @@ TEST_F(MailItemTest, CutsABodyAsTheDevicePrefers) {
   const DeviceOptions preview = Preferring("<BodyPreference><Type>2</Type><Preview>5</Preview></BodyPreference>");
   // Five characters of the message's text, in which the paragraph begins with a line break.
   EXPECT_EQ(Elements(*Get("A.MAI", preview)).Text("AirSyncBase:Body/AirSyncBase:Preview"), "\r\nxxx");
+}
+
+class EnforcedTruncationTest : public MailItemTest {
+ protected:
+  EnforcedTruncationTest() : MailItemTest("\"ActiveSync Plain Text Truncation Size\" = 4\n") {}
+};
+
+TEST_F(EnforcedTruncationTest, CutsAPlainBodyThatTheDeviceDidNotAskFor) {
+  Deliver("A.MAI", ShortMessage("a"));
+  const Elements unasked(*Get("A.MAI"));
+  EXPECT_EQ(unasked.Text("AirSyncBase:Body/AirSyncBase:Truncated"), "1");
+  EXPECT_EQ(unasked.Text("AirSyncBase:Body/AirSyncBase:Data"), "Hell");
+
+  const Elements asked(*Get("A.MAI", Preferring("<BodyPreference><Type>1</Type></BodyPreference>")));
+  EXPECT_EQ(asked.Text("AirSyncBase:Body/AirSyncBase:Data"), "Hello.\r\n");
 }
 
 TEST_F(MailItemTest, SendsTheRowOfAMessageWhoseFileIsGone) {
