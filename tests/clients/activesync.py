@@ -137,3 +137,82 @@ class Device:
         """Fetches and acknowledges the policy, and sends its key from now on."""
         offered = self.ask_for_policy().findtext("Policies/Policy/PolicyKey")
         self.policy_key = self.ask_for_policy(offered).findtext("Policies/Policy/PolicyKey")
+
+
+class Collection:
+    """What a device holds of one folder: its key, and each item's ApplicationData by its ServerId."""
+
+    def __init__(self, collection_id):
+        self.id = collection_id
+        self.key = "0"
+        self.items = {}
+        self.added = {}  # ClientId -> ServerId, from the answers to Adds
+        self.statuses = []  # of the device's commands, in order: (command, status)
+
+    def request(self, window=None, commands="", options="", get_changes=None):
+        fields = f"<SyncKey>{self.key}</SyncKey><CollectionId>{escape(self.id)}</CollectionId>"
+        if get_changes is not None:
+            fields += f"<GetChanges>{int(get_changes)}</GetChanges>"
+        if window is not None:
+            fields += f"<WindowSize>{window}</WindowSize>"
+        if options:
+            fields += f"<Options>{options}</Options>"
+        if commands:
+            fields += f"<Commands>{commands}</Commands>"
+        return f"<Collection>{fields}</Collection>"
+
+    def apply(self, element):
+        """Takes this collection's element of an answer."""
+        status = element.findtext("Status")
+        if status == "3":
+            self.key, self.items = "0", {}
+            return status
+        self.key = element.findtext("SyncKey", self.key)
+        for command in element.find("Commands") or []:
+            server_id = command.findtext("ServerId")
+            if command.tag in ("Add", "Change"):
+                assert command.tag == "Change" or server_id not in self.items, f"{server_id} sent twice"
+                self.items[server_id] = command.find("ApplicationData")
+            elif command.tag in ("Delete", "SoftDelete"):
+                self.items.pop(server_id, None)
+        for response in element.find("Responses") or []:
+            self.statuses.append((response.tag, response.findtext("Status")))
+            if response.tag == "Add" and response.findtext("Status") == "1":
+                self.added[response.findtext("ClientId")] = response.findtext("ServerId")
+        return status
+
+
+def sync_body(collections, wait=None, global_window=None, partial=False):
+    body = f"<Collections>{''.join(collections)}</Collections>"
+    if wait is not None:
+        body += f"<Wait>{wait}</Wait>"
+    if global_window is not None:
+        body += f"<WindowSize>{global_window}</WindowSize>"
+    if partial:
+        body += "<Partial/>"
+    return body
+
+
+def sync(device, *collections, wait=None, global_window=None, commands=None, **fields):
+    """One Sync of the collections from their keys, whose answer they take. Gives the answer's root, None when empty.
+    `commands` maps a collection to the commands that it sends; `fields` go to each collection's element."""
+    commands = commands or {}
+    elements = [collection.request(commands=commands.get(collection, ""), **fields) for collection in collections]
+    answer = device.command("Sync", sync_body(elements, wait=wait, global_window=global_window))
+    if answer is not None:
+        by_id = {collection.id: collection for collection in collections}
+        for element in answer.findall("Collections/Collection"):
+            by_id[element.findtext("CollectionId")].apply(element)
+    return answer
+
+
+def sync_until_done(device, collection, window=None, patience=1000):
+    """Syncs the collection until nothing more is available, from key 0 when it has none yet."""
+    if collection.key == "0":
+        sync(device, collection)
+    for _ in range(patience):
+        answer = sync(device, collection, window=window)
+        element = answer.find("Collections/Collection") if answer is not None else None
+        if element is None or element.find("MoreAvailable") is None:
+            return answer
+    raise AssertionError("MoreAvailable never ended")

@@ -63,6 +63,16 @@ bool UseIncrementalSyncKeys() {
   return Kept([] { return Number("ActiveSync Use Incremental Sync Keys", 1) != 0; });
 }
 
+bool CollectionCacheMode() {
+  return Kept([] { return Number("ActiveSync Collection Cache Mode", 0) == 1; });
+}
+
+std::int64_t MaximumCollectionResponseLength() {
+  return Kept([] {
+    return std::int64_t{GetRegistryWord(kServerKey, "ActiveSync Collection Response Max KB").value_or(20971520)};
+  });
+}
+
 bool InitialFolderSyncResetsCache() {
   return Kept([] { return Number("ActiveSync Initial FolderSync Resets Cache", 0) != 0; });
 }

@@ -21,6 +21,10 @@ int PermitPreviousSyncKey();
 bool TreatRepeatSyncAsNewSync();
 /// "ActiveSync Use Incremental Sync Keys": resume keys carry a counter.
 bool UseIncrementalSyncKeys();
+/// "ActiveSync Collection Cache Mode" is 1: a collection's index stays loaded between Syncs.
+bool CollectionCacheMode();
+/// "ActiveSync Collection Response Max KB": the most bytes of items in one Sync answer. Counted in bytes, as it stands.
+std::int64_t MaximumCollectionResponseLength();
 /// "ActiveSync Initial FolderSync Resets Cache".
 bool InitialFolderSyncResetsCache();
 /// "Backup State Docs": a collection's state document is copied for every key answered.

@@ -1,0 +1,255 @@
+#include "protocols/activesync/collections/client_changes.h"
+
+#include <algorithm>
+#include <array>
+
+#include "foundation/errors.h"
+#include "foundation/strings.h"
+#include "protocols/activesync/collections/collection_sync_data.h"
+#include "protocols/activesync/collections/collection_work.h"
+#include "protocols/activesync/device/device_cache.h"
+#include "protocols/activesync/items/item_conversion.h"
+#include "protocols/activesync/response.h"
+#include "protocols/activesync/server_ids.h"
+#include "store/folders/folder_names.h"
+#include "store/index/copy_items.h"
+#include "store/index/index_rows.h"
+#include "store/index/item_kind.h"
+
+namespace ombrelin {
+namespace {
+
+constexpr std::array<std::string_view, 3> kDiscreteProperties = {"Read", "Categories", "Flag"};
+constexpr std::string_view kDeletedItems = "/Deleted Items";
+constexpr int kStatusConversionError = 6;
+
+// What one command works with.
+struct CommandContext {
+  CollectionSyncData& Collection;
+  STOREINDEXTYPE& Index;
+  AS_Writer& Responses;
+  const CollectionRequest& Request;
+
+  SYNC_Engine& Engine() const { return Collection.Work->Engine; }
+  HTTP_Debug& Dump() const { return Collection.Response.Request.Debug; }
+  std::string_view DeviceType() const { return Collection.Response.Request.Line.DeviceType; }
+};
+
+UpdateMode GetUpdateMode(XmlNode properties) {
+  const std::vector<XmlNode> children = properties.Children();
+  const bool discrete = children.size() <= kDiscreteProperties.size() &&
+                        std::cmp_equal(GetDiscreteUpdatePropCount(properties), children.size());
+  return discrete ? UpdateMode::Discrete : UpdateMode::Full;
+}
+
+// Text messages and notes may stand in a mail folder.
+StoreKind KindOfCommand(XmlNode command, StoreKind folder_kind) {
+  if (EqualsNoCase(command.ChildText("Class").value_or(""), kSmsItemClass)) return StoreKind::Sms;
+  if (ContainsNoCase(command.Child("ApplicationData").ChildText("MessageClass").value_or(""), "Sticky")) {
+    return StoreKind::Notes;
+  }
+  return folder_kind;
+}
+
+FOLDERSYNCITEMTYPE OnDevice(const IndexItem& item) {
+  FOLDERSYNCITEMTYPE entry = DescribeStoreItem(item, item.Kind());
+  entry.State = SyncItemState::OnDevice;
+  return entry;
+}
+
+// Writes the item's row to its file. False, with a note, when it could not.
+bool CommitItem(CommandContext& context, IndexItem& item) {
+  item.SetNodeText("TQ_STATUS", "1");
+  if (StoreIndex_CommitItem(item)) return true;
+  context.Dump().WriteDebugText("StoreIndex_CommitItem: Something went wrong committing an item to the store");
+  return false;
+}
+
+// The item that an earlier attempt of this Add made, if the device is repeating itself.
+std::optional<IndexItem> FindRepeatedAdd(CommandContext& context, std::string_view client_id) {
+  const auto& added = context.Collection.Work->AddedByClientId;
+  const auto known = client_id.empty() ? added.end() : added.find(client_id);
+  if (known == added.end()) return std::nullopt;
+  return context.Index.SortedIndex.SelectNodeByMessageID(known->second);
+}
+
+void ProcessAdd(CommandContext& context, XmlNode command, StoreKind kind) {
+  const std::string client_id = command.ChildText("ClientId").value_or("");
+  std::optional<IndexItem> item = FindRepeatedAdd(context, client_id);
+  const bool is_new = !item;
+  if (is_new) item = StoreIndex_CreateItem(context.Index, GetItemIdByClass(kind), IfRowExists::Fail);
+  if (!item) return;
+
+  const std::string id = item->Id();
+  int status = static_cast<int>(SyncStatus::Success);
+  const auto update = AS_SetItemProperties(context.Index, *item, command.Child("ApplicationData"), UpdateMode::Discrete,
+                                           context.DeviceType());
+  if (!update) {
+    status = kStatusConversionError;
+  } else if (!CommitItem(context, *item)) {
+    status = static_cast<int>(SyncStatus::ServerError);
+  }
+
+  if (status == static_cast<int>(SyncStatus::Success)) {
+    context.Engine().AddToCacheMap(OnDevice(*item));
+    context.Collection.Work->SavedListChanged = true;
+    if (!client_id.empty()) context.Collection.Work->AddedByClientId[client_id] = id;
+    context.Collection.Changes.Added.append(id).append("\r\n");
+  } else if (is_new) {
+    item->RemoveFromIndex();
+  }
+
+  const auto add = context.Responses.Nest("Add");
+  AS_WriteProp(context.Responses, "ClientId", client_id);
+  if (status == static_cast<int>(SyncStatus::Success))
+    AS_WriteProp(context.Responses, "ServerId", ItemId_Filter_Send(id));
+  context.Responses.Status(status);
+}
+
+// A deleted item goes to the mailbox's deleted items, unless it is there already.
+bool MoveToDeletedItems(CommandContext& context, std::string_view id, StoreKind kind) {
+  const SyncFolder& folder = *context.Collection.Folder;
+  StoreCopyData copy{.Postoffice = folder.Postoffice,
+                     .Mailbox = folder.Mailbox,
+                     .SourceFolder = folder.Folder,
+                     .DestFolder = std::string(kDeletedItems),
+                     .Operation = CopyOperation::Move,
+                     .PreserveItemIdsForMoves = false};
+  copy.AddItem(id, kind);
+  const CopyResult result = Direct_StoreIndex_CopyItems_FromExisting(copy, context.Index);
+  return result != CopyResult::Incomplete && copy.Transactions.front().Succeeded;
+}
+
+void ForgetChange(SYNC_Engine& engine, std::string_view id) {
+  for (FOLDERITEMLISTTYPE* list :
+       {&engine.Additions, &engine.Deletions, &engine.SoftDeletions, &engine.Modifications}) {
+    list->Remove(id);
+  }
+}
+
+void ProcessDelete(CommandContext& context, XmlNode command, StoreKind kind) {
+  const std::string sent = command.ChildText("ServerId").value_or("");
+  const std::optional<std::string> id = ItemId_Filter_Recv(sent);
+  bool deleted = false;
+  if (id && context.Index.SortedIndex.HasMessageID(*id)) {
+    StoreIndex_MarkAsDirty(context.Index);
+    const bool as_move =
+        context.Request.DeletesAsMoves && !RelativeFolderMatches(context.Collection.Folder->Folder, kDeletedItems);
+    deleted = as_move ? MoveToDeletedItems(context, *id, kind) : StoreIndex_DeleteItem(context.Index, *id);
+  }
+  if (id) {
+    if (context.Engine().Saved.Remove(*id)) context.Collection.Work->SavedListChanged = true;
+    ForgetChange(context.Engine(), *id);
+    context.Collection.Changes.Deleted.insert(*id);
+  }
+
+  const auto element = context.Responses.Nest("Delete");
+  AS_WriteProp(context.Responses, "ServerId", sent);
+  if (!deleted) context.Responses.Status(SyncStatus::ObjectNotFound);
+}
+
+SyncStatus ChangeItem(CommandContext& context, IndexItem& item, XmlNode data, UpdateMode mode, std::string_view id) {
+  const StoreKind kind = context.Index.MessageClass;
+  const UpdateMode writer_mode = kind == StoreKind::Contacts   ? mode
+                                 : kind == StoreKind::Calendar ? UpdateMode::KeepUid
+                                                               : UpdateMode::Discrete;
+  const auto update = AS_SetItemProperties(context.Index, item, data, writer_mode, context.DeviceType());
+  if (!update) return static_cast<SyncStatus>(kStatusConversionError);
+  if (!CommitItem(context, item)) {
+    context.Dump().WriteDebugText("Status: StoreIndex_CommitItem failed. Returning AS_STATUS_OBJECT_NOT_FOUND");
+    return SyncStatus::ObjectNotFound;
+  }
+  if (!update->FlagChange.empty()) context.Collection.Changes.FlagChanges[update->FlagChange].append(id).append("\r\n");
+  if (context.Engine().Saved.Update(id, {}, OnDevice(item).ModifiedDate))
+    context.Collection.Work->SavedListChanged = true;
+  return SyncStatus::Success;
+}
+
+void ProcessChange(CommandContext& context, XmlNode command) {
+  const std::string sent = command.ChildText("ServerId").value_or("");
+  const std::optional<std::string> id = ItemId_Filter_Recv(sent);
+  const XmlNode data = command.Child("ApplicationData");
+  const UpdateMode mode = GetUpdateMode(data);
+
+  std::optional<IndexItem> item = id ? context.Index.SortedIndex.SelectNodeByMessageID(*id) : std::nullopt;
+  SyncStatus status = SyncStatus::ObjectNotFound;
+  if (item) {
+    status = ChangeItem(context, *item, data, mode, *id);
+  } else if (mode == UpdateMode::Discrete && IsMailKind(context.Index.MessageClass) &&
+             EqualsNoCase(context.DeviceType(), "WindowsOutlook15")) {
+    context.Dump().WriteDebugText(
+        "Status: StoreIndex_GetItemByMessageID failed. Object not found. Silently succeeding due to possible Outlook "
+        "MoveItems bug.");
+    status = SyncStatus::Success;
+  } else {
+    context.Dump().WriteDebugParam_String(
+        "Status: StoreIndex_GetItemByMessageID failed. Returning AS_STATUS_OBJECT_NOT_FOUND for ", sent);
+  }
+
+  if (id && context.Collection.Changes.Deleted.contains(*id)) return;
+  // The server changed it too. The device's values stand, and the server's change follows with them.
+  if (id && context.Engine().Modifications.ServerItemIdExists(*id)) status = SyncStatus::Conflict;
+  const auto element = context.Responses.Nest("Change");
+  AS_WriteProp(context.Responses, "ServerId", sent);
+  context.Responses.Status(status);
+}
+
+void ProcessFetch(CommandContext& context, XmlNode command) {
+  const std::string sent = command.ChildText("ServerId").value_or("");
+  const std::optional<std::string> id = ItemId_Filter_Recv(sent);
+  const DeviceOptions& options = context.Request.Options;
+  const SyncFolder& folder = *context.Collection.Folder;
+  std::optional<AS_ItemData> data;
+  if (id) {
+    data = AS_GetItemAsString(context.Index, *id,
+                              {.Request = context.Collection.Response.Request,
+                               .Options = options,
+                               .Mode = FetchMode::Untruncated,
+                               .Response = &context.Collection.Response,
+                               .ReferenceFolder = folder.IsShared() ? std::string_view(folder.FolderId) : ""});
+  }
+
+  const auto element = context.Responses.Nest("Fetch");
+  AS_WriteProp(context.Responses, "Class", data ? data->Class : "");
+  AS_WriteProp(context.Responses, "ServerId", sent);
+  if (data) {
+    context.Responses.Status(SyncStatus::Success);
+    context.Responses.Open("ApplicationData").Append(data->Xml).Close();
+  } else {
+    context.Responses.Status(SyncStatus::ObjectNotFound);
+  }
+}
+
+}  // namespace
+
+int GetDiscreteUpdatePropCount(XmlNode properties) {
+  return static_cast<int>(std::ranges::count_if(
+      kDiscreteProperties, [&](std::string_view name) { return static_cast<bool>(properties.Child(name)); }));
+}
+
+bool Cmd_Sync_ProcessClientChanges(AS_Writer& responses, CollectionSyncData& collection, STOREINDEXTYPE& index,
+                                   XmlNode commands) {
+  return Reported([&] {
+    const CollectionRequest request = collection.State->Request();
+    CommandContext context{collection, index, responses, request};
+    const StoreKind folder_kind = index.MessageClass;
+    for (const XmlNode command : commands.Children()) {
+      const StoreKind kind = KindOfCommand(command, folder_kind);
+      StoreIndex_SetMessageClass(index, kind);
+      const std::string_view name = command.Name();
+      if (EqualsNoCase(name, "Add")) {
+        ProcessAdd(context, command, kind);
+      } else if (EqualsNoCase(name, "Delete")) {
+        ProcessDelete(context, command, kind);
+      } else if (EqualsNoCase(name, "Change")) {
+        ProcessChange(context, command);
+      } else if (EqualsNoCase(name, "Fetch")) {
+        ProcessFetch(context, command);
+      }
+    }
+    StoreIndex_SetMessageClass(index, folder_kind);
+    return !responses.IsEmpty();
+  });
+}
+
+}  // namespace ombrelin

@@ -1,0 +1,87 @@
+#include "protocols/activesync/collections/collection_sync_data.h"
+
+#include "foundation/errors.h"
+#include "foundation/strings.h"
+#include "protocols/activesync/activesync_settings.h"
+#include "protocols/activesync/collections/collection_work.h"
+#include "protocols/activesync/response.h"
+#include "store/index/change_notices.h"
+
+namespace ombrelin {
+namespace {
+
+constexpr std::string_view kProtocol = "HTTPMAIL";
+
+}  // namespace
+
+CollectionSyncData::CollectionSyncData(AS_HTTPResponse& response, std::string collection_id,
+                                       std::shared_ptr<SyncCollection> state)
+    : CollectionId(std::move(collection_id)), Response(response), State(std::move(state)) {}
+
+// An answer that never reached the device leaves it where the disk says it is.
+CollectionSyncData::~CollectionSyncData() {
+  if (Work && !committed_ && ConsumedChanges) Work->Reset();
+}
+
+void CollectionSyncData::Lock() {
+  if (lock_.owns_lock()) return;
+  lock_ = std::unique_lock(State->WorkLock);
+  if (!State->Work) State->Work = std::make_shared<CollectionWork>();
+  Work = State->Work;
+}
+
+void CollectionSyncData::Commit() {
+  ombrelin::Reported([&] {
+    HTTP_Debug& dump = Response.Request.Debug;
+    committed_ = true;
+    if (UpdateLastChangeSyncKey && !PingMonitorsFolderChange()) {
+      dump.WriteDebugParam_String("Setting LastChangedSyncKey", StoreSyncKey);
+      State->setLastChangeSyncKey(StoreSyncKey);
+    }
+    if (SaveLastReturned) {
+      dump.WriteDebugParam_String("Setting LastReturnedSyncKey", NewSyncKey);
+      State->setLastReturnedSyncKey(NewSyncKey);
+    }
+    if (SavePrevious) State->setPreviousAnswer(Previous);
+    if (Work && Work->SavedListChanged) {
+      const bool saved = Work->Engine.SaveCacheMap();
+      dump.WriteDebugParam_Value("CacheSaveResult", saved);
+      // The device is ahead of the disk now; the next request must not trust what is in memory either.
+      if (!saved) Work->Reset();
+      Work->SavedListChanged = false;
+    }
+    if (Status == SyncStatus::Success) SendNotices();
+  });
+}
+
+void CollectionSyncData::SendNotices() const {
+  if (!Folder) return;
+  const auto notify = [&](std::string_view action, std::string_view data, std::string_view ids) {
+    return GenerateNotifications({.Action = action,
+                                  .ObjectType = "MSG",
+                                  .AccountName = Folder->Postoffice,
+                                  .UserID = Folder->Mailbox,
+                                  .FolderPath = Folder->Folder,
+                                  .Data = data,
+                                  .MessageID = ids},
+                                 {.Protocol = std::string(kProtocol)});
+  };
+  HTTP_Debug& dump = Response.Request.Debug;
+  notify("ADD", {}, Changes.Added);
+  for (const auto& [flag_change, ids] : Changes.FlagChanges) {
+    const NotifyResult result = notify("MOD", flag_change, ids);
+    if (result == NotifyResult::Done) continue;
+    dump.WriteDebugText("Status: Failed");
+    dump.WriteDebugParam_String("Ids", ids);
+    dump.WriteDebugParam_Value("NotifyResult", static_cast<int>(result));
+    dump.WriteDebugParam_String("FlagChange", flag_change);
+    dump.WriteDebugParam_String("Postoffice", Folder->Postoffice);
+    dump.WriteDebugParam_String("Mailbox", Folder->Mailbox);
+    dump.WriteDebugParam_String("Folder", Folder->Folder);
+  }
+  std::string deleted;
+  for (const std::string& id : Changes.Deleted) deleted.append(id).append("\r\n");
+  notify("DEL", {}, deleted);
+}
+
+}  // namespace ombrelin

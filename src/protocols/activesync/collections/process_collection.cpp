@@ -1,0 +1,380 @@
+#include "protocols/activesync/collections/process_collection.h"
+
+#include <algorithm>
+
+#include "foundation/debug_log.h"
+#include "foundation/errors.h"
+#include "foundation/strings.h"
+#include "protocols/activesync/activesync_settings.h"
+#include "protocols/activesync/collections/client_changes.h"
+#include "protocols/activesync/collections/collection_sync_data.h"
+#include "protocols/activesync/collections/collection_work.h"
+#include "protocols/activesync/device/device_cache.h"
+#include "protocols/activesync/folder_mapper.h"
+#include "protocols/activesync/response.h"
+
+namespace ombrelin {
+namespace {
+
+constexpr std::string_view kOutlook = "WindowsOutlook15";
+
+// How the request's key relates to what the device was last told.
+struct KeyDecision {
+  bool Accepted = false;
+  bool Resend = false;       ///< the device asks again for the answer before the last
+  bool RepeatsLast = false;  ///< it repeats its last request, whose answer is remembered
+  bool StartsOver = false;   ///< its last answer is lost, and it is given all anew
+};
+
+class CollectionProcessor {
+ public:
+  CollectionProcessor(AS_Writer& collections, CollectionSyncData& collection, const CollectionContext& context)
+      : collections_(collections),
+        data_(collection),
+        context_(context),
+        state_(*collection.State),
+        request_(collection.State->Request()),
+        key_(request_.SyncKey),
+        dump_(context.Response.Request.Debug) {}
+
+  CollectionResult Run();
+
+ private:
+  SyncCollection& State() { return state_; }
+  CollectionWork& Work() { return *data_.Work; }
+  const DeviceIdentity& Device() const { return context_.Response.Request.Identity; }
+  bool IsFull() const { return key_ == kFullContentSyncKey || decision_.StartsOver; }
+
+  KeyDecision Decide();
+  void StartOver();
+  int Window() const;
+  XmlNode FindCommands() const;
+  void LogRefusedKey() const;
+
+  void ProcessAccepted();
+  bool PrepareChanges();
+  void ComputeLists();
+  void ApplyClientCommands(XmlNode commands);
+  void SendServerChanges();
+
+  void WriteElement();
+  void ChooseNewKey();
+  void ForgetMissingFolder();
+  CollectionResult Result();
+
+  AS_Writer& collections_;
+  CollectionSyncData& data_;
+  const CollectionContext& context_;
+  SyncCollection& state_;
+  const CollectionRequest request_;
+  const std::string key_;
+  HTTP_Debug& dump_;
+
+  std::string last_returned_;
+  KeyDecision decision_;
+  int window_ = 0;
+  bool changes_needed_ = false;
+  bool lists_sent_ = false;
+  AS_Writer responses_;
+  bool has_responses_ = false;
+  AS_Writer server_;
+  ServerChangesResult server_result_ = ServerChangesResult::NoneVisited;
+};
+
+KeyDecision CollectionProcessor::Decide() {
+  if (context_.Timing == SyncTiming::Deferred) return {.Accepted = true};
+  if (last_returned_.empty()) return {.Accepted = IsEmptySyncKey(key_) || key_ == kFullContentSyncKey};
+
+  const PreviousAnswer& previous = data_.Previous;
+  KeyDecision decision;
+  decision.Resend = PermitPreviousSyncKey() > 0 && !previous.PreviousReturnedSyncKey.empty() &&
+                    key_ == previous.PreviousReturnedSyncKey;
+  decision.Accepted = decision.Resend || IsEmptySyncKey(key_) || key_ == kFullContentSyncKey || key_ == last_returned_;
+  const std::string last_client = State().getLastClientSyncKey();
+  if (!decision.Accepted && !last_client.empty() && key_ == last_client) {
+    if (!previous.PreviousReturnedChanges) {
+      DebugLog("Previous sync key detected. No previous response to send, resyncing collection.");
+      decision.Accepted = decision.StartsOver = TreatRepeatSyncAsNewSync();
+    } else {
+      DebugLog("Previous sync key detected. Resending previous response.");
+      decision.Accepted = decision.RepeatsLast = true;
+    }
+  }
+  State().setLastClientSyncKey(key_);
+  return decision;
+}
+
+// The device holds nothing of the folder from now on.
+void CollectionProcessor::StartOver() {
+  Work().Reset();
+  State().setSyncState(SyncState::None);
+  if (data_.Folder) StorageRootDeleteCache({}, Device(), data_.Folder->FolderId);
+}
+
+int CollectionProcessor::Window() const {
+  const int left = std::max(0, context_.GlobalWindowSize - context_.Totals.ItemsReturned);
+  return std::min(RestrictWindowSize(request_.WindowSize), left);
+}
+
+// Compared in code: the id comes from the device.
+XmlNode CollectionProcessor::FindCommands() const {
+  for (const XmlNode collection : context_.Sync.Child("Collections").Children("Collection")) {
+    if (collection.ChildText("CollectionId").value_or("") == data_.CollectionId) return collection.Child("Commands");
+  }
+  return {};
+}
+
+void CollectionProcessor::LogRefusedKey() const {
+  std::string text = Printf("Client sent old sync key for folder %s. Client(Request)=%s, Server(LastResponse)=%s",
+                            data_.CollectionId, key_, last_returned_);
+  if (!data_.Previous.PreviousReturnedSyncKey.empty()) {
+    text += Printf(", Server(PreviousResponseSyncKey)=%s", data_.Previous.PreviousReturnedSyncKey);
+  }
+  DebugLog("%s. Communication error may have occurred when sending last sync response.\n", text);
+}
+
+CollectionResult CollectionProcessor::Run() {
+  data_.Lock();
+  data_.Reported = false;
+  data_.Folder = context_.Mapper.GetFolderIdFromRequest(data_.CollectionId, request_.Class, CheckStore::Yes);
+  last_returned_ = State().getLastReturnedSyncKey();
+  data_.Previous = State().getPreviousAnswer();
+
+  decision_ = Decide();
+  if (!decision_.Accepted || IsEmptySyncKey(key_) || decision_.StartsOver) StartOver();
+  window_ = Window();
+
+  if (!data_.Folder) {
+    DebugLog("Server detected a change in the folder hierarchy when querying [%s]\n", data_.CollectionId);
+  } else if (IsEmptySyncKey(key_)) {
+    data_.StoreSyncKey = kFullContentSyncKey;
+    dump_.WriteDebugText("Request SyncKey: SYNCKEY_FULLRESPONSE");
+  } else if (!decision_.Accepted) {
+    LogRefusedKey();
+  } else {
+    ProcessAccepted();
+  }
+
+  State().setSyncState(server_result_ == ServerChangesResult::MoreAvailable ? SyncState::MoreAvailable
+                                                                            : SyncState::Normal);
+  if (IsEmptySyncKey(key_) || key_ == kFullContentSyncKey || IsResumingSyncKey(key_) ||
+      server_result_ != ServerChangesResult::NoneVisited || !decision_.Accepted || !data_.Folder || has_responses_ ||
+      data_.Status != SyncStatus::Success) {
+    WriteElement();
+  }
+  return Result();
+}
+
+void CollectionProcessor::ProcessAccepted() {
+  const XmlNode commands = FindCommands();
+  const bool can_send = window_ > 0 && !context_.Totals.LimitExceeded;
+  if (!can_send) {
+    if (context_.Totals.LimitExceeded) DebugLog("Collection Data Limit Exceeded:%d", 1);
+    server_result_ = ServerChangesResult::MoreAvailable;
+  }
+  if (!decision_.Resend) changes_needed_ = PrepareChanges() && can_send;
+
+  if (commands && IsFull()) {
+    dump_.WriteDebugText(
+        "Client changes were submitted while we are in the process of requesting a full sync. Changes will not be "
+        "processed.");
+  } else if (commands) {
+    ApplyClientCommands(commands);
+  }
+
+  if (decision_.Resend || decision_.RepeatsLast) {
+    const auto& previous = data_.Previous;
+    dump_.WriteDebugText(previous.PreviousReturnedChanges && !previous.PreviousReturnedChanges->IsEmpty()
+                             ? "Request sync key matches previous sync key - resending previous response"
+                             : "Request sync key matches previous sync key - resending previous empty response");
+    if (previous.PreviousReturnedChanges) server_.Append(*previous.PreviousReturnedChanges);
+    server_result_ = static_cast<ServerChangesResult>(std::max(1, previous.PreviousServerChangesResult));
+  } else if (changes_needed_ && request_.GetChanges) {
+    SendServerChanges();
+  }
+  // What was not sent must still wake a waiting device.
+  const bool is_up_to_date = !decision_.Resend && !decision_.RepeatsLast && (lists_sent_ || !changes_needed_) &&
+                             (request_.GetChanges || !changes_needed_) && can_send;
+  data_.UpdateLastChangeSyncKey = is_up_to_date && State().getLastChangeSyncKey() != data_.StoreSyncKey;
+  if (!CollectionCacheMode() && server_result_ != ServerChangesResult::MoreAvailable) StoreIndex_Release(Work().Index);
+}
+
+// Finds out whether the device needs changes, and computes them where it does.
+bool CollectionProcessor::PrepareChanges() {
+  const SyncFolder& folder = *data_.Folder;
+  const bool continuing = State().getSyncState() == SyncState::MoreAvailable && Work().HasLists() && !IsFull();
+  data_.StoreSyncKey = SYNC_Engine::GetSyncKey(folder.Postoffice, folder.Mailbox, folder.Folder, SyncObject::Items);
+  const std::string last_change = State().getLastChangeSyncKey();
+  const bool store_changed = continuing || (EqualsNoCase(context_.Response.Request.Line.DeviceType, kOutlook)
+                                                ? !last_change.empty() && last_change != data_.StoreSyncKey
+                                                : GetBaseSyncKey(key_) != data_.StoreSyncKey);
+  const bool flagged = SYNC_Engine::IsIndexDirty(folder.Postoffice, folder.Mailbox, folder.Folder, SyncObject::Items);
+  const bool needed =
+      IsFull() || IsResumingSyncKey(key_) || flagged || store_changed || request_.Options.HasFilterChanged();
+  if (!needed) return false;
+  if (window_ <= 0 || context_.Totals.LimitExceeded) return true;
+
+  if (continuing) {
+    dump_.WriteDebugText("Using same sync results as last response");
+    data_.StoreSyncKey = Work().ListsStamp;
+  } else {
+    ComputeLists();
+  }
+  return true;
+}
+
+void CollectionProcessor::ComputeLists() {
+  const SyncFolder& folder = *data_.Folder;
+  CollectionWork& work = Work();
+  const bool reuse_index =
+      CollectionCacheMode() && StoreIndex_FolderIndexIsLoaded(work.Index) && work.Index.SortedIndex.IsCurrent();
+  if (!reuse_index && !StoreIndex_GetSnapshot(work.Index, folder.Postoffice, folder.Mailbox, folder.Folder)) {
+    // Nothing can be said of a folder that cannot be read; the device keeps its key.
+    work.ListsStamp.clear();
+    work.Engine.Clear();
+    data_.StoreSyncKey = GetBaseSyncKey(key_);
+    return;
+  }
+  if (IsFull()) {
+    work.Engine.Saved.Clear();
+    work.SavedListChanged = true;
+  }
+  const SyncLoadMode mode = IsFull() ? SyncLoadMode::StoreOnly : SyncLoadMode::StoreAndSaved;
+  work.Engine.LoadFolder(Device(), folder.FolderId,
+                         {.Kind = work.Index.MessageClass, .Mode = mode, .Index = &work.Index});
+  const DeviceOptions& options = request_.Options;
+  work.Engine.GetFolderListChanges(
+      {.TimeSpan = std::max(0, options.FilterTimeSpan), .ExcludeCompleteTasks = options.ExcludeCompleteTasks},
+      &work.Index);
+  work.ListsStamp = SYNC_Engine::GetSyncKey(work.Index);
+  data_.StoreSyncKey = work.ListsStamp;
+  dump_.WriteDebugText(work.Engine.Stats());
+}
+
+void CollectionProcessor::ApplyClientCommands(XmlNode commands) {
+  const SyncFolder& folder = *data_.Folder;
+  CollectionWork& work = Work();
+  if (!work.Engine.IsLoaded()) {
+    work.Engine.LoadFolder(Device(), folder.FolderId, {.Mode = SyncLoadMode::SavedOnly});
+  }
+  STOREINDEXTYPE& index = work.Index;
+  if (!StoreIndex_LockAndLoad(index, folder.Postoffice, folder.Mailbox, folder.Folder)) {
+    data_.Status = SyncStatus::ServerError;
+    return;
+  }
+  const std::string before = SYNC_Engine::GetSyncKey(index);
+  has_responses_ = Cmd_Sync_ProcessClientChanges(responses_, data_, index, commands);
+  const bool changed = index.Dirty || index.SortedIndex.HasUnsavedChanges();
+  StoreIndex_SaveAndClose(index, changed ? SaveIndex::Yes : SaveIndex::No);
+  const std::string after = SYNC_Engine::GetSyncKey(index);
+  // The device's own changes need not come back to it. Those of others, saved meanwhile, must.
+  if (after != before && before == data_.StoreSyncKey) {
+    if (work.ListsStamp == before) work.ListsStamp = after;
+    data_.StoreSyncKey = after;
+  }
+}
+
+void CollectionProcessor::SendServerChanges() {
+  const SyncFolder& folder = *data_.Folder;
+  CollectionWork& work = Work();
+  if (!StoreIndex_FolderIndexIsLoaded(work.Index)) {
+    dump_.WriteDebugText("StoreIndex loaded. Changes need to be send to client.");
+    if (!StoreIndex_GetSnapshot(work.Index, folder.Postoffice, folder.Mailbox, folder.Folder)) return;
+  }
+  server_result_ = Cmd_Sync_ProcessServerChanges(server_, data_, request_, window_, context_.Totals);
+  if (server_result_ == ServerChangesResult::MoreAvailable) return;
+  lists_sent_ = true;
+  // The answer is given from the stamp that the lists came from, so that whatever came later is found next time.
+  if (work.HasLists()) data_.StoreSyncKey = work.ListsStamp;
+  work.ListsStamp.clear();
+}
+
+void CollectionProcessor::ChooseNewKey() {
+  if (decision_.Resend) {
+    data_.NewSyncKey = last_returned_;
+    if (PermitPreviousSyncKey() <= 1) {
+      data_.Previous = {};
+      data_.SavePrevious = true;
+    }
+    return;
+  }
+  if (server_result_ == ServerChangesResult::MoreAvailable && request_.ClientWindowSize != kUnlimitedWindowSize) {
+    data_.NewSyncKey = GenerateResumeSyncKey(key_);
+  }
+  if (!request_.GetChanges) data_.NewSyncKey = key_;
+
+  // A key that repeats one answered before would make the two answers one. Within one stamp the counter only rises.
+  const std::string_view base = GetBaseSyncKey(data_.NewSyncKey);
+  const bool same_stamp =
+      !IsResumingSyncKey(data_.NewSyncKey) && !base.empty() && base == GetBaseSyncKey(last_returned_);
+  if (data_.NewSyncKey != last_returned_ && !same_stamp) {
+    data_.Reported = true;
+  } else if (PermitPreviousSyncKey() > 0) {
+    data_.NewSyncKey = MakeSyncKeyUnique(same_stamp ? last_returned_ : data_.NewSyncKey);
+  }
+}
+
+void CollectionProcessor::ForgetMissingFolder() {
+  dump_.WriteDebugParam_String("Missing Folder for Collection", data_.CollectionId);
+  dump_.WriteDebugParam_String("Folder Returned", "");
+  DeviceCache& device = context_.Response.Request.Device();
+  const std::lock_guard lock(device.FolderLock);
+  SYNC_Engine tree;
+  if (tree.LoadFolderTree(Device(), SyncLoadMode::SavedOnly) != SyncLoadResult::Loaded) return;
+  if (tree.Saved.Remove(data_.CollectionId)) static_cast<void>(tree.SaveCacheMap());
+}
+
+void CollectionProcessor::WriteElement() {
+  const auto element = collections_.Nest("Collection");
+  AS_WriteProp(collections_, "Class", request_.Class);
+  data_.NewSyncKey = data_.StoreSyncKey;
+  const std::string previous_key = decision_.Resend ? data_.Previous.PreviousReturnedSyncKey : last_returned_;
+  data_.Previous = {.PreviousReturnedSyncKey = previous_key,
+                    .PreviousReturnedChanges = std::make_shared<const AS_Writer>(server_),
+                    .PreviousServerChangesResult = static_cast<int>(server_result_)};
+
+  if (!data_.Folder) {
+    data_.Status = SyncStatus::FolderHierarchyChanged;
+    ForgetMissingFolder();
+  } else if (!decision_.Accepted) {
+    if (data_.NewSyncKey.empty()) data_.NewSyncKey = kInitialSyncKey;
+    data_.Status = context_.IsPartial ? SyncStatus::IncompleteRequest : SyncStatus::InvalidSyncKey;
+  } else if (data_.Status == SyncStatus::Success) {
+    data_.SaveLastReturned = true;
+    data_.SavePrevious = !decision_.Resend;
+    ChooseNewKey();
+  }
+
+  AS_WriteProp(collections_, "SyncKey", data_.NewSyncKey);
+  AS_WriteProp(collections_, "CollectionId", data_.CollectionId);
+  collections_.Status(data_.Status);
+  if (data_.Status != SyncStatus::Success) return;
+  if (server_result_ == ServerChangesResult::MoreAvailable) collections_.Empty("MoreAvailable");
+  if (has_responses_) collections_.Open("Responses").Append(responses_).Close();
+  if (server_result_ != ServerChangesResult::NoneVisited && !server_.IsEmpty()) {
+    collections_.Open("Commands").Append(server_).Close();
+  }
+}
+
+CollectionResult CollectionProcessor::Result() {
+  if (data_.Status != SyncStatus::Success) {
+    data_.Reported = true;
+    return CollectionResult::Failed;
+  }
+  if (IsEmptySyncKey(key_) || key_ == kFullContentSyncKey || IsResumingSyncKey(key_)) data_.Reported = true;
+  if (server_result_ != ServerChangesResult::NoneVisited || has_responses_) {
+    data_.Reported = true;
+    return server_result_ == ServerChangesResult::MoreAvailable ? CollectionResult::MoreAvailable
+                                                                : CollectionResult::ChangesSent;
+  }
+  return CollectionResult::NoNews;
+}
+
+}  // namespace
+
+CollectionResult Cmd_Sync_ProcessCollection(AS_Writer& collections, CollectionSyncData& collection,
+                                            const CollectionContext& context) {
+  return Reported([&] { return CollectionProcessor(collections, collection, context).Run(); });
+}
+
+}  // namespace ombrelin
