@@ -51,10 +51,11 @@ NOTE = "<Notes:Subject>Shopping</Notes:Subject><Notes:MessageClass>IPM.StickyNot
                      "Body/Data": "Before Friday"}),
     ("Notes", NOTE, {"Subject": "Shopping", "MessageClass": "IPM.StickyNote", "Body/Data": "Milk & bread"}),
 ])
-def test_an_item_of_one_device_reaches_another_as_it_was_sent(host, folder, data, expected):
+@pytest.mark.parametrize("version", ["14.0", "12.1"])
+def test_an_item_of_one_device_reaches_another_as_it_was_sent(host, folder, data, expected, version):
     (host.mailbox() / folder).mkdir(exist_ok=True)  # a new mailbox has no notes
-    added_by(Device(host, "D1"), folder, data)
-    item = only_item(Device(host, "D2"), folder)
+    added_by(Device(host, "D1", version=version), folder, data)
+    item = only_item(Device(host, "D2", version=version), folder)
     assert {path: item.findtext(path) for path in expected} == expected
 
 
