@@ -7,6 +7,7 @@
 #include "foundation/dates.h"
 #include "foundation/strings.h"
 #include "protocols/activesync/activesync_handler.h"
+#include "protocols/activesync/items/activesync_time_zone.h"
 #include "protocols/activesync/items/file_reference.h"
 #include "protocols/activesync/items/item_conversion.h"
 #include "protocols/activesync/items/meeting_request.h"
@@ -287,6 +288,11 @@ TEST_F(MailItemTest, DescribesAMeetingRequest) {
   EXPECT_EQ(item.Text("Email:MeetingRequest/Email:Organizer"), "\"Ann Example\" <ann@example.test>");
   EXPECT_EQ(item.Text("Email:MeetingRequest/Email:BusyStatus"), "1");
   EXPECT_EQ(item.Text("Email:MeetingRequest/Email:Location"), "Room 1");
+  const AS_TimeZone zone =
+      AS_TimeZone::FromBytes(FromBase64(item.Text("Email:MeetingRequest/Email:TimeZone")).value_or(""));
+  EXPECT_EQ(zone.Bias, -60);
+  EXPECT_EQ(zone.DaylightBias, -60);
+  EXPECT_EQ(zone.StandardDate.Month, 10);
 
   const std::string id = FromBase64(item.Text("Email:MeetingRequest/Email:GlobalObjId")).value_or("");
   ASSERT_EQ(id.size(), 16u + 20 + 4 + 8 + 4 + 2 + 1);
