@@ -56,10 +56,11 @@ class CollectionProcessor {
   void ComputeLists();
   void ApplyClientCommands(XmlNode commands);
   void SendServerChanges();
+  bool StoreMovedPast(std::string_view stamp) const;
 
   void WriteElement();
   void ChooseNewKey();
-  void ForgetMissingFolder();
+  void NoteMissingFolder();
   CollectionResult Result();
 
   AS_Writer& collections_;
@@ -283,10 +284,20 @@ void CollectionProcessor::SendServerChanges() {
   }
   server_result_ = Cmd_Sync_ProcessServerChanges(server_, data_, request_, window_, context_.Totals);
   if (server_result_ == ServerChangesResult::MoreAvailable) return;
-  lists_sent_ = true;
-  // The answer is given from the stamp that the lists came from, so that whatever came later is found next time.
-  if (work.HasLists()) data_.StoreSyncKey = work.ListsStamp;
+  // What the store saved after the lists were made is not in them: the device is to come back for it at once.
+  if (work.HasLists() && StoreMovedPast(work.ListsStamp)) {
+    server_result_ = ServerChangesResult::MoreAvailable;
+  } else {
+    lists_sent_ = true;
+    if (work.HasLists()) data_.StoreSyncKey = work.ListsStamp;
+  }
   work.ListsStamp.clear();
+}
+
+bool CollectionProcessor::StoreMovedPast(std::string_view stamp) const {
+  const SyncFolder& folder = *data_.Folder;
+  return SYNC_Engine::GetSyncKey(folder.Postoffice, folder.Mailbox, folder.Folder, SyncObject::Items) != stamp ||
+         SYNC_Engine::IsIndexDirty(folder.Postoffice, folder.Mailbox, folder.Folder, SyncObject::Items);
 }
 
 void CollectionProcessor::ChooseNewKey() {
@@ -314,14 +325,11 @@ void CollectionProcessor::ChooseNewKey() {
   }
 }
 
-void CollectionProcessor::ForgetMissingFolder() {
+// The folder stays in the device's saved folder list: that is how the next FolderSync finds it gone, now that looking
+// for it has flagged its parent.
+void CollectionProcessor::NoteMissingFolder() {
   dump_.WriteDebugParam_String("Missing Folder for Collection", data_.CollectionId);
   dump_.WriteDebugParam_String("Folder Returned", "");
-  DeviceCache& device = context_.Response.Request.Device();
-  const std::lock_guard lock(device.FolderLock);
-  SYNC_Engine tree;
-  if (tree.LoadFolderTree(Device(), SyncLoadMode::SavedOnly) != SyncLoadResult::Loaded) return;
-  if (tree.Saved.Remove(data_.CollectionId)) static_cast<void>(tree.SaveCacheMap());
 }
 
 void CollectionProcessor::WriteElement() {
@@ -335,7 +343,7 @@ void CollectionProcessor::WriteElement() {
 
   if (!data_.Folder) {
     data_.Status = SyncStatus::FolderHierarchyChanged;
-    ForgetMissingFolder();
+    NoteMissingFolder();
   } else if (!decision_.Accepted) {
     if (data_.NewSyncKey.empty()) data_.NewSyncKey = kInitialSyncKey;
     data_.Status = context_.IsPartial ? SyncStatus::IncompleteRequest : SyncStatus::InvalidSyncKey;
