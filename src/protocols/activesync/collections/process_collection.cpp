@@ -238,7 +238,7 @@ void CollectionProcessor::ComputeLists() {
   }
   if (IsFull()) {
     work.Engine.Saved.Clear();
-    work.SavedListChanged = true;
+    work.NoteSavedChange();
   }
   const SyncLoadMode mode = IsFull() ? SyncLoadMode::StoreOnly : SyncLoadMode::StoreAndSaved;
   work.Engine.LoadFolder(Device(), folder.FolderId,
