@@ -1,4 +1,5 @@
 """Sync, GetItemEstimate and Ping: a device ends up with exactly what the store holds."""
+import http.client
 import random
 import shutil
 import threading
@@ -6,7 +7,8 @@ import time
 
 import pytest
 
-from activesync import Collection, Device, decode, encode, sync, sync_until_done
+from activesync import Collection, Device, decode, encode, sync, sync_body, sync_until_done
+from host import basic
 
 MAIL = "From: Al <al@example.test>\r\nTo: jo@example.test\r\nSubject: Note {n}\r\nMessage-ID: <{n}@example.test>\r\n\r\nText {n}\r\n"
 
@@ -348,3 +350,43 @@ def test_a_random_run_leaves_both_devices_equal_to_the_store(host, seed):
     for _ in range(70):
         run.step()
     run.finish()
+
+
+OLD_MAIL = "From: al@example.test\r\nTo: jo@example.test\r\nSubject: Old {n}\r\nDate: Mon, 1 Jan 2024 10:00:00 +0000\r\n\r\nText\r\n"
+
+
+def test_mail_that_leaves_the_filter_goes_window_by_window(host):
+    for n in range(3):
+        (host.mailbox() / f"Inbox/{n:032X}.MAI").write_text(OLD_MAIL.format(n=n))
+    (host.mailbox() / "Inbox/_CHANGE.DTY").touch()
+    device = synced(host)
+    inbox = Collection("Inbox")
+    sync_until_done(device, inbox)
+    assert len(inbox.items) == 3
+
+    week = "<FilterType>3</FilterType>"
+    answer = sync(device, inbox, window=1, options=week)
+    element = answer.find("Collections/Collection")
+    assert len(element.findall("Commands/SoftDelete")) == 1 and element.find("MoreAvailable") is not None
+    for _ in range(3):
+        sync(device, inbox, window=1)
+    assert not inbox.items
+    deliver(host, 1)
+    sync_until_done(device, inbox)
+    assert subjects(inbox) == ["Note 1"]
+
+
+def test_a_waiting_answer_that_is_lost_is_given_again(host):
+    device = synced(host)
+    inbox = Collection("Inbox")
+    sync_until_done(device, inbox)
+    connection = http.client.HTTPConnection("127.0.0.1", host.port, timeout=60)
+    query = f"User={device.user}&DeviceId={device.device_id}&DeviceType={device.device_type}&Cmd=Sync"
+    headers = {"Content-Type": "application/vnd.ms-sync.wbxml", "MS-ASProtocolVersion": "14.0", "Authorization": basic(device.user)}
+    connection.request("POST", f"/Microsoft-Server-ActiveSync?{query}", encode("Sync", sync_body([inbox.request()], wait=1)), headers)
+    time.sleep(0.5)  # long enough for the Sync to find nothing and wait
+    connection.close()
+    deliver(host, 1)
+    assert ping(device, "Inbox").findtext("Status") == "2"
+    sync_until_done(device, inbox)
+    assert subjects(inbox) == ["Note 1"]

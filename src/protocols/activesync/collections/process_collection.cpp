@@ -41,7 +41,7 @@ class CollectionProcessor {
 
  private:
   SyncCollection& State() { return state_; }
-  CollectionWork& Work() { return *data_.Work; }
+  CollectionWork& Work() const { return *data_.Work; }
   const DeviceIdentity& Device() const { return context_.Response.Request.Identity; }
   bool IsFull() const { return key_ == kFullContentSyncKey || decision_.StartsOver; }
 
@@ -52,6 +52,7 @@ class CollectionProcessor {
   void LogRefusedKey() const;
 
   void ProcessAccepted();
+  void NoteIndexUnused() const;
   bool PrepareChanges();
   void ComputeLists();
   void ApplyClientCommands(XmlNode commands);
@@ -174,6 +175,7 @@ void CollectionProcessor::ProcessAccepted() {
     server_result_ = ServerChangesResult::MoreAvailable;
   }
   if (!decision_.Resend) changes_needed_ = PrepareChanges() && can_send;
+  if (!changes_needed_ && !commands) NoteIndexUnused();
 
   if (commands && IsFull()) {
     dump_.WriteDebugText(
@@ -198,6 +200,16 @@ void CollectionProcessor::ProcessAccepted() {
                              (request_.GetChanges || !changes_needed_) && can_send;
   data_.UpdateLastChangeSyncKey = is_up_to_date && State().getLastChangeSyncKey() != data_.StoreSyncKey;
   if (!CollectionCacheMode() && server_result_ != ServerChangesResult::MoreAvailable) StoreIndex_Release(Work().Index);
+}
+
+void CollectionProcessor::NoteIndexUnused() const {
+  if (!StoreIndex_FolderIndexIsLoaded(Work().Index)) {
+    dump_.WriteDebugText(data_.UpdateLastChangeSyncKey
+                             ? "StoreIndex no changes, no client command. Skipping Load"
+                             : "StoreIndex is not loaded, no changes, no client command. Skipping Load");
+  } else {
+    dump_.WriteDebugText("Cached StoreIndex used, since store has not changed since last sync iteration");
+  }
 }
 
 // Finds out whether the device needs changes, and computes them where it does.
