@@ -27,7 +27,8 @@ KeptSetting<std::shared_ptr<AbuseRegisterMap>> AbuseRegister([]() -> std::shared
   return std::make_shared<AbuseRegisterMap>(
       AbuseLimits{.Threshold = GetRegistryWord(kSecurityKey, "Abuse Instance Threshold").value_or(10),
                   .MaximumAge = GetRegistryWord(kSecurityKey, "Abuse Instance Maximum Age").value_or(3600),
-                  .PurgeFrequency = GetRegistryWord(kSecurityKey, "Abuse Instance Purge Frequency").value_or(3600)});
+                  .PurgeFrequency = GetRegistryWord(kSecurityKey, "Abuse Instance Purge Frequency").value_or(3600),
+                  .AllowRetries = GetRegistryWord(kSecurityKey, "Abuse Allow Retries").value_or(1) == 1U});
 });
 
 bool IsExempt(std::string_view address) {
@@ -70,13 +71,13 @@ bool WriteRegister(std::string_view protocol) {
 }  // namespace
 
 AbuseResult AbuseRegister_AddEntry(std::string_view address, std::string_view context, std::string_view user,
-                                   std::string_view postoffice) {
+                                   std::string_view postoffice, std::string_view password_digest) {
   const auto table = AbuseRegister();
   if (!table) return AbuseResult::Recorded;
   if (IsExempt(address)) return AbuseResult::Exempt;
 
   table->PurgeEntries();
-  if (table->AddEntry(address, user, postoffice)) {
+  if (table->AddEntry(address, user, postoffice, password_digest)) {
     const std::string text = Concat(Clause("Temporarily blocked IP address ", address),
                                     Clause(" for abuse of ", context), Clause(" with username ", user));
     SystemMessages_Append(kAddressBlockedMessageId, text, SystemMessageSeverity::Warning);

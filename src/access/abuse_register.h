@@ -13,9 +13,9 @@ enum class AbuseResult {
 };
 
 /// Counts a failed login. `context` names the service, such as "[HTTP]". Writes a system message for a blocked
-/// address and an audit entry otherwise.
+/// address and an audit entry otherwise. `password_digest` (see `KeyedDigest`) is empty where no password was sent.
 AbuseResult AbuseRegister_AddEntry(std::string_view address, std::string_view context, std::string_view user,
-                                   std::string_view postoffice);
+                                   std::string_view postoffice, std::string_view password_digest = {});
 
 /// Whether the address is to be refused before its password is looked at. Asking does not prolong the block.
 bool AbuseRegister_IsBlocked(std::string_view address);

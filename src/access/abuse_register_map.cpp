@@ -15,13 +15,18 @@ constexpr size_t kMaxEntries = 200;
 
 AbuseRegisterMap::AbuseRegisterMap(const AbuseLimits& limits) : limits_(limits), last_purge_(TQ_TimeStamp()) {}
 
-bool AbuseRegisterMap::AddEntry(std::string_view address, std::string_view user, std::string_view postoffice) {
+bool AbuseRegisterMap::AddEntry(std::string_view address, std::string_view user, std::string_view postoffice,
+                                std::string_view password_digest) {
   const std::int64_t now = TQ_TimeStamp();
   const std::lock_guard lock(mutex_);
   const auto [place, is_new] = entries_.try_emplace(std::string(address), ABUSE_ENTRY{.FirstTime = now});
 
   ABUSE_ENTRY& entry = place->second;
+  const bool is_retry = limits_.AllowRetries && !is_new && !password_digest.empty() &&
+                        entry.PasswordDigest == password_digest && entry.UserName == user;
+  if (is_retry) return false;
   entry.UserName = user;
+  entry.PasswordDigest = password_digest;
   entry.Postoffice = postoffice;
   entry.LastTime = now;
   return !is_new && ++entry.Count >= limits_.Threshold;

@@ -18,11 +18,15 @@ struct AbuseLimits {
   std::int64_t MaximumAge = 3600;
   /// Seconds between two purges.
   std::int64_t PurgeFrequency = 3600;
+  /// A client that sends the same user name and password again, as phones do with a stale password, is not counted
+  /// again.
+  bool AllowRetries = true;
 };
 
 struct ABUSE_ENTRY {
   std::string UserName;  ///< the last one tried
   std::string Postoffice;
+  std::string PasswordDigest;  ///< of the last password tried, if any
   std::int64_t FirstTime = 0;
   std::int64_t LastTime = 0;
   std::uint32_t Count = 0;  ///< of failures after the first
@@ -33,8 +37,10 @@ class AbuseRegisterMap {
  public:
   explicit AbuseRegisterMap(const AbuseLimits& limits);
 
-  /// Counts a failure. True when the address has reached the threshold.
-  bool AddEntry(std::string_view address, std::string_view user, std::string_view postoffice);
+  /// Counts a failure. True when the address has reached the threshold. A repeat of the last user name and password
+  /// digest is not counted while retries are allowed.
+  bool AddEntry(std::string_view address, std::string_view user, std::string_view postoffice,
+                std::string_view password_digest = {});
 
   /// True when there was an entry.
   bool RemoveEntry(std::string_view address);

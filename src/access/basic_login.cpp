@@ -1,6 +1,7 @@
 #include "access/basic_login.h"
 
 #include "access/credential_cache.h"
+#include "access/digests.h"
 #include "access/service_access.h"
 #include "foundation/base64.h"
 #include "foundation/settings.h"
@@ -75,7 +76,9 @@ LoginAttempt Outcome(AuthResult result, const BasicLogin& login) {
           .State = result == AuthResult::Granted ? CredentialState::Authenticated : CredentialState::Unusable,
           .Mailbox = login.Mailbox,
           .Postoffice = login.Account,
-          .TargetMailbox = login.TargetMailbox};
+          .TargetMailbox = login.TargetMailbox,
+          .PasswordDigest =
+              result == AuthResult::Granted || login.Password.empty() ? std::string() : KeyedDigest(login.Password)};
 }
 
 }  // namespace

@@ -65,7 +65,7 @@ void ReportRefusal(const LoginAttempt& attempt, const MESSAGECOMMANDPACK& comman
   LogRefusal(attempt, command);
   if (attempt.State == CredentialState::BearerToken) return;
   AbuseRegister_AddEntry(command.ClientAddress, "[HTTP]", LoggableName(attempt.Mailbox),
-                         LoggableName(attempt.Postoffice));
+                         LoggableName(attempt.Postoffice), attempt.PasswordDigest);
 }
 
 void InvalidateCredentials(MESSAGECOMMANDPACK& command) {

@@ -14,6 +14,8 @@ struct LoginAttempt {
   std::string Mailbox{};
   std::string Postoffice{};
   std::string TargetMailbox{};
+  /// A keyed digest of the password that was tried, where the scheme sends one: never the password itself.
+  std::string PasswordDigest{};
 };
 
 }  // namespace ombrelin

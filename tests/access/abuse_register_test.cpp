@@ -76,6 +76,24 @@ TEST_F(AbuseRegisterTest, ObeysTheAdministratorsCommands) {
   EXPECT_THAT(Sandbox::DebugLogText(), HasSubstr("ExecuteRPCAction:: 192.0.2.1| Result:1\n"));
 }
 
+TEST(AbuseRegisterMap, TheSameNameAndPasswordAgainCountOnceUnlessRetriesAreCounted) {
+  for (const bool allow_retries : {true, false}) {
+    AbuseRegisterMap table({.Threshold = 2, .AllowRetries = allow_retries});
+    const auto fail = [&](std::string_view user, std::string_view digest) {
+      return table.AddEntry(kAddress, user, "po", digest);
+    };
+    EXPECT_FALSE(fail("jo", "digest-1"));
+    EXPECT_FALSE(fail("jo", "digest-2"));
+    EXPECT_EQ(fail("jo", "digest-2"), !allow_retries) << allow_retries;
+    EXPECT_TRUE(fail("al", "digest-2"));
+    // Without a password, as with Digest, every failure counts.
+    AbuseRegisterMap digest_logins({.Threshold = 2, .AllowRetries = allow_retries});
+    EXPECT_FALSE(digest_logins.AddEntry(kAddress, "jo", "po"));
+    EXPECT_FALSE(digest_logins.AddEntry(kAddress, "jo", "po"));
+    EXPECT_TRUE(digest_logins.AddEntry(kAddress, "jo", "po"));
+  }
+}
+
 TEST(AbuseRegisterMap, AnOverfullTableLosesItsFirstAddresses) {
   AbuseRegisterMap table({});
   for (int i = 100; i <= 300; ++i) table.AddEntry(std::to_string(i), "jo", "po");

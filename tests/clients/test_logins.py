@@ -97,7 +97,9 @@ def test_the_eleventh_failure_blocks_an_address_until_it_is_unblocked(start_host
         settings={"Security": {"Abuse Detection Status": 1}, "System Messages Enabled": 1, "Auditing": {"Status": 1}}
     )
     (host.data / "Config/Audit/example.test/jo").mkdir(parents=True)
-    assert [status(host, password="wrong") for _ in range(10)] == [401] * 10
+    # A client that sends the same stale password again is not counted again.
+    assert [status(host, password="stale") for _ in range(12)] == [401] * 12
+    assert [status(host, password=f"wrong-{n}") for n in range(9)] == [401] * 9
     assert status(host) == 200
     assert "Invalid authorisation attempt from 127.0.0.1 by [HTTP] for jo" in logs(host)
 

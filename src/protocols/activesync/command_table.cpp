@@ -5,11 +5,19 @@
 #include "protocols/activesync/commands/folder_delete.h"
 #include "protocols/activesync/commands/folder_sync.h"
 #include "protocols/activesync/commands/folder_update.h"
+#include "protocols/activesync/commands/get_attachment.h"
 #include "protocols/activesync/commands/get_hierarchy.h"
 #include "protocols/activesync/commands/get_item_estimate.h"
+#include "protocols/activesync/commands/item_operations.h"
+#include "protocols/activesync/commands/meeting_response.h"
+#include "protocols/activesync/commands/move_items.h"
 #include "protocols/activesync/commands/ping.h"
 #include "protocols/activesync/commands/provision.h"
+#include "protocols/activesync/commands/resolve_recipients.h"
+#include "protocols/activesync/commands/search.h"
+#include "protocols/activesync/commands/send_mail.h"
 #include "protocols/activesync/commands/settings.h"
+#include "protocols/activesync/commands/smart_reply.h"
 #include "protocols/activesync/commands/sync.h"
 
 namespace ombrelin {
@@ -28,21 +36,21 @@ const AS_Command* FindCommand(std::string_view name) {
 
       {"Ping", AS_Cmd_Ping, {Ping}},
 
-      {"SendMail", nullptr, {ComposeMail}},
-      {"SmartForward", nullptr, {ComposeMail}},
-      {"SmartReply", nullptr, {ComposeMail}},
+      {"SendMail", AS_Cmd_SendMail, {ComposeMail}},
+      {"SmartForward", AS_Cmd_SmartForward, {ComposeMail}},
+      {"SmartReply", AS_Cmd_SmartReply, {ComposeMail}},
 
       {"ItemOperations",
-       nullptr,
+       AS_Cmd_ItemOperations,
        {ItemOperations, AirSync, AirSyncBase, Contacts, Tasks, Calendar, Email, Email2, Notes, Contacts2}},
-      {"GetAttachment", nullptr, {}},
-      {"MoveItems", nullptr, {Move}},
+      {"GetAttachment", AS_Cmd_GetAttachment, {}},
+      {"MoveItems", AS_Cmd_MoveItems, {Move}},
 
-      {"MeetingResponse", nullptr, {MeetingResponse}},
-      {"ResolveRecipients", nullptr, {ResolveRecipients}},
+      {"MeetingResponse", AS_Cmd_MeetingResponse, {MeetingResponse}},
+      {"ResolveRecipients", AS_Cmd_ResolveRecipients, {ResolveRecipients}},
 
       {"Search",
-       nullptr,
+       AS_Cmd_Search,
        {Search, AirSync, AirSyncBase, Contacts, Tasks, Calendar, Email, Email2, Notes, Contacts2, Gal}},
 
       {"Settings", AS_Cmd_Settings, {Settings}},

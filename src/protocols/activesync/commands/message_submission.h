@@ -1,0 +1,22 @@
+// How mail from a device leaves: checked and completed headers, the spool, a copy in "Sent Items", an audit entry.
+// Shared by SendMail, SmartReply and SmartForward.
+#pragma once
+
+#include <string_view>
+
+namespace ombrelin {
+
+class AS_HTTPRequest;
+
+enum class SubmitResult {
+  NotSent = 0,  ///< no recipient, no header block, or the message file could not be written
+  Queued = 1,
+  CommandNotWritten = 2,  ///< the message file is there, but no command file tells the connector of it
+};
+
+/// Spools `message` as the request's user. The envelope sender is one of the mailbox's own addresses: the one in
+/// "From:" when the mailbox owns it, else its default address. Nothing is spooled, copied or audited unless the message
+/// file is written.
+SubmitResult AS_Proc_SendMessage(const AS_HTTPRequest& request, std::string_view message, bool save_in_sent);
+
+}  // namespace ombrelin

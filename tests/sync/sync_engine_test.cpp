@@ -1,0 +1,127 @@
+#include "sync/sync_engine.h"
+
+#include <gmock/gmock.h>
+
+#include "support/item_sandbox.h"
+
+namespace ombrelin {
+namespace {
+
+using testing::ElementsAre;
+using testing::IsEmpty;
+using testing::Pair;
+
+const DeviceIdentity kDevice{"po", "jo", "Phone1"};
+
+std::vector<std::pair<std::string, std::string>> Entries(const FOLDERITEMLISTTYPE& list) {
+  std::vector<std::pair<std::string, std::string>> entries;
+  for (const auto& [id, item] : list.Items()) entries.emplace_back(id, item.ClientID);
+  return entries;
+}
+
+class SyncEngineTest : public testing::Test {
+ protected:
+  void Add(std::string_view folder_name, std::string_view id, int complete = 0) {
+    const auto folder = sandbox_.Open(folder_name);
+    ASSERT_TRUE(folder->CreateItem(id));
+    ASSERT_TRUE(folder->SetProperty("PR_SUBJECT", std::string(id)));
+    if (complete) {
+      ASSERT_TRUE(folder->SetProperty("PR_BNP_Complete", complete));
+    }
+    ASSERT_TRUE(folder->CommitItem());
+  }
+
+  void Edit(std::string_view folder_name, std::string_view id, std::string_view name, const PropertyValue& value) {
+    const auto folder = sandbox_.Open(folder_name);
+    ASSERT_TRUE(folder->SelectItem(id));
+    ASSERT_TRUE(folder->SetProperty(name, value));
+    ASSERT_TRUE(folder->Save());
+  }
+
+  /// What a device is given of a folder the first time, recorded under client ids of its own.
+  void SyncAll(std::string_view folder, StoreKind kind, const SyncFilter& filter = {}) {
+    SYNC_Engine engine;
+    ASSERT_EQ(engine.LoadFolder(kDevice, folder, {.Kind = kind}), SyncLoadResult::NoSaveSet);
+    ASSERT_TRUE(engine.GetFolderListChanges(filter));
+    for (auto [id, item] : engine.Additions.Items()) {
+      item.ClientID = "c-" + id;
+      engine.AddToCacheMap(std::move(item));
+    }
+    ASSERT_TRUE(engine.SaveCacheMap());
+  }
+
+  ItemSandbox sandbox_;
+};
+
+TEST_F(SyncEngineTest, GivesWhatChangedSinceTheSaveSetUnderTheDevicesOwnIds) {
+  for (const auto id : {"A.VCF", "B.VCF", "C.VCF"}) Add("/Contacts", id);
+  SyncAll("/Contacts", StoreKind::Contacts);
+
+  Edit("/Contacts", "B.VCF", "PR_SUBJECT", std::string("B, renamed"));
+  ASSERT_TRUE(sandbox_.Open("/Contacts")->DeleteItem("C.VCF"));
+  Add("/Contacts", "D.VCF");
+
+  // A new engine reads only what the disk holds, as after a restart.
+  SYNC_Engine engine;
+  ASSERT_EQ(engine.LoadFolder(kDevice, "/Contacts", {.Kind = StoreKind::Contacts}), SyncLoadResult::Loaded);
+  ASSERT_TRUE(engine.GetFolderListChanges());
+  EXPECT_THAT(Entries(engine.Additions), ElementsAre(Pair("D.VCF", "D.VCF")));
+  EXPECT_THAT(Entries(engine.Modifications), ElementsAre(Pair("B.VCF", "c-B.VCF")));
+  EXPECT_THAT(Entries(engine.Deletions), ElementsAre(Pair("C.VCF", "c-C.VCF")));
+  EXPECT_THAT(Entries(engine.SoftDeletions), IsEmpty());
+  EXPECT_EQ(engine.GetTotalChangesCount(), 3u);
+
+  // Once the device has them, nothing is left to send.
+  for (const auto& list : {&engine.Additions, &engine.Modifications}) {
+    for (const auto& [id, item] : list->Items()) engine.AddToCacheMap(item);
+  }
+  ASSERT_TRUE(engine.Saved.Remove("C.VCF"));
+  ASSERT_TRUE(engine.SaveCacheMap());
+  SYNC_Engine again;
+  ASSERT_EQ(again.LoadFolder(kDevice, "/Contacts", {.Kind = StoreKind::Contacts}), SyncLoadResult::Loaded);
+  ASSERT_TRUE(again.GetFolderListChanges());
+  EXPECT_EQ(again.GetTotalChangesCount(), 0u);
+}
+
+TEST_F(SyncEngineTest, ItemsThatLeaveTheFilterAreSoftDeletionsThatAreNotCounted) {
+  Add("/Tasks", "open.TSK");
+  Add("/Tasks", "done.TSK");
+  SyncAll("/Tasks", StoreKind::Tasks);
+  Edit("/Tasks", "done.TSK", "PR_BNP_Complete", 1);
+
+  SYNC_Engine engine;
+  ASSERT_EQ(engine.LoadFolder(kDevice, "/Tasks", {.Kind = StoreKind::Tasks}), SyncLoadResult::Loaded);
+  ASSERT_TRUE(engine.GetFolderListChanges({.ExcludeCompleteTasks = true}));
+  EXPECT_THAT(Entries(engine.SoftDeletions), ElementsAre(Pair("done.TSK", "c-done.TSK")));
+  EXPECT_THAT(Entries(engine.Deletions), IsEmpty());
+  EXPECT_THAT(Entries(engine.Additions), IsEmpty());
+  EXPECT_EQ(engine.GetTotalChangesCount(), 0u);
+}
+
+TEST_F(SyncEngineTest, AFolderThatCannotBeListedDeletesNothing) {
+  Add("/Contacts", "A.VCF");
+  SyncAll("/Contacts", StoreKind::Contacts);
+  const std::string moved_away = sandbox_.ItemPath("Elsewhere");
+  ASSERT_TRUE(MoveFile(sandbox_.ItemPath("Contacts"), moved_away));
+
+  SYNC_Engine engine;
+  EXPECT_EQ(engine.LoadFolder(kDevice, "/Contacts", {.Kind = StoreKind::Contacts}), SyncLoadResult::Failed);
+  EXPECT_FALSE(engine.GetFolderListChanges());
+  EXPECT_EQ(engine.GetTotalChangesCount(), 0u);
+  EXPECT_THAT(Entries(engine.Saved), ElementsAre(Pair("A.VCF", "c-A.VCF")));
+}
+
+TEST_F(SyncEngineTest, ADamagedSaveSetIsReportedAndLeftAsItWas) {
+  Add("/Contacts", "A.VCF");
+  SyncAll("/Contacts", StoreKind::Contacts);
+  const auto path = GetSaveSetDirectoryAndFilePath({}, kDevice, "/Contacts");
+  ASSERT_TRUE(path);
+  sandbox_.Write(*path, "<not a save set");
+
+  SYNC_Engine engine;
+  EXPECT_EQ(engine.LoadFolder(kDevice, "/Contacts", {.Kind = StoreKind::Contacts}), SyncLoadResult::DamagedSaveSet);
+  EXPECT_EQ(sandbox_.Read(*path), "<not a save set");
+}
+
+}  // namespace
+}  // namespace ombrelin
