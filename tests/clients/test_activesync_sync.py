@@ -8,7 +8,8 @@ import time
 import pytest
 
 from activesync import Collection, Device, decode, encode, sync, sync_body, sync_until_done
-from host import basic
+from host import JO, basic
+from shares import AL, share_calendar
 
 MAIL = "From: Al <al@example.test>\r\nTo: jo@example.test\r\nSubject: Note {n}\r\nMessage-ID: <{n}@example.test>\r\n\r\nText {n}\r\n"
 
@@ -245,7 +246,6 @@ def test_an_estimate_counts_what_a_sync_would_bring_and_changes_nothing(host):
 
 
 def test_a_folder_that_is_gone_or_no_folder_of_the_user_answers_12(start_host):
-    from host import JO
     host = start_host(mailboxes=(JO, "al@example.test"))
     device = synced(host)
     (host.mailbox() / "Gone").mkdir()
@@ -261,7 +261,7 @@ def test_a_folder_that_is_gone_or_no_folder_of_the_user_answers_12(start_host):
 
 
 class RandomRun:
-    """Two devices, and mail that comes and goes from outside, in an order that the seed chooses."""
+    """Two devices, and mail that comes, goes and moves from outside, in an order that the seed chooses."""
 
     FOLDERS = ("Inbox", "Deleted Items")
 
@@ -319,9 +319,24 @@ class RandomRun:
             view.key, view.items = key, items  # and the device sends the same request again
         sync(device, view, window=window, commands=commands)
 
+    def move(self):
+        """MoveItems out of the Inbox; the device drops the item, and hears of it in the other folder. The answer may
+        be lost, and the request sent again."""
+        device = self.random.choice(self.devices)
+        view = self.views[device, "Inbox"]
+        if not view.items:
+            return
+        id = self.random.choice(sorted(view.items))
+        view.items.pop(id)
+        move = f"<Move><SrcMsgId>{id}</SrcMsgId><SrcFldId>Inbox</SrcFldId><DstFldId>Deleted Items</DstFldId></Move>"
+        for _ in range(self.random.choice([1, 2])):
+            device.command("MoveItems", move)
+
     def step(self):
-        action = self.random.choices(["deliver", "outside", "sync", "lost", "restart"], [4, 2, 6, 2, 1])[0]
-        if action == "deliver":
+        action = self.random.choices(["deliver", "outside", "sync", "lost", "restart", "move"], [4, 2, 6, 2, 1, 2])[0]
+        if action == "move":
+            self.move()
+        elif action == "deliver":
             self.deliver()
         elif action == "outside":
             self.remove_outside()
@@ -390,3 +405,20 @@ def test_a_waiting_answer_that_is_lost_is_given_again(host):
     assert ping(device, "Inbox").findtext("Status") == "2"
     sync_until_done(device, inbox)
     assert subjects(inbox) == ["Note 1"]
+
+
+def test_a_share_syncs_and_wakes_ping_only_with_full_rights(start_host):
+    host = start_host(mailboxes=(JO, AL), settings={"ActiveSync Report Shares": 1})
+    calendar = share_calendar(host, "F")
+    device = synced(host)
+    share = Collection(device.folder_id("al-Calendar"))
+    sync_until_done(device, share)
+    assert share.key not in ("0", "01") and sync(device, share) is None
+
+    (calendar / "_CHANGE.DTY").touch()
+    answer = ping(device, share.id)
+    assert answer.findtext("Status") == "2" and answer.findtext("Folders/Folder") == share.id
+    # Rights taken away: the share is no longer the device's to read or watch.
+    share_calendar(host, "R")
+    assert sync(device, share).findtext("Status") == "12"
+    assert ping(device, share.id).findtext("Status") == "7"
