@@ -422,3 +422,29 @@ def test_a_share_syncs_and_wakes_ping_only_with_full_rights(start_host):
     share_calendar(host, "R")
     assert sync(device, share).findtext("Status") == "12"
     assert ping(device, share.id).findtext("Status") == "7"
+
+
+def test_a_sync_as_a_whole_is_refused_when_it_names_nothing_or_comes_too_soon(start_host):
+    host = start_host(settings={"ActiveSync Recent Request Window": 30})
+    device = synced(host)
+    empty = device.send("Sync")
+    assert decode(empty.body).findtext("Status") == "13"
+    assert device.command("Sync", "<Partial/>").findtext("Status") == "13"
+
+    inbox = Collection("Inbox")
+    sync_until_done(device, inbox)
+    assert sync(device, inbox).findtext("Status") == "16"
+    # Keys 0 and 01 are never too soon.
+    inbox.key = "0"
+    assert sync(device, inbox).findtext("Collections/Collection/Status") == "1"
+    assert sync(device, inbox).findtext("Collections/Collection/Status") == "1"
+
+
+def test_an_empty_sync_repeats_the_last_one(host):
+    device = synced(host)
+    inbox = Collection("Inbox")
+    sync_until_done(device, inbox)
+    deliver(host, 1)
+    answer = decode(device.send("Sync").body)
+    inbox.apply(answer.find("Collections/Collection"))
+    assert subjects(inbox) == ["Note 1"]

@@ -48,7 +48,8 @@ class CollectionProcessor {
   KeyDecision Decide();
   void StartOver();
   int Window() const;
-  XmlNode FindCommands() const;
+  XmlNode FindElement() const;
+  bool IsNamed() const { return static_cast<bool>(FindElement()); }
   void LogRefusedKey() const;
 
   void ProcessAccepted();
@@ -69,7 +70,7 @@ class CollectionProcessor {
   const CollectionContext& context_;
   SyncCollection& state_;
   const CollectionRequest request_;
-  const std::string key_;
+  std::string key_;
   HTTP_Debug& dump_;
 
   std::string last_returned_;
@@ -119,9 +120,9 @@ int CollectionProcessor::Window() const {
 }
 
 // Compared in code: the id comes from the device.
-XmlNode CollectionProcessor::FindCommands() const {
+XmlNode CollectionProcessor::FindElement() const {
   for (const XmlNode collection : context_.Sync.Child("Collections").Children("Collection")) {
-    if (collection.ChildText("CollectionId").value_or("") == data_.CollectionId) return collection.Child("Commands");
+    if (collection.ChildText("CollectionId").value_or("") == data_.CollectionId) return collection;
   }
   return {};
 }
@@ -141,6 +142,8 @@ CollectionResult CollectionProcessor::Run() {
   data_.Folder = context_.Mapper.GetFolderIdFromRequest(data_.CollectionId, request_.Class, CheckStore::Yes);
   last_returned_ = State().getLastReturnedSyncKey();
   data_.Previous = State().getPreviousAnswer();
+  // A collection that this request does not name, as in an empty Sync, goes on from where its last answer left it.
+  if (context_.Timing == SyncTiming::Immediate && !IsNamed() && !last_returned_.empty()) key_ = last_returned_;
 
   decision_ = Decide();
   if (!decision_.Accepted || IsEmptySyncKey(key_) || decision_.StartsOver) StartOver();
@@ -168,7 +171,7 @@ CollectionResult CollectionProcessor::Run() {
 }
 
 void CollectionProcessor::ProcessAccepted() {
-  const XmlNode commands = FindCommands();
+  const XmlNode commands = FindElement().Child("Commands");
   const bool can_send = window_ > 0 && !context_.Totals.LimitExceeded;
   if (!can_send) {
     if (context_.Totals.LimitExceeded) DebugLog("Collection Data Limit Exceeded:%d", 1);
