@@ -17,16 +17,6 @@ std::string_view TextOf(std::string_view body) {
   return {body.begin(), binary};
 }
 
-/// SyncML carries its logins in the body.
-std::string WithoutSyncMLCredentials(std::string_view body) {
-  std::string shown;
-  for (size_t start = stristr(body, "<Cred"); start != npos; start = stristr(body, "<Cred")) {
-    shown.append(body.substr(0, start)).append("<Cred>");
-    body.remove_prefix(std::min(stristr(body, "</Cred", start), body.size()));
-  }
-  return shown.append(body);
-}
-
 }  // namespace
 
 void TraceRequest(const MESSAGECOMMANDPACK& command, bool has_connection_record) {

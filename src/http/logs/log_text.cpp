@@ -10,6 +10,15 @@ std::string NormalizeMessage(std::string_view text) {
   return ReplaceMultipleStrings(text, {{"\r\n", "{CRLF}"}, {"\n", "{LF}"}});
 }
 
+std::string WithoutSyncMLCredentials(std::string_view body) {
+  std::string shown;
+  for (size_t start = stristr(body, "<Cred"); start != npos; start = stristr(body, "<Cred")) {
+    shown.append(body.substr(0, start)).append("<Cred>");
+    body.remove_prefix(std::min(stristr(body, "</Cred", start), body.size()));
+  }
+  return shown.append(body);
+}
+
 std::string WithoutCredentials(std::string_view request) {
   const std::string_view headers = request.substr(0, request.find("\r\n\r\n"));
   std::string kept;

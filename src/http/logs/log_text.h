@@ -13,6 +13,9 @@ std::string NormalizeMessage(std::string_view text);
 /// names only. Cut a text after this, never before.
 std::string WithoutCredentials(std::string_view request);
 
+/// A SyncML message with the content of each `Cred` left out, since it carries a login.
+std::string WithoutSyncMLCredentials(std::string_view body);
+
 /// The text with a blank for every control character, so that it can forge neither a line nor a column.
 std::string LogField(std::string_view text);
 

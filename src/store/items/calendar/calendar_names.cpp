@@ -51,6 +51,7 @@ constexpr NamedProperty kAppointmentProperties[] = {
     {"PR_BNP_BusyStatus", Number("BUSYSTATUS")},
     {"PR_BNP_X-EPOCAGENDAENTRYTYPE", {"X-EPOCAGENDAENTRYTYPE"}},
     {"PR_ATTENDEES", {"ATTENDEES"}},
+    {"PR_ATTENDEE", {"ATTENDEES"}},
     {"PR_OPTIONAL_ATTENDEES", {"OPTIONALATTENDEES"}},
     {"PR_RESOURCES", {"RESOURCES"}},
     {"PR_CLASS", {"CLASS"}},

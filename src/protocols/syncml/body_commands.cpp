@@ -1,0 +1,80 @@
+#include "protocols/syncml/body_commands.h"
+
+#include "foundation/debug_log.h"
+#include "foundation/strings.h"
+#include "protocols/syncml/client_changes.h"
+#include "protocols/syncml/client_session.h"
+#include "protocols/syncml/message_header.h"
+#include "protocols/syncml/message_nodes.h"
+#include "protocols/syncml/response_body.h"
+#include "protocols/syncml/session_response.h"
+
+namespace ombrelin {
+
+std::string_view UnauthorisedStatus(const CLIENTSESSION& session) {
+  return session.AuthResult == SyncMLAuth::Invalid ? "401" : "407";
+}
+
+void AppendChallengeOnce(CLIENTSESSION& session, XmlWriter& status) {
+  if (session.ChallengeSent) return;
+  status.Markup(kSyncMLChallenge);
+  session.ChallengeSent = true;
+}
+
+void RequestClientDevInf(XmlDocument& response, std::string_view data_format, std::string_view ver_dtd,
+                         RESPONSE_HEADER& header) {
+  std::string_view target;
+  if (ver_dtd == "1.1") target = "./devinf11";
+  if (ver_dtd == "1.2") target = "./devinf12";
+  XmlWriter get = StartCommand(header, "Get");
+  {
+    const auto meta = get.Nest("Meta");
+    MetInfElement(get, "Type", Concat("application/vnd.syncml-devinf+", data_format));
+  }
+  {
+    const auto item = get.Nest("Item");
+    const auto target_scope = get.Nest("Target");
+    get.Element("LocURI", target);
+  }
+  AppendCommand(response, header, get);
+}
+
+void ParseSyncMLBodyRequest(CLIENTSESSION& session, MESSAGECOMMANDPACK& command, XmlNode sync_body,
+                            XmlDocument& response, RESPONSE_HEADER& header, SYNCHEADERINFO& info) {
+  info.ParseHeader(sync_body.Parent().Child("SyncHdr"));
+  if (sync_body.Child("Final") || !HasDescendant(sync_body, "MoreData")) session.ClientChunkPending = false;
+
+  ProcessStatusNodes(session, sync_body, info);
+  ProcessResultNodes(session, sync_body, response, header);
+  ProcessGetNodes(session, sync_body, info, response, header);
+  ProcessPutNodes(session, sync_body, info, response, header);
+  ProcessAlertNodes(session, command, sync_body, info, response, header);
+  ProcessMapNodes(session, sync_body, info, response, header);
+  if (ProcessSyncNodes(session, sync_body, response, command, header)) {
+    session.ServerSendPhase = sync_body.Child("Final") && !session.ClientChunkPending;
+  }
+}
+
+void ProcessSyncMLBody(CLIENTSESSION& session, MESSAGECOMMANDPACK& command, XmlNode sync_body, XmlDocument& response,
+                       RESPONSE_HEADER& header) {
+  DebugMessageByLevel(3, "START processing <SyncBody> node...\n");
+  SYNCHEADERINFO info;
+  ParseSyncMLBodyRequest(session, command, sync_body, response, header, info);
+
+  SESSION_RESPONSE& server = session.Response;
+  server.UsedBytes = static_cast<std::int32_t>(response.Xml().size());
+  if (session.ServerSendPhase) {
+    DebugMessageByLevel(3, "Preparing server Sync (modifications) data to be sent to client device...\n");
+    if (!server.MessageFull) PrepareSyncData(session, info);
+    AppendServerChanges(session, info, response, header);
+  }
+
+  const bool client_done = sync_body.Child("Final") && !session.ClientChunkPending && !server.MessageFull;
+  if (client_done || server.FinalPending) {
+    AppendToSyncBody(response, "<Final/>");
+    server.FinalPending = false;
+  }
+  DebugMessageByLevel(3, "FINISH processing <SyncBody> node\n");
+}
+
+}  // namespace ombrelin
