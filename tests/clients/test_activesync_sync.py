@@ -4,6 +4,7 @@ import random
 import shutil
 import threading
 import time
+import xml.etree.ElementTree as ET
 
 import pytest
 
@@ -448,3 +449,40 @@ def test_an_empty_sync_repeats_the_last_one(host):
     answer = decode(device.send("Sync").body)
     inbox.apply(answer.find("Collections/Collection"))
     assert subjects(inbox) == ["Note 1"]
+
+
+SECRET = "Subject: secret\r\nFrom: al@example.test\r\nTo: al@example.test\r\n\r\nthe secret text\r\n"
+HOSTILE_FOLDERS = ["..", "../al/Inbox", "..\\al\\Inbox", "Inbox/../../al/Inbox", "/../al/Inbox", "SF:example.test/al/Inbox",
+                   "SF:example.test/jo/../al/Inbox", "SF:other.test/al/Inbox", "$FILEROOT", "Public", "{" + "0" * 32 + "}", "0"]
+
+
+def test_hostile_ids_reach_no_other_mailbox_through_sync_estimate_or_ping(start_host):
+    host = start_host(mailboxes=(JO, AL), settings={"ActiveSync Report Shares": 1})
+    host.deliver(SECRET, AL)
+    [secret] = [path.name for path in (host.mailbox(AL) / "Inbox").glob("*.MAI")]
+    before = {path: path.read_bytes() for path in host.mailbox(AL).rglob("*") if path.is_file()}
+    device = synced(host)
+    answers = []
+    for folder in HOSTILE_FOLDERS:
+        view = Collection(folder)
+        for _ in range(2):
+            answers.append(sync(device, view))
+        assert answers[-1].findtext("Status") == "12", folder
+        estimate = device.command("GetItemEstimate", f"<Collections><Collection><AirSync:SyncKey>01</AirSync:SyncKey><CollectionId>{folder}</CollectionId></Collection></Collections>")
+        assert estimate.findtext("Response/Collection/Estimate") == "0", folder
+        assert ping(device, folder).findtext("Status") == "7", folder
+        device.folder_key = "0"  # as a device is told to by that answer
+        device.folder_sync()
+
+    inbox = Collection("Inbox")
+    sync_until_done(device, inbox)
+    for item in (f"../../al/Inbox/{secret}", f"..\\..\\al\\Inbox\\{secret}", f"{secret},x", "_index.xml", ".."):
+        commands = (f"<Fetch><ServerId>{item}</ServerId></Fetch><Change><ServerId>{item}</ServerId><ApplicationData>"
+                    f"<Email:Read>1</Email:Read></ApplicationData></Change><Delete><ServerId>{item}</ServerId></Delete>")
+        answer = sync(device, inbox, commands={inbox: commands})
+        statuses = [r.findtext("Status") for r in answer.find("Collections/Collection/Responses")]
+        assert statuses == ["8", "8", "8"], item
+        answers.append(answer)
+
+    assert {path: path.read_bytes() for path in host.mailbox(AL).rglob("*") if path.is_file()} == before
+    assert not [a for a in answers if a is not None and b"secret" in ET.tostring(a)]
