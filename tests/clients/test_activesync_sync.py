@@ -122,6 +122,11 @@ def test_an_added_item_reaches_the_other_device_once_though_the_add_is_replayed(
     sync_until_done(d1, mine)
     assert not mine.items  # its own Add does not come back
 
+    # One that cannot be taken is refused, and leaves nothing behind.
+    answer = sync(d1, mine, commands={mine: "<Add><ClientId>c-2</ClientId></Add>"})
+    assert answer.findtext("Collections/Collection/Responses/Add/Status") == "6" and "c-2" not in mine.added
+    assert [file.name for file in (host.mailbox() / folder).iterdir() if not file.name.startswith("_")] == [server_id]
+
 
 def mine_data(data):
     return decode(encode("Sync", f"<Collections><Collection><Commands><Add><ApplicationData>{data}</ApplicationData></Add></Commands></Collection></Collections>"))[0][0][0][0][0]
