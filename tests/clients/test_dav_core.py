@@ -4,7 +4,7 @@ import xml.etree.ElementTree as ElementTree
 import caldav
 import pytest
 
-from host import JO, PASSWORD
+from host import JO, PASSWORD, basic
 from shares import AL
 
 HOME = "/dav/calendars/user/jo@example.test/"
@@ -169,3 +169,125 @@ def test_an_address_book_home_set_lists_its_address_books(dav):
     assert addressbook in resource_types(properties[books + "Contacts/"])
     assert addressbook not in resource_types(properties[books])
     assert properties[books]["{DAV:}displayname"].text == "AddressBooks [jo@example.test]"
+
+
+def test_a_task_is_described_as_a_task(dav):
+    todo = ("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\nBEGIN:VTODO\r\nUID:todo-1\r\nSUMMARY:Call\r\n"
+            "END:VTODO\r\nEND:VCALENDAR\r\n")
+    assert dav.request("PUT", "/calendars/jo@example.test/", todo).status == 201
+    listing = [href for href, _ in responses(propfind(dav, HOME + "Tasks/", "1")) if href != HOME + "Tasks/"]
+    assert len(listing) == 1 and listing[0].endswith(".TSK")
+    (href, properties), = responses(propfind(dav, listing[0]))
+    assert href == listing[0] and properties["{DAV:}getcontenttype"].text == "text/calendar"
+
+
+def test_a_folder_whose_name_holds_a_dot_is_a_collection(dav):
+    folder = dav.mailbox() / "Team.2027"
+    folder.mkdir()
+    (folder / "_options.xml").write_text("<options><container-class>IPF.Appointment</container-class></options>")
+    listing = dict(responses(propfind(dav, HOME, "1")))
+    assert "{urn:ietf:params:xml:ns:caldav}calendar" in resource_types(listing[HOME + "Team.2027/"])
+    (href, properties), = responses(propfind(dav, HOME + "Team.2027"))
+    assert href == HOME + "Team.2027/" and "{DAV:}collection" in resource_types(properties)
+
+
+def test_each_principal_of_a_listing_is_its_own_users(dav):
+    body = '<propfind xmlns="DAV:"><prop><principal-URL/><resourcetype/></prop></propfind>'
+    listing = dict(responses(propfind(dav, "/tessaroute/principals/", "1", body=body)))
+    for user in ("jo", "al"):
+        principal = listing[f"/tessaroute/principals/{user}@example.test/"]
+        assert principal["{DAV:}principal-URL"].findtext("{DAV:}href") == f"/tessaroute/principals/{user}@example.test/"
+        assert resource_types(principal) == {"{DAV:}principal"}
+
+
+def test_dumps_leave_out_the_credentials(dav):
+    dav.configure({"DAV Debug": 1})
+    dav.restart()
+    assert propfind(dav, HOME).status == 207
+    dumps = [path for path in (dav.data / "Logging").rglob("*") if path.is_file() and "PROPFIND" in path.name]
+    assert {"Request-Headers", "Response-Body"} <= {kind for path in dumps for kind in ("Request-Headers", "Response-Body")
+                                                     if kind in path.name}
+    credentials = basic(JO).split()[1]
+    for path in dumps:
+        assert credentials not in path.read_text(errors="replace")
+
+
+def test_the_address_list_lists_its_entries_with_their_cards(dav):
+    dav.sql("INSERT INTO directory_entries VALUES (?, ?, ?)", "pat-1", "example.test", 7)
+    for name, value in [("DISPLAYNAME", "Pat <Q> & Co"), ("EMAIL", "pat@example.test")]:
+        dav.sql("INSERT INTO directory_properties VALUES (?, ?, ?)", "pat-1", name, value)
+    dav.sql("INSERT INTO directory_entries VALUES (?, ?, ?)", "elsewhere", "other.test", 1)
+    gal = "/dav/addressbooks/user/jo@example.test/$VCFROOT/"
+    body = ('<propfind xmlns="DAV:" xmlns:V="urn:ietf:params:xml:ns:carddav"><prop><getetag/><V:address-data/>'
+            "</prop></propfind>")
+    listing = dict(responses(propfind(dav, gal, "1", body=body)))
+    collection = gal.replace("$", "%24")
+    assert {collection, collection + "pat-1"} <= set(listing)
+    assert collection + "elsewhere" not in listing
+    entry = listing[collection + "pat-1"]
+    assert entry["{DAV:}getetag"].text == '"7"'
+    card = entry["{urn:ietf:params:xml:ns:carddav}address-data"].text
+    assert "FN:Pat <Q> & Co\n" in card and "EMAIL;PREF;INTERNET:pat@example.test" in card
+    (href, single), = responses(propfind(dav, gal + "pat-1", body=body))
+    assert (href, single["{DAV:}getetag"].text) == (collection + "pat-1", '"7"')
+    assert propfind(dav, gal + "elsewhere", body=body).status == 404
+
+
+@pytest.mark.parametrize("rights", [None, "R", "F"])
+def test_a_shared_calendar_is_listed_only_for_those_it_is_shared_with(dav, rights):
+    from shares import share_calendar
+    share_calendar(dav, rights)
+    (dav.mailbox(AL) / "Private").mkdir()
+    (dav.mailbox(AL) / "Private" / "_options.xml").write_text(
+        "<options><container-class>IPF.Appointment</container-class></options>")
+    event = ("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:al-1\r\nDTSTART:20270105T100000Z\r\n"
+             "DTEND:20270105T110000Z\r\nSUMMARY:Al\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n")
+    assert dav.request("PUT", "/calendars/al@example.test/", event, user=AL).status == 201
+    calendar = "/dav/calendars/user/al@example.test/Calendar/"
+    answer = propfind(dav, calendar, "1")
+    if rights is None:
+        assert answer.status == 401
+        return
+    assert len([href for href, _ in responses(answer) if href.endswith(".CAL")]) == 1
+    home = [href for href, _ in responses(propfind(dav, "/dav/calendars/user/al@example.test/", "1"))]
+    assert calendar in home and "/dav/calendars/user/al@example.test/Private/" not in home
+
+
+def test_what_is_not_built_says_so(dav):
+    acl = dav.request("ACL", HOME + "Calendar/", '<D:acl xmlns:D="DAV:"/>')
+    assert (acl.status, acl.body) == (200, b"")
+    answer = propfind(dav, "/directory/x")
+    assert (answer.status, answer.reason) == (503, "Not Implemented")
+    shared = '<?xml version="1.0"?><E:addressbook-findshared xmlns:E="http://addressbookserver.org/ns/"/>'
+    assert dav.request("REPORT", "/tessaroute/principals/jo@example.test/", shared).status == 503
+    dav.configure(service={"CardDAV Status": 0})
+    dav.restart()
+    assert propfind(dav, "/dav/addressbooks/user/jo@example.test/Contacts/").status == 401
+
+
+def test_quotas_are_told_in_bytes_beyond_four_gibibytes(dav):
+    body = '<propfind xmlns="DAV:"><prop><quota-available-bytes/><quota-used-bytes/></prop></propfind>'
+    quota = lambda: responses(propfind(dav, "/", body=body))[0][1]["{DAV:}quota-available-bytes"].text
+    assert quota() == str(1000000 * 1024)
+    dav.sql("UPDATE mailboxes SET quota = ? WHERE name = 'jo'", 8000000)
+    assert quota() == str(8000000 * 1024)
+    (dav.mailbox() / "_DIRSIZE.TMP").write_text("5000000\n")
+    used = responses(propfind(dav, "/", body=body))[0][1]["{DAV:}quota-used-bytes"].text
+    assert int(used) >= 5000000 * 1024
+    assert propfind(dav, HOME + "Calendar/", body=body).text.count("quota-available-bytes") == 1
+
+
+def test_another_users_address_book_is_theirs_and_reached_only_through_a_share(dav):
+    books = "/dav/addressbooks/user/{}/Contacts/"
+    card = "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Own;Jo\r\nFN:Jo Own\r\nEND:VCARD\r\n"
+    (dav.mailbox() / "Contacts" / "jos-own.VCF").write_text(card)
+    (dav.mailbox() / "Contacts" / "_CHANGE.DTY").write_text("")
+    assert [href for href, _ in responses(propfind(dav, books.format(JO), depth="1"))] == [
+        books.format(JO), books.format(JO) + "jos-own.VCF"]
+
+    assert propfind(dav, books.format(AL), depth="1").status == 401
+    contacts = dav.mailbox(AL) / "Contacts"
+    contacts.mkdir(exist_ok=True)
+    (contacts / "_Access.XML").write_text('<LIST><ITEM USER="EXAMPLE.TEST/JO"><ACL>R</ACL></ITEM></LIST>')
+    listing = responses(propfind(dav, books.format(AL), depth="1"))
+    assert [href for href, _ in listing] == [books.format(AL)]

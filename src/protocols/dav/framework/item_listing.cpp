@@ -104,14 +104,14 @@ bool PassesTimeRange(const IndexItem& item, const ItemQuery& query, ObjectClass 
   return true;
 }
 
-bool ReportItem(Multistatus& answer, const StoreFolder& folder, std::string_view folder_name,
-                ObjectClass listed_class) {
+bool ReportItem(Multistatus& answer, const StoreFolder& folder, std::string_view collection,
+                std::string_view folder_name, ObjectClass listed_class) {
   const MESSAGECOMMANDPACK& command = answer.Command();
   const IndexItem& item = folder.CurrentItem();
   const ObjectClass object_class = ClassOfItem(item, listed_class);
   const DavEntry entry{.Class = object_class,
                        .Role = RoleOfClass(object_class),
-                       .Href = HrefOf(Concat(CollectionPath(command), "/", ItemName(command, item, object_class))),
+                       .Href = HrefOf(Concat(collection, "/", ItemName(command, item, object_class))),
                        .Folder = std::string(folder_name),
                        .Item = &item};
   return answer.Report(entry);
@@ -133,13 +133,14 @@ bool ReportFolderItems(Multistatus& answer, const ItemQuery* query, std::string_
       StoreFolder_Open(resource.ResourcePostoffice, resource.ResourceMailbox, folder, KindOfClass(object_class));
   if (!store) return false;
   const bool tests_contacts = object_class == ObjectClass::Contact || object_class == ObjectClass::ContactOrGroup;
+  const std::string collection = CollectionPath(command);
   for (bool found = store->FindFirstItem(); found; found = store->FindNextItem()) {
     const IndexItem& item = store->CurrentItem();
     if (query) {
       if (!tests_contacts && !PassesTimeRange(item, *query, ClassOfItem(item, object_class))) continue;
       if (query->Matches && !query->Matches(*store)) continue;
     }
-    if (!ReportItem(answer, *store, folder, object_class)) {
+    if (!ReportItem(answer, *store, collection, folder, object_class)) {
       DebugLog("TQ-EXXXX: [%ld] _index.xml is corrupted for folder: %s, user=%s/%s\r\n", command.ConnectionId, folder,
                resource.ResourcePostoffice, resource.ResourceMailbox);
     }
@@ -160,7 +161,7 @@ bool ReportvCalendarItem(Multistatus& answer, std::string_view folder, std::stri
     const std::string_view uid = item_id.substr(0, item_id.size() - 4);
     if (!store->SelectItemByField(is_card ? "CONTACTUID" : "APPOINTMENTUID", uid)) return false;
   }
-  return ReportItem(answer, *store, folder, object_class);
+  return ReportItem(answer, *store, CollectionPath(answer.Command()), folder, object_class);
 }
 
 bool ReportDirectoryItems(Multistatus& answer, const std::function<bool(const DirectoryEntry& entry)>& matches) {

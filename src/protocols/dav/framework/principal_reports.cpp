@@ -32,12 +32,12 @@ bool AppliesToCollection(const Multistatus& answer) {
   return body && FindDavElement(body->Root(), "apply-to-principal-collection-set");
 }
 
-void ReportPrincipalOf(Multistatus& answer, const MESSAGECOMMANDPACK& command, std::string_view mailbox) {
+void WritePrincipalProperties(Multistatus& answer, const MESSAGECOMMANDPACK& command, std::string_view mailbox) {
   MESSAGECOMMANDPACK principal = command;
   principal.Resource.ResourceMailbox = mailbox;
   principal.Resource.ResourcePostoffice = command.Postoffice;
   answer.ReportPrincipal({.Class = ObjectClass::Collection,
-                          .Href = HrefOf(PrincipalURL(command, mailbox)),
+                          .Href = HrefOf(FormatUserPrincipalURL(command, mailbox)),
                           .Name = GetPrincipalUserName(mailbox, command.Postoffice)},
                          principal);
 }
@@ -49,17 +49,17 @@ std::string PrincipalPropertySearch(const RequestAttributes& attributes, const M
   if (AppliesToCollection(answer) || attributes.IsPrincipalCollection) {
     const std::string match = MatchText(answer);
     for (auto mailbox = MailboxFindFirst(command.Postoffice); mailbox; mailbox = MailboxFindNext(*mailbox)) {
-      if (ContainsNoCase(mailbox->Mailbox, match)) ReportPrincipalOf(answer, command, mailbox->Mailbox);
+      if (ContainsNoCase(mailbox->Mailbox, match)) WritePrincipalProperties(answer, command, mailbox->Mailbox);
     }
   } else {
-    ReportPrincipalOf(answer, command, ResourceUserName(command));
+    WritePrincipalProperties(answer, command, ResourceUserName(command));
   }
   return answer.Finish();
 }
 
 std::string ExpandPropertyReport(const RequestAttributes& attributes, const MESSAGECOMMANDPACK& command) {
   Multistatus answer(attributes, command, QueryType::Propfind, MultistatusRoot::Report);
-  answer.ReportHref(HrefOf(PrincipalURL(command, ResourceUserName(command))));
+  answer.ReportHref(HrefOf(FormatUserPrincipalURL(command, ResourceUserName(command))));
   return answer.Finish();
 }
 

@@ -28,8 +28,12 @@ std::string_view ResourcePostoffice(const MESSAGECOMMANDPACK& command) {
 }
 
 /// Whether the URI ends in an item's name: what follows its user "@" postoffice segment holds a ".". A folder whose
-/// name holds one is still a folder.
+/// name holds one is still a folder, and an entry of the address list is an item without one.
 bool IsItemRequest(const Walk& walk) {
+  // The address list's entries need no "." to be entries.
+  if (walk.Attributes.IsGAL) {
+    return !EqualsNoCase(GetFileNameFromPath(RemoveTrailingSlashes(walk.Path)), TrimLeft(kAddressListDirectory, "/"));
+  }
   std::string_view rest = walk.Path;
   if (const size_t at = rest.find('@'); at != npos) {
     const size_t slash = rest.find('/', at);
@@ -184,12 +188,16 @@ void ListItems(const Walk& walk) {
   ReportFolderItems(walk.Answer, nullptr, folder, object_class);
 }
 
+/// Each principal is described as its own user's.
 void ListPrincipals(const Walk& walk) {
   const MESSAGECOMMANDPACK& command = walk.Command;
+  MESSAGECOMMANDPACK principal = command;
   for (auto mailbox = MailboxFindFirst(command.Postoffice); mailbox; mailbox = MailboxFindNext(*mailbox)) {
     const std::string user = GetPrincipalUserName(mailbox->Mailbox, command.Postoffice);
-    walk.Answer.Report(
-        {.Class = ObjectClass::Principal, .Href = HrefOf(Concat(kPrincipalsRoot, user, "/")), .Name = user});
+    principal.Resource.ResourceMailbox = mailbox->Mailbox;
+    principal.Resource.ResourcePostoffice = command.Postoffice;
+    walk.Answer.ReportPrincipal(
+        {.Class = ObjectClass::Principal, .Href = HrefOf(Concat(kPrincipalsRoot, user, "/")), .Name = user}, principal);
   }
 }
 

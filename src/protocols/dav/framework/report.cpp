@@ -1,8 +1,11 @@
 #include "protocols/dav/framework/report.h"
 
+#include <source_location>
+
 #include "foundation/debug_log.h"
 #include "foundation/strings.h"
 #include "http/url_scheme.h"
+#include "platform/process.h"
 #include "protocols/dav/caldav/caldav_methods.h"
 #include "protocols/dav/framework/dav_dump.h"
 #include "protocols/dav/framework/methods.h"
@@ -10,6 +13,11 @@
 
 namespace ombrelin {
 namespace {
+
+/// The form of the DAV code's debug lines: the thread, the text, and where it was written.
+void DavDebugLine(std::string_view text, std::source_location where = std::source_location::current()) {
+  DebugLog("[Thread:%ld]%s%s(%u)\n", CurrentThreadId(), text, where.function_name(), where.line());
+}
 
 bool IsReportURL(const RequestAttributes& attributes) {
   return attributes.IsPrincipal || attributes.IsCalendarCollection() || attributes.IsDAVCalendarsRoot ||
@@ -50,7 +58,7 @@ HandlerReply CalDAV_HTTPMsgREPORT(const RequestAttributes& attributes, MESSAGECO
   command.CommandName = "REPORT";
   DavDump dump(command, "REPORT");
   if (!XmlDocument::Parse(command.Body)) {
-    DebugLog("XML Data Error (Forbidden). ");
+    DavDebugLine("XML Data Error (Forbidden). ");
     return HandlerResult::Forbidden;
   }
   const auto answer = [&](std::string body) {
@@ -64,7 +72,7 @@ HandlerReply CalDAV_HTTPMsgREPORT(const RequestAttributes& attributes, MESSAGECO
   if (Contains(body, "addressbook-findshared")) return HandlerResult::NotImplemented;
 
   if (!IsCalendarReportURL(attributes, command)) {
-    DebugLog("Internal Error (Forbidden). ");
+    DavDebugLine("Internal Error (Forbidden). ");
     return HandlerResult::Forbidden;
   }
   const auto query = CalendarQueryOf(body);

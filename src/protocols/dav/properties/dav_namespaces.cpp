@@ -18,7 +18,7 @@ constexpr DefaultPrefix kDefaultPrefixes[] = {
 
 }  // namespace
 
-std::string_view ResolvedNamespace(XmlNode node) {
+std::string_view ResolvePrefixToNamespace(XmlNode node) {
   if (const std::string_view bound = node.NamespaceUri(); !bound.empty()) return bound;
   const std::string_view prefix = node.Prefix();
   if (prefix.empty()) return {};
@@ -30,7 +30,7 @@ std::string_view ResolvedNamespace(XmlNode node) {
 
 bool PropNameMatches(XmlNode node, std::string_view namespace_uri, std::string_view local_name) {
   if (!EqualsNoCase(node.LocalName(), local_name)) return false;
-  const std::string_view resolved = ResolvedNamespace(node);
+  const std::string_view resolved = ResolvePrefixToNamespace(node);
   if (resolved.empty()) return node.Prefix().empty();
   return EqualsNoCase(resolved, namespace_uri);
 }

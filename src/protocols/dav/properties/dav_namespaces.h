@@ -19,7 +19,7 @@ inline constexpr std::string_view kAddressBookServerNamespace = "http://addressb
 
 /// The namespace that a node's prefix is bound to by the nearest declaration; for an undeclared prefix, the namespace
 /// that this server writes it for ("D" for "DAV:", "C", "V", "G", "CS", "IC"...); empty for neither.
-std::string_view ResolvedNamespace(XmlNode node);
+std::string_view ResolvePrefixToNamespace(XmlNode node);
 
 /// Whether a property node of the request names the property `local_name` of `namespace_uri`. A name without a prefix
 /// that no default namespace binds names it in any namespace; one with an unknown prefix names nothing. Letter case is

@@ -63,8 +63,8 @@ bool ScheduleHref(const PropertyRequest& request, XmlWriter& xml, std::string_vi
   return true;
 }
 
-bool FileTimeProperty(const PropertyRequest& request, XmlWriter& xml, std::string_view property,
-                      std::string_view label) {
+bool WriteFileTimeProperty(const PropertyRequest& request, XmlWriter& xml, std::string_view property,
+                           std::string_view label) {
   if (!IsStoreItemEntry(request)) return false;
   const auto time = StoreItem_GetTime(*request.Entry.Item, property);
   if (!time) return false;
@@ -138,13 +138,13 @@ const DavProperty kProperties[] = {
     {kDavNamespace, "quota-available-bytes", false,
      [](const PropertyRequest& request, XmlWriter& xml) {
        if (!IsRootOrFileArea(request)) return false;
-       xml.Element("D:quota-available-bytes", GetMailboxQuotaBytes(request.Command));
+       xml.Element("D:quota-available-bytes", GetMailboxQuotaKB(request.Command) * 1024);
        return true;
      }},
     {kDavNamespace, "quota-used-bytes", false,
      [](const PropertyRequest& request, XmlWriter& xml) {
        if (!IsRootOrFileArea(request)) return false;
-       xml.Element("D:quota-used-bytes", GetTotalMailboxUsageBytes(request.Command));
+       xml.Element("D:quota-used-bytes", GetTotalMailboxUsageKB(request.Command) * 1024);
        return true;
      }},
     {kCalDAVNamespace, "schedule-outbox-URL", false,
@@ -213,7 +213,7 @@ const DavProperty kProperties[] = {
            command.Resource.ResourcePostoffice.empty() ? command.Postoffice : command.Resource.ResourcePostoffice,
            ResourceUserName(command));
        const auto scope = xml.Nest("C:calendar-user-address-set");
-       Href(xml, address.empty() ? PrincipalURL(command, ResourceUserName(command)) : "mailto:" + address);
+       Href(xml, address.empty() ? FormatUserPrincipalURL(command, ResourceUserName(command)) : "mailto:" + address);
        return true;
      }},
     {kCalDAVNamespace, "calendar-user-type", false,
@@ -240,13 +240,13 @@ const DavProperty kProperties[] = {
      [](const PropertyRequest& request, XmlWriter& xml) {
        if (request.Command.Postoffice.empty()) return false;
        const auto scope = xml.Nest("D:current-user-principal");
-       Href(xml, PrincipalURL(request.Command, request.Command.Mailbox));
+       Href(xml, FormatUserPrincipalURL(request.Command, request.Command.Mailbox));
        return true;
      }},
     {kDavNamespace, "owner", true,
      [](const PropertyRequest& request, XmlWriter& xml) {
        // Without an href element, which some clients expect.
-       xml.Element("D:owner", PrincipalURL(request.Command, ResourceUserName(request.Command)));
+       xml.Element("D:owner", FormatUserPrincipalURL(request.Command, ResourceUserName(request.Command)));
        return true;
      }},
     {kDavNamespace, "ishidden", true,
@@ -349,7 +349,7 @@ const DavProperty kProperties[] = {
     {kDavNamespace, "principal-URL", true,
      [](const PropertyRequest& request, XmlWriter& xml) {
        const auto scope = xml.Nest("D:principal-URL");
-       Href(xml, PrincipalURL(request.Command, ResourceUserName(request.Command)));
+       Href(xml, FormatUserPrincipalURL(request.Command, ResourceUserName(request.Command)));
        return true;
      }},
     {kCalendarServerNamespace, "getctag", true,
@@ -374,7 +374,7 @@ const DavProperty kProperties[] = {
      }},
     {kDavNamespace, "creationdate", true,
      [](const PropertyRequest& request, XmlWriter& xml) {
-       return FileTimeProperty(request, xml, "PR_CREATED_DATE", "creationdate");
+       return WriteFileTimeProperty(request, xml, "PR_CREATED_DATE", "creationdate");
      }},
     {kDavNamespace, "getlastmodified", true,
      [](const PropertyRequest& request, XmlWriter& xml) {
@@ -465,7 +465,7 @@ bool Generic_FetchProp_UnAuthenticated(const PropertyRequest& request, XmlNode n
 }
 
 void AddMissingProperty(XmlNode node, XmlWriter& missing) {
-  const std::string_view namespace_uri = ResolvedNamespace(node);
+  const std::string_view namespace_uri = ResolvePrefixToNamespace(node);
   missing.Open(node.LocalName());
   if (!namespace_uri.empty()) missing.Attribute("xmlns", namespace_uri);
   missing.CloseShort();

@@ -49,7 +49,7 @@ std::optional<FileTime> ModifiedTime(std::string_view path) {
   return info->Modified;
 }
 
-uint32_t DefaultQuotaKB() {
+uint32_t getFileRootDefaultQuotaAvailable() {
   static KeptSetting<uint32_t> quota(
       [] { return GetRegistryWord(kHttpServiceKey, "WebDAV Default Quota").value_or(1000000); });
   return quota();
@@ -73,7 +73,7 @@ std::string EntryItemId(const DavEntry& entry) {
 
 std::string ResourceUserName(const MESSAGECOMMANDPACK& command) { return GetCurrentResourceUserId(command); }
 
-std::string PrincipalURL(const MESSAGECOMMANDPACK& command, std::string_view mailbox) {
+std::string FormatUserPrincipalURL(const MESSAGECOMMANDPACK& command, std::string_view mailbox) {
   const std::string_view postoffice = command.Postoffice.empty() ? ResourcePostoffice(command) : command.Postoffice;
   return Concat(kPrincipalsRoot, GetPrincipalUserName(mailbox, postoffice), "/");
 }
@@ -184,16 +184,15 @@ std::string EntryCollectionTag(const PropertyRequest& request) {
   }
 }
 
-uint64_t GetMailboxQuotaBytes(const MESSAGECOMMANDPACK& command) {
+uint64_t GetMailboxQuotaKB(const MESSAGECOMMANDPACK& command) {
   const auto mailbox = MailboxGet(ResourcePostoffice(command), ResourceUserName(command));
-  uint64_t kilobytes = mailbox && mailbox->Quota && *mailbox->Quota != kNoQuota ? *mailbox->Quota : 0;
-  if (kilobytes == 0) kilobytes = DefaultQuotaKB();
-  return kilobytes * 1024;
+  const uint64_t kilobytes = mailbox && mailbox->Quota && *mailbox->Quota != kNoQuota ? *mailbox->Quota : 0;
+  return kilobytes == 0 ? getFileRootDefaultQuotaAvailable() : kilobytes;
 }
 
-uint64_t GetTotalMailboxUsageBytes(const MESSAGECOMMANDPACK& command) {
+uint64_t GetTotalMailboxUsageKB(const MESSAGECOMMANDPACK& command) {
   const int64_t kilobytes = GetMailboxUsage(ResourcePostoffice(command), ResourceUserName(command));
-  return kilobytes > 0 ? static_cast<uint64_t>(kilobytes) * 1024 : 0;
+  return kilobytes > 0 ? static_cast<uint64_t>(kilobytes) : 0;
 }
 
 void WriteResourceType(const PropertyRequest& request, XmlWriter& xml) {

@@ -17,7 +17,7 @@ std::string EntryItemId(const DavEntry& entry);
 std::string ResourceUserName(const MESSAGECOMMANDPACK& command);
 
 /// The principal URL of a user of the caller's postoffice.
-std::string PrincipalURL(const MESSAGECOMMANDPACK& command, std::string_view mailbox);
+std::string FormatUserPrincipalURL(const MESSAGECOMMANDPACK& command, std::string_view mailbox);
 
 std::string GetObjectDisplayName(const PropertyRequest& request);
 std::string GetFolderDisplayName(const PropertyRequest& request);
@@ -26,9 +26,10 @@ std::string GetFolderDisplayName(const PropertyRequest& request);
 std::string EntryEntityTag(const PropertyRequest& request);
 std::string EntryCollectionTag(const PropertyRequest& request);
 
-/// In bytes, 64 bits wide so that nothing wraps.
-uint64_t GetMailboxQuotaBytes(const MESSAGECOMMANDPACK& command);
-uint64_t GetTotalMailboxUsageBytes(const MESSAGECOMMANDPACK& command);
+/// The resource mailbox's quota, or the default one where it has none, and what it uses. 64 bits wide, so that the
+/// bytes that clients are told do not wrap at 4 GiB.
+uint64_t GetMailboxQuotaKB(const MESSAGECOMMANDPACK& command);
+uint64_t GetTotalMailboxUsageKB(const MESSAGECOMMANDPACK& command);
 
 /// The contents of resourcetype, supported-report-set, supported-calendar-component-set.
 void WriteResourceType(const PropertyRequest& request, XmlWriter& xml);
