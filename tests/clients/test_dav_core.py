@@ -263,3 +263,31 @@ def test_what_is_not_built_says_so(dav):
     dav.configure(service={"CardDAV Status": 0})
     dav.restart()
     assert propfind(dav, "/dav/addressbooks/user/jo@example.test/Contacts/").status == 401
+
+
+def test_quotas_are_told_in_bytes_beyond_four_gibibytes(dav):
+    body = '<propfind xmlns="DAV:"><prop><quota-available-bytes/><quota-used-bytes/></prop></propfind>'
+    quota = lambda: responses(propfind(dav, "/", body=body))[0][1]["{DAV:}quota-available-bytes"].text
+    assert quota() == str(1000000 * 1024)
+    dav.sql("UPDATE mailboxes SET quota = ? WHERE name = 'jo'", 8000000)
+    assert quota() == str(8000000 * 1024)
+    (dav.mailbox() / "_DIRSIZE.TMP").write_text("5000000\n")
+    used = responses(propfind(dav, "/", body=body))[0][1]["{DAV:}quota-used-bytes"].text
+    assert int(used) >= 5000000 * 1024
+    assert propfind(dav, HOME + "Calendar/", body=body).text.count("quota-available-bytes") == 1
+
+
+def test_another_users_address_book_is_theirs_and_reached_only_through_a_share(dav):
+    books = "/dav/addressbooks/user/{}/Contacts/"
+    card = "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Own;Jo\r\nFN:Jo Own\r\nEND:VCARD\r\n"
+    (dav.mailbox() / "Contacts" / "jos-own.VCF").write_text(card)
+    (dav.mailbox() / "Contacts" / "_CHANGE.DTY").write_text("")
+    assert [href for href, _ in responses(propfind(dav, books.format(JO), depth="1"))] == [
+        books.format(JO), books.format(JO) + "jos-own.VCF"]
+
+    assert propfind(dav, books.format(AL), depth="1").status == 401
+    contacts = dav.mailbox(AL) / "Contacts"
+    contacts.mkdir(exist_ok=True)
+    (contacts / "_Access.XML").write_text('<LIST><ITEM USER="EXAMPLE.TEST/JO"><ACL>R</ACL></ITEM></LIST>')
+    listing = responses(propfind(dav, books.format(AL), depth="1"))
+    assert [href for href, _ in listing] == [books.format(AL)]

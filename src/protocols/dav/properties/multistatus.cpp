@@ -48,7 +48,7 @@ std::string_view QueryTypeName(QueryType query) {
 
 Multistatus::Multistatus(const RequestAttributes& attributes, const MESSAGECOMMANDPACK& command, QueryType query,
                          MultistatusRoot root)
-    : attributes_(attributes), command_(command), query_(query) {
+    : attributes_(attributes), command_(command) {
   if (!Trim(command.Body).empty()) body_ = XmlDocument::Parse(command.Body);
   if (body_) query_node_ = FindElement(body_->Root(), QueryTypeName(query));
   xml_.Markup("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n");

@@ -64,7 +64,6 @@ class Multistatus {
 
   const RequestAttributes& attributes_;
   const MESSAGECOMMANDPACK& command_;
-  QueryType query_;
   std::optional<XmlDocument> body_;
   XmlNode query_node_;
   XmlWriter xml_;
