@@ -1,3 +1,5 @@
+#include <utility>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -92,6 +94,34 @@ TEST(StreamedForm, RewritesInPlaceAndCollectsItsTombstones) {
   ASSERT_TRUE(SetSubjects(folder, {}));
   EXPECT_THAT(folder.Read("_index.xml"), Not(HasSubstr("--")));
   EXPECT_EQ(GetIndexModifiedFileTime(folder.Path(), StoreKind::Mail), stamp);
+}
+
+TEST(StreamedForm, AFileReplacedUnderTheSaveIsRewrittenWhole) {
+  const Sandbox sandbox(kStreamed);
+  const IndexedFolder folder(sandbox);
+  ASSERT_TRUE(SetSubjects(folder, {{"aa", "1"}, {"bb", "2"}}));
+
+  // Between the save's look at the file and its write, a writer that ignores the lock moves every row.
+  const std::string foreign = Concat(R"(<BASEELEMENT LASTUID="x00000002"><ELEMENT ID="aa" UID="1"><SUBJECT>)",
+                                     std::string(200, 'x'), R"(</SUBJECT></ELEMENT></BASEELEMENT>)");
+  bool replaced = false;
+  ASSERT_TRUE(Edit(folder, [&](STOREINDEXTYPE& index) {
+    StoreIndex_CreateItem(index, "bb")->SetNodeText("SUBJECT", "3");
+    SetFileFaultHook([&](FileOperation operation, std::string_view path) {
+      if (operation == FileOperation::Open && path.ends_with("_index.xml") && !std::exchange(replaced, true)) {
+        folder.Drop("_index.xml", foreign);
+      }
+      return FileError::None;
+    });
+  }));
+  SetFileFaultHook({});
+  ASSERT_TRUE(replaced);
+
+  const auto rows = folder.ColdRows(Rescan::Never);
+  EXPECT_EQ(rows.at("aa").at("SUBJECT"), "1");
+  EXPECT_EQ(rows.at("bb").at("SUBJECT"), "3");
+  EXPECT_FALSE(folder.Has("_index.xml.bad"));
+  EXPECT_THAT(Sandbox::DebugLogText(), HasSubstr("Index file size has changed from"));
 }
 
 TEST(StreamedForm, WritesTheKeysAndTimestampFiles) {
