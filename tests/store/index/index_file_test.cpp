@@ -149,6 +149,42 @@ TEST(StreamedForm, RestoresItsBackupAndRebuildsAroundIt) {
   EXPECT_THAT(sandbox.Output(OutputChannel::EventLog), HasSubstr("Successfully loaded recovery index."));
 }
 
+TEST(StreamedForm, AFileCutShortKeepsTheRowsBeforeTheCut) {
+  const Sandbox sandbox(kStreamed);
+  const IndexedFolder folder(sandbox);
+  folder.Deliver("A.MAI", "\\FLAGGED");
+  folder.Deliver("B.MAI");
+  folder.Deliver("C.MAI");
+  const std::string text = folder.Read("_index.xml");
+  const std::string torn = text.substr(0, text.find(R"(ID="C.MAI")") + 20);
+  folder.Drop("_index.xml", torn);
+
+  auto rows = folder.ColdRows(Rescan::Never);
+  EXPECT_THAT(rows, ElementsAre(Key("A.MAI"), Key("B.MAI"), Key("C.MAI")));
+  EXPECT_THAT(rows["A.MAI"]["FLAGSTATUS"], HasSubstr("\\FLAGGED"));
+  EXPECT_EQ(rows["A.MAI"]["UID"], "1");
+  EXPECT_EQ(rows["B.MAI"]["UID"], "2");
+  EXPECT_EQ(rows["C.MAI"]["UID"], "4");  // no UID is given twice
+  EXPECT_EQ(folder.Read("_index.xml.bad"), torn);
+}
+
+TEST(StreamedForm, ARestoredBackupGivesNoUidAgain) {
+  const Sandbox sandbox(kStreamed + "\"Backup Index\" = 1");
+  const IndexedFolder folder(sandbox);
+  folder.Deliver("A.MAI");
+  folder.ColdRows();  // the backup is taken here, and not renewed for hours
+  folder.Deliver("B.MAI");
+  ASSERT_TRUE(folder.Remove("B.MAI"));
+  folder.Deliver("C.MAI");
+  folder.Drop("_index.xml", folder.Read("_index.xml").substr(0, 40));
+
+  auto rows = folder.ColdRows(Rescan::Never);
+  EXPECT_THAT(rows, ElementsAre(Key("A.MAI"), Key("C.MAI")));
+  EXPECT_EQ(rows["A.MAI"]["UID"], "1");
+  EXPECT_EQ(rows["C.MAI"]["UID"], "4");
+  EXPECT_THAT(sandbox.Output(OutputChannel::EventLog), HasSubstr("Successfully loaded recovery index."));
+}
+
 TEST(StreamedForm, NamesWhatIsMalformed) {
   const Sandbox sandbox(kStreamed);
   const IndexedFolder folder(sandbox);
