@@ -8,7 +8,7 @@ SOURCES = $(shell find include src programs tests bench -name '*.h' -o -name '*.
 # $(call build,preset[,targets])
 build = cmake --preset $(1) --log-level=WARNING && cmake --build build/$(1) $(if $(2),--target $(2))
 
-.PHONY: release run test lint format tidy bench fuzz packages
+.PHONY: release run test lint format tidy bench fuzzers fuzz packages
 
 release: packages
 	$(call build,release)
@@ -38,8 +38,10 @@ bench: packages
 	set -e; for script in $(wildcard bench/*_bench.py); do \
 	  OMBRELIN_BUILD=build/release PYTHONPATH=tests/clients $(PYTHON) $$script; done
 
-fuzz: packages
+fuzzers: packages
 	$(call build,fuzz,fuzzers)
+
+fuzz: fuzzers
 	tools/run-fuzzers build/fuzz $(FUZZ_SECONDS)
 
 packages:

@@ -64,6 +64,13 @@ class Server::Listener {
     }
   }
 
+  // A worker that is still finishing an answer holds the network's executor, so it must be done before the network
+  // goes.
+  ~Listener() { site_.Workers.join(); }
+
+  Listener(const Listener&) = delete;
+  Listener& operator=(const Listener&) = delete;
+
   std::string Url() const {
     std::ostringstream url;
     url << (site_.Tls ? "https://" : "http://") << acceptor_.local_endpoint();

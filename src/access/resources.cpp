@@ -58,6 +58,18 @@ TQ_RESOURCE CalendarResource(const MESSAGECOMMANDPACK& command, const RequestAtt
   return OwnResource(command, is_task ? "Tasks" : "Calendar");
 }
 
+// Another user's address book is theirs, to be reached through the rights that they have given; a caller's own is
+// served at any URL that names nobody.
+TQ_RESOURCE ContactsResource(const MESSAGECOMMANDPACK& command, const RequestAttributes& attributes) {
+  TQ_RESOURCE resource = OwnResource(command, "Contacts");
+  if (!CALDAV_URLContainsResource(command.RequestURI)) return resource;
+  if (const auto named = CALDAV_GetResourceFromRequest(attributes)) {
+    resource.ResourcePostoffice = named->ResourcePostoffice;
+    resource.ResourceMailbox = named->ResourceMailbox;
+  }
+  return resource;
+}
+
 TQ_RESOURCE CollectionResource(const MESSAGECOMMANDPACK& command, const RequestAttributes& attributes) {
   if (attributes.IsGAL) return WithText(OwnResource(command, "$VCFROOT"));
   if (attributes.IsInbox) return OwnResource(command, "Inbox$");
@@ -88,7 +100,7 @@ std::optional<TQ_RESOURCE> GetResourceFromRequest(const MESSAGECOMMANDPACK& comm
   if (attributes.IsTask || attributes.IsCalendar || attributes.IsCalendarRoot || attributes.IsCalendarPath) {
     return WithText(CalendarResource(command, attributes));
   }
-  if (attributes.IsContactsPath) return WithText(OwnResource(command, "Contacts"));
+  if (attributes.IsContactsPath) return WithText(ContactsResource(command, attributes));
 
   const bool needs_resource = attributes.IsWebCal || attributes.IsCollection || attributes.IsFullyQualifiedRoot ||
                               attributes.IsGAL || attributes.IsCalendarHome || attributes.IsAddressBookHome;

@@ -6,6 +6,7 @@
 #include "http/plain_answers.h"
 #include "protocols/activesync/activesync_handler.h"
 #include "protocols/activesync/autodiscover/autodiscover_handler.h"
+#include "protocols/dav/framework/dav_handlers.h"
 #include "protocols/syncml/syncml_handler.h"
 
 namespace ombrelin {
@@ -29,6 +30,14 @@ const ChainLink kChain[] = {
     {ProcessSyncMLMessage, {NotAsked}},
     {AS_ProcessMessage, {ActiveSyncLogin}},
     {AutoDiscover_ProcessMessage, {Login, Autodiscover}},
+    {ProcessFileRootMessage, {Login}},
+    {ProcessPrincipalMessage, {Login}},
+    {DAV_ProcessRootRequst, {Login}},
+    {DAV_ProcessGuestRootRequest, {RootGuest}},
+    {ProcessCardDAVMessage, {Login, AnonymousShare}},
+    {ProcessCalDAVMessage, {Login, AnonymousShare, WebCal}},
+    {ProcessGroupDAVMessage, {Login}},
+    {ProcessHTTPMailMessage, {Login}},
     {ProcessOptionsMessage, {Login, RootGuest}},
 };
 

@@ -14,6 +14,7 @@
 #include "platform/process.h"
 #include "protocols/activesync/activesync_handler.h"
 #include "protocols/activesync/activesync_settings.h"
+#include "protocols/activesync/push/ping_manager.h"
 #include "providers/provider_set.h"
 #include "store/items/store_library.h"
 #include "store/notify/notification_provider.h"
@@ -51,12 +52,14 @@ constexpr Step kStartSteps[] = {
     OpenLogFiles,                 //
     CheckDomainProvider,          //
     StoreLibrary_Init,            //
+    PingMapManager_Init,          //
     Initialize_ActiveSync,        //
     LogStarted,                   //
 };
 
 // These also follow a start that failed half-way, so each must do no harm where its counterpart has not run.
 constexpr Step kStopSteps[] = {
+    PingMapManager_UnInit,                    //
     UnInitialize_ActiveSync,                  //
     UnloadProviders,                          //
     UnLoadNotificationProviderConfiguration,  //

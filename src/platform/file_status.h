@@ -2,6 +2,7 @@
 #pragma once
 
 #include <optional>
+#include <string_view>
 #include <utility>
 
 namespace ombrelin {
@@ -22,6 +23,39 @@ enum class FileError {
   AlreadyExists = 183,  ///< on creating a directory, or moving
   NameTooLong = 206,
 };
+
+/// The system's description of an error, without a line end, as clients of the HTTP services are shown it.
+constexpr std::string_view DescribeFileError(FileError error) {
+  switch (error) {
+    case FileError::None:
+      return "The operation completed successfully.";
+    case FileError::FileNotFound:
+      return "The system cannot find the file specified.";
+    case FileError::PathNotFound:
+      return "The system cannot find the path specified.";
+    case FileError::AccessDenied:
+      return "Access is denied.";
+    case FileError::NoMoreFiles:
+      return "There are no more files.";
+    case FileError::DeviceFault:
+      return "A device attached to the system is not functioning.";
+    case FileError::SharingViolation:
+      return "The process cannot access the file because it is being used by another process.";
+    case FileError::FileExists:
+      return "The file exists.";
+    case FileError::DiskFull:
+      return "There is not enough space on the disk.";
+    case FileError::InvalidName:
+      return "The filename, directory name, or volume label syntax is incorrect.";
+    case FileError::DirectoryNotEmpty:
+      return "The directory is not empty.";
+    case FileError::AlreadyExists:
+      return "Cannot create a file when that file already exists.";
+    case FileError::NameTooLong:
+      return "The filename or extension is too long.";
+  }
+  return "The request is not supported.";
+}
 
 /// True for success, otherwise the reason.
 class FileStatus {

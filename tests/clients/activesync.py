@@ -170,9 +170,17 @@ class Collection:
         self.key = element.findtext("SyncKey", self.key)
         for command in element.find("Commands") or []:
             server_id = command.findtext("ServerId")
-            if command.tag in ("Add", "Change"):
-                assert command.tag == "Change" or server_id not in self.items, f"{server_id} sent twice"
-                self.items[server_id] = command.find("ApplicationData")
+            data = command.find("ApplicationData")
+            if command.tag == "Add":
+                assert server_id not in self.items, f"{server_id} sent twice"
+                self.items[server_id] = data
+            elif command.tag == "Change":
+                assert server_id in self.items, f"{server_id} changed, but never added"
+                held = self.items[server_id]
+                for field in data:  # a change of mail carries only its flags
+                    for old in held.findall(field.tag):
+                        held.remove(old)
+                    held.append(field)
             elif command.tag in ("Delete", "SoftDelete"):
                 self.items.pop(server_id, None)
         for response in element.find("Responses") or []:

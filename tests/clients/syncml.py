@@ -2,11 +2,37 @@
 import base64
 import dataclasses
 import itertools
+import pathlib
+import subprocess
+import tempfile
 import xml.etree.ElementTree as ET
 
 from host import JO, PASSWORD
 
 XML_TYPE = "application/vnd.syncml+xml"
+WBXML_TYPE = "application/vnd.syncml+wbxml"
+DOCTYPES = {
+    "1.1": '"-//SYNCML//DTD SyncML 1.1//EN" "http://www.syncml.org/docs/syncml_represent_v11_20020213.dtd"',
+    "1.2": '"-//SYNCML//DTD SyncML 1.2//EN" "http://www.openmobilealliance.org/tech/DTD/OMA-TS-SyncML_RepPro_DTD-V1_2.dtd"',
+}
+
+
+def independent_codec(program, data, *arguments):
+    """Runs one of libwbxml's converters, which share no code with the server's."""
+    with tempfile.TemporaryDirectory() as folder:
+        source, target = pathlib.Path(folder, "in"), pathlib.Path(folder, "out")
+        source.write_bytes(data)
+        subprocess.run([program, *arguments, "-o", target, source], check=True, capture_output=True)
+        return target.read_bytes()
+
+
+def to_wbxml(message, version):
+    document = f'<?xml version="1.0"?><!DOCTYPE SyncML PUBLIC {DOCTYPES[version]}>{message}'
+    return independent_codec("xml2wbxml", document.encode())
+
+
+def from_wbxml(data, version):
+    return independent_codec("wbxml2xml", data, "-l", "SYNCML" + version.replace(".", ""))
 SERVER = "http://127.0.0.1/SyncML"
 CHALLENGE_TYPE = "syncml:auth-basic"
 
@@ -91,6 +117,9 @@ class Device:
             f"<Source><LocURI>{self.device_id}</LocURI></Source>{login}{meta}</SyncHdr>"
             f"<SyncBody>{body}{'<Final/>' if final else ''}</SyncBody></SyncML>")
         headers = {"Content-Type": content_type} | (headers or {})
-        answer = self.host.request("POST", "/SyncML", message, headers=headers, user=None)
-        root = plain(ET.fromstring(answer.body)) if answer.status == 200 else None
-        return Reply(answer.status, answer.headers, answer.body, root)
+        wbxml = content_type.startswith(WBXML_TYPE)
+        answer = self.host.request("POST", "/SyncML", to_wbxml(message, self.version) if wbxml else message,
+                                   headers=headers, user=None)
+        body = from_wbxml(answer.body, self.version) if wbxml and answer.status == 200 else answer.body
+        root = plain(ET.fromstring(body)) if answer.status == 200 else None
+        return Reply(answer.status, answer.headers, body, root)

@@ -2,10 +2,12 @@
 import shutil
 import socket
 import subprocess
+import threading
 
 import pytest
 
-from host import BUILD, JO, PATIENCE, Host
+from activesync import Device, decode, encode
+from host import BUILD, JO, PATIENCE, Host, wait_for
 
 
 def connect(host):
@@ -44,6 +46,23 @@ def test_a_body_is_invited_and_slow_clients_hold_no_worker(start_host):
         assert host.request("GET", "/", user=None).status == 200
         slow.sendall(b"ok")
         assert slow.recv(100).startswith(b"HTTP/1.1 404 ")
+
+
+def test_a_stop_answers_the_requests_that_wait(start_host):
+    host = start_host(service={"Debug Enabled": 2}, options=["--verbose"])
+    device = Device(host)
+    device.folder_sync()
+    ping = encode("Ping", "<HeartbeatInterval>600</HeartbeatInterval>"
+                          "<Folders><Folder><Id>Inbox</Id><Class>Email</Class></Folder></Folders>")
+    assert decode(device.send("Ping", ping).body).findtext("Status") == "2"  # the folder is new to the device
+    answers = []
+    waiting = threading.Thread(target=lambda: answers.append(device.send("Ping", ping)))
+    registered = host.output.count("Monitoring request registered")
+    waiting.start()
+    wait_for(lambda: host.output.count("Monitoring request registered") > registered)
+    host.stop()
+    waiting.join(PATIENCE)
+    assert answers and answers[0].status == 200 and decode(answers[0].body).findtext("Status") == "1"
 
 
 def test_tls(start_host, tmp_path):

@@ -6,7 +6,7 @@ import uuid
 import pytest
 
 from host import JO, PASSWORD
-from syncml import XML_TYPE, Device, alert, cred, status_for, sync
+from syncml import WBXML_TYPE, XML_TYPE, Device, alert, cred, status_for, sync
 
 AL = "al@example.test"
 CARD = ("card", "./contacts")
@@ -195,3 +195,27 @@ def test_device_information_both_ways(host):
     assert not first.commands("Get")
     assert device.send(put).commands("Put") == []
     assert "[IMEI_7]-DevInf.xml" in device_files(host)
+
+
+@pytest.mark.parametrize("version", ["1.1", "1.2"])
+def test_wbxml_clients_are_answered_in_wbxml(host, version):
+    get = ("<Get><CmdID>{cmd}</CmdID><Meta><Type xmlns='syncml:metinf'>application/vnd.syncml-devinf+wbxml</Type>"
+           "</Meta><Item><Target><LocURI>./devinf12</LocURI></Target></Item></Get>")
+    client = (f"<DevInf xmlns='syncml:devinf'><VerDTD>{version}</VerDTD><Man>Zoë &amp; Söhne &lt;]]&gt;</Man>"
+              "<DevID>IMEI:8</DevID><DataStore><SourceRef>./contacts</SourceRef><Rx-Pref><CTType>text/x-vcard"
+              "</CTType><VerCT>2.1</VerCT></Rx-Pref></DataStore></DevInf>")
+    put = (f"<Put><CmdID>{{cmd}}</CmdID><Meta><Type xmlns='syncml:metinf'>application/vnd.syncml-devinf+wbxml</Type>"
+           f"</Meta><Item><Source><LocURI>./devinf{version.replace('.', '')}</LocURI></Source><Data>{client}</Data>"
+           "</Item></Put>")
+    device = Device(host, "IMEI:8", version=version).session()
+    anonymous = device.send(credentials=False, content_type=WBXML_TYPE)
+    assert header_status(anonymous) == ("407", True)
+
+    reply = Device(host, "IMEI:8", version=version).session().send(put, get, content_type=WBXML_TYPE)
+    assert reply.headers["Content-Type"] == WBXML_TYPE + "; charset=utf-8"
+    assert header_status(reply)[0] == "212" and reply.codes("Put") == ["200"] and reply.codes("Get") == ["200"]
+    # The server's information came back as a document of its own, and the client's was stored as it was meant.
+    assert reply.root.find("SyncBody/Results/Item/Data/DevInf/DataStore") is not None
+    stored = (host.data / "Config/Postoffices/SyncML").rglob("[[]IMEI_8]-DevInf.xml")
+    assert "Zoë &amp; Söhne &lt;]]&gt;" in next(stored).read_text()
+    assert host.request("POST", "/SyncML", b"\x02\xa4", headers={"Content-Type": WBXML_TYPE}, user=None).status == 400

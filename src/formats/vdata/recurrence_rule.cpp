@@ -79,7 +79,8 @@ std::string BuildRRuleString(const RRULETYPE& rule) {
   if (rule.Occurrences > 0) text += Printf(";COUNT=%d", rule.Occurrences);
   if (rule.DayOfWeekMask != 0) text += ";BYDAY=" + GetVCalDaysOfWeekFromMask(rule.DayOfWeekMask);
   if (rule.Instance != 0) text += Printf(";BYSETPOS=%d", rule.Instance);
-  if (rule.HasEnd && rule.Occurrences <= 0) text += ";UNTIL=" + FileTimeToGMTVCALTime(rule.EndDate);
+  // The end is in UTC, and iCalendar readers take an UNTIL without "Z" as the event's own local time.
+  if (rule.HasEnd && rule.Occurrences <= 0) text += ";UNTIL=" + FileTimeToGMTVCALTime(rule.EndDate) + "Z";
   if (rule.Type != Daily && rule.Type != Weekly) {
     if (rule.DayOfMonth != 0) text += Printf(";BYMONTHDAY=%d", rule.DayOfMonth);
     if (rule.MonthOfYear > 0) text += Printf(";BYMONTH=%d", rule.MonthOfYear);

@@ -1,5 +1,6 @@
 #include "protocols/syncml/message_road.h"
 
+#include "formats/wbxml/syncml_codec.h"
 #include "foundation/debug_log.h"
 #include "foundation/strings.h"
 #include "foundation/xml_document.h"
@@ -48,13 +49,25 @@ void TakeRequestAttributes(CLIENTSESSION& session, const MESSAGECOMMANDPACK& com
   session.ClientKind = session.Response.ClientKind = command.ClientKind;
 }
 
+/// The versions that a WBXML request was written in, which its answer is written in too.
+struct WbxmlVersions {
+  std::string Wbxml;
+  std::string SyncML;
+};
+
 /// The response document as the client is to receive it, by the format that it spoke.
-std::string ResponseBody(const XmlDocument& response, const CLIENTSESSION* session, std::string_view ver_dtd) {
+std::string ResponseBody(const XmlDocument& response, const CLIENTSESSION* session, std::string_view ver_dtd,
+                         const std::optional<WbxmlVersions>& wbxml, HTTP_Debug& dump) {
   std::string xml = response.Xml(XmlReader::Client);
   if (session && session->DataFormat == "xml" && xml.starts_with(kBareRoot)) {
     xml.replace(0, kBareRoot.size(), Concat("<SyncML xmlns=\"SYNCML:SYNCML", ver_dtd, "\">"));
     xml.insert(0, kXmlDeclaration);
     DebugLogByLevel(3, "Response SyncML Message (XML): %s\n", xml);
+  } else if (session && session->DataFormat == "wbxml") {
+    DebugLogByLevel(3, "Response SyncML Message (XML): %s\n", xml);
+    dump.Dump("Response-Body-POST", xml, "XML");
+    const WbxmlVersions versions = wbxml.value_or(WbxmlVersions{"1.2", std::string(ver_dtd)});
+    return SYNCML_ConvertXML_To_WBXML(xml, versions.Wbxml, versions.SyncML);
   }
   return xml;
 }
@@ -83,6 +96,14 @@ HandlerReply SyncML_MsgPOST(MESSAGECOMMANDPACK& command) {
   dump.Dump("Request-Body-POST", WithoutCredentials(command.Headers) + WithoutSyncMLCredentials(command.Body), "WBXML");
 
   const std::string content_type = command.Header("Content-Type").value_or("");
+  std::optional<WbxmlVersions> wbxml;
+  if (ContainsNoCase(content_type, "application/vnd.syncml+wbxml")) {
+    auto decoded = ConvertWBXML_To_XML(command.Body);
+    if (!decoded) return HttpResponse(kHttpBadRequest).StandardHeaders(command).ConnectionClose();
+    command.Body = std::move(decoded->Xml);
+    wbxml = WbxmlVersions{std::move(decoded->WbxmlVersion), std::move(decoded->SyncMLVersion)};
+    DebugLogByLevel(3, "Received SyncML Request Message: %s\n", WithoutSyncMLCredentials(command.Body));
+  }
   if (!MSXML_CreateDOMInstance("FAILED to create DOM instance!")) return HandlerResult::Failed;
   const auto request = XmlDocument::Parse(command.Body);
   if (!request || request->Root().Name() != "SyncML") {
@@ -115,7 +136,7 @@ HandlerReply SyncML_MsgPOST(MESSAGECOMMANDPACK& command) {
   HttpResponse answer(kHttpOk);
   HTTPAppendSyncMLStandardHeaders(command, answer);
   if (session) answer.Header("Content-Type", ResponseContentType(*session));
-  answer.Body(ResponseBody(response, session.get(), ver_dtd));
+  answer.Body(ResponseBody(response, session.get(), ver_dtd, wbxml, dump));
   dump.Dump("Response-Headers-POST", answer.HeaderText(), "TXT");
   dump.Dump("Response-Body-POST", answer.BodyText(), "WBXML");
   DebugMessageByLevel(3, "Response SyncML Message appended to HTTP Response successfully! Awaiting send...\n");

@@ -10,6 +10,7 @@
 #include "store/folders/flag_files.h"
 #include "store/index/files/index_file.h"
 #include "store/index/files/index_recovery.h"
+#include "store/index/files/streamed_writer.h"
 #include "store/index/item_kind.h"
 #include "store/index/sorted_index.h"
 #include "store/index/table/table_changes.h"
@@ -67,18 +68,8 @@ std::optional<std::vector<std::string>> Rebase(WorkingTable& table, const IndexF
 
 void LogForeignWrite(const StoredIndex& loaded, const IndexFileName& file) {
   const auto on_disk = GetFileInfo(file.Path());
-  if (!loaded.Layout || !loaded.File || !on_disk) return;
-  if (on_disk->Size != loaded.File->Size) {
-    DebugLog(
-        "Index file size has changed from %ld (cached) to %ld (on disk); LastUID (cached) = %lu : %s. Cached offset "
-        "information is now inaccurate. Index will be rewritten in full.\n",
-        loaded.File->Size, on_disk->Size, loaded.Table.LastUid(), file.Folder);
-  }
-  if (on_disk->Modified != loaded.File->Modified) {
-    DebugLog(
-        "Index file date has changed from %ld to %ld: %s. Cached offset information is now inaccurate. Index will be "
-        "rewritten in full.\n",
-        loaded.File->Modified.Ticks, on_disk->Modified.Ticks, file.Folder);
+  if (loaded.Layout && loaded.File && on_disk) {
+    LogChangedSinceLoad(*loaded.File, loaded.Table.LastUid(), *on_disk, file.Folder);
   }
 }
 

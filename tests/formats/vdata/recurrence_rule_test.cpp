@@ -43,7 +43,7 @@ TEST(RecurrenceRule, ReadsTheEnd) {
   EXPECT_EQ(FileTimeToGMTVCALDate(ParseRRuleDataAlt("D2 #4").EndDate), "45010101");
   EXPECT_EQ(BuildRRuleString(ParseRRuleDataAlt("D2 #4")), "FREQ=DAILY;INTERVAL=2;COUNT=4");
   EXPECT_EQ(BuildRRuleString(ParseRRuleDataAlt("MD1 15 20201231T000000", kStart, "+0530")),
-            "FREQ=MONTHLY;UNTIL=20201230T183000;BYMONTHDAY=15");
+            "FREQ=MONTHLY;UNTIL=20201230T183000Z;BYMONTHDAY=15");
   EXPECT_EQ(BuildRRuleString(ParseRRuleData("FREQ=DAILY;UNTIL=never")), "FREQ=DAILY");
 }
 

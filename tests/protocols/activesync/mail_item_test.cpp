@@ -4,12 +4,16 @@
 #include <pugixml.hpp>
 
 #include "foundation/base64.h"
+#include "foundation/dates.h"
 #include "foundation/strings.h"
 #include "protocols/activesync/activesync_handler.h"
+#include "protocols/activesync/items/activesync_time_zone.h"
 #include "protocols/activesync/items/file_reference.h"
 #include "protocols/activesync/items/item_conversion.h"
 #include "protocols/activesync/items/meeting_request.h"
+#include "protocols/activesync/items/property_writers.h"
 #include "protocols/activesync/request.h"
+#include "protocols/activesync/response.h"
 #include "store/index/direct_operations.h"
 #include "support/http_requests.h"
 #include "support/indexed_folder.h"
@@ -18,6 +22,7 @@
 namespace ombrelin {
 namespace {
 
+using namespace std::string_literals;
 using testing::IsEmpty;
 
 /// An item's elements, parsed with CR LF and every byte kept.
@@ -62,6 +67,9 @@ DeviceOptions Preferring(std::string_view preferences, AS_MimeSupport mime = AS_
 
 class MailItemTest : public testing::Test {
  protected:
+  explicit MailItemTest(std::string_view settings = {})
+      : sandbox_(
+            Concat("ActiveSync = 1\n\"ActiveSync Allow Attachments\" = 1\n\"Categories Support\" = 2\n", settings)) {}
   ~MailItemTest() override { UnInitialize_ActiveSync(); }
 
   void Deliver(std::string_view id, std::string_view message, std::string_view flags = {}) {
@@ -78,7 +86,7 @@ class MailItemTest : public testing::Test {
     return AS_GetItemAsString(index, id, {.Request = request, .Options = options, .Mode = mode});
   }
 
-  Sandbox sandbox_{"ActiveSync = 1\n\"ActiveSync Allow Attachments\" = 1\n\"Categories Support\" = 2\n"};
+  Sandbox sandbox_;
   IndexedFolder folder_{sandbox_};
 };
 
@@ -153,6 +161,36 @@ TEST_F(MailItemTest, CutsABodyAsTheDevicePrefers) {
     EXPECT_EQ(item.Text("AirSyncBase:Body/AirSyncBase:Truncated"), c.Truncated);
     EXPECT_EQ(item.Text("AirSyncBase:Body/AirSyncBase:Data"), html.substr(0, c.DataSize));
   }
+
+  const DeviceOptions preview = Preferring("<BodyPreference><Type>2</Type><Preview>5</Preview></BodyPreference>");
+  // Five characters of the message's text, in which the paragraph begins with a line break.
+  EXPECT_EQ(Elements(*Get("A.MAI", preview)).Text("AirSyncBase:Body/AirSyncBase:Preview"), "\r\nxxx");
+}
+
+class EnforcedTruncationTest : public MailItemTest {
+ protected:
+  EnforcedTruncationTest() : MailItemTest("\"ActiveSync Plain Text Truncation Size\" = 4\n") {}
+};
+
+TEST_F(EnforcedTruncationTest, CutsAPlainBodyThatTheDeviceDidNotAskFor) {
+  Deliver("A.MAI", ShortMessage("a"));
+  const Elements unasked(*Get("A.MAI"));
+  EXPECT_EQ(unasked.Text("AirSyncBase:Body/AirSyncBase:Truncated"), "1");
+  EXPECT_EQ(unasked.Text("AirSyncBase:Body/AirSyncBase:Data"), "Hell");
+
+  const Elements asked(*Get("A.MAI", Preferring("<BodyPreference><Type>1</Type></BodyPreference>")));
+  EXPECT_EQ(asked.Text("AirSyncBase:Body/AirSyncBase:Data"), "Hello.\r\n");
+}
+
+TEST_F(MailItemTest, SendsTheRowOfAMessageWhoseFileIsGone) {
+  Deliver("A.MAI", ShortMessage("Kept"), "\\SEEN");
+  ASSERT_TRUE(RemoveFile(folder_.Path("A.MAI")));
+  const Elements item(*Get("A.MAI"));
+  EXPECT_EQ(item.Text("Email:Subject"), "Kept");
+  EXPECT_EQ(item.Text("Email:Read"), "1");
+  EXPECT_EQ(item.Text("Email:MessageClass"), "IPM.Note");
+  EXPECT_EQ(item.Text("AirSyncBase:NativeBodyType"), "1");
+  EXPECT_FALSE(item.Has("AirSyncBase:Body"));
 }
 
 TEST_F(MailItemTest, SendsAWholeMessageByteForByte) {
@@ -173,6 +211,36 @@ TEST_F(MailItemTest, SendsAWholeMessageByteForByte) {
   EXPECT_EQ(text.Text("AirSyncBase:Body/AirSyncBase:Data"),
             "Gr\xC3\xBC\xC3\x9F"
             "e ]]> \r\nline two\r\n");
+}
+
+TEST_F(MailItemTest, SendsAWholeMessageAsAPartOfAMultipartAnswer) {
+  const std::string message = "Subject: x\r\nMIME-Version: 1.0\r\n\r\n\x00\x01\xFE]]>\r\n.\n\r"s;
+  Deliver("A.MAI", message);
+  MESSAGECOMMANDPACK command =
+      InitMessageCommandPack(RawRequest("POST /Microsoft-Server-ActiveSync?Cmd=ItemOperations&DeviceId=Phone",
+                                        "MS-ASProtocolVersion: 14.0\r\nMS-ASAcceptMultiPart: T\r\n"));
+  command.Postoffice = "po";
+  command.Mailbox = "jo";
+  const auto response = std::make_shared<AS_HTTPResponse>(command);
+  response->DefaultNamespace = "ItemOperations";
+  for (const AS_CodePage page : {AS_CodePage::ItemOperations, AS_CodePage::Email, AS_CodePage::AirSyncBase}) {
+    response->Pages.Add(page);
+  }
+
+  STOREINDEXTYPE index;
+  ASSERT_TRUE(folder_.Snapshot(index));
+  const DeviceOptions options = Preferring("<BodyPreference><Type>4</Type></BodyPreference>", AS_MimeSupport::Always);
+  const auto data = AS_GetItemAsString(index, "A.MAI",
+                                       {.Request = response->Request, .Options = options, .Response = response.get()});
+  ASSERT_TRUE(data);
+  const Elements item(*data);
+  EXPECT_EQ(item.Text("AirSyncBase:Body/Part"), "1");
+  EXPECT_FALSE(item.Has("AirSyncBase:Body/AirSyncBase:Data"));
+
+  AS_Writer xml = response->StartBody("ItemOperations");
+  xml.Append(data->Xml);
+  response->SetBody(std::move(xml));
+  EXPECT_THAT(response->ProcessPostResponse().Text, testing::EndsWith(message));
 }
 
 TEST_F(MailItemTest, ListsAttachmentsWithReferences) {
@@ -220,12 +288,62 @@ TEST_F(MailItemTest, DescribesAMeetingRequest) {
   EXPECT_EQ(item.Text("Email:MeetingRequest/Email:Organizer"), "\"Ann Example\" <ann@example.test>");
   EXPECT_EQ(item.Text("Email:MeetingRequest/Email:BusyStatus"), "1");
   EXPECT_EQ(item.Text("Email:MeetingRequest/Email:Location"), "Room 1");
+  const AS_TimeZone zone =
+      AS_TimeZone::FromBytes(FromBase64(item.Text("Email:MeetingRequest/Email:TimeZone")).value_or(""));
+  EXPECT_EQ(zone.Bias, -60);
+  EXPECT_EQ(zone.DaylightBias, -60);
+  EXPECT_EQ(zone.StandardDate.Month, 10);
 
   const std::string id = FromBase64(item.Text("Email:MeetingRequest/Email:GlobalObjId")).value_or("");
   ASSERT_EQ(id.size(), 16u + 20 + 4 + 8 + 4 + 2 + 1);
   EXPECT_EQ(id.substr(0, 4), std::string("\x04\x00\x00\x00", 4));
   EXPECT_EQ(id.substr(36, 4), std::string("\x0F\x00\x00\x00", 4));
   EXPECT_EQ(id.substr(40), std::string("vCal-Uid\x01\x00\x00\x00u1\x00", 15));
+}
+
+TEST(PropertyCodes, ConvertBothWays) {
+  const FileTime march = *ConvertVCALTimetoFILETIME("20240305T140709Z");
+  const struct {
+    PropCode Code;
+    PropertyValue Value;
+    const char* Written;
+  } out[] = {
+      {PropCode::CompactTime, march, "20240305T140709Z"},
+      {PropCode::CompactTime, UnixTimeToFileTime(2147483647), ""},
+      {PropCode::DelimitedTime, FileTime(), ""},
+      {PropCode::DelimitedTime, march, "2024-03-05T14:07:09.000Z"},
+      {PropCode::Importance, "3", "1"},
+      {PropCode::Importance, "1", "2"},
+      {PropCode::Importance, "5", "0"},
+      {PropCode::Importance, "7", "1"},
+      {PropCode::Level, 7, "0"},
+      {PropCode::Level, 2, "2"},
+      {PropCode::Boolean, 5, "1"},
+      {PropCode::Address, "no address", ""},
+      {PropCode::Guid, "AB-CD", "ABCD"},
+      {PropCode::Text, "=?UTF-8?Q?Gr=C3=BC=C3=9Fe?=",
+       "Gr\xC3\xBC\xC3\x9F"
+       "e"},
+  };
+  for (const auto& c : out) {
+    AS_Writer xml;
+    AS_WriteProp(xml, "V", c.Code, c.Value);
+    const std::string expected = *c.Written ? Concat("<V><![CDATA[", c.Written, "]]></V>") : "";
+    EXPECT_EQ(xml.Xml(), expected) << static_cast<int>(c.Code);
+  }
+
+  EXPECT_EQ(AS_ConvertToStoreValue("2024-03-05T14:07:09.000Z", PropCode::CompactTime), PropertyValue(march));
+  EXPECT_EQ(AS_ConvertToStoreValue("\"Ann\" <ann@example.test>", PropCode::Address), PropertyValue("ann@example.test"));
+  EXPECT_EQ(AS_ConvertToStoreValue("Gr\xC3\xBC\xC3\x9F"
+                                   "e",
+                                   PropCode::Text),
+            PropertyValue("=?UTF-8?Q?Gr=C3=BC=C3=9Fe?="));
+  EXPECT_EQ(AS_ConvertToStoreValue("Gr\xC3\xBC\xC3\x9F"
+                                   "e",
+                                   PropCode::Verbatim),
+            PropertyValue("Gr\xC3\xBC\xC3\x9F"
+                          "e"));
+  EXPECT_EQ(AS_ConvertToStoreValue("0", PropCode::Boolean), PropertyValue(0));
 }
 
 }  // namespace

@@ -1,3 +1,5 @@
+#include <utility>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -94,6 +96,34 @@ TEST(StreamedForm, RewritesInPlaceAndCollectsItsTombstones) {
   EXPECT_EQ(GetIndexModifiedFileTime(folder.Path(), StoreKind::Mail), stamp);
 }
 
+TEST(StreamedForm, AFileReplacedUnderTheSaveIsRewrittenWhole) {
+  const Sandbox sandbox(kStreamed);
+  const IndexedFolder folder(sandbox);
+  ASSERT_TRUE(SetSubjects(folder, {{"aa", "1"}, {"bb", "2"}}));
+
+  // Between the save's look at the file and its write, a writer that ignores the lock moves every row.
+  const std::string foreign = Concat(R"(<BASEELEMENT LASTUID="x00000002"><ELEMENT ID="aa" UID="1"><SUBJECT>)",
+                                     std::string(200, 'x'), R"(</SUBJECT></ELEMENT></BASEELEMENT>)");
+  bool replaced = false;
+  ASSERT_TRUE(Edit(folder, [&](STOREINDEXTYPE& index) {
+    StoreIndex_CreateItem(index, "bb")->SetNodeText("SUBJECT", "3");
+    SetFileFaultHook([&](FileOperation operation, std::string_view path) {
+      if (operation == FileOperation::Open && path.ends_with("_index.xml") && !std::exchange(replaced, true)) {
+        folder.Drop("_index.xml", foreign);
+      }
+      return FileError::None;
+    });
+  }));
+  SetFileFaultHook({});
+  ASSERT_TRUE(replaced);
+
+  const auto rows = folder.ColdRows(Rescan::Never);
+  EXPECT_EQ(rows.at("aa").at("SUBJECT"), "1");
+  EXPECT_EQ(rows.at("bb").at("SUBJECT"), "3");
+  EXPECT_FALSE(folder.Has("_index.xml.bad"));
+  EXPECT_THAT(Sandbox::DebugLogText(), HasSubstr("Index file size has changed from"));
+}
+
 TEST(StreamedForm, WritesTheKeysAndTimestampFiles) {
   const Sandbox sandbox(kStreamed + "\"Offset Index\" = 1\n[Services.IMAP]\n\"Timestamp file\" = 1");
   const IndexedFolder folder(sandbox);
@@ -116,6 +146,42 @@ TEST(StreamedForm, RestoresItsBackupAndRebuildsAroundIt) {
   auto rows = folder.ColdRows();
   EXPECT_EQ(rows["Z.MAI"]["FLAGSTATUS"], "\\FLAGGED \\RECENT");
   EXPECT_EQ(rows["A.MAI"]["UID"], "2");
+  EXPECT_THAT(sandbox.Output(OutputChannel::EventLog), HasSubstr("Successfully loaded recovery index."));
+}
+
+TEST(StreamedForm, AFileCutShortKeepsTheRowsBeforeTheCut) {
+  const Sandbox sandbox(kStreamed);
+  const IndexedFolder folder(sandbox);
+  folder.Deliver("A.MAI", "\\FLAGGED");
+  folder.Deliver("B.MAI");
+  folder.Deliver("C.MAI");
+  const std::string text = folder.Read("_index.xml");
+  const std::string torn = text.substr(0, text.find(R"(ID="C.MAI")") + 20);
+  folder.Drop("_index.xml", torn);
+
+  auto rows = folder.ColdRows(Rescan::Never);
+  EXPECT_THAT(rows, ElementsAre(Key("A.MAI"), Key("B.MAI"), Key("C.MAI")));
+  EXPECT_THAT(rows["A.MAI"]["FLAGSTATUS"], HasSubstr("\\FLAGGED"));
+  EXPECT_EQ(rows["A.MAI"]["UID"], "1");
+  EXPECT_EQ(rows["B.MAI"]["UID"], "2");
+  EXPECT_EQ(rows["C.MAI"]["UID"], "4");  // no UID is given twice
+  EXPECT_EQ(folder.Read("_index.xml.bad"), torn);
+}
+
+TEST(StreamedForm, ARestoredBackupGivesNoUidAgain) {
+  const Sandbox sandbox(kStreamed + "\"Backup Index\" = 1");
+  const IndexedFolder folder(sandbox);
+  folder.Deliver("A.MAI");
+  folder.ColdRows();  // the backup is taken here, and not renewed for hours
+  folder.Deliver("B.MAI");
+  ASSERT_TRUE(folder.Remove("B.MAI"));
+  folder.Deliver("C.MAI");
+  folder.Drop("_index.xml", folder.Read("_index.xml").substr(0, 40));
+
+  auto rows = folder.ColdRows(Rescan::Never);
+  EXPECT_THAT(rows, ElementsAre(Key("A.MAI"), Key("C.MAI")));
+  EXPECT_EQ(rows["A.MAI"]["UID"], "1");
+  EXPECT_EQ(rows["C.MAI"]["UID"], "4");
   EXPECT_THAT(sandbox.Output(OutputChannel::EventLog), HasSubstr("Successfully loaded recovery index."));
 }
 

@@ -92,7 +92,7 @@ void ProcessAdd(CommandContext& context, XmlNode command, StoreKind kind) {
 
   if (status == static_cast<int>(SyncStatus::Success)) {
     context.Engine().AddToCacheMap(OnDevice(*item));
-    context.Collection.Work->SavedListChanged = true;
+    context.Collection.Work->NoteSavedChange();
     if (!client_id.empty()) context.Collection.Work->AddedByClientId[client_id] = id;
     context.Collection.Changes.Added.append(id).append("\r\n");
   } else if (is_new) {
@@ -138,7 +138,7 @@ void ProcessDelete(CommandContext& context, XmlNode command, StoreKind kind) {
     deleted = as_move ? MoveToDeletedItems(context, *id, kind) : StoreIndex_DeleteItem(context.Index, *id);
   }
   if (id) {
-    if (context.Engine().Saved.Remove(*id)) context.Collection.Work->SavedListChanged = true;
+    if (context.Engine().Saved.Remove(*id)) context.Collection.Work->NoteSavedChange();
     ForgetChange(context.Engine(), *id);
     context.Collection.Changes.Deleted.insert(*id);
   }
@@ -160,8 +160,7 @@ SyncStatus ChangeItem(CommandContext& context, IndexItem& item, XmlNode data, Up
     return SyncStatus::ObjectNotFound;
   }
   if (!update->FlagChange.empty()) context.Collection.Changes.FlagChanges[update->FlagChange].append(id).append("\r\n");
-  if (context.Engine().Saved.Update(id, {}, OnDevice(item).ModifiedDate))
-    context.Collection.Work->SavedListChanged = true;
+  if (context.Engine().Saved.Update(id, {}, OnDevice(item).ModifiedDate)) context.Collection.Work->NoteSavedChange();
   return SyncStatus::Success;
 }
 

@@ -43,12 +43,10 @@ void CollectionSyncData::Commit() {
       State->setLastReturnedSyncKey(NewSyncKey);
     }
     if (SavePrevious) State->setPreviousAnswer(Previous);
-    if (Work && Work->SavedListChanged) {
-      const bool saved = Work->Engine.SaveCacheMap();
-      dump.WriteDebugParam_Value("CacheSaveResult", saved);
-      // The device is ahead of the disk now; the next request must not trust what is in memory either.
-      if (!saved) Work->Reset();
-      Work->SavedListChanged = false;
+    // The device is ahead of the disk when this fails; the next request must not trust what is in memory either.
+    if (Work && !Work->SaveSavedList()) {
+      dump.WriteDebugParam_Value("CacheSaveResult", 0);
+      Work->Reset();
     }
     if (Status == SyncStatus::Success) SendNotices();
   });

@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 
 #include "store/index/store_index.h"
 #include "sync/sync_engine.h"
@@ -19,10 +20,31 @@ struct CollectionWork {
   /// The device's own ids of the items that it added, with the server ids that they were given. A repeated Add is
   /// recognised by them.
   std::map<std::string, std::string, std::less<>> AddedByClientId;
-  /// `Engine.Saved` differs from the save set on the disk.
-  bool SavedListChanged = false;
-
   bool HasLists() const { return !ListsStamp.empty(); }
+
+  /// Records an entry that `Engine.Saved` has gained.
+  void NoteSavedAddition(const FOLDERSYNCITEMTYPE& entry) {
+    if (saved_change_ == SavedChange::Any) return;
+    saved_additions_.Add(entry);
+    saved_change_ = SavedChange::Additions;
+  }
+
+  /// Records any other change of `Engine.Saved`.
+  void NoteSavedChange() {
+    saved_additions_.Clear();
+    saved_change_ = SavedChange::Any;
+  }
+
+  /// Writes `Engine.Saved` where it differs from the disk: only what it gained, where that is all. False when it could
+  /// not be written.
+  [[nodiscard]] bool SaveSavedList() {
+    const SavedChange change = std::exchange(saved_change_, SavedChange::None);
+    const bool saved = change == SavedChange::None        ? true
+                       : change == SavedChange::Additions ? Engine.SaveCacheMapSupplement(saved_additions_)
+                                                          : Engine.SaveCacheMap();
+    saved_additions_.Clear();
+    return saved;
+  }
 
   /// Forgets all but what is on the disk.
   void Reset() {
@@ -30,8 +52,15 @@ struct CollectionWork {
     StoreIndex_Release(Index);
     ListsStamp.clear();
     AddedByClientId.clear();
-    SavedListChanged = false;
+    saved_additions_.Clear();
+    saved_change_ = SavedChange::None;
   }
+
+ private:
+  enum class SavedChange { None, Additions, Any };
+
+  FOLDERITEMLISTTYPE saved_additions_;
+  SavedChange saved_change_ = SavedChange::None;
 };
 
 }  // namespace ombrelin

@@ -41,25 +41,28 @@ class CollectionProcessor {
 
  private:
   SyncCollection& State() { return state_; }
-  CollectionWork& Work() { return *data_.Work; }
+  CollectionWork& Work() const { return *data_.Work; }
   const DeviceIdentity& Device() const { return context_.Response.Request.Identity; }
   bool IsFull() const { return key_ == kFullContentSyncKey || decision_.StartsOver; }
 
   KeyDecision Decide();
   void StartOver();
   int Window() const;
-  XmlNode FindCommands() const;
+  XmlNode FindElement() const;
+  bool IsNamed() const { return static_cast<bool>(FindElement()); }
   void LogRefusedKey() const;
 
   void ProcessAccepted();
+  void NoteIndexUnused() const;
   bool PrepareChanges();
   void ComputeLists();
   void ApplyClientCommands(XmlNode commands);
   void SendServerChanges();
+  bool StoreMovedPast(std::string_view stamp) const;
 
   void WriteElement();
   void ChooseNewKey();
-  void ForgetMissingFolder();
+  void NoteMissingFolder();
   CollectionResult Result();
 
   AS_Writer& collections_;
@@ -67,7 +70,7 @@ class CollectionProcessor {
   const CollectionContext& context_;
   SyncCollection& state_;
   const CollectionRequest request_;
-  const std::string key_;
+  std::string key_;
   HTTP_Debug& dump_;
 
   std::string last_returned_;
@@ -117,9 +120,9 @@ int CollectionProcessor::Window() const {
 }
 
 // Compared in code: the id comes from the device.
-XmlNode CollectionProcessor::FindCommands() const {
+XmlNode CollectionProcessor::FindElement() const {
   for (const XmlNode collection : context_.Sync.Child("Collections").Children("Collection")) {
-    if (collection.ChildText("CollectionId").value_or("") == data_.CollectionId) return collection.Child("Commands");
+    if (collection.ChildText("CollectionId").value_or("") == data_.CollectionId) return collection;
   }
   return {};
 }
@@ -139,6 +142,8 @@ CollectionResult CollectionProcessor::Run() {
   data_.Folder = context_.Mapper.GetFolderIdFromRequest(data_.CollectionId, request_.Class, CheckStore::Yes);
   last_returned_ = State().getLastReturnedSyncKey();
   data_.Previous = State().getPreviousAnswer();
+  // A collection that this request does not name, as in an empty Sync, goes on from where its last answer left it.
+  if (context_.Timing == SyncTiming::Immediate && !IsNamed() && !last_returned_.empty()) key_ = last_returned_;
 
   decision_ = Decide();
   if (!decision_.Accepted || IsEmptySyncKey(key_) || decision_.StartsOver) StartOver();
@@ -166,13 +171,14 @@ CollectionResult CollectionProcessor::Run() {
 }
 
 void CollectionProcessor::ProcessAccepted() {
-  const XmlNode commands = FindCommands();
+  const XmlNode commands = FindElement().Child("Commands");
   const bool can_send = window_ > 0 && !context_.Totals.LimitExceeded;
   if (!can_send) {
     if (context_.Totals.LimitExceeded) DebugLog("Collection Data Limit Exceeded:%d", 1);
     server_result_ = ServerChangesResult::MoreAvailable;
   }
   if (!decision_.Resend) changes_needed_ = PrepareChanges() && can_send;
+  if (!changes_needed_ && !commands) NoteIndexUnused();
 
   if (commands && IsFull()) {
     dump_.WriteDebugText(
@@ -197,6 +203,16 @@ void CollectionProcessor::ProcessAccepted() {
                              (request_.GetChanges || !changes_needed_) && can_send;
   data_.UpdateLastChangeSyncKey = is_up_to_date && State().getLastChangeSyncKey() != data_.StoreSyncKey;
   if (!CollectionCacheMode() && server_result_ != ServerChangesResult::MoreAvailable) StoreIndex_Release(Work().Index);
+}
+
+void CollectionProcessor::NoteIndexUnused() const {
+  if (!StoreIndex_FolderIndexIsLoaded(Work().Index)) {
+    dump_.WriteDebugText(data_.UpdateLastChangeSyncKey
+                             ? "StoreIndex no changes, no client command. Skipping Load"
+                             : "StoreIndex is not loaded, no changes, no client command. Skipping Load");
+  } else {
+    dump_.WriteDebugText("Cached StoreIndex used, since store has not changed since last sync iteration");
+  }
 }
 
 // Finds out whether the device needs changes, and computes them where it does.
@@ -237,7 +253,7 @@ void CollectionProcessor::ComputeLists() {
   }
   if (IsFull()) {
     work.Engine.Saved.Clear();
-    work.SavedListChanged = true;
+    work.NoteSavedChange();
   }
   const SyncLoadMode mode = IsFull() ? SyncLoadMode::StoreOnly : SyncLoadMode::StoreAndSaved;
   work.Engine.LoadFolder(Device(), folder.FolderId,
@@ -283,10 +299,20 @@ void CollectionProcessor::SendServerChanges() {
   }
   server_result_ = Cmd_Sync_ProcessServerChanges(server_, data_, request_, window_, context_.Totals);
   if (server_result_ == ServerChangesResult::MoreAvailable) return;
-  lists_sent_ = true;
-  // The answer is given from the stamp that the lists came from, so that whatever came later is found next time.
-  if (work.HasLists()) data_.StoreSyncKey = work.ListsStamp;
+  // What the store saved after the lists were made is not in them: the device is to come back for it at once.
+  if (work.HasLists() && StoreMovedPast(work.ListsStamp)) {
+    server_result_ = ServerChangesResult::MoreAvailable;
+  } else {
+    lists_sent_ = true;
+    if (work.HasLists()) data_.StoreSyncKey = work.ListsStamp;
+  }
   work.ListsStamp.clear();
+}
+
+bool CollectionProcessor::StoreMovedPast(std::string_view stamp) const {
+  const SyncFolder& folder = *data_.Folder;
+  return SYNC_Engine::GetSyncKey(folder.Postoffice, folder.Mailbox, folder.Folder, SyncObject::Items) != stamp ||
+         SYNC_Engine::IsIndexDirty(folder.Postoffice, folder.Mailbox, folder.Folder, SyncObject::Items);
 }
 
 void CollectionProcessor::ChooseNewKey() {
@@ -314,14 +340,11 @@ void CollectionProcessor::ChooseNewKey() {
   }
 }
 
-void CollectionProcessor::ForgetMissingFolder() {
+// The folder stays in the device's saved folder list: that is how the next FolderSync finds it gone, now that looking
+// for it has flagged its parent.
+void CollectionProcessor::NoteMissingFolder() {
   dump_.WriteDebugParam_String("Missing Folder for Collection", data_.CollectionId);
   dump_.WriteDebugParam_String("Folder Returned", "");
-  DeviceCache& device = context_.Response.Request.Device();
-  const std::lock_guard lock(device.FolderLock);
-  SYNC_Engine tree;
-  if (tree.LoadFolderTree(Device(), SyncLoadMode::SavedOnly) != SyncLoadResult::Loaded) return;
-  if (tree.Saved.Remove(data_.CollectionId)) static_cast<void>(tree.SaveCacheMap());
 }
 
 void CollectionProcessor::WriteElement() {
@@ -335,7 +358,7 @@ void CollectionProcessor::WriteElement() {
 
   if (!data_.Folder) {
     data_.Status = SyncStatus::FolderHierarchyChanged;
-    ForgetMissingFolder();
+    NoteMissingFolder();
   } else if (!decision_.Accepted) {
     if (data_.NewSyncKey.empty()) data_.NewSyncKey = kInitialSyncKey;
     data_.Status = context_.IsPartial ? SyncStatus::IncompleteRequest : SyncStatus::InvalidSyncKey;

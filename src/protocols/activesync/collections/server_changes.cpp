@@ -34,11 +34,7 @@ class ChangeWriter {
         server_.Open("ApplicationData").Append(data->Xml).Close();
       }
       // What could not be read is not on the device, and is tried again when the folder next changes.
-      if (data)
-        Engine().AddToCacheMap({.ID = entry.ID,
-                                .ClientID = entry.ClientID,
-                                .ModifiedDate = entry.ModifiedDate,
-                                .State = SyncItemState::OnDevice});
+      if (data) Record(entry);
       Done(list, entry.ID);
     }
     return true;
@@ -50,6 +46,7 @@ class ChangeWriter {
       const auto removal = server_.Nest(element);
       AS_WriteProp(server_, "ServerId", ItemId_Filter_Send(entry.ClientID));
       Engine().Saved.Remove(entry.ID);
+      collection_.Work->NoteSavedChange();
       Done(list, entry.ID);
     }
     return true;
@@ -91,10 +88,22 @@ class ChangeWriter {
     return false;
   }
 
+  void Record(const FOLDERSYNCITEMTYPE& entry) {
+    FOLDERSYNCITEMTYPE sent{.ID = entry.ID,
+                            .ClientID = entry.ClientID,
+                            .ModifiedDate = entry.ModifiedDate,
+                            .State = SyncItemState::OnDevice};
+    if (Engine().Saved.ServerItemIdExists(entry.ID)) {
+      collection_.Work->NoteSavedChange();
+    } else {
+      collection_.Work->NoteSavedAddition(sent);
+    }
+    Engine().AddToCacheMap(std::move(sent));
+  }
+
   void Done(FOLDERITEMLISTTYPE& list, std::string_view id) {
     list.Remove(id);
     collection_.ConsumedChanges = true;
-    collection_.Work->SavedListChanged = true;
     ++count_;
   }
 

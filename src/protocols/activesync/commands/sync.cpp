@@ -3,6 +3,7 @@
 #include "foundation/dates.h"
 #include "foundation/debug_log.h"
 #include "foundation/errors.h"
+#include "foundation/strings.h"
 #include "protocols/activesync/collections/sync_answer.h"
 #include "protocols/activesync/device/device_cache.h"
 #include "protocols/activesync/device/remote_wipe.h"
@@ -52,6 +53,12 @@ void Answer(AS_HTTPResponse& response, SyncStatus status) {
 }
 
 // How a Sync that waited on its own thread ends: as one without news.
+// For the diagnosis of a request that failed.
+void DumpRequest(const AS_HTTPRequest& request) {
+  constexpr int kBodyLogLevel = 10;
+  if (DebugLoggingLevel() >= kBodyLogLevel && !request.Body().empty()) DebugMessage(Concat(request.Body(), "\n"));
+}
+
 HandlerResult AnswerAfterInlineWait(AS_HTTPResponse& response) {
   if (CapabilityIsSupported(response.Request, AS_Capability::EmptySyncAnswer)) {
     response.SetBareAnswer();
@@ -61,51 +68,59 @@ HandlerResult AnswerAfterInlineWait(AS_HTTPResponse& response) {
   return HandlerResult::Handled;
 }
 
+HandlerResult SyncCommand(AS_HTTPRequest& request, AS_HTTPResponse& response) {
+  request.Debug.ClearDebug();
+  request.Debug.WriteDebugParam_Value("Start Time", TQ_TimeStamp());
+  request.Debug.WriteDebugParam_String("Command", kCommand);
+  const FolderMapper mapper(request.Identity);
+  DeviceCache& device = request.Device();
+
+  const ReadRequest read = ReadSync(request, mapper);
+  if (RedirectDeviceToBeWiped(response, kCommand)) return HandlerResult::Handled;
+  if (read.Status != SyncStatus::Success) {
+    Answer(response, read.Status);
+    return HandlerResult::Handled;
+  }
+  const std::vector<std::string>& ids = read.Sync.CollectionIds;
+  if (device.RecentSyncRequest(ids)) {
+    Answer(response, SyncStatus::Retry);
+    return HandlerResult::Handled;
+  }
+  device.RecordSyncRequest(ids);
+
+  const int timeout = read.Sync.Timeout;
+  MonitorRequestData wait(request, timeout);
+  PingManager().GetMonitoringRequest(wait.GetKey());
+  wait.Folders.SetFolders(ids, device, mapper);
+  if (timeout > 0) PingManager().CheckForExistingMonitoringRequest(wait);
+
+  const SyncScope scope{.CollectionIds = ids, .IsPartial = read.IsPartial, .GlobalWindowSize = read.Sync.WindowSize};
+  {
+    SyncAnswer answer(response, scope, SyncTiming::Immediate);
+    answer.Commit();
+    if (answer.HasNews() || timeout <= 0) {
+      request.Debug.WriteDebugText("Response Type: Immediate Response");
+      answer.Write();
+      request.Debug.WriteDebugParam_Value("Response Finish Time (Inline)", TQ_TimeStamp());
+      request.OutputDebug("Sync[Inline]");
+      return HandlerResult::Handled;
+    }
+  }
+  wait.HangingSync = scope;
+  if (WaitAsSync(std::move(wait), response, mapper) == HandlerResult::Pending) return HandlerResult::Pending;
+  request.OutputDebug("Sync[Inline]");
+  return AnswerAfterInlineWait(response);
+}
+
 }  // namespace
 
 HandlerResult AS_Cmd_Sync(AS_HTTPRequest& request, AS_HTTPResponse& response) {
-  return Reported([&]() -> HandlerResult {
-    request.Debug.ClearDebug();
-    request.Debug.WriteDebugParam_Value("Start Time", TQ_TimeStamp());
-    request.Debug.WriteDebugParam_String("Command", kCommand);
-    const FolderMapper mapper(request.Identity);
-    DeviceCache& device = request.Device();
-
-    const ReadRequest read = ReadSync(request, mapper);
-    if (RedirectDeviceToBeWiped(response, kCommand)) return HandlerResult::Handled;
-    if (read.Status != SyncStatus::Success) {
-      Answer(response, read.Status);
-      return HandlerResult::Handled;
-    }
-    const std::vector<std::string>& ids = read.Sync.CollectionIds;
-    if (device.RecentSyncRequest(ids)) {
-      Answer(response, SyncStatus::Retry);
-      return HandlerResult::Handled;
-    }
-    device.RecordSyncRequest(ids);
-
-    const int timeout = read.Sync.Timeout;
-    MonitorRequestData wait(request, timeout);
-    PingManager().GetMonitoringRequest(wait.GetKey());
-    wait.Folders.SetFolders(ids, device, mapper);
-    if (timeout > 0) PingManager().CheckForExistingMonitoringRequest(wait);
-
-    const SyncScope scope{.CollectionIds = ids, .IsPartial = read.IsPartial, .GlobalWindowSize = read.Sync.WindowSize};
-    {
-      SyncAnswer answer(response, scope, SyncTiming::Immediate);
-      answer.Commit();
-      if (answer.HasNews() || timeout <= 0) {
-        request.Debug.WriteDebugText("Response Type: Immediate Response");
-        answer.Write();
-        request.OutputDebug("Sync[Inline]");
-        return HandlerResult::Handled;
-      }
-    }
-    wait.HangingSync = scope;
-    if (WaitAsSync(std::move(wait), response, mapper) == HandlerResult::Pending) return HandlerResult::Pending;
-    request.OutputDebug("Sync[Inline]");
-    return AnswerAfterInlineWait(response);
-  });
+  try {
+    return Reported([&] { return SyncCommand(request, response); });
+  } catch (...) {
+    DumpRequest(request);
+    throw;
+  }
 }
 
 }  // namespace ombrelin

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "protocols/activesync/items/appointment_item.h"
 #include "protocols/activesync/items/contact_item.h"
 #include "protocols/activesync/items/mail_item.h"
 #include "protocols/activesync/items/note_item.h"
@@ -22,6 +23,7 @@ struct ItemConversion {
 constexpr ItemConversion kConversions[] = {
     {StoreKind::Mail, AS_GetEMailAsString, AS_SetEMailProperties},
     {StoreKind::Contacts, AS_GetContactAsString, AS_SetContactProperties},
+    {StoreKind::Calendar, AS_GetAppointmentAsString, AS_SetAppointmentProperties},
     {StoreKind::Tasks, AS_GetTaskAsString, AS_SetTaskProperties},
     {StoreKind::Notes, AS_GetNoteAsString, AS_SetNoteProperties},
     {StoreKind::Sms, AS_GetSMSAsString, AS_SetSMSProperties},

@@ -5,7 +5,9 @@
 #include "formats/vdata/calendar_context.h"
 #include "formats/vdata/property_finder.h"
 #include "foundation/base64.h"
+#include "foundation/dates.h"
 #include "foundation/strings.h"
+#include "protocols/activesync/items/activesync_time_zone.h"
 #include "protocols/activesync/items/property_writers.h"
 #include "protocols/activesync/protocol_versions.h"
 
@@ -100,6 +102,10 @@ void AS_WriteMeetingRequest(const AS_HTTPRequest& request, AS_Writer& xml, std::
   xml.Element("Email:ResponseRequested", 1);
   xml.Element("Email:Sensitivity", 0);
   xml.Element("Email:BusyStatus", BusyStatusOf(getVCALString(event, "X-MICROSOFT-CDO-BUSYSTATUS")));
+  const std::optional<FileTime> start = ConvertVCALTimetoFILETIME(getVCALString(event, "DTSTART"));
+  if (const std::optional<AppointmentTimeZone> zone = GetAppointmentTimezoneString(context, start)) {
+    AS_WriteProp(xml, "Email:TimeZone", zone->Value);
+  }
   const std::string uid = getVCALString(event, "UID");
   if (!uid.empty()) AS_WriteProp(xml, "Email:GlobalObjId", GetGlobalObjectId(uid));
   if (NamespaceIsSupported(request, AS_CodePage::Email2, kMeetingMessageTypeTag)) {

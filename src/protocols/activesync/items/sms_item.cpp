@@ -6,6 +6,7 @@
 #include "foundation/quoted_printable.h"
 #include "foundation/strings.h"
 #include "platform/file.h"
+#include "protocols/activesync/items/mail_flags.h"
 #include "protocols/activesync/items/message_body.h"
 #include "protocols/activesync/items/property_writers.h"
 #include "protocols/activesync/request.h"
@@ -13,7 +14,7 @@
 namespace ombrelin {
 namespace {
 
-constexpr size_t kSubjectLength = 200;
+constexpr int kSubjectLength = 200;
 constexpr size_t kBodyLineLength = 70;
 constexpr std::string_view kInternetCodePage = "20127";
 constexpr std::string_view kWeekdays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
@@ -52,9 +53,10 @@ std::string HeaderLine(std::string_view name, std::string_view value) {
   return value.empty() ? std::string() : Concat(name, ": ", StripLineBreaks(value), "\r\n");
 }
 
+// The first characters of the text as the device sent it, each line break a blank.
 std::string SubjectOf(std::string_view body) {
   if (body.empty()) return {};
-  const std::string first = NormalizeLineFeeds(body.substr(0, kSubjectLength));
+  const std::string first = NormalizeLineFeeds(CutToCharacters(body, kSubjectLength));
   return QPEncodeBufferToString(StringReplaceAll(first, "\r\n", " "));
 }
 
@@ -82,13 +84,18 @@ std::optional<AS_ItemData> AS_GetSMSAsString(const STOREINDEXTYPE& index, std::s
 std::optional<AS_ItemUpdate> AS_SetSMSProperties(STOREINDEXTYPE& /*index*/, IndexItem& item, XmlNode data,
                                                  UpdateMode /*mode*/, std::string_view /*device_type*/) {
   if (!data) return std::nullopt;
-  const std::string body = NormalizeLineFeeds(data.Child("Body").ChildText("Data").value_or(""));
+  const std::string sent = data.Child("Body").ChildText("Data").value_or("");
+  const std::string body = NormalizeLineFeeds(sent);
   AS_SetPropDirectToIndex("TO", "To", data, item);
   AS_SetPropDirectToIndex("CC", "CC", data, item);
   AS_SetPropDirectToIndex("FROM", "From", data, item);
   AS_SetPropDirectToIndex("READ", "Read", data, item);
   AS_SetPropDirectToIndex("RECEIVED", "DateReceived", data, item);
-  item.SetNodeText("SUBJECT", SubjectOf(body));
+  // The row's flags say whether it was read, to the writer above and to every other client.
+  if (const std::optional<std::string> read = data.ChildText("Read")) {
+    ApplyFlagToIndexItem(item, *read == "1" ? "+SEEN" : "-SEEN");
+  }
+  item.SetNodeText("SUBJECT", SubjectOf(sent));
   item.SetNodeText("CLASS", kSmsMessageClass);
 
   const std::optional<std::string> path = StoreIndex_GetItemFilePath(item);

@@ -1,6 +1,9 @@
 #include "protocols/dav/framework/client_names.h"
 
+#include <algorithm>
+
 #include "foundation/strings.h"
+#include "http/url_scheme.h"
 #include "platform/paths.h"
 #include "store/folders/folder_names.h"
 #include "store/folders/store_path.h"
@@ -20,6 +23,17 @@ bool IsRemovableFolder(std::string_view folder) {
     }
   }
   return IsValidFolderPath(folder) && !below.empty();
+}
+
+bool IsPlainClientPath(std::string_view uri) {
+  for (const std::string_view segment : SplitDelimitedString(TerminateAtChar(uri, '?'), '/')) {
+    const std::string name = DecodeURLSegment(segment);
+    if (name == "." || name == "..") return false;
+    if (std::ranges::any_of(name, [](unsigned char c) { return c < 0x20 || c == 0x7f || c == '\\' || c == '/'; })) {
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace ombrelin

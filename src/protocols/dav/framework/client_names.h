@@ -14,4 +14,8 @@ bool IsClientItemId(std::string_view name);
 /// below the root of the mailbox, the file area, the public folders or the address list.
 bool IsRemovableFolder(std::string_view folder);
 
+/// Whether each segment of a URI's path, decoded, is a plain name: not "." or "..", and without a separator, NUL or
+/// other control byte, which an escape could otherwise smuggle past a test of the URI as sent.
+bool IsPlainClientPath(std::string_view uri);
+
 }  // namespace ombrelin

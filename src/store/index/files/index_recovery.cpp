@@ -57,8 +57,11 @@ std::shared_ptr<const StoredIndex> RecoverSerialisation(const IndexFileName& fil
 
   const RestoredBackup backup = RestoreSerialisationBackup(file);
   ReportSerializationError(Concat("Failed to deserialise index: ", file.Folder, ".", backup.Report, "\n"));
-  return std::make_shared<const StoredIndex>(StoredIndex{
-      .Table = backup.Index ? std::move(backup.Index->Table) : IndexTable(), .File = damaged.File, .Damaged = true});
+  IndexTable rows = backup.Index ? std::move(backup.Index->Table) : damaged.Table;
+  // UIDs given since the backup was taken must not be given again.
+  rows.RaiseLastUid(damaged.Table.LastUid());
+  return std::make_shared<const StoredIndex>(
+      StoredIndex{.Table = std::move(rows), .File = damaged.File, .Damaged = true});
 }
 
 }  // namespace ombrelin

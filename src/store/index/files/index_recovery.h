@@ -12,7 +12,8 @@ namespace ombrelin {
 void BackupSerialisation(const IndexFileName& file);
 
 /// Copies a damaged file to ".bad", reports it, and gives what a rebuild can start from: the rows
-/// of the backup, or none. The result is still marked as damaged, so its save replaces the file.
+/// of the backup, or else those that could be read from the damaged file. The result is still marked as damaged, so its
+/// save replaces the file.
 std::shared_ptr<const StoredIndex> RecoverSerialisation(const IndexFileName& file, const StoredIndex& damaged);
 
 }  // namespace ombrelin

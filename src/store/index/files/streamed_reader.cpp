@@ -46,6 +46,9 @@ class StreamedIndexParser {
 
   StoredIndex Finish();
 
+  /// The rows of the elements that were whole before the fault, and the last UID given.
+  StoredIndex Salvage();
+
  private:
   enum class Root { NotYet, Open, Closed };
 
@@ -212,6 +215,12 @@ StoredIndex StreamedIndexParser::Finish() {
   return stored;
 }
 
+StoredIndex StreamedIndexParser::Salvage() {
+  return {.Table = BuildIndexTable(std::move(rows_), last_uid_, DuplicateUid::Refuse),
+          .OldForm = !streamed_form_,
+          .Damaged = true};
+}
+
 std::string DescribeMissingRoot(const File& file) {
   return Printf("Did not find root element start tag [%ld:%s]", file.Info().value_or({}).Size,
                 ReplaceControlCharacters(file.ReadAt(0, kDiagnosticBytes).value_or("")));
@@ -235,7 +244,7 @@ FileResult<StoredIndex> ReadStreamedIndex(const File& file, std::string_view pat
                               : parser.SawRoot()      ? "Did not find root element end tag"
                                                       : DescribeMissingRoot(file);
     ReportSerializationError(Concat("Malformed index detected: ", error, " (", GetParentFromPath(path), ")\n"));
-    return StoredIndex{.Damaged = true};
+    return parser.Salvage();
   }
 
   StoredIndex stored = parser.Finish();

@@ -8,7 +8,8 @@
 
 namespace ombrelin {
 
-/// Reads either form. A malformed file is reported, and gives an empty index marked as damaged.
+/// Reads either form. A malformed file is reported, and gives what it holds before the fault, marked as damaged: a
+/// write cut short leaves the rows ahead of it whole.
 FileResult<StoredIndex> ReadStreamedIndex(const File& file, std::string_view path);
 
 }  // namespace ombrelin

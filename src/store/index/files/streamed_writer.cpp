@@ -169,6 +169,16 @@ FileStatus RewriteInPlace(File& file, const FileInfo& old_file, const InPlaceRew
   return status;
 }
 
+// A writer that ignored the lock may have moved every row since the load, and a patch would land in
+// the middle of them.
+bool IsAsLoaded(const File& file, const StoredIndex& before, std::string_view path) {
+  const FileResult<FileInfo> on_disk = file.Info();
+  if (!on_disk || !before.File) return false;
+  if (before.File->SameVersion(*on_disk)) return true;
+  LogChangedSinceLoad(*before.File, before.Table.LastUid(), *on_disk, GetParentFromPath(path));
+  return false;
+}
+
 void LogSaveParameters(std::string_view path, bool full_rewrite, uint32_t first_uid) {
   const std::string text = Printf(
       "SerialiseHook:: Folder: %s. Params: FullRewriteRequired =%d, Index->FirstModifiedUID=%u, LoadState = 4, "
@@ -184,6 +194,21 @@ std::string FormatRootStartTag(uint32_t last_uid) {
   return Concat("<BASEELEMENT LASTUID=\"", FormatLastUid(last_uid), "\">");
 }
 
+void LogChangedSinceLoad(const FileInfo& loaded, uint32_t last_uid, const FileInfo& on_disk, std::string_view folder) {
+  if (on_disk.Size != loaded.Size) {
+    DebugLog(
+        "Index file size has changed from %ld (cached) to %ld (on disk); LastUID (cached) = %lu : %s. Cached offset "
+        "information is now inaccurate. Index will be rewritten in full.\n",
+        loaded.Size, on_disk.Size, last_uid, folder);
+  }
+  if (on_disk.Modified != loaded.Modified) {
+    DebugLog(
+        "Index file date has changed from %ld to %ld: %s. Cached offset information is now inaccurate. Index will be "
+        "rewritten in full.\n",
+        loaded.Modified.Ticks, on_disk.Modified.Ticks, folder);
+  }
+}
+
 bool NeedsGarbageCollection(const StoredIndex& stored) {
   if (!stored.Layout || stored.Layout->Tombstones.empty()) return false;
   return stored.Layout->Tombstones.size() >= GetIndexSettings().GarbageCollectionThreshold;
@@ -194,7 +219,8 @@ FileResult<StreamedLayout> WriteStreamedIndex(std::string_view path, const Store
   const int64_t started = TickCount();
   const bool may_patch = before.Layout && !before.Damaged && !NeedsGarbageCollection(before);
   FileResult<File> file = may_patch ? CreateFileWithRetry(path, OpenMode::Update) : FileError::FileNotFound;
-  std::optional<InPlaceRewrite> in_place = file ? PlanRewriteInPlace(*file, before, after, changes) : std::nullopt;
+  std::optional<InPlaceRewrite> in_place =
+      file && IsAsLoaded(*file, before, path) ? PlanRewriteInPlace(*file, before, after, changes) : std::nullopt;
 
   const uint32_t first_uid = FirstModifiedUID(after, changes);
   if (GetIndexSettings().DebugSaves) LogSaveParameters(path, !in_place, first_uid);

@@ -66,7 +66,7 @@ std::string WriteEnd(const RRULETYPE& rule) {
   if (rule.Occurrences > 0) return Printf(";COUNT=%d", rule.Occurrences);
   // The turn of the year 4500 to 4501 stands for no end.
   const std::string until = FileTimeToGMTVCALTime(rule.EndDate);
-  return IsEmptyModificationDate(rule.EndDate) || until >= "450012" ? "" : ";UNTIL=" + until;
+  return IsEmptyModificationDate(rule.EndDate) || until >= "450012" ? "" : ";UNTIL=" + until + "Z";
 }
 
 std::string WriteWeekdays(const RRULETYPE& rule) {

@@ -1,0 +1,20 @@
+#include "protocols/dav/caldav/calendar_collections.h"
+
+#include "http/url_scheme.h"
+#include "store/items/store_provider.h"
+
+namespace ombrelin {
+
+bool IsCalendarCollectionURL(const RequestAttributes& attributes, std::string_view url) {
+  if (attributes.IsCalendarCollection() || attributes.IsTaskCollection()) return true;
+  return URLMatchesCollection(url, "calendar") || URLMatchesCollection(url, "calendars") ||
+         URLMatchesCollection(url, "tasks");
+}
+
+std::unique_ptr<StoreFolder> OpenResourceCalendar(const MESSAGECOMMANDPACK& command, ObjectClass object_class) {
+  return StoreFolder_Open(command.Resource.ResourcePostoffice, command.Resource.ResourceMailbox,
+                          command.Resource.ResourceFolder,
+                          object_class == ObjectClass::Task ? StoreKind::Tasks : StoreKind::Calendar);
+}
+
+}  // namespace ombrelin

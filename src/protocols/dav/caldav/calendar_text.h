@@ -1,0 +1,28 @@
+// The iCalendar text of appointments and tasks, as GET and the "calendar-data" property hand it out.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "http/request_record.h"
+#include "protocols/dav/framework/object_class.h"
+#include "store/index/index_item.h"
+
+namespace ombrelin {
+
+/// Whether the client gets calendar text in UTF-8: an Apple client, or one that sends "Accept-Charset:".
+bool CalDAV_WantsUTF8(const MESSAGECOMMANDPACK& command);
+
+/// Appends the item's VTIMEZONE blocks that `zones` lacks, and its events (Appointment) or its first VTODO (Task).
+/// An item without stored text adds nothing, with a warning.
+void StoreItem_GetAppointmentData(const IndexItem& item, std::string& zones, std::string& components,
+                                  ObjectClass object_class, bool utf8);
+
+/// A whole calendar around zones and components.
+std::string CalendarEnvelope(std::string_view zones, std::string_view components);
+
+/// The item's text for "calendar-data": the stored one, or one made from its properties, in iCalendar 2.0 and valid
+/// UTF-8. Nothing for an item that selects no row.
+std::optional<std::string> ReturnVCALENDARProp(const IndexItem& item, ObjectClass object_class, bool utf8);
+
+}  // namespace ombrelin

@@ -1,0 +1,37 @@
+#include "protocols/dav/caldav/item_versions.h"
+
+#include "foundation/strings.h"
+#include "protocols/dav/properties/entity_tags.h"
+#include "store/items/store_provider.h"
+
+namespace ombrelin {
+
+std::string GetFormattedETag(std::string_view item_id, uint32_t stamp) {
+  return Concat("\"", item_id, "-", std::to_string(stamp), "\"");
+}
+
+std::string GetCurrentItemETag(const StoreFolder& folder) {
+  return folder.CurrentItem().HasItemSelected() ? StoreItemEntityTag(folder.CurrentItem()) : "";
+}
+
+std::string GetEntityFileName(const MESSAGECOMMANDPACK& command) {
+  const std::string header = command.Header("If-Match").value_or("");
+  const auto rest = FindAfterSubString(header, "\"");
+  if (!rest) return {};
+  const size_t hyphen = rest->rfind('-');
+  return std::string(hyphen == npos || hyphen == 0 ? *rest : rest->substr(0, hyphen));
+}
+
+bool IfMatchHolds(const MESSAGECOMMANDPACK& command, const StoreFolder& folder) {
+  const auto wanted = command.Header("If-Match");
+  if (!wanted) return true;
+  const std::string current = GetCurrentItemETag(folder);
+  if (current.empty()) return false;
+  for (const std::string_view tag : SplitDelimitedString(*wanted, ',')) {
+    const std::string_view trimmed = TrimLeft(Trim(tag), "W/");
+    if (trimmed == "*" || trimmed == current) return true;
+  }
+  return false;
+}
+
+}  // namespace ombrelin

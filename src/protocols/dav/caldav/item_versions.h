@@ -1,0 +1,29 @@
+// The entity tags of appointments, tasks and contacts, and the "If-Match:" test that guards their changes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "http/request_record.h"
+
+namespace ombrelin {
+
+class StoreFolder;
+
+/// A double quote, the item's id, "-", its stamp in decimal and a double quote.
+std::string GetFormattedETag(std::string_view item_id, uint32_t stamp);
+
+/// The tag of the folder's current item, as every answer gives it; empty when none is current.
+std::string GetCurrentItemETag(const StoreFolder& folder);
+
+/// The item id that the "If-Match:" tag names: the text after its first double quote, up to its last "-"; the whole
+/// rest when it has no "-" past its first character. Empty without the header or a double quote in it.
+std::string GetEntityFileName(const MESSAGECOMMANDPACK& command);
+
+/// Whether the request's "If-Match:" lets it replace or delete the folder's current item: there is no such header,
+/// or it is "*" and an item is current, or one of its tags is the current item's. Call it under the folder's lock, so
+/// that no other edit comes between the test and the change.
+bool IfMatchHolds(const MESSAGECOMMANDPACK& command, const StoreFolder& folder);
+
+}  // namespace ombrelin

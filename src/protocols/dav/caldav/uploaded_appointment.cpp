@@ -1,0 +1,151 @@
+#include "protocols/dav/caldav/uploaded_appointment.h"
+
+#include <optional>
+
+#include "formats/vdata/content_lines.h"
+#include "formats/vdata/property_finder.h"
+#include "foundation/debug_log.h"
+#include "foundation/files.h"
+#include "foundation/strings.h"
+#include "protocols/dav/caldav/item_notices.h"
+#include "protocols/dav/caldav/item_versions.h"
+#include "protocols/dav/caldav/meeting_invitation.h"
+#include "providers/address_map.h"
+#include "store/items/calendar/item_from_calendar.h"
+#include "store/items/item_values.h"
+#include "store/items/store_provider.h"
+
+namespace ombrelin {
+namespace {
+
+/// Selects the item that the upload replaces: the one that the id names, else the one with the event's UID.
+bool SelectExisting(StoreFolder& calendar, std::string_view item_id, std::string_view body) {
+  const bool names_item = ContainsNoCase(item_id, ".CAL") || ContainsNoCase(item_id, ".TSK");
+  if (names_item && calendar.SelectItem(item_id) && FileExists(JoinPath(calendar.Location().FolderPath, item_id))) {
+    return true;
+  }
+  const auto event = FindVSection(body, "VEVENT");
+  return event && calendar.SelectItemByField("APPOINTMENTUID", getVCALString(event->Inner, "UID"));
+}
+
+struct StoredAppointment {
+  UploadResult Result{};
+  AppointmentDeltaProps Previous{};
+};
+
+StoredAppointment UpdateStoreAppointment(const MESSAGECOMMANDPACK& command, std::string_view item_id) {
+  const std::string& folder_name = command.Resource.ResourceFolder;
+  const auto calendar = StoreFolder_Open(command.Resource.ResourcePostoffice, command.Resource.ResourceMailbox,
+                                         folder_name, StoreKind::Calendar);
+  if (!calendar || calendar->Location().Kind != StoreKind::Calendar) return {};
+  const StoreIndexLock lock(*calendar);
+  if (!lock.IsLocked()) return {};
+
+  StoredAppointment stored;
+  const bool exists = SelectExisting(*calendar, item_id, command.Body);
+  if (!IfMatchHolds(command, *calendar)) return {{.Outcome = UploadOutcome::Refused}};
+  if (exists) {
+    stored.Previous =
+        GetAppointmentDeltaProps(StoreItem_GetText(calendar->CurrentItem(), "PR_BNP_vCalendar_UNICODE").value_or(""));
+  } else if (!calendar->CreateItem(GetAppointmentID())) {
+    return {};
+  }
+  SetStoreItemPropsFromVCALENDAR(calendar->EditItem(), command.Body);
+  if (!calendar->CommitItem()) return {};
+  stored.Result = {.Outcome = exists ? UploadOutcome::Replaced : UploadOutcome::Created,
+                   .ItemID = calendar->CurrentItem().Id(),
+                   .Stamp = calendar->GetItemModifiedDate()};
+  calendar->Close();
+  NotifyItemChange(command, exists ? "MOD" : "ADD", folder_name, stored.Result.ItemID);
+  return stored;
+}
+
+/// The body with a METHOD, which a mailed invitation needs.
+std::string WithMethod(std::string_view body) {
+  if (HasVCALProperty(VCALPropertyFinder(body), "METHOD")) return std::string(body);
+  const size_t line_end = body.find('\n');
+  if (line_end == npos) return std::string(body);
+  return Concat(body.substr(0, line_end + 1), "METHOD:REQUEST", GetVLineEnding(body), body.substr(line_end + 1));
+}
+
+void InviteAttendees(const MESSAGECOMMANDPACK& command, const StoredAppointment& stored) {
+  const std::string user =
+      MailBoxSetting_GetDefaultAddress(command.Resource.ResourcePostoffice, command.Resource.ResourceMailbox);
+  const std::string calendar = WithMethod(command.Body);
+  const auto event = FindVSection(calendar, "VEVENT");
+  if (user.empty() || !event) return;
+  const VCALPropertyFinder properties(event->Inner);
+  const AppointmentDeltaProps now = GetAppointmentDeltaProps(calendar);
+  if (now.Attendees.empty()) return;
+
+  std::string organizer = GetAddressFromProperty(getVCALString(properties, "ORGANIZER"));
+  if (organizer.empty()) organizer = user;
+  std::vector<std::string_view> recipients;
+  for (const AttendeeEntry& attendee : now.Attendees) {
+    if (!attendee.Address.empty() && !EqualsNoCase(attendee.Address, user)) recipients.push_back(attendee.Address);
+  }
+  const bool changed =
+      stored.Result.Outcome == UploadOutcome::Replaced && CompareAppointments(stored.Previous, now, user);
+  const bool invites = stored.Result.Outcome == UploadOutcome::Created && EqualsNoCase(organizer, user);
+  if (changed || invites) {
+    SendMeetingInvitation(command, user, stringVectorJoin(recipients, ";"), getVCALString(properties, "SUMMARY"),
+                          calendar, "DAV");
+  }
+}
+
+}  // namespace
+
+std::string GetAddressFromProperty(std::string_view value) {
+  const size_t mailto = stristr(value, "MAILTO:");
+  return mailto == npos ? "" : std::string(Trim(value.substr(mailto + 7)));
+}
+
+std::vector<AttendeeEntry> GetAttendeeTable(std::string_view event) {
+  std::vector<AttendeeEntry> attendees;
+  for (const VCALItem& item : GetVCALItems(VCALPropertyFinder(event), "ATTENDEE")) {
+    attendees.push_back({GetAddressFromProperty(item.Value), UnFoldValue(item.Attributes)});
+  }
+  return attendees;
+}
+
+AttendeeEntry GetAttendeeEntry(const std::vector<AttendeeEntry>& attendees, std::string_view address) {
+  for (const AttendeeEntry& attendee : attendees) {
+    if (EqualsNoCase(attendee.Address, address)) return attendee;
+  }
+  return {};
+}
+
+AppointmentDeltaProps GetAppointmentDeltaProps(std::string_view calendar) {
+  const auto event = FindVSection(calendar, "VEVENT");
+  if (!event) return {};
+  const VCALPropertyFinder properties(event->Inner);
+  return {.Attendees = GetAttendeeTable(event->Inner),
+          .Start = getVCALString(properties, "DTSTART"),
+          .End = getVCALString(properties, "DTEND"),
+          .Rule = getVCALString(properties, "RRULE"),
+          .Duration = getVCALString(properties, "DURATION")};
+}
+
+bool CompareAppointments(const AppointmentDeltaProps& previous, const AppointmentDeltaProps& now,
+                         std::string_view user_address) {
+  if (previous.Attendees.size() != now.Attendees.size()) return true;
+  if (!user_address.empty() && !EqualsNoCase(GetAttendeeEntry(previous.Attendees, user_address).Attributes,
+                                             GetAttendeeEntry(now.Attendees, user_address).Attributes)) {
+    return true;
+  }
+  return previous.Start != now.Start || previous.End != now.End || previous.Rule != now.Rule ||
+         previous.Duration != now.Duration;
+}
+
+UploadResult ProcessUploadedAppointment(const MESSAGECOMMANDPACK& command, std::string_view item_id) {
+  DebugLog("TQ-EXXXX: [%ld] Appointment upload received.%s\r\n", command.ConnectionId, item_id);
+  if (!ContainsNoCase(command.Body, "BEGIN:VEVENT")) {
+    DebugLog("TQ-EXXXX: [%ld] Appointment upload ignored (No Data).\r\n", command.ConnectionId);
+    return {.Outcome = UploadOutcome::Created};
+  }
+  const StoredAppointment stored = UpdateStoreAppointment(command, item_id);
+  if (IsStored(stored.Result.Outcome) && AllowEMailScheduling()) InviteAttendees(command, stored);
+  return stored.Result;
+}
+
+}  // namespace ombrelin

@@ -1,0 +1,81 @@
+#include "foundation/item_ids.h"
+#include "foundation/strings.h"
+#include "http/plain_answers.h"
+#include "http/url_scheme.h"
+#include "protocols/dav/caldav/item_versions.h"
+#include "protocols/dav/carddav/carddav_methods.h"
+#include "protocols/dav/carddav/uploaded_contact.h"
+#include "protocols/dav/framework/client_names.h"
+#include "protocols/dav/framework/dav_dump.h"
+#include "protocols/dav/framework/item_urls.h"
+
+namespace ombrelin {
+namespace {
+
+/// Whether the upload goes the contacts road: a card among cards, or a URL in a contacts collection.
+bool IsContact(const MESSAGECOMMANDPACK& command) {
+  const size_t first = stristr(command.Body, "\r\nBEGIN:VCARD");
+  return (first != npos && stristr(command.Body, "\r\nBEGIN:VCARD", first + 1) != npos) ||
+         ContainsNoCase(command.RequestURI, "/contacts");
+}
+
+struct PutOutcome {
+  StoredContact Stored{.Outcome = ContactUpload::Created};
+  bool AlwaysTagged = false;  ///< the tag is sent whatever name the item was stored under
+  std::string Location{};     ///< where a group went that was renamed
+};
+
+PutOutcome PutOnContactsRoad(MESSAGECOMMANDPACK& command) {
+  const std::string name = WEBCAL_GetFileNameFromRequest(command.RequestURI).value_or("");
+  command.ItemData.ItemId = name;
+  PutOutcome outcome{.AlwaysTagged = true};
+  if (!ContainsNoCase(command.Body, "X-ADDRESSBOOKSERVER-KIND:group")) {
+    outcome.Stored = ProcessUploadedContact(command, name);
+    return outcome;
+  }
+  std::string id = name;
+  if (!ContainsNoCase(name, ".grp") || !IsClientItemId(name)) {
+    id = GetContactGroupID();
+    const std::string_view uri = command.RequestURI;
+    const size_t at = name.empty() ? npos : uri.find(name);
+    outcome.Location = at == npos ? std::string(uri) : Concat(uri.substr(0, at), id);
+  }
+  outcome.Stored = ProcessUploadedGroup(command, id);
+  return outcome;
+}
+
+PutOutcome PutOnOtherRoad(MESSAGECOMMANDPACK& command) {
+  const auto name = DAV_GetFileNameFromRequest(command);
+  PutOutcome outcome;
+  if (command.ContentLength > 0 && !command.Body.empty() && name) {
+    command.ItemData.ItemId = *name;
+    outcome.Stored = ProcessUploadedContact(command, *name);
+  }
+  return outcome;
+}
+
+HttpResponse Answer(const MESSAGECOMMANDPACK& command, const PutOutcome& outcome) {
+  const StoredContact& stored = outcome.Stored;
+  const bool success = stored.Outcome == ContactUpload::Created || stored.Outcome == ContactUpload::Replaced;
+  std::string_view status = success ? kHttpCreated : kHttpInternalError;
+  if (stored.Outcome == ContactUpload::Refused) status = kHttpPreconditionFailed;
+  HttpResponse response(status);
+  response.StandardHeaders(command).ConnectionClose().ContentLength(0);
+  const bool tagged = outcome.AlwaysTagged || command.ClientKind == ClientFamily::Rim ||
+                      EqualsNoCase(stored.ItemID, command.ItemData.ItemId);
+  if (success && stored.Stamp != 0 && tagged) response.Header("ETag", GetFormattedETag(stored.ItemID, stored.Stamp));
+  if (success && !outcome.Location.empty()) response.Header("Location", outcome.Location);
+  return response.DavTrailer();
+}
+
+}  // namespace
+
+HandlerReply CardDAV_HTTPMsgPUT(const RequestAttributes& attributes, MESSAGECOMMANDPACK& command) {
+  DavDump dump(command, "PUT");
+  if (!attributes.IsContact && !attributes.IsContactsRoot && !attributes.IsContactsPath) return HandlerResult::Handled;
+  command.ItemData.ItemId.clear();
+  const PutOutcome outcome = IsContact(command) ? PutOnContactsRoad(command) : PutOnOtherRoad(command);
+  return LoggedReply(command, dump.Response(Answer(command, outcome)));
+}
+
+}  // namespace ombrelin

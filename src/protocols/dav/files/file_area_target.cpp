@@ -1,0 +1,67 @@
+#include "protocols/dav/files/file_area_target.h"
+
+#include "formats/mime/header_files.h"
+#include "foundation/printf.h"
+#include "foundation/strings.h"
+#include "platform/file_system.h"
+#include "protocols/dav/files/file_items.h"
+#include "protocols/dav/files/file_sender.h"
+
+namespace ombrelin {
+namespace {
+
+// Stored bodies are base64 in lines of 72 characters with CR LF between them.
+constexpr int64_t kBase64Line = 72;
+
+/// The decoded length of a body in that form, which starts at `start` and ends with the file; nothing for another.
+std::optional<int64_t> OwnFormLength(const File& file, int64_t start, int64_t size) {
+  const int64_t body = size - start;
+  if (body <= 0) return body == 0 ? std::optional<int64_t>(0) : std::nullopt;
+  const int64_t breaks = (body - 1) / (kBase64Line + 2);
+  const int64_t characters = body - 2 * breaks;
+  if (characters % 4 != 0) return std::nullopt;
+  if (breaks > 0 && file.ReadAt(start + kBase64Line, 2).value_or("") != "\r\n") return std::nullopt;
+  const auto tail = file.ReadAt(size - 2, 2);
+  if (!tail || tail->size() != 2 || Contains(*tail, "\n")) return std::nullopt;
+  const int64_t padding = tail->ends_with("==") ? 2 : tail->ends_with('=') ? 1 : 0;
+  return characters / 4 * 3 - padding;
+}
+
+}  // namespace
+
+std::optional<std::string> FileAreaTarget::Folder() const { return GetClientFolder(Postoffice, Mailbox, Path.Path); }
+
+std::optional<std::string> FileAreaTarget::ParentFolder() const {
+  if (Path.Parent.empty()) return std::nullopt;
+  return GetClientFolder(Postoffice, Mailbox, Path.Parent);
+}
+
+std::optional<std::string> FileAreaTarget::Directory(std::string_view folder) const {
+  return GetPhysicalPathFromRelativeFolderPath(Postoffice, Mailbox, folder);
+}
+
+std::optional<FileAreaTarget> GetFileAreaTarget(const MESSAGECOMMANDPACK& command, std::string_view uri) {
+  if (command.Postoffice.empty() || command.Mailbox.empty()) return std::nullopt;
+  auto path = ParseClientFilePath(uri);
+  if (!path) return std::nullopt;
+  return FileAreaTarget{command.Postoffice, command.Mailbox, std::move(*path)};
+}
+
+std::string FileAreaEntityTag(std::string_view id, const FileInfo& version) {
+  return Printf("%s-%llx%llx", id, static_cast<unsigned long long>(version.ModifiedNanoseconds),
+                static_cast<unsigned long long>(version.Size));
+}
+
+std::optional<int64_t> StoredFileLength(std::string_view path) {
+  const auto headers = GetHeadersFromFile(path);
+  auto file = File::Open(path, OpenMode::Read);
+  const auto info = file ? file->Info() : FileResult<FileInfo>(FileError::FileNotFound);
+  if (headers && info) {
+    if (const auto length = OwnFormLength(*file, static_cast<int64_t>(headers->size()), info->Size)) return length;
+  }
+  const auto content = ReadStoredFileContent(path);
+  if (!content) return std::nullopt;
+  return static_cast<int64_t>(content->size());
+}
+
+}  // namespace ombrelin

@@ -1,0 +1,33 @@
+// MKCOL: a folder of the file area is a directory.
+#include "http/logs/activity_log.h"
+#include "http/logs/w3c_log.h"
+#include "protocols/dav/files/file_area_methods.h"
+#include "protocols/dav/files/file_area_target.h"
+#include "protocols/dav/files/file_items.h"
+#include "store/folders/folder_directories.h"
+
+namespace ombrelin {
+namespace {
+
+bool CreateFolder(const MESSAGECOMMANDPACK& command) {
+  const auto target = GetFileAreaTarget(command, command.RequestURI);
+  const auto folder = target ? target->Folder() : std::nullopt;
+  const auto directory = folder ? target->Directory(*folder) : std::nullopt;
+  if (!directory) return false;
+  // A folder beside a file of the same name would hide the file from every listing.
+  if (GetServerResourceTypeByClientURL(target->Postoffice, target->Mailbox, target->Path) == ServerResourceType::File) {
+    return false;
+  }
+  return TQ_CreateDirectory_Ex(*directory) != DirectoryCreation::Failed;
+}
+
+}  // namespace
+
+HandlerReply DAV_MsgMKCOL(const RequestAttributes&, MESSAGECOMMANDPACK& command) {
+  AddToActivityLogFile(command);
+  const HttpResponse response = DavResponse(command, CreateFolder(command) ? kHttpCreated : kHttpBadRequest);
+  W3CLogTransaction(command);
+  return response;
+}
+
+}  // namespace ombrelin

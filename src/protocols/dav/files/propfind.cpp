@@ -1,0 +1,105 @@
+// PROPFIND in the file area: the folder or file itself, and with a depth a folder's files and subfolders.
+#include "protocols/dav/framework/propfind.h"
+
+#include "foundation/encoded_words.h"
+#include "foundation/files.h"
+#include "foundation/folder_name_coding.h"
+#include "foundation/strings.h"
+#include "foundation/xml_document.h"
+#include "http/logs/activity_log.h"
+#include "platform/file_system.h"
+#include "platform/paths.h"
+#include "protocols/dav/files/file_area_methods.h"
+#include "protocols/dav/files/file_area_target.h"
+#include "protocols/dav/files/file_items.h"
+#include "protocols/dav/framework/send_file.h"
+#include "store/index/index_item.h"
+#include "store/items/store_provider.h"
+
+namespace ombrelin {
+namespace {
+
+DavEntry FolderEntry(std::string_view path, std::string_view folder, std::string_view name) {
+  return {.Class = ObjectClass::Collection,
+          .Role = CollectionRole::Files,
+          .Href = HrefOf(Concat(path, "/")),
+          .Folder = std::string(folder),
+          .Name = std::string(name)};
+}
+
+DavEntry FileEntry(std::string_view path, std::string_view folder, std::string_view name, const IndexItem& row,
+                   const std::string& file) {
+  return {.Class = ObjectClass::File,
+          .Role = CollectionRole::Files,
+          .Href = HrefOf(path),
+          .Folder = std::string(folder),
+          .Name = std::string(name),
+          .Item = &row,
+          .EntityTag =
+              [id = row.Id(), file] {
+                const auto version = GetFileInfo(file);
+                return version ? Concat("\"", FileAreaEntityTag(id, *version), "\"") : std::string();
+              },
+          .ContentLength = [file] { return StoredFileLength(file); }};
+}
+
+void ReportFiles(const FileAreaTarget& target, std::string_view folder, std::string_view directory,
+                 const EntryReporter& report) {
+  const auto open = OpenFileFolder(target.Postoffice, target.Mailbox, folder);
+  if (!open) return;
+  for (bool found = open->FindFirstItem(); found; found = open->FindNextItem()) {
+    const IndexItem& row = open->CurrentItem();
+    const std::string name = RemoveQPMarkup(row.GetPropertyAsString("SUBJECT"));
+    if (name.empty()) continue;
+    report(FileEntry(Concat(target.Path.Path, "/", name), folder, name, row, JoinPath(directory, row.Id())));
+  }
+  open->FindClose();
+}
+
+void ReportSubfolders(const FileAreaTarget& target, std::string_view folder, std::string_view directory,
+                      const EntryReporter& report) {
+  for (const std::string& stored : ListNames(directory, "*", EntryKind::Directories).value_or({})) {
+    if (!IsClientFolderName(stored)) continue;
+    const std::string name = Encode7BitToBitToUTF8(stored);
+    report(FolderEntry(Concat(target.Path.Path, "/", name), Concat(folder, "/", stored), name));
+  }
+}
+
+void ReportFile(const FileAreaTarget& target, const EntryReporter& report) {
+  const auto folder = target.ParentFolder();
+  const auto directory = folder ? target.Directory(*folder) : std::nullopt;
+  if (!directory) return;
+  const auto open = OpenFileFolder(target.Postoffice, target.Mailbox, *folder);
+  if (!open || !SelectItemByClientFileName(*open, target.Path.Name)) return;
+  const IndexItem& row = open->CurrentItem();
+  report(FileEntry(target.Path.Path, *folder, target.Path.Name, row, JoinPath(*directory, row.Id())));
+}
+
+void WalkTarget(const FileAreaTarget& target, int depth, const EntryReporter& report) {
+  const auto folder = target.Folder();
+  const auto directory = folder ? target.Directory(*folder) : std::nullopt;
+  if (!directory || !FolderExists(*directory)) return ReportFile(target, report);
+  report(FolderEntry(target.Path.Path, *folder, {}));
+  if (depth == 0) return;
+  ReportFiles(target, *folder, *directory, report);
+  ReportSubfolders(target, *folder, *directory, report);
+}
+
+}  // namespace
+
+HandlerReply DAV_MsgPROPFIND(const RequestAttributes& attributes, MESSAGECOMMANDPACK& command) {
+  const auto target = GetFileAreaTarget(command, command.RequestURI);
+  if (!target ||
+      GetServerResourceTypeByClientURL(target->Postoffice, target->Mailbox, target->Path) == ServerResourceType::None) {
+    AddToActivityLogFile(command);
+    return NotFoundResponse(command);
+  }
+  if (!Trim(command.Body).empty() && !XmlDocument::Parse(command.Body)) {
+    AddToActivityLogFile(command);
+    return DavResponse(command, kHttpBadRequest);
+  }
+  return AnswerPropfind(attributes, command,
+                        [&](const EntryReporter& report) { WalkTarget(*target, attributes.Depth, report); });
+}
+
+}  // namespace ombrelin

@@ -1,0 +1,185 @@
+#include "protocols/dav/framework/item_listing.h"
+
+#include "foundation/debug_log.h"
+#include "foundation/strings.h"
+#include "http/url_scheme.h"
+#include "platform/paths.h"
+#include "providers/directory.h"
+#include "store/items/item_values.h"
+#include "store/items/store_provider.h"
+
+namespace ombrelin {
+namespace {
+
+/// What a folder is opened as, for the class of its items.
+StoreKind KindOfClass(ObjectClass object_class) {
+  switch (object_class) {
+    case ObjectClass::Contact:
+    case ObjectClass::ContactGroup:
+    case ObjectClass::ContactOrGroup:
+      return StoreKind::ContactsWithGroups;
+    case ObjectClass::Appointment:
+      return StoreKind::Calendar;
+    case ObjectClass::Task:
+      return StoreKind::Tasks;
+    case ObjectClass::File:
+      return StoreKind::FileArea;
+    default:
+      return StoreKind::Mail;
+  }
+}
+
+ObjectClass ClassOfItem(const IndexItem& item, ObjectClass listed) {
+  switch (item.Kind()) {
+    case StoreKind::ContactGroups:
+      return ObjectClass::ContactGroup;
+    case StoreKind::Contacts:
+      return ContainsNoCase(item.Id(), ".grp") ? ObjectClass::ContactGroup : ObjectClass::Contact;
+    case StoreKind::Calendar:
+      return ObjectClass::Appointment;
+    case StoreKind::Tasks:
+      return ObjectClass::Task;
+    case StoreKind::FileArea:
+      return ObjectClass::File;
+    default:
+      if (listed == ObjectClass::ContactOrGroup) {
+        return ContainsNoCase(item.Id(), ".grp") ? ObjectClass::ContactGroup : ObjectClass::Contact;
+      }
+      return listed;
+  }
+}
+
+CollectionRole RoleOfClass(ObjectClass object_class) {
+  switch (object_class) {
+    case ObjectClass::Contact:
+    case ObjectClass::ContactGroup:
+    case ObjectClass::ContactOrGroup:
+    case ObjectClass::DirectoryEntry:
+      return CollectionRole::AddressBook;
+    case ObjectClass::Task:
+      return CollectionRole::Tasks;
+    case ObjectClass::Appointment:
+      return CollectionRole::Calendar;
+    case ObjectClass::File:
+      return CollectionRole::Files;
+    default:
+      return CollectionRole::Plain;
+  }
+}
+
+/// The request's URI, decoded, as a collection: an item's name that it ends with is left out.
+std::string CollectionPath(const MESSAGECOMMANDPACK& command) {
+  std::string path = DecodeURLSegment(TerminateAtChar(command.RequestURI, '?'));
+  const std::string_view last = GetFileNameFromPath(RemoveTrailingSlashes(path));
+  if (!path.ends_with('/') && Contains(last, ".") && !Contains(last, "@")) path.resize(path.size() - last.size());
+  return std::string(RemoveTrailingSlashes(path));
+}
+
+/// The name that the RIM client expects an item under: its UID, which it keeps as the item's URI.
+std::string ItemName(const MESSAGECOMMANDPACK& command, const IndexItem& item, ObjectClass object_class) {
+  if (!PreserveURIs(command)) return item.Id();
+  const bool is_contact = object_class == ObjectClass::Contact;
+  const std::string uid = StoreItem_GetText(item, is_contact                                  ? "PR_CONTACTUID"
+                                                  : object_class == ObjectClass::ContactGroup ? "ID"
+                                                                                              : "PR_BNP_AppointmentUID")
+                              .value_or("");
+  if (uid.empty()) return item.Id();
+  return uid + (is_contact ? ".vcf" : ".ics");
+}
+
+/// An event overlaps the range when it starts before the range ends and ends after it starts. A recurring one always
+/// passes; a task without dates too, as it has no time to fall outside the range.
+bool PassesTimeRange(const IndexItem& item, const ItemQuery& query, ObjectClass object_class) {
+  if (!query.Start && !query.End) return true;
+  if (StoreItem_GetInteger(item, "PR_BNP_IsRecurring").value_or(0) != 0) return true;
+  const auto start = StoreItem_GetTime(item, "PR_START_DATE");
+  auto end = StoreItem_GetTime(item, "PR_END_DATE");
+  if (!start && !end) return object_class == ObjectClass::Task;
+  const FileTime first = start.value_or(*end);
+  const FileTime last = end.value_or(first);
+  if (query.End && first.Ticks >= query.End->Ticks) return false;
+  // An event of no length at the range's start still lies in it.
+  const bool is_instant = last.Ticks <= first.Ticks;
+  if (query.Start && (is_instant ? first.Ticks < query.Start->Ticks : last.Ticks <= query.Start->Ticks)) return false;
+  return true;
+}
+
+bool ReportItem(Multistatus& answer, const StoreFolder& folder, std::string_view collection,
+                std::string_view folder_name, ObjectClass listed_class) {
+  const MESSAGECOMMANDPACK& command = answer.Command();
+  const IndexItem& item = folder.CurrentItem();
+  const ObjectClass object_class = ClassOfItem(item, listed_class);
+  const DavEntry entry{.Class = object_class,
+                       .Role = RoleOfClass(object_class),
+                       .Href = HrefOf(Concat(collection, "/", ItemName(command, item, object_class))),
+                       .Folder = std::string(folder_name),
+                       .Item = &item};
+  return answer.Report(entry);
+}
+
+}  // namespace
+
+bool ReportFolderItems(Multistatus& answer, const ItemQuery* query, std::string_view folder, ObjectClass object_class) {
+  const MESSAGECOMMANDPACK& command = answer.Command();
+  const TQ_RESOURCE& resource = command.Resource;
+  if (resource.ResourceMailbox.empty()) {
+    DebugLog("TQ-EXXXX: [%ld] UserId was not supplied when processing request to list folder items\r\n",
+             command.ConnectionId);
+    return false;
+  }
+  DebugLog("TQ-EXXXX: [%ld] Reporting on items in folder %s, user=%s/%s\r\n", command.ConnectionId, folder,
+           resource.ResourcePostoffice, resource.ResourceMailbox);
+  const auto store =
+      StoreFolder_Open(resource.ResourcePostoffice, resource.ResourceMailbox, folder, KindOfClass(object_class));
+  if (!store) return false;
+  const bool tests_contacts = object_class == ObjectClass::Contact || object_class == ObjectClass::ContactOrGroup;
+  const std::string collection = CollectionPath(command);
+  for (bool found = store->FindFirstItem(); found; found = store->FindNextItem()) {
+    const IndexItem& item = store->CurrentItem();
+    if (query) {
+      if (!tests_contacts && !PassesTimeRange(item, *query, ClassOfItem(item, object_class))) continue;
+      if (query->Matches && !query->Matches(*store)) continue;
+    }
+    if (!ReportItem(answer, *store, collection, folder, object_class)) {
+      DebugLog("TQ-EXXXX: [%ld] _index.xml is corrupted for folder: %s, user=%s/%s\r\n", command.ConnectionId, folder,
+               resource.ResourcePostoffice, resource.ResourceMailbox);
+    }
+  }
+  store->FindClose();
+  return true;
+}
+
+bool ReportvCalendarItem(Multistatus& answer, std::string_view folder, std::string_view item_id,
+                         ObjectClass object_class) {
+  const TQ_RESOURCE& resource = answer.Command().Resource;
+  const auto store =
+      StoreFolder_Open(resource.ResourcePostoffice, resource.ResourceMailbox, folder, KindOfClass(object_class));
+  if (!store || item_id.empty()) return false;
+  if (!store->SelectItem(item_id)) {
+    const bool is_card = EndsWithNoCase(item_id, ".vcf");
+    if (!is_card && !EndsWithNoCase(item_id, ".ics")) return false;
+    const std::string_view uid = item_id.substr(0, item_id.size() - 4);
+    if (!store->SelectItemByField(is_card ? "CONTACTUID" : "APPOINTMENTUID", uid)) return false;
+  }
+  return ReportItem(answer, *store, CollectionPath(answer.Command()), folder, object_class);
+}
+
+bool ReportDirectoryItems(Multistatus& answer, const std::function<bool(const DirectoryEntry& entry)>& matches) {
+  const MESSAGECOMMANDPACK& command = answer.Command();
+  const DirectoryFilter filter{.Postoffice = command.Postoffice};
+  const std::string collection = CollectionPath(command);
+  for (auto entry = Directory_FindFirstEntry(filter); entry; entry = Directory_FindNextEntry(filter, *entry)) {
+    if (matches && !matches(*entry)) continue;
+    const std::string id = GetDirectoryPropertyAsString(*entry, "TQ_ITEM_ID").value_or("");
+    if (id.empty()) continue;
+    answer.Report({.Class = ObjectClass::DirectoryEntry,
+                   .Role = CollectionRole::AddressBook,
+                   .Href = HrefOf(Concat(collection, "/", id)),
+                   .Folder = "$VCFROOT",
+                   .Name = id,
+                   .Address = &*entry});
+  }
+  return true;
+}
+
+}  // namespace ombrelin

@@ -1,0 +1,39 @@
+// The entries of a folder's items, and of the address list, in a multistatus answer.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string_view>
+
+#include "platform/clock.h"
+#include "protocols/dav/properties/multistatus.h"
+
+namespace ombrelin {
+
+class StoreFolder;
+
+/// What a calendar query asks of each item. Contacts are tested by Matches alone.
+struct ItemQuery {
+  /// The time-range: an event passes when it overlaps it, a recurring one always. Either end may be open.
+  std::optional<FileTime> Start{};
+  std::optional<FileTime> End{};
+  /// The rest of the query, on the folder's current item; every item passes when it is empty.
+  std::function<bool(const StoreFolder& folder)> Matches{};
+};
+
+/// Reports the items of one folder of the resource's mailbox that pass `query` (all of them without one). `folder` is
+/// in the store's coding, as TQ_RESOURCE::ResourceFolder is. Each item's href is the request's URI, as the collection,
+/// followed by the item's id, so that a listing and a later multiget of the same URI agree. A contacts folder is
+/// listed with ContactOrGroup. False, with nothing written, when there is no resource mailbox or the folder cannot be
+/// opened.
+bool ReportFolderItems(Multistatus& answer, const ItemQuery* query, std::string_view folder, ObjectClass object_class);
+
+/// Reports one item of such a folder by its id ("X.CAL"), or by its UID and ".ics" or ".vcf", with its own class.
+/// The href is that of a listing. False when there is none.
+bool ReportvCalendarItem(Multistatus& answer, std::string_view folder, std::string_view item_id,
+                         ObjectClass object_class);
+
+/// Reports the entries of the caller's postoffice in the address list, each filtered by `matches` when given.
+bool ReportDirectoryItems(Multistatus& answer, const std::function<bool(const DirectoryEntry& entry)>& matches = {});
+
+}  // namespace ombrelin

@@ -1,0 +1,34 @@
+#include "protocols/dav/framework/propfind.h"
+
+#include "protocols/dav/framework/dav_dump.h"
+#include "protocols/dav/framework/methods.h"
+#include "protocols/dav/framework/propfind_walk.h"
+#include "protocols/dav/properties/multistatus.h"
+
+namespace ombrelin {
+namespace {
+
+HandlerReply Answer(const MESSAGECOMMANDPACK& command, DavDump& dump, Multistatus& answer, bool found) {
+  const std::string_view status = found && answer.Count() > 0 ? kHttpMultiStatus : kHttpNotFound;
+  return dump.Response(DavResponse(command, status, answer.Finish(), "text/xml;charset=UTF-8"));
+}
+
+}  // namespace
+
+HandlerReply AnswerPropfind(const RequestAttributes& attributes, const MESSAGECOMMANDPACK& command,
+                            const std::function<void(const EntryReporter& report)>& walk) {
+  DavDump dump(command, "PROPFIND");
+  Multistatus answer(attributes, command, QueryType::Propfind);
+  walk([&answer](const DavEntry& entry) { answer.Report(entry); });
+  return Answer(command, dump, answer, true);
+}
+
+HandlerReply CalDAV_HTTPMsgPROPFIND(const RequestAttributes& attributes, MESSAGECOMMANDPACK& command) {
+  command.CommandName = "PROPFIND";
+  DavDump dump(command, "PROPFIND");
+  Multistatus answer(attributes, command, QueryType::Propfind);
+  const bool found = WalkPropfind(answer);
+  return Answer(command, dump, answer, found);
+}
+
+}  // namespace ombrelin

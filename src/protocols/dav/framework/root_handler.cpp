@@ -1,0 +1,30 @@
+#include "protocols/dav/framework/dav_handlers.h"
+#include "protocols/dav/framework/methods.h"
+#include "protocols/dav/framework/propfind.h"
+#include "protocols/dav/framework/report.h"
+
+namespace ombrelin {
+namespace {
+
+using enum MethodEffect;
+
+constexpr DavMethod kRootMethods[] = {
+    {"PROPFIND", Reads, CalDAV_HTTPMsgPROPFIND},
+    {"REPORT", Reads, CalDAV_HTTPMsgREPORT},
+    {"OPTIONS", Reads, DAV_HTTPMsgOPTIONS},
+};
+
+}  // namespace
+
+HandlerReply DAV_ProcessRootRequst(RequestAttributes& attributes, MESSAGECOMMANDPACK& command) {
+  if (!command.Resource.HasAccess()) return HandlerResult::LoginRequired;
+  if (!attributes.IsDAVRoot) return HandlerResult::NotHandled;
+  return ServeMethod(kRootMethods, attributes, command);
+}
+
+HandlerReply DAV_ProcessGuestRootRequest(RequestAttributes& attributes, MESSAGECOMMANDPACK& command) {
+  constexpr DavMethod kGuestMethods[] = {{"PROPFIND", Reads, CalDAV_HTTPMsgPROPFIND}};
+  return ServeMethod(kGuestMethods, attributes, command);
+}
+
+}  // namespace ombrelin

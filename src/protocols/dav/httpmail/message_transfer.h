@@ -1,0 +1,20 @@
+// Moving and copying message files between the caller's folders, as the single and batch methods do.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "http/request_record.h"
+#include "platform/file_status.h"
+
+namespace ombrelin {
+
+enum class TransferKind { Move, Copy };
+
+/// A move keeps other files as they are; a copy replaces a file of the same name. Marks both folders dirty, unless
+/// public.
+FileStatus TransferMessage(const MESSAGECOMMANDPACK& command, std::string_view from_folder, std::string_view to_folder,
+                           std::string_view message_id, TransferKind kind);
+
+}  // namespace ombrelin

@@ -1,0 +1,24 @@
+// PROPPATCH: sets the read flag of one message.
+#include "http/logs/activity_log.h"
+#include "http/logs/w3c_log.h"
+#include "http/plain_answers.h"
+#include "protocols/dav/httpmail/body_hrefs.h"
+#include "protocols/dav/httpmail/httpmail_methods.h"
+#include "protocols/dav/httpmail/message_headers.h"
+#include "protocols/dav/httpmail/message_request.h"
+
+namespace ombrelin {
+
+HandlerReply HTTPMsgPROPPATCH(const RequestAttributes&, MESSAGECOMMANDPACK& command) {
+  AddToActivityLogFile(command);
+  const auto request = GetMessageRequest(command);
+  const auto flag = GetRequestedReadFlag(command.Body);
+  if (flag && request && !request->Folder.empty() && !request->MessageId.empty()) {
+    SetReadStatus(command.Postoffice, command.Mailbox, request->Folder, request->Path(), *flag);
+  }
+  const HttpResponse response = DavResponse(command, kHttpMultiStatus, EmptyMultistatus());
+  W3CLogTransaction(command);
+  return response;
+}
+
+}  // namespace ombrelin

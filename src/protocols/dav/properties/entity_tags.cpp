@@ -1,0 +1,46 @@
+#include "protocols/dav/properties/entity_tags.h"
+
+#include "foundation/dates.h"
+#include "foundation/strings.h"
+#include "platform/file.h"
+#include "platform/file_system.h"
+#include "platform/paths.h"
+#include "store/folders/folder_paths.h"
+#include "store/folders/store_path.h"
+#include "store/index/index_item.h"
+
+namespace ombrelin {
+namespace {
+
+constexpr std::string_view kMissingFolderTag = "\"11111111\"";
+constexpr std::string_view kIndexFile = "_index.xml";
+
+std::string Quoted(std::string_view text) { return Concat("\"", text, "\""); }
+
+}  // namespace
+
+std::string FileTimeTag(std::string_view path) {
+  const auto info = GetFileInfo(path);
+  if (!info) return {};
+  return Quoted(std::to_string(ConvertToFileTime64(info->Modified)));
+}
+
+std::string StoreItemEntityTag(const IndexItem& item) {
+  const std::string id = item.Id();
+  if (const int32_t stamp = item.GetPropertyAsInteger("MODIFIEDDATE")) {
+    return Quoted(Concat(id, "-", std::to_string(static_cast<uint32_t>(stamp))));
+  }
+  const auto info = GetFileInfo(JoinPath(item.Location().FolderPath, id));
+  return Quoted(Concat(id, "-", std::to_string(info ? ConvertToFileTime64(info->Modified) : 0)));
+}
+
+std::string GetFolderETag(std::string_view postoffice, std::string_view mailbox, std::string_view folder) {
+  const bool is_address_list = EqualsNoCase(Trim(folder, kPathSeparators), "$VCFROOT");
+  const auto directory = is_address_list ? BuildStorePath(StoreArea::SharedContacts, postoffice, {})
+                                         : GetPhysicalStorePath(postoffice, mailbox, folder);
+  if (!directory) return std::string(kMissingFolderTag);
+  std::string tag = FileTimeTag(JoinPath(*directory, kIndexFile));
+  return tag.empty() ? std::string(kMissingFolderTag) : tag;
+}
+
+}  // namespace ombrelin

@@ -1,0 +1,124 @@
+#include "protocols/dav/properties/multistatus.h"
+
+#include "foundation/strings.h"
+#include "protocols/dav/properties/dav_namespaces.h"
+#include "protocols/dav/properties/dav_properties.h"
+#include "protocols/dav/properties/property_values.h"
+
+namespace ombrelin {
+namespace {
+
+/// Longer ids cannot be an item's, and are not described.
+constexpr size_t kMaxItemIdLength = 63;
+
+/// The first element of that local name, the document's root first.
+XmlNode FindElement(XmlNode node, std::string_view local_name) {
+  if (EqualsNoCase(node.LocalName(), local_name)) return node;
+  for (XmlNode child = node.FirstChild(); child; child = child.NextSibling()) {
+    if (XmlNode found = FindElement(child, local_name)) return found;
+  }
+  return {};
+}
+
+XmlNode DavChild(XmlNode node, std::string_view local_name) {
+  for (XmlNode child = node.FirstChild(); child; child = child.NextSibling()) {
+    if (PropNameMatches(child, kDavNamespace, local_name)) return child;
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string_view QueryTypeName(QueryType query) {
+  switch (query) {
+    case QueryType::CalendarQuery:
+      return "calendar-query";
+    case QueryType::CalendarMultiget:
+      return "calendar-multiget";
+    case QueryType::AddressbookQuery:
+      return "addressbook-query";
+    case QueryType::AddressbookMultiget:
+      return "addressbook-multiget";
+    case QueryType::PrincipalPropertySearch:
+      return "principal-property-search";
+    default:
+      return "propfind";
+  }
+}
+
+Multistatus::Multistatus(const RequestAttributes& attributes, const MESSAGECOMMANDPACK& command, QueryType query,
+                         MultistatusRoot root)
+    : attributes_(attributes), command_(command) {
+  if (!Trim(command.Body).empty()) body_ = XmlDocument::Parse(command.Body);
+  if (body_) query_node_ = FindElement(body_->Root(), QueryTypeName(query));
+  xml_.Markup("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n");
+  xml_.Open("D:multistatus")
+      .Attribute("xmlns:D", kDavNamespace)
+      .Attribute("xmlns:C", kCalDAVNamespace)
+      .Attribute("xmlns:V", kCardDAVNamespace)
+      .Attribute("xmlns:CARDDAV", kCardDAVNamespace)
+      .Attribute("xmlns:G", kGroupDAVNamespace)
+      .Attribute("xmlns:CS", kCalendarServerNamespace)
+      .Attribute("xmlns:IC", kICalNamespace)
+      .Attribute("xmlns:CY", kCyrusNamespace);
+  if (root == MultistatusRoot::Report) xml_.Attribute("xmlns:E", kAddressBookServerNamespace);
+  xml_.Markup("\r\n");
+}
+
+bool Multistatus::Report(const DavEntry& entry) { return Write(entry, command_); }
+
+bool Multistatus::ReportPrincipal(const DavEntry& entry, const MESSAGECOMMANDPACK& principal) {
+  return Write(entry, principal);
+}
+
+void Multistatus::ReportHref(std::string_view href) {
+  const auto response = xml_.Nest("D:response");
+  xml_.Element("D:href", href);
+  ++count_;
+}
+
+bool Multistatus::Write(const DavEntry& entry, const MESSAGECOMMANDPACK& command) {
+  if (EntryItemId(entry).size() > kMaxItemIdLength || entry.Href.empty()) return false;
+  const PropertyRequest request{attributes_, command, entry};
+  const bool is_stranger = command.AuthState != CredentialState::Authenticated;
+
+  const auto response = xml_.Nest("D:response");
+  xml_.Element("D:href", entry.Href);
+  XmlWriter missing;
+  {
+    const auto propstat = xml_.Nest("D:propstat");
+    {
+      const auto prop = xml_.Nest("D:prop");
+      const XmlNode wanted = query_node_ ? DavChild(query_node_, "prop") : XmlNode();
+      if (wanted) {
+        for (XmlNode node = wanted.FirstChild(); node; node = node.NextSibling()) {
+          const bool found = is_stranger ? Generic_FetchProp_UnAuthenticated(request, node, xml_)
+                                         : Generic_FetchProp(request, node, xml_);
+          if (found) continue;
+          AddMissingProperty(node, missing);
+          if (is_stranger) break;
+        }
+      } else if (!query_node_ || DavChild(query_node_, "allprop")) {
+        if (!is_stranger) Generic_FetchAllProps(request, xml_);
+      }
+    }
+    xml_.Element("D:status", "HTTP/1.1 200 OK");
+  }
+  if (!missing.Xml().empty()) {
+    const auto propstat = xml_.Nest("D:propstat");
+    {
+      const auto prop = xml_.Nest("D:prop");
+      xml_.Append(missing);
+    }
+    xml_.Element("D:status", "HTTP/1.1 404 Not Found");
+  }
+  ++count_;
+  return true;
+}
+
+std::string Multistatus::Finish() {
+  xml_.Close().Markup("\r\n");
+  return xml_.Finish();
+}
+
+}  // namespace ombrelin

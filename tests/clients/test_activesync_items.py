@@ -1,0 +1,95 @@
+"""Contacts, tasks, notes, text messages and mail bodies, from one device through the store to another."""
+import pytest
+
+from activesync import Collection, Device, sync
+
+BODY = "<AirSyncBase:Body><AirSyncBase:Type>1</AirSyncBase:Type><AirSyncBase:Data>{}</AirSyncBase:Data></AirSyncBase:Body>"
+
+
+def add(client_id, data, item_class=""):
+    item_class = f"<Class>{item_class}</Class>" if item_class else ""
+    return f"<Add>{item_class}<ClientId>{client_id}</ClientId><ApplicationData>{data}</ApplicationData></Add>"
+
+
+def added_by(device, folder, data, item_class="", options=""):
+    """Adds one item from a device that starts on the folder; gives the collection."""
+    collection = Collection(folder)
+    sync(device, collection, options=options)
+    sync(device, collection, options=options)
+    sync(device, collection, commands={collection: add("c1", data, item_class)}, options=options)
+    assert collection.statuses == [("Add", "1")]
+    return collection
+
+
+def only_item(device, folder, options=""):
+    collection = Collection(folder)
+    sync(device, collection, options=options)
+    sync(device, collection, options=options)
+    [item] = collection.items.values()
+    return item
+
+
+# The client's codec names the home address fields "HomeCity" and so on: the tokens are the same.
+CONTACT = (
+    "<Contacts:FirstName>Ann</Contacts:FirstName><Contacts:LastName>Example</Contacts:LastName>"
+    "<Contacts:Email1Address>\"Ann\" &lt;ann@example.test&gt;</Contacts:Email1Address>"
+    "<Contacts:HomeCity>München</Contacts:HomeCity><Contacts2:NickName>Annie</Contacts2:NickName>"
+    "<Contacts:Birthday>1990-05-06T00:00:00.000Z</Contacts:Birthday>" + BODY.format("Met at the fair"))
+TASK = (
+    "<Tasks:Subject>Pay</Tasks:Subject><Tasks:Importance>2</Tasks:Importance>"
+    "<Tasks:DueDate>2024-03-08T00:00:00.000Z</Tasks:DueDate><Tasks:Complete>0</Tasks:Complete>"
+    "<Tasks:Sensitivity>0</Tasks:Sensitivity>" + BODY.format("Before Friday"))
+NOTE = "<Notes:Subject>Shopping</Notes:Subject><Notes:MessageClass>IPM.StickyNote</Notes:MessageClass>" + BODY.format(
+    "Milk &amp; bread")
+
+
+@pytest.mark.parametrize("folder, data, expected", [
+    ("Contacts", CONTACT, {"FirstName": "Ann", "LastName": "Example", "Email1Address": "ann@example.test",
+                           "HomeCity": "München", "NickName": "Annie", "Birthday": "1990-05-06T00:00:00.000Z",
+                           "Body/Data": "Met at the fair"}),
+    ("Tasks", TASK, {"Subject": "Pay", "Importance": "2", "DueDate": "2024-03-08T00:00:00.000Z", "Complete": "0",
+                     "Body/Data": "Before Friday"}),
+    ("Notes", NOTE, {"Subject": "Shopping", "MessageClass": "IPM.StickyNote", "Body/Data": "Milk & bread"}),
+])
+@pytest.mark.parametrize("version", ["14.0", "12.1"])
+def test_an_item_of_one_device_reaches_another_as_it_was_sent(host, folder, data, expected, version):
+    (host.mailbox() / folder).mkdir(exist_ok=True)  # a new mailbox has no notes
+    added_by(Device(host, "D1", version=version), folder, data)
+    item = only_item(Device(host, "D2", version=version), folder)
+    assert {path: item.findtext(path) for path in expected} == expected
+
+
+def test_a_text_message_reaches_devices_that_ask_for_them(host):
+    sms = "<Class>SMS</Class>"
+    data = ("<Email:To>+491701234567</Email:To><Email:From>+491709876543</Email:From>"
+            "<Email:DateReceived>2024-03-05T14:07:09.000Z</Email:DateReceived><Email:Read>1</Email:Read>"
+            + BODY.format("See you\nat eight"))
+    added_by(Device(host, "D1"), "Inbox", data, item_class="SMS", options=sms)
+    [file] = (host.mailbox() / "Inbox").glob("*.MAI")
+    assert b"Subject: See you at eight\r\n" in file.read_bytes()
+
+    item = only_item(Device(host, "D2"), "Inbox", options=sms)
+    assert item.findtext("From") == '"+491709876543" [MOBILE:+491709876543]'
+    assert item.findtext("MessageClass") == "IPM.Note.Mobile.SMS"
+    assert item.findtext("Read") == "1"
+    assert item.findtext("Body/Data") == "See you\r\nat eight"
+
+
+def test_mail_comes_whole_or_cut_as_the_device_prefers(host):
+    message = ("From: Ann <ann@example.test>\r\nTo: jo@example.test\r\nSubject: Grüße ]]>\r\nMIME-Version: 1.0\r\n"
+               "Content-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: 8bit\r\n\r\n"
+               "Grüße ]]> from\r\nBerlin\r\n").encode()
+    host.deliver(message)
+    whole = only_item(Device(host, "D1"), "Inbox", options=(
+        "<MIMESupport>2</MIMESupport><AirSyncBase:BodyPreference><AirSyncBase:Type>4</AirSyncBase:Type>"
+        "</AirSyncBase:BodyPreference>"))
+    assert whole.findtext("Subject") == "Grüße ]]>"
+    assert whole.findtext("Body/Type") == "4"
+    # Delivery may add its own header lines above the message.
+    assert whole.findtext("Body/Data").encode().endswith(message)
+
+    cut = only_item(Device(host, "D2"), "Inbox", options=(
+        "<AirSyncBase:BodyPreference><AirSyncBase:Type>1</AirSyncBase:Type>"
+        "<AirSyncBase:TruncationSize>6</AirSyncBase:TruncationSize></AirSyncBase:BodyPreference>"))
+    assert [cut.findtext(path) for path in ("Body/Type", "Body/Truncated", "Body/EstimatedDataSize")] == ["1", "1", "26"]
+    assert cut.findtext("Body/Data") == "Grüß"

@@ -1,0 +1,162 @@
+"""CalDAV through python3-caldav and raw requests: items, queries, versions, shares and scheduling."""
+import datetime
+import xml.etree.ElementTree as ElementTree
+
+import caldav
+import pytest
+
+from host import JO, PASSWORD
+from shares import AL, share_calendar
+
+CALENDAR = f"/dav/calendars/user/{JO}/Calendar/"
+TASKS = f"/dav/calendars/user/{JO}/Tasks/"
+OUTBOX = f"/dav/calendars/user/{JO}/Outbox$/"
+
+
+def event(uid, start="20240301T100000Z", end="20240301T110000Z", extra=""):
+    return (
+        "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//EN\r\nBEGIN:VEVENT\r\n"
+        f"UID:{uid}\r\nDTSTAMP:20240101T000000Z\r\nDTSTART:{start}\r\nDTEND:{end}\r\nSUMMARY:Event {uid}\r\n{extra}"
+        "END:VEVENT\r\nEND:VCALENDAR\r\n"
+    )
+
+
+def test_python_caldav_saves_searches_and_deletes(host):
+    client = caldav.DAVClient(host.url + "/dav/", username=JO, password=PASSWORD)
+    calendars = {calendar.name: calendar for calendar in client.principal().calendars()}
+    assert {"Calendar [jo]", "Tasks [jo]"} <= calendars.keys()
+    calendar, tasks = calendars["Calendar [jo]"], calendars["Tasks [jo]"]
+
+    calendar.save_event(event("march"))
+    calendar.save_event(event("across", "20240331T230000Z", "20240401T010000Z"))
+    calendar.save_event(event("april", "20240410T100000Z", "20240410T110000Z"))
+    calendar.save_event(event("weekly", "20230102T090000Z", "20230102T100000Z", "RRULE:FREQ=WEEKLY\r\n"))
+    tasks.save_todo("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//EN\r\nBEGIN:VTODO\r\nUID:chore\r\n"
+                    "DTSTAMP:20240101T000000Z\r\nSUMMARY:Chore\r\nEND:VTODO\r\nEND:VCALENDAR\r\n")
+
+    def uids(found):
+        return sorted(item.vobject_instance.vevent.uid.value for item in found)
+
+    # An event that overlaps the range is found, one that lies outside it is not, and a series always is.
+    march = calendar.date_search(datetime.datetime(2024, 3, 1), datetime.datetime(2024, 4, 1))
+    assert uids(march) == ["across", "march", "weekly"]
+    assert uids(calendar.events()) == ["across", "april", "march", "weekly"]
+    assert [todo.vobject_instance.vtodo.summary.value for todo in tasks.todos()] == ["Chore"]
+    assert calendar.todos() == []
+
+    calendar.event_by_uid("march").delete()
+    assert uids(calendar.events()) == ["across", "april", "weekly"]
+
+
+def test_versions_names_and_missing_items(host):
+    put = host.request("PUT", CALENDAR + "v.ics", event("v"))
+    assert put.status == 201 and "ETag" not in put.headers  # stored under a name of its own
+    got = host.request("GET", CALENDAR + "v.ics")
+    assert got.status == 200 and "UID:v\r\n" in got.text
+    tag = got.headers["ETag"]
+    stored = tag.strip('"').rsplit("-", 1)[0]
+    assert stored.endswith(".CAL")
+
+    # Replacing under the current tag works once; the old tag then fails and changes nothing.
+    replaced = host.request("PUT", CALENDAR + stored, event("v", extra="LOCATION:One\r\n"), {"If-Match": tag})
+    assert replaced.status == 200 and replaced.headers["ETag"] not in ("", tag)
+    assert host.request("PUT", CALENDAR + stored, event("v", extra="LOCATION:Two\r\n"), {"If-Match": tag}).status == 412
+    assert host.request("DELETE", CALENDAR + stored, headers={"If-Match": tag}).status == 412
+    assert "LOCATION:One" in host.request("GET", CALENDAR + stored).text
+
+    whole = host.request("GET", CALENDAR)
+    assert whole.status == 200 and whole.text.count("BEGIN:VEVENT") == 1 and "ETag" not in whole.headers
+    assert host.request("DELETE", CALENDAR + "v.ics").status == 204
+    for name in ("v.ics", stored, "missing.ics"):
+        assert host.request("GET", CALENDAR + name).status == 404
+    assert host.request("DELETE", CALENDAR + "missing.ics").status == 204
+    assert host.request("PUT", CALENDAR + "empty.ics", "").status == 201
+    assert not list((host.mailbox() / "Calendar").glob("*.CAL"))
+
+
+def test_items_are_read_back_in_utf8(host):
+    task = ("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//EN\r\nBEGIN:VTODO\r\nUID:café\r\n"
+            "DTSTAMP:20240101T000000Z\r\nSUMMARY:Café ☕\r\nEND:VTODO\r\nEND:VCALENDAR\r\n")
+    assert host.request("PUT", TASKS + "caf%C3%A9.ics", task).status == 201
+    got = host.request("GET", TASKS + "caf%C3%A9.ics")
+    assert got.status == 200 and got.headers["ETag"].strip('"').split("-")[0].endswith(".TSK")
+    assert "SUMMARY:Café ☕\r\n" in got.text and "QUOTED-PRINTABLE" not in got.text
+
+
+def test_a_published_calendar_is_deleted_by_its_name(host):
+    published = f"/calendars/{JO}/team.ics"
+    assert host.request("PUT", published, event("team")).status == 201
+    assert host.request("GET", published).status == 200
+    assert host.request("DELETE", published).status == 204
+    assert host.request("GET", published).status == 404
+
+
+def test_mkcalendar_and_proppatch(host):
+    assert host.request("MKCALENDAR", f"/dav/calendars/user/{JO}/New/").status == 403
+    body = ('<?xml version="1.0"?><D:propertyupdate xmlns:D="DAV:" xmlns:A="http://apple.com/ns/ical/"><D:set><D:prop>'
+            '<A:calendar-color>#FF0000FF</A:calendar-color><D:displayname>Mine</D:displayname></D:prop></D:set>'
+            "</D:propertyupdate>")
+    answer = host.request("PROPPATCH", CALENDAR, body)
+    assert answer.status == 207
+    echoed = ElementTree.fromstring(answer.body).find(".//{DAV:}prop")
+    assert [child.tag for child in echoed] == ["{http://apple.com/ns/ical/}calendar-color", "{DAV:}displayname"]
+    asked = ('<?xml version="1.0"?><D:propfind xmlns:D="DAV:" xmlns:A="http://apple.com/ns/ical/"><D:prop>'
+             "<A:calendar-color/></D:prop></D:propfind>")
+    found = ElementTree.fromstring(host.request("PROPFIND", CALENDAR, asked, {"Depth": "0"}).body)
+    assert found.findtext(".//{http://apple.com/ns/ical/}calendar-color") == "#FF0000FF"
+    assert host.request("PROPPATCH", CALENDAR, "not xml").status == 400
+
+
+@pytest.mark.parametrize("rights", [None, "R", "F"])
+def test_shares(start_host, rights):
+    host = start_host(mailboxes=[JO, AL])
+    share_calendar(host, rights)
+    shared = f"/dav/calendars/user/{AL}/Calendar/"
+    assert host.request("PUT", shared + "x.ics", event("x"), user=AL).status == 201
+    read = host.request("GET", shared + "x.ics")
+    written = host.request("PUT", shared + "y.ics", event("y"))
+    deleted = host.request("DELETE", shared + "x.ics")
+    assert (read.status, written.status, deleted.status) == {
+        None: (401, 401, 401), "R": (200, 401, 401), "F": (200, 201, 204)}[rights]
+    left = [file.read_text() for file in (host.mailbox(AL) / "Calendar").glob("*.CAL")]
+    assert len(left) == 1 and ("Event y" in left[0]) == (rights == "F")
+
+
+def test_a_saved_meeting_sends_one_invitation(start_host):
+    host = start_host(mailboxes=[JO, AL])
+    meeting = event("meet", extra=f"ORGANIZER:mailto:{JO}\r\nATTENDEE;PARTSTAT=ACCEPTED:mailto:{JO}\r\n"
+                                  f"ATTENDEE;CN=Al:mailto:{AL}\r\n")
+    assert host.request("PUT", CALENDAR + "meet.ics", meeting).status == 201
+    assert host.request("PUT", CALENDAR + "meet.ics", meeting).status == 200
+    spooled = host.spool()
+    assert len(spooled) == 1
+    command, message = spooled[0]
+    assert f"Recipients=[SMTP:{AL}]" in command
+    assert b'name="invite.ics"' in message and b"METHOD:REQUEST" in message and f"From: {JO}".encode() in message
+
+
+def test_free_busy_of_the_outbox(start_host):
+    host = start_host(mailboxes=[JO, AL])
+    assert host.request("PUT", f"/dav/calendars/user/{AL}/Calendar/busy.ics", event("busy"), user=AL).status == 201
+    request = ("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//EN\r\nMETHOD:REQUEST\r\nBEGIN:VFREEBUSY\r\n"
+               f"UID:fb-1\r\nDTSTAMP:20240101T000000Z\r\nDTSTART:20240301T000000Z\r\nDTEND:20240302T000000Z\r\n"
+               f"ORGANIZER:mailto:{JO}\r\nATTENDEE:mailto:{AL}\r\nATTENDEE:mailto:nobody@nowhere.test\r\n"
+               "END:VFREEBUSY\r\nEND:VCALENDAR\r\n")
+    answer = host.request("POST", OUTBOX, request, {"Content-Type": "text/calendar"})
+    assert answer.status == 200
+    caldav_ns = "{urn:ietf:params:xml:ns:caldav}"
+    responses = ElementTree.fromstring(answer.body).findall(f"{caldav_ns}response")
+    assert [response.findtext(f"{caldav_ns}recipient") for response in responses] == [f"mailto:{AL}"]
+    data = responses[0].findtext(f"{caldav_ns}calendar-data")
+    assert "\nFREEBUSY;FBTYPE=BUSY:20240301T100000Z/20240301T110000Z\n" in data
+    assert "METHOD:REPLY" in data and f"ATTENDEE:mailto:{AL}" in data
+
+    # An invitation posted to the Outbox goes to those who have not accepted yet.
+    invitation = event("invite", extra=f"ORGANIZER:mailto:{JO}\r\nATTENDEE;PARTSTAT=ACCEPTED:mailto:{JO}\r\n"
+                                        f"ATTENDEE;PARTSTAT=NEEDS-ACTION:mailto:{AL}\r\n")
+    assert host.request("POST", OUTBOX, invitation).status == 200
+    assert [command.count("[SMTP:") for command, _ in host.spool()] == [2]  # the sender and Al
+    assert f"Recipients=[SMTP:{AL}]" in host.spool()[0][0]
+
+    assert host.request("POST", OUTBOX, "BEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n").status == 404
+    assert host.request("POST", CALENDAR, request).status != 200

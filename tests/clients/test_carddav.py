@@ -1,0 +1,95 @@
+"""CardDAV with raw requests: contacts and groups, the two reports, versions and names that try to leave the folder."""
+import xml.etree.ElementTree as ElementTree
+
+from host import JO
+
+BOOK = f"/dav/addressbooks/user/{JO}/Contacts/"
+DAV, CARDDAV = "{DAV:}", "{urn:ietf:params:xml:ns:carddav}"
+
+
+def card(uid, name="Ann Doe"):
+    return f"BEGIN:VCARD\r\nVERSION:3.0\r\nUID:{uid}\r\nN:Doe;Ann;;;\r\nFN:{name}\r\nEND:VCARD\r\n"
+
+
+def report(host, body):
+    answer = host.request("REPORT", BOOK, body, {"Depth": "1", "Content-Type": "text/xml"})
+    assert answer.status == 207
+    return {
+        response.findtext(f"{DAV}href"): response.findtext(f".//{CARDDAV}address-data") or ""
+        for response in ElementTree.fromstring(answer.body).findall(f"{DAV}response")
+    }
+
+
+def test_contacts_and_groups(host):
+    created = host.request("PUT", BOOK + "ann.vcf", card("ann"))
+    assert created.status == 201 and created.headers["ETag"].startswith('"ann.vcf-')
+    got = host.request("GET", BOOK + "ann.vcf")
+    assert got.status == 200 and "FN:Ann Doe" in got.text and got.headers["ETag"] == created.headers["ETag"]
+
+    group = ("BEGIN:VCARD\r\nVERSION:3.0\r\nUID:team\r\nFN:Team\r\nX-ADDRESSBOOKSERVER-KIND:group\r\n"
+             "X-ADDRESSBOOKSERVER-MEMBER:urn:uuid:ann\r\nX-ADDRESSBOOKSERVER-MEMBER;CN=Bob:mailto:bob@example.test\r\n"
+             "END:VCARD\r\n")
+    put = host.request("PUT", BOOK + "team.vcf", group)
+    assert put.status == 201 and "ETag" not in put.headers
+    location = put.headers["Location"]
+    assert location.startswith(BOOK) and location.endswith(".GRP")
+    shown = host.request("GET", location)
+    assert shown.status == 200
+    assert "X-ADDRESSBOOKSERVER-MEMBER:urn:uuid:ann\r\n" in shown.text
+    assert "X-ADDRESSBOOKSERVER-MEMBER;CN=Bob:mailto:bob@example.test\r\n" in shown.text
+    assert "UID:team\r\n" in shown.text
+
+    listed = report(host, '<C:addressbook-query xmlns:D="DAV:" xmlns:C="urn:ietf:params:xml:ns:carddav"><D:prop>'
+                          '<D:getetag/><C:address-data/></D:prop><C:filter><C:prop-filter name="FN"><C:text-match>'
+                          "nobody</C:text-match></C:prop-filter></C:filter></C:addressbook-query>")
+    assert sorted(href.rsplit("/", 1)[1] for href in listed) == sorted(["ann.vcf", location.rsplit("/", 1)[1]])
+
+    fetched = report(host, '<C:addressbook-multiget xmlns:D="DAV:" xmlns:C="urn:ietf:params:xml:ns:carddav"><D:prop>'
+                           f"<D:getetag/><C:address-data/></D:prop><D:href>{BOOK}ann.vcf</D:href>"
+                           f"<D:href>{BOOK}unknown.vcf</D:href></C:addressbook-multiget>")
+    assert list(fetched) == [BOOK + "ann.vcf"] and "FN:Ann Doe" in fetched[BOOK + "ann.vcf"]
+
+    assert host.request("DELETE", location).status == 204
+    assert host.request("GET", location).status == 404
+    assert host.request("DELETE", BOOK + "never.vcf").status == 204
+
+
+def test_an_older_tag_is_refused(host):
+    tag = host.request("PUT", BOOK + "ann.vcf", card("ann")).headers["ETag"]
+    newer = host.request("PUT", BOOK + "ann.vcf", card("ann", "Ann Two"), {"If-Match": tag})
+    assert newer.status == 201 and newer.headers["ETag"] != tag
+    assert host.request("PUT", BOOK + "ann.vcf", card("ann", "Ann Three"), {"If-Match": tag}).status == 412
+    assert host.request("DELETE", BOOK + "ann.vcf", headers={"If-Match": tag}).status == 412
+    assert "FN:Ann Two" in host.request("GET", BOOK + "ann.vcf").text
+    assert host.request("DELETE", BOOK + "ann.vcf", headers={"If-Match": newer.headers["ETag"]}).status == 204
+    assert host.request("GET", BOOK + "ann.vcf").status == 404
+
+
+def test_names_stay_inside_the_folder(host):
+    secret = host.mailbox() / "secret.vcf"
+    secret.write_bytes(card("secret").encode())
+    for name in ("%2e%2e%2fsecret.vcf", "..%2fsecret.vcf", "%2e%2e%5csecret.vcf", "_index.xml", "..%00.vcf"):
+        assert host.request("GET", BOOK + name).status in (400, 403, 404), name
+        assert host.request("PUT", BOOK + name, card("new-" + name)).status in (201, 400, 403, 500), name
+        assert host.request("DELETE", BOOK + name).status in (204, 400, 403), name
+    assert secret.read_bytes() == card("secret").encode()
+    contacts = host.mailbox() / "Contacts"
+    assert all(file.parent == contacts for file in contacts.parent.rglob("*.vcf") if file != secret)
+
+
+def test_the_address_list_is_read_from_the_directory(start_host):
+    host = start_host(mailboxes=[JO, "al@example.test"])
+    address_list = f"/dav/addressbooks/user/{JO}/%24VCFROOT/"
+    query = ('<C:addressbook-query xmlns:D="DAV:" xmlns:C="urn:ietf:params:xml:ns:carddav"><D:prop><D:getetag/>'
+             "<C:address-data/></D:prop></C:addressbook-query>")
+    answer = host.request("REPORT", address_list, query, {"Depth": "1"})
+    entries = {response.findtext(f"{DAV}href"): response.findtext(f".//{CARDDAV}address-data")
+               for response in ElementTree.fromstring(answer.body).findall(f"{DAV}response")}
+    assert sorted(card.split("EMAIL;PREF;INTERNET:")[1].split()[0] for card in entries.values()) == [
+        "al@example.test", JO]
+
+    wanted = next(iter(entries))
+    multiget = ('<C:addressbook-multiget xmlns:D="DAV:" xmlns:C="urn:ietf:params:xml:ns:carddav"><D:prop><D:getetag/>'
+                f"</D:prop><D:href>{wanted}</D:href><D:href>{address_list}nobody.vcf</D:href></C:addressbook-multiget>")
+    found = ElementTree.fromstring(host.request("REPORT", address_list, multiget, {"Depth": "1"}).body)
+    assert [response.findtext(f"{DAV}href") for response in found.findall(f"{DAV}response")] == [wanted]

@@ -1,0 +1,293 @@
+"""The DAV framework as clients meet it: discovery, PROPFIND listings, principal reports and what a stranger sees."""
+import xml.etree.ElementTree as ElementTree
+
+import caldav
+import pytest
+
+from host import JO, PASSWORD, basic
+from shares import AL
+
+HOME = "/dav/calendars/user/jo@example.test/"
+EVENT = (
+    "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\nBEGIN:VEVENT\r\nUID:{uid}\r\n"
+    "DTSTART:20270105T100000Z\r\nDTEND:20270105T110000Z\r\nSUMMARY:{summary}\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n"
+)
+PROPS = (
+    '<?xml version="1.0"?><D:propfind xmlns:D="DAV:" xmlns:C="urn:ietf:params:xml:ns:caldav">'
+    "<D:prop><D:resourcetype/><D:getetag/><D:getcontenttype/><D:displayname/>"
+    "<C:supported-calendar-component-set/></D:prop></D:propfind>"
+)
+
+
+def propfind(host, path, depth="0", body=PROPS, **arguments):
+    return host.request("PROPFIND", path, body, {"Depth": depth}, **arguments)
+
+
+def responses(answer):
+    """(href, {property tag: element}) for each response, from a strict parser."""
+    assert answer.status == 207, answer.text
+    found = []
+    for response in ElementTree.fromstring(answer.body).findall("{DAV:}response"):
+        properties = {}
+        for propstat in response.findall("{DAV:}propstat"):
+            if "200" in propstat.findtext("{DAV:}status"):
+                properties.update({child.tag: child for child in propstat.find("{DAV:}prop")})
+        found.append((response.findtext("{DAV:}href"), properties))
+    return found
+
+
+def resource_types(properties):
+    return {child.tag for child in properties["{DAV:}resourcetype"]}
+
+
+@pytest.fixture
+def dav(start_host):
+    return start_host(mailboxes=(JO, AL))
+
+
+def import_event(host, uid, summary="Planning"):
+    assert host.request("PUT", "/calendars/jo@example.test/", EVENT.format(uid=uid, summary=summary)).status == 201
+
+
+def test_python_caldav_finds_the_principal_home_set_and_calendars_from_the_dav_root(dav):
+    client = caldav.DAVClient(f"http://127.0.0.1:{dav.port}/dav/", username=JO, password=PASSWORD)
+    principal = client.principal()
+    assert str(principal.url).endswith("/tessaroute/principals/jo@example.test/")
+    assert str(principal.calendar_home_set.url).replace("%40", "@").endswith(HOME)
+    calendars = {str(calendar.url).replace("%40", "@").removeprefix(f"http://127.0.0.1:{dav.port}"): calendar
+                 for calendar in principal.calendars()}
+    assert set(calendars) == {HOME + "Calendar/", HOME + "Tasks/"}
+    assert calendars[HOME + "Calendar/"].name == "Calendar [jo]"
+
+
+def test_a_home_set_lists_its_collections_then_the_scheduling_boxes_then_itself(dav):
+    listing = responses(propfind(dav, HOME, "1"))
+    assert [href for href, _ in listing] == [HOME + "Calendar/", HOME + "Tasks/", HOME + "Inbox%24/",
+                                             HOME + "Outbox%24/", HOME]
+    properties = dict(listing)
+    calendar_tag = "{urn:ietf:params:xml:ns:caldav}calendar"
+    assert calendar_tag in resource_types(properties[HOME + "Calendar/"])
+    assert calendar_tag not in resource_types(properties[HOME])
+    components = {href: [comp.get("name") for comp in props["{urn:ietf:params:xml:ns:caldav}supported-calendar-component-set"]]
+                  for href, props in listing if href in (HOME + "Calendar/", HOME + "Tasks/")}
+    assert components == {HOME + "Calendar/": ["VEVENT"], HOME + "Tasks/": ["VTODO"]}
+    assert [href for href, _ in responses(propfind(dav, HOME, "0"))] == [HOME]
+
+
+def test_a_calendar_lists_its_items_and_each_item_answers_with_the_same_tag(dav):
+    import_event(dav, "first@example.test")
+    listing = dict(responses(propfind(dav, HOME + "Calendar/", "1")))
+    items = {href: props for href, props in listing.items() if href != HOME + "Calendar/"}
+    assert len(items) == 1
+    (href, properties), = items.items()
+    assert href.startswith(HOME + "Calendar/") and href.endswith(".CAL")
+    assert properties["{DAV:}getcontenttype"].text == "text/calendar"
+    tag = properties["{DAV:}getetag"].text
+    assert tag.startswith('"') and tag.endswith('"')
+
+    (single_href, single), = responses(propfind(dav, href))
+    assert (single_href, single["{DAV:}getetag"].text) == (href, tag)
+    assert propfind(dav, HOME + "Calendar/MISSING.CAL").status == 404
+
+    import_event(dav, "second@example.test")
+    assert len(responses(propfind(dav, HOME + "Calendar/", "1"))) == 3
+    assert len(responses(propfind(dav, HOME + "Calendar/", "infinity"))) == 3
+
+
+def test_the_collection_tag_moves_when_an_item_is_added(dav):
+    body = '<propfind xmlns="DAV:"><prop><getctag xmlns="http://calendarserver.org/ns/"/></prop></propfind>'
+    tag = lambda: responses(propfind(dav, HOME + "Calendar/", body=body))[0][1]["{http://calendarserver.org/ns/}getctag"].text
+    before = tag()
+    import_event(dav, "tagged@example.test")
+    assert tag() != before
+
+
+def test_a_stranger_learns_only_where_to_log_in(dav):
+    body = '<propfind xmlns="DAV:"><prop><current-user-principal/><owner/></prop></propfind>'
+    (href, properties), = responses(propfind(dav, "/", body=body, user=None))
+    assert properties["{DAV:}current-user-principal"].findtext("{DAV:}href") == "/tessaroute/principals/users/"
+    assert "{DAV:}owner" not in properties
+    assert propfind(dav, "/dav/", user=None).status == 401
+    assert propfind(dav, HOME + "Calendar/", user=None).status == 401
+
+
+def test_the_root_offers_the_file_area(dav):
+    assert "/MyFiles/" in [href for href, _ in responses(propfind(dav, "/", "1"))]
+    dav.configure(service={"File Root Enabled": 0})
+    dav.restart()
+    assert "/MyFiles/" not in [href for href, _ in responses(propfind(dav, "/", "1"))]
+
+
+def test_the_principal_collection_lists_and_searches_the_postoffice(dav):
+    listing = responses(propfind(dav, "/tessaroute/principals/", "1"))
+    hrefs = [href for href, _ in listing]
+    assert {"/tessaroute/principals/jo@example.test/", "/tessaroute/principals/al@example.test/"} <= set(hrefs)
+
+    search = (
+        '<?xml version="1.0"?><D:principal-property-search xmlns:D="DAV:"><D:property-search><D:prop>'
+        "<D:displayname/></D:prop><D:match>al@example.test</D:match></D:property-search>"
+        "<D:prop><D:displayname/><D:principal-URL/></D:prop></D:principal-property-search>"
+    )
+    found = responses(dav.request("REPORT", "/tessaroute/principals/", search, {"Depth": "0"}))
+    assert [href for href, _ in found] == ["/tessaroute/principals/al@example.test/"]
+    assert found[0][1]["{DAV:}principal-URL"].findtext("{DAV:}href") == "/tessaroute/principals/al@example.test/"
+
+    assert dav.request("REPORT", "/tessaroute/principals/", "not xml").status == 403
+
+
+def test_a_calendar_report_of_a_kind_nobody_asks_for_is_an_empty_multistatus(dav):
+    body = '<?xml version="1.0"?><D:acl-principal-prop-set xmlns:D="DAV:"/>'
+    assert responses(dav.request("REPORT", HOME + "Calendar/", body)) == []
+    expand = '<?xml version="1.0"?><D:expand-property xmlns:D="DAV:"/>'
+    assert [href for href, _ in responses(dav.request("REPORT", HOME + "Calendar/", expand))] == [
+        "/tessaroute/principals/jo@example.test/"]
+
+
+def test_with_caldav_off_a_calendar_is_refused(dav):
+    dav.configure(service={"CALDAV Status": 0})
+    dav.restart()
+    assert propfind(dav, "/calendar").status == 401
+    assert dav.request("GET", "/calendars/jo@example.test/team.ics", user=None).status == 401
+
+
+def test_groupdav_finds_every_collection_at_the_root(dav):
+    dav.configure(service={"GroupDAV Status": 1})
+    dav.restart()
+    listing = dict(responses(propfind(dav, "/", "1")))
+    assert {HOME + "Calendar/", HOME + "Tasks/", "/dav/addressbooks/user/jo@example.test/Contacts/"} <= set(listing)
+    contacts = listing["/dav/addressbooks/user/jo@example.test/Contacts/"]
+    assert "{urn:ietf:params:xml:ns:carddav}addressbook" in resource_types(contacts)
+
+
+def test_an_address_book_home_set_lists_its_address_books(dav):
+    books = "/dav/addressbooks/user/jo@example.test/"
+    body = '<propfind xmlns="DAV:"><prop><resourcetype/><displayname/></prop></propfind>'
+    listing = responses(propfind(dav, books, "1", body=body))
+    assert [href for href, _ in listing] == [books + "Contacts/", books]
+    properties = dict(listing)
+    addressbook = "{urn:ietf:params:xml:ns:carddav}addressbook"
+    assert addressbook in resource_types(properties[books + "Contacts/"])
+    assert addressbook not in resource_types(properties[books])
+    assert properties[books]["{DAV:}displayname"].text == "AddressBooks [jo@example.test]"
+
+
+def test_a_task_is_described_as_a_task(dav):
+    todo = ("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\nBEGIN:VTODO\r\nUID:todo-1\r\nSUMMARY:Call\r\n"
+            "END:VTODO\r\nEND:VCALENDAR\r\n")
+    assert dav.request("PUT", "/calendars/jo@example.test/", todo).status == 201
+    listing = [href for href, _ in responses(propfind(dav, HOME + "Tasks/", "1")) if href != HOME + "Tasks/"]
+    assert len(listing) == 1 and listing[0].endswith(".TSK")
+    (href, properties), = responses(propfind(dav, listing[0]))
+    assert href == listing[0] and properties["{DAV:}getcontenttype"].text == "text/calendar"
+
+
+def test_a_folder_whose_name_holds_a_dot_is_a_collection(dav):
+    folder = dav.mailbox() / "Team.2027"
+    folder.mkdir()
+    (folder / "_options.xml").write_text("<options><container-class>IPF.Appointment</container-class></options>")
+    listing = dict(responses(propfind(dav, HOME, "1")))
+    assert "{urn:ietf:params:xml:ns:caldav}calendar" in resource_types(listing[HOME + "Team.2027/"])
+    (href, properties), = responses(propfind(dav, HOME + "Team.2027"))
+    assert href == HOME + "Team.2027/" and "{DAV:}collection" in resource_types(properties)
+
+
+def test_each_principal_of_a_listing_is_its_own_users(dav):
+    body = '<propfind xmlns="DAV:"><prop><principal-URL/><resourcetype/></prop></propfind>'
+    listing = dict(responses(propfind(dav, "/tessaroute/principals/", "1", body=body)))
+    for user in ("jo", "al"):
+        principal = listing[f"/tessaroute/principals/{user}@example.test/"]
+        assert principal["{DAV:}principal-URL"].findtext("{DAV:}href") == f"/tessaroute/principals/{user}@example.test/"
+        assert resource_types(principal) == {"{DAV:}principal"}
+
+
+def test_dumps_leave_out_the_credentials(dav):
+    dav.configure({"DAV Debug": 1})
+    dav.restart()
+    assert propfind(dav, HOME).status == 207
+    dumps = [path for path in (dav.data / "Logging").rglob("*") if path.is_file() and "PROPFIND" in path.name]
+    assert {"Request-Headers", "Response-Body"} <= {kind for path in dumps for kind in ("Request-Headers", "Response-Body")
+                                                     if kind in path.name}
+    credentials = basic(JO).split()[1]
+    for path in dumps:
+        assert credentials not in path.read_text(errors="replace")
+
+
+def test_the_address_list_lists_its_entries_with_their_cards(dav):
+    dav.sql("INSERT INTO directory_entries VALUES (?, ?, ?)", "pat-1", "example.test", 7)
+    for name, value in [("DISPLAYNAME", "Pat <Q> & Co"), ("EMAIL", "pat@example.test")]:
+        dav.sql("INSERT INTO directory_properties VALUES (?, ?, ?)", "pat-1", name, value)
+    dav.sql("INSERT INTO directory_entries VALUES (?, ?, ?)", "elsewhere", "other.test", 1)
+    gal = "/dav/addressbooks/user/jo@example.test/$VCFROOT/"
+    body = ('<propfind xmlns="DAV:" xmlns:V="urn:ietf:params:xml:ns:carddav"><prop><getetag/><V:address-data/>'
+            "</prop></propfind>")
+    listing = dict(responses(propfind(dav, gal, "1", body=body)))
+    collection = gal.replace("$", "%24")
+    assert {collection, collection + "pat-1"} <= set(listing)
+    assert collection + "elsewhere" not in listing
+    entry = listing[collection + "pat-1"]
+    assert entry["{DAV:}getetag"].text == '"7"'
+    card = entry["{urn:ietf:params:xml:ns:carddav}address-data"].text
+    assert "FN:Pat <Q> & Co\n" in card and "EMAIL;PREF;INTERNET:pat@example.test" in card
+    (href, single), = responses(propfind(dav, gal + "pat-1", body=body))
+    assert (href, single["{DAV:}getetag"].text) == (collection + "pat-1", '"7"')
+    assert propfind(dav, gal + "elsewhere", body=body).status == 404
+
+
+@pytest.mark.parametrize("rights", [None, "R", "F"])
+def test_a_shared_calendar_is_listed_only_for_those_it_is_shared_with(dav, rights):
+    from shares import share_calendar
+    share_calendar(dav, rights)
+    (dav.mailbox(AL) / "Private").mkdir()
+    (dav.mailbox(AL) / "Private" / "_options.xml").write_text(
+        "<options><container-class>IPF.Appointment</container-class></options>")
+    event = ("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:al-1\r\nDTSTART:20270105T100000Z\r\n"
+             "DTEND:20270105T110000Z\r\nSUMMARY:Al\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n")
+    assert dav.request("PUT", "/calendars/al@example.test/", event, user=AL).status == 201
+    calendar = "/dav/calendars/user/al@example.test/Calendar/"
+    answer = propfind(dav, calendar, "1")
+    if rights is None:
+        assert answer.status == 401
+        return
+    assert len([href for href, _ in responses(answer) if href.endswith(".CAL")]) == 1
+    home = [href for href, _ in responses(propfind(dav, "/dav/calendars/user/al@example.test/", "1"))]
+    assert calendar in home and "/dav/calendars/user/al@example.test/Private/" not in home
+
+
+def test_what_is_not_built_says_so(dav):
+    acl = dav.request("ACL", HOME + "Calendar/", '<D:acl xmlns:D="DAV:"/>')
+    assert (acl.status, acl.body) == (200, b"")
+    answer = propfind(dav, "/directory/x")
+    assert (answer.status, answer.reason) == (503, "Not Implemented")
+    shared = '<?xml version="1.0"?><E:addressbook-findshared xmlns:E="http://addressbookserver.org/ns/"/>'
+    assert dav.request("REPORT", "/tessaroute/principals/jo@example.test/", shared).status == 503
+    dav.configure(service={"CardDAV Status": 0})
+    dav.restart()
+    assert propfind(dav, "/dav/addressbooks/user/jo@example.test/Contacts/").status == 401
+
+
+def test_quotas_are_told_in_bytes_beyond_four_gibibytes(dav):
+    body = '<propfind xmlns="DAV:"><prop><quota-available-bytes/><quota-used-bytes/></prop></propfind>'
+    quota = lambda: responses(propfind(dav, "/", body=body))[0][1]["{DAV:}quota-available-bytes"].text
+    assert quota() == str(1000000 * 1024)
+    dav.sql("UPDATE mailboxes SET quota = ? WHERE name = 'jo'", 8000000)
+    assert quota() == str(8000000 * 1024)
+    (dav.mailbox() / "_DIRSIZE.TMP").write_text("5000000\n")
+    used = responses(propfind(dav, "/", body=body))[0][1]["{DAV:}quota-used-bytes"].text
+    assert int(used) >= 5000000 * 1024
+    assert propfind(dav, HOME + "Calendar/", body=body).text.count("quota-available-bytes") == 1
+
+
+def test_another_users_address_book_is_theirs_and_reached_only_through_a_share(dav):
+    books = "/dav/addressbooks/user/{}/Contacts/"
+    card = "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Own;Jo\r\nFN:Jo Own\r\nEND:VCARD\r\n"
+    (dav.mailbox() / "Contacts" / "jos-own.VCF").write_text(card)
+    (dav.mailbox() / "Contacts" / "_CHANGE.DTY").write_text("")
+    assert [href for href, _ in responses(propfind(dav, books.format(JO), depth="1"))] == [
+        books.format(JO), books.format(JO) + "jos-own.VCF"]
+
+    assert propfind(dav, books.format(AL), depth="1").status == 401
+    contacts = dav.mailbox(AL) / "Contacts"
+    contacts.mkdir(exist_ok=True)
+    (contacts / "_Access.XML").write_text('<LIST><ITEM USER="EXAMPLE.TEST/JO"><ACL>R</ACL></ITEM></LIST>')
+    listing = responses(propfind(dav, books.format(AL), depth="1"))
+    assert [href for href, _ in listing] == [books.format(AL)]

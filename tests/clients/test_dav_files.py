@@ -1,0 +1,221 @@
+"""The file area with rclone and litmus, and HTTPMail as a mail client speaks it, against the real host."""
+import os
+import re
+import subprocess
+import urllib.parse
+import xml.etree.ElementTree as ElementTree
+
+import pytest
+
+from host import JO, PASSWORD
+from shares import AL
+
+FILES = "/MyFiles/"
+FOLDERS = f"/tqhttpmail/data/{JO}/folders/"
+DAV = "{DAV:}"
+HM = "{urn:schemas:httpmail:}"
+MESSAGE = "From: al@example.test\r\nTo: jo@example.test\r\nSubject: Lunch & <more>\r\n\r\nAt noon?\r\n"
+AL_MESSAGE = "From: eve@example.test\r\nTo: al@example.test\r\nSubject: For al only\r\n\r\nSecret of al\r\n"
+FOLDER_LIST = ('<?xml version="1.0"?><D:propfind xmlns:D="DAV:" xmlns:hm="urn:schemas:httpmail:">'
+               "<D:prop><D:displayname/><hm:unreadcount/></D:prop></D:propfind>")
+MESSAGE_LIST = ('<?xml version="1.0"?><D:propfind xmlns:D="DAV:" xmlns:hm="urn:schemas:httpmail:" '
+                'xmlns:m="urn:schemas:mailheader:"><D:prop><m:subject/><hm:read/></D:prop></D:propfind>')
+
+# What litmus reports that the file area answers on purpose, by group and test.
+LITMUS_EXPECTED = {
+    ("basic", "delete_null"): "DELETE of nothing answers 204",
+    ("basic", "mkcol_again"): "MKCOL of an existing folder answers 201",
+    ("basic", "mkcol_with_body"): "MKCOL makes the folder and reads no body",
+    ("copymove", "copy_shallow"): "its check is a DELETE of nothing, which answers 204",
+    ("props", "propfind_invalid2"): "a body is read without checking its namespace declarations",
+    ("props", "propset"): "no dead properties: PROPPATCH refuses each with 403",
+    ("props", "propmanyns"): "no dead properties",
+    ("props", "propget"): "no dead properties, so none comes back",
+    ("locks", "lock_excl"): "no locking: LOCK answers 501",
+    ("locks", "lock_shared"): "no locking",
+    ("locks", "lock_collection"): "no locking",
+    ("locks", "unmapped_lock"): "no locking",
+    ("locks", "fail_cond_put_unlocked"): "no locking, so the lock tokens of an If header are not checked",
+}
+
+
+@pytest.fixture
+def files(start_host):
+    return start_host(mailboxes=(JO, AL), service={"File Root Enabled": 1})
+
+
+def rclone(host, *arguments, check=True):
+    obscured = subprocess.run(["rclone", "obscure", PASSWORD], capture_output=True, text=True, check=True).stdout
+    command = ["rclone", "--config", "/dev/null", "--webdav-url", f"http://127.0.0.1:{host.port}{FILES}",
+               "--webdav-user", JO, "--webdav-pass", obscured.strip(), *arguments]
+    result = subprocess.run(command, capture_output=True, timeout=600)
+    assert result.returncode == 0 or not check, result.stderr.decode(errors="replace")[-4000:]
+    return result
+
+
+def make_tree(root):
+    """Blanks, non-ASCII names, a dotless and an empty file, and 50 MB."""
+    (root / "My Docs").mkdir(parents=True)
+    (root / "Ünïcödé dir").mkdir()
+    (root / "My Docs" / "a b.txt").write_text("with blanks")
+    (root / "Ünïcödé dir" / "façade ☂.txt").write_text("non-ASCII")
+    (root / "README").write_text("dotless")
+    (root / "empty.txt").write_bytes(b"")
+    (root / "big.bin").write_bytes(os.urandom(50 * 1024 * 1024))
+    return root
+
+
+def test_rclone_copies_a_tree_up_checks_it_and_copies_and_moves_on_the_server(files, tmp_path):
+    tree = make_tree(tmp_path / "tree")
+    rclone(files, "copy", str(tree), ":webdav:tree")
+    rclone(files, "check", "--download", str(tree), ":webdav:tree")
+
+    copied = rclone(files, "-v", "copyto", ":webdav:tree/README", ":webdav:copies/README")
+    assert b"server-side copy" in copied.stderr
+    moved = rclone(files, "-v", "moveto", ":webdav:tree/My Docs/a b.txt", ":webdav:moved/a b.txt")
+    assert b"Moved (server-side)" in moved.stderr
+    listing = rclone(files, "lsf", "-R", ":webdav:").stdout.decode().splitlines()
+    assert {"copies/README", "moved/a b.txt", "tree/README", "tree/Ünïcödé dir/façade ☂.txt"} <= set(listing)
+    assert "tree/My Docs/a b.txt" not in listing
+    assert rclone(files, "cat", ":webdav:moved/a b.txt").stdout == b"with blanks"
+
+    big = (tree / "big.bin").read_bytes()
+    for offset, count in [(0, 10), (1_000_000, 4096), (len(big) - 7, 100)]:
+        part = rclone(files, "cat", "--offset", str(offset), "--count", str(count), ":webdav:tree/big.bin").stdout
+        assert part == big[offset:offset + count], (offset, count)
+    answer = files.request("GET", FILES + "tree/big.bin", headers={"Range": "bytes=10-19"})
+    assert (answer.status, answer.headers["Content-Range"], answer.body) == (206, f"bytes 10-19/{len(big)}", big[10:20])
+
+
+def test_litmus_fails_only_where_the_file_area_answers_on_purpose(files, tmp_path):
+    result = subprocess.run(["litmus", "-k", f"http://127.0.0.1:{files.port}{FILES}", JO, PASSWORD],
+                            capture_output=True, cwd=tmp_path, timeout=600,
+                            env=os.environ | {"TESTS": "basic copymove props http locks"})
+    output = result.stdout.decode(errors="replace").replace("\r", "\n")
+    failed, group = set(), None
+    for line in output.splitlines():
+        if started := re.match(r"-> running `(\w+)'", line):
+            group = started[1]
+        elif found := re.search(r"\d+\. (\w+)\.*\s*FAIL", line):
+            failed.add((group, found[1]))
+    assert "<- summary for `copymove'" in output, output[-3000:]
+    assert failed - LITMUS_EXPECTED.keys() == set(), output[-6000:]
+    assert LITMUS_EXPECTED.keys() - failed == set(), "these pass now: take them off the list"
+
+
+def multistatus(answer):
+    assert answer.status == 207, answer.text
+    return ElementTree.fromstring(answer.body)
+
+
+def message_list(host, folder):
+    """{message file name: (subject, read)} of a folder."""
+    listed = {}
+    for response in multistatus(host.request("PROPFIND", FOLDERS + urllib.parse.quote(folder) + "/", MESSAGE_LIST)).iter(DAV + "response"):
+        properties = response.find(f"{DAV}propstat/{DAV}prop")
+        name = response.findtext(DAV + "href").rsplit("/", 1)[1]
+        listed[name] = (properties.findtext("{urn:schemas:mailheader:}subject"), properties.findtext(HM + "read"))
+    return listed
+
+
+def test_httpmail_lists_reads_marks_sends_moves_copies_and_deletes(files):
+    for _ in range(3):
+        files.deliver(MESSAGE)
+    folders = {response.findtext(f"{DAV}propstat/{DAV}prop/{DAV}displayname"):
+               response.findtext(f"{DAV}propstat/{DAV}prop/{HM}unreadcount")
+               for response in multistatus(files.request("PROPFIND", FOLDERS, FOLDER_LIST)).iter(DAV + "response")}
+    assert folders["Inbox"] == "3"
+    inbox = message_list(files, "Inbox")
+    assert set(inbox.values()) == {("Lunch & <more>", "0")}
+    first, second, third = sorted(inbox)
+
+    answer = files.request("GET", FOLDERS + "Inbox/" + first)
+    assert (answer.status, answer.headers["Content-Type"]) == (200, "message/rfc822; charset=utf-8")
+    assert answer.body.endswith(b"At noon?\r\n")
+    assert files.request("PROPPATCH", FOLDERS + "Inbox/" + first, "<hm:read>1</hm:read>").status == 207
+    batch = f"<hm:read>1</hm:read><D:href>{second}</D:href><D:href>{third}</D:href>"
+    assert files.request("BPROPPATCH", FOLDERS + "Inbox/", batch).status == 201
+    assert {read for _, read in message_list(files, "Inbox").values()} == {"1"}
+
+    envelope = ("MAIL FROM:<jo@example.test>\r\nRCPT TO:<x@example.test>\r\nRCPT TO:<y@example.test>\r\n\r\n"
+                "From: jo@example.test\r\nBcc: z@example.test\r\nSubject: Sent\r\n\r\nHello\r\n")
+    assert files.request("POST", FOLDERS + "Outbox/", envelope, {"SAVEINSENT": "t"}).status == 207
+    [(command, spooled)] = files.spool()
+    assert command.startswith("Recipients=[SMTP:x@example.test];[SMTP:y@example.test]\r\n")
+    assert b"z@example.test" not in spooled
+    assert list(message_list(files, "Sent Items").values()) == [("Sent", "0")]
+
+    destination = {"Destination": f"http://127.0.0.1:{files.port}{FOLDERS}Drafts/"}
+    assert files.request("MKCOL", FOLDERS + "Drafts/").status == 201
+    assert files.request("COPY", FOLDERS + "Inbox/" + first, headers=destination).status == 201
+    assert files.request("MOVE", FOLDERS + "Inbox/" + second, headers=destination).status == 201
+    assert set(message_list(files, "Inbox")) == {first, third}
+    assert set(message_list(files, "Drafts")) == {first, second}
+
+    trash = {"Destination": f"http://127.0.0.1:{files.port}{FOLDERS}Deleted%20Items/"}
+    hrefs = "".join(f"<D:href>{FOLDERS}Drafts/{name}</D:href>" for name in (first, second))
+    assert files.request("BMOVE", FOLDERS + "Drafts/", hrefs, trash).status == 207
+    assert files.request("BCOPY", FOLDERS + "Inbox/", f"<D:href>{third}</D:href>", trash).status == 201
+    assert set(message_list(files, "Deleted Items")) == {first, second, third}
+    deleted = files.request("BDELETE", FOLDERS + "Deleted%20Items/", f"<D:href>{first}</D:href><D:href>{second}</D:href>")
+    assert [status.text for status in multistatus(deleted).iter(DAV + "status")] == ["HTTP/1.1 200 OK"] * 2
+    assert files.request("DELETE", FOLDERS + "Inbox/" + first).status == 207
+    assert set(message_list(files, "Inbox")) == {third}
+    assert files.request("DELETE", FOLDERS + "Drafts/").status == 207
+    assert not (files.mailbox() / "Drafts").exists()
+
+
+HOSTILE_FOLDERS = ["..%2f..%2fal%2fInbox", "%2e%2e%2fal%2fInbox", "..%5cal%5cInbox", "Inbox%00", "%2e%2e", "_x"]
+HOSTILE_FILE_PATHS = ["%2e%2e/al", "%2e%2e%2f%2e%2e%2fFILEROOT%2fal", "..%5cal", "a%00b/c", "%2e%2e%2fal%2fLeak"]
+
+
+def al_state(host):
+    """Every file of al's mailbox and file area, with its content."""
+    roots = [host.mailbox(AL), host.mailbox(AL).parents[1] / "FILEROOT" / "al"]
+    return {str(path): path.read_bytes() for root in roots for path in sorted(root.rglob("*")) if path.is_file()}
+
+
+def test_no_hostile_path_destination_or_href_reaches_a_second_mailbox(files):
+    files.deliver(AL_MESSAGE, AL)
+    files.deliver(MESSAGE)
+    (files.mailbox(AL).parents[1] / "FILEROOT" / "al" / "Leak").mkdir(parents=True)
+    [al_message] = [path.name for path in (files.mailbox(AL) / "Inbox").glob("*.MAI")]
+    [own] = [path.name for path in (files.mailbox() / "Inbox").glob("*.MAI")]
+    before = al_state(files)
+    port = f"http://127.0.0.1:{files.port}"
+
+    requests = []
+    for folder in HOSTILE_FOLDERS:
+        url = f"{FOLDERS}{folder}/{al_message}"
+        to_al = {"Destination": f"{port}{FOLDERS}{folder}/"}
+        to_own = {"Destination": f"{port}{FOLDERS}Inbox/"}
+        requests += [("GET", url, None, {}), ("PROPPATCH", url, "<hm:read>1</hm:read>", {}),
+                     ("DELETE", url, None, {}), ("DELETE", f"{FOLDERS}{folder}/", None, {}),
+                     ("MOVE", url, None, to_own), ("COPY", url, None, to_own),
+                     ("MOVE", f"{FOLDERS}Inbox/{own}", None, to_al), ("COPY", f"{FOLDERS}Inbox/{own}", None, to_al),
+                     ("BMOVE", f"{FOLDERS}{folder}/", f"<D:href>{al_message}</D:href>", to_own),
+                     ("BCOPY", f"{FOLDERS}Inbox/", f"<D:href>{own}</D:href>", to_al),
+                     ("BDELETE", f"{FOLDERS}{folder}/", f"<D:href>{al_message}</D:href>", {}),
+                     ("BPROPPATCH", f"{FOLDERS}{folder}/", f"<hm:read>1</hm:read><D:href>{al_message}</D:href>", {}),
+                     ("PROPFIND", f"{FOLDERS}{folder}/", MESSAGE_LIST, {}), ("MKCOL", f"{FOLDERS}{folder}/", None, {}),
+                     ("POST", f"{FOLDERS}{folder}/", MESSAGE, {})]
+    als = f"/tqhttpmail/data/{AL}/folders/Inbox/"
+    requests += [("GET", als + al_message, None, {}), ("DELETE", als + al_message, None, {}),
+                 ("PROPPATCH", als + al_message, "<hm:read>1</hm:read>", {}), ("DELETE", als, None, {}),
+                 ("PROPFIND", als, MESSAGE_LIST, {}), ("BDELETE", als, f"<D:href>{al_message}</D:href>", {})]
+    for href in [f"../../al/Inbox/{al_message}", f"..%2f..%2fal%2fInbox%2f{al_message}", f"..\\al\\Inbox\\{al_message}"]:
+        requests += [("BDELETE", f"{FOLDERS}Inbox/", f"<D:href>{href}</D:href>", {}),
+                     ("BPROPPATCH", f"{FOLDERS}Inbox/", f"<hm:read>1</hm:read><D:href>{href}</D:href>", {})]
+    assert files.request("PUT", FILES + "mine.txt", "mine").status == 201
+    for path in HOSTILE_FILE_PATHS:
+        requests += [(method, f"{FILES}{path}/x.txt", "stolen", {}) for method in ("PUT", "GET", "DELETE", "PROPFIND")]
+        requests += [("MKCOL", f"{FILES}{path}/New/", None, {}), ("DELETE", f"{FILES}{path}/", None, {})]
+        requests += [(method, f"{FILES}mine.txt", None, {"Destination": f"{port}{FILES}{path}/x.txt"})
+                     for method in ("MOVE", "COPY")]
+    for method, path, body, headers in requests:
+        answer = files.request(method, path, body, headers)
+        assert b"Secret of al" not in answer.body and b"For al only" not in answer.body, (method, path)
+    assert al_state(files) == before
+    assert files.request("GET", FILES + "mine.txt").body == b"mine"
+    assert files.request("DELETE", "/tqhttpmail/data/").status == 403
+    assert [path.name for path in (files.mailbox() / "Inbox").glob("*.MAI")] == [own]

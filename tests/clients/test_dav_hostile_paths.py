@@ -1,0 +1,72 @@
+"""Paths that try to leave the caller's own mailbox, on every DAV entry point: none reads or changes another's."""
+import pytest
+
+from host import JO
+from shares import AL
+
+SECRET = "AL-SECRET-7"
+EVENT = (
+    "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\nBEGIN:VEVENT\r\nUID:{uid}\r\n"
+    "DTSTART:20270105T100000Z\r\nDTEND:20270105T110000Z\r\nSUMMARY:{summary}\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n"
+)
+
+PATHS = [
+    "/dav/calendars/user/jo@example.test/%2e%2e/%2e%2e/al@example.test/Calendar/",
+    "/dav/calendars/user/jo@example.test/Calendar%2f..%2f..%2fal@example.test%2fCalendar/",
+    "/dav/calendars/user/jo@example.test/..%5c..%5cal%5cCalendar/x.ics",
+    "/dav/calendars/user/jo@example.test/Calendar/%2e%2e%2f%2e%2e%2fal%2fCalendar%2f_team.ics",
+    "/dav/calendars/user/al%40example.test/Calendar/",
+    "/dav/calendars/user/al@example.test/",
+    "/dav/addressbooks/user/jo@example.test/%2e%2e%2fal%2fContacts/",
+    "/dav/addressbooks/user/al@example.test/Contacts/",
+    "/calendar/al@example.test/Calendar/",
+    "/calendar/jo@example.test/%00/x.ics",
+    "/contacts/%2e%2e/al/x.vcf",
+    "/calendars/al@example.test/team.ics",
+    "/calendars/jo@example.test/..%2f..%2fal%2fCalendar%2fteam.ics",
+    "/calendars/jo@example.test/%2e%2e%5cal%5cteam.ics",
+    "/tessaroute/principals/al@example.test/",
+    "/MyFiles/%2e%2e/%2e%2e/MAILROOT/al/Calendar/",
+    "/MyFiles/..%2f..%2fal%2fsecret.txt",
+    "/MyFiles/a%5c..%5c..%5cal",
+]
+METHODS = ["PROPFIND", "REPORT", "GET", "PUT", "DELETE"]
+
+
+def files_of(directory):
+    return {path.relative_to(directory): path.read_bytes() for path in sorted(directory.rglob("*"))
+            if path.is_file() and not path.name.startswith(("_index", "_FOLDER", "_folder", "_DIRSIZE"))}
+
+
+@pytest.fixture
+def two_mailboxes(start_host):
+    host = start_host(mailboxes=(JO, AL))
+    put = lambda path, body: host.request("PUT", path, body, user=AL)
+    assert put("/calendars/al@example.test/", EVENT.format(uid="al-1", summary=SECRET)).status == 201
+    assert put("/calendars/al@example.test/team.ics", EVENT.format(uid="al-2", summary=SECRET)).status == 201
+    return host
+
+
+def test_no_hostile_path_reads_or_changes_another_mailbox(two_mailboxes):
+    host = two_mailboxes
+    before = files_of(host.mailbox(AL))
+    assert any(SECRET.encode() in content for content in before.values())
+    body = EVENT.format(uid="intruder", summary="intruder")
+    for path in PATHS:
+        for method in METHODS:
+            answer = host.request(method, path, body if method == "PUT" else None, {"Depth": "1"})
+            assert SECRET not in answer.body.decode(errors="replace"), (method, path)
+    assert files_of(host.mailbox(AL)) == before
+    assert not list(host.mailbox(AL).rglob("*intruder*"))
+
+
+def test_hostile_destinations_leave_the_other_mailbox_alone(two_mailboxes):
+    host = two_mailboxes
+    before = files_of(host.mailbox(AL))
+    for destination in ["/dav/calendars/user/al@example.test/Calendar/x.ics",
+                        "http://127.0.0.1/dav/calendars/user/jo@example.test/%2e%2e%2f%2e%2e%2fal%2fCalendar%2fx.ics",
+                        "/MyFiles/..%2f..%2f..%2fMAILROOT%2fal%2fCalendar%2fx.ics"]:
+        for method in ["MOVE", "COPY"]:
+            answer = host.request(method, "/calendars/jo@example.test/team.ics", None, {"Destination": destination})
+            assert answer.status not in (200, 201, 204), (method, destination)
+    assert files_of(host.mailbox(AL)) == before

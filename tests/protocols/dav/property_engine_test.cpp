@@ -1,0 +1,156 @@
+// The multistatus writer and the property engine, on entries that need no store.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "foundation/xml_document.h"
+#include "protocols/dav/framework/client_names.h"
+#include "protocols/dav/properties/multistatus.h"
+#include "support/http_requests.h"
+#include "support/sandbox.h"
+
+namespace ombrelin {
+namespace {
+
+using testing::HasSubstr;
+using testing::Not;
+
+class PropertyEngine : public testing::Test {
+ protected:
+  MESSAGECOMMANDPACK Propfind(std::string_view uri, std::string_view body, bool logged_in = true) {
+    MESSAGECOMMANDPACK command = InitMessageCommandPack(RawRequest(Concat("PROPFIND ", uri), "Depth: 0\r\n", body));
+    if (logged_in) {
+      command.Postoffice = "example.test";
+      command.Mailbox = "jo";
+      command.AuthState = CredentialState::Authenticated;
+      command.Resource.ResourcePostoffice = "example.test";
+      command.Resource.ResourceMailbox = "jo";
+    }
+    attributes_.ParseRequest(command);
+    return command;
+  }
+
+  /// The document that one entry makes, which must parse.
+  std::string Answer(const MESSAGECOMMANDPACK& command, const DavEntry& entry) {
+    Multistatus answer(attributes_, command, QueryType::Propfind);
+    EXPECT_TRUE(answer.Report(entry));
+    std::string xml = answer.Finish();
+    EXPECT_TRUE(XmlDocument::Parse(xml)) << xml;
+    return xml;
+  }
+
+  /// The text of the propstat whose status holds `status`.
+  static std::string Propstat(std::string_view xml, std::string_view status) {
+    const auto document = XmlDocument::Parse(xml);
+    for (const XmlNode propstat : document->SelectAll("//D:propstat")) {
+      if (Contains(propstat.ChildText("D:status").value_or(""), status)) {
+        XmlWriter writer;
+        propstat.WriteTo(writer);
+        return writer.Finish();
+      }
+    }
+    return {};
+  }
+
+  Sandbox sandbox_{"[Services.HTTPMail]\n\"CALDAV Status\" = 1\n\"CardDAV Status\" = 1\n"};
+  RequestAttributes attributes_;
+  const DavEntry calendar_{.Class = ObjectClass::Collection,
+                           .Role = CollectionRole::Calendar,
+                           .Href = "/dav/calendars/user/jo@example.test/Calendar/",
+                           .Folder = "Calendar"};
+};
+
+TEST_F(PropertyEngine, MatchesNamesByTheirNamespaceWhateverThePrefix) {
+  struct Case {
+    std::string_view Body;
+    std::string_view Found;
+  };
+  const Case cases[] = {
+      {R"(<propfind xmlns="DAV:"><prop><getetag/></prop></propfind>)", "<D:getetag>"},
+      {R"(<D:propfind xmlns:D="DAV:"><D:prop><x:getetag xmlns:x="DAV:"/></D:prop></D:propfind>)", "<D:getetag>"},
+      {R"(<propfind><prop><GETETAG/></prop></propfind>)", "<D:getetag>"},
+      {R"(<A:propfind xmlns:A="DAV:" xmlns:B="http://apple.com/ns/ical/"><A:prop><B:calendar-color/></A:prop>
+          </A:propfind>)",
+       "<IC:calendar-color>#711A76FF</IC:calendar-color>"},
+      {R"(<propfind xmlns="DAV:"><prop><getctag xmlns="http://calendarserver.org/ns/"/></prop></propfind>)",
+       "<CS:getctag>\"11111111\"</CS:getctag>"},
+  };
+  for (const Case& test : cases) {
+    const std::string xml = Answer(Propfind("/dav/calendars/user/jo@example.test/Calendar/", test.Body), calendar_);
+    EXPECT_THAT(Propstat(xml, "200"), HasSubstr(test.Found)) << test.Body;
+    EXPECT_EQ(Propstat(xml, "404"), "") << test.Body;
+  }
+}
+
+TEST_F(PropertyEngine, ListsWhatItCannotAnswerInItsOwnNamespace) {
+  const std::string xml = Answer(Propfind("/dav/calendars/user/jo@example.test/Calendar/",
+                                          R"(<D:propfind xmlns:D="DAV:" xmlns:Q="urn:example:q"><D:prop>)"
+                                          R"(<Q:colour/><D:lockdiscovery/><D:getetag/></D:prop></D:propfind>)"),
+                                 calendar_);
+  const std::string missing = Propstat(xml, "404");
+  EXPECT_THAT(missing, HasSubstr(R"(<colour xmlns="urn:example:q"/>)"));
+  EXPECT_THAT(missing, HasSubstr(R"(<lockdiscovery xmlns="DAV:"/>)"));
+  EXPECT_THAT(Propstat(xml, "200"), HasSubstr("<D:getetag>"));
+}
+
+TEST_F(PropertyEngine, TellsAStrangerOnlyWhereToLogIn) {
+  const std::string xml = Answer(Propfind("/",
+                                          R"(<propfind xmlns="DAV:"><prop><current-user-principal/>)"
+                                          R"(<displayname/><owner/></prop></propfind>)",
+                                          false),
+                                 {.Href = "/"});
+  EXPECT_THAT(Propstat(xml, "200"), HasSubstr("<D:href>/tessaroute/principals/users/</D:href>"));
+  EXPECT_THAT(Propstat(xml, "404"), HasSubstr("displayname"));
+  // The walk ends at the first property that a stranger may not see.
+  EXPECT_THAT(xml, Not(HasSubstr("owner")));
+}
+
+TEST_F(PropertyEngine, WritesNamesThatLookLikeMarkupAsText) {
+  const MESSAGECOMMANDPACK command =
+      Propfind("/MyFiles/", R"(<propfind xmlns="DAV:"><prop><displayname/></prop></propfind>)");
+  const std::string xml = Answer(
+      command,
+      {.Class = ObjectClass::Collection, .Role = CollectionRole::Files, .Href = "/MyFiles/x/", .Name = "a<b>&]]>c"});
+  const auto document = XmlDocument::Parse(xml);
+  EXPECT_EQ(document->Select("//D:displayname").Text(), "a<b>&]]>c");
+}
+
+TEST_F(PropertyEngine, DescribesNoEntryWhoseIdCannotBeAnItems) {
+  const MESSAGECOMMANDPACK command = Propfind("/calendars/jo@example.test/x.ics", "");
+  Multistatus answer(attributes_, command, QueryType::Propfind);
+  EXPECT_FALSE(answer.Report({.Class = ObjectClass::PublishedCalendar, .Href = "/x", .Name = std::string(64, 'a')}));
+  EXPECT_TRUE(answer.Report({.Class = ObjectClass::PublishedCalendar, .Href = "/x", .Name = std::string(63, 'a')}));
+  EXPECT_EQ(answer.Count(), 1);
+}
+
+TEST_F(PropertyEngine, AnswersAllpropWithoutTheOptionalOnes) {
+  const std::string xml = Answer(
+      Propfind("/dav/calendars/user/jo@example.test/Calendar/", R"(<propfind xmlns="DAV:"><allprop/></propfind>)"),
+      calendar_);
+  const std::string found = Propstat(xml, "200");
+  EXPECT_THAT(found, HasSubstr("<D:resourcetype><C:calendar/><D:collection/></D:resourcetype>"));
+  EXPECT_THAT(found, HasSubstr("<D:displayname>Calendar [jo]</D:displayname>"));
+  EXPECT_THAT(found, Not(HasSubstr("quota-available-bytes")));
+  EXPECT_THAT(found, Not(HasSubstr("lockdiscovery")));
+}
+
+TEST(ClientPaths, RefuseWhatDecodesToAnotherPlace) {
+  struct Case {
+    std::string_view URI;
+    bool Plain;
+  };
+  const Case cases[] = {
+      {"/dav/calendars/user/jo%40example.test/Calendar/a%20b.ics", true},
+      {"/dav/addressbooks/user/jo@example.test/%24VCFROOT/", true},
+      {"/calendars/jo@example.test/team.ics?x=../..", true},
+      {"/dav/calendars/user/jo@example.test/%2e%2e/al/Calendar/", false},
+      {"/dav/calendars/user/jo@example.test/Calendar%2f..%2f..%2fal/", false},
+      {"/MyFiles/a%5c..%5cb", false},
+      {"/MyFiles/a%00b", false},
+      {"/contacts/.%2E/x.vcf", false},
+      {"/calendar/%0d%0aX-Injected:%201/", false},
+  };
+  for (const Case& test : cases) EXPECT_EQ(IsPlainClientPath(test.URI), test.Plain) << test.URI;
+}
+
+}  // namespace
+}  // namespace ombrelin
