@@ -1,8 +1,10 @@
 """SyncEvolution moving contacts, events and tasks both ways through the real host."""
 import re
+import xml.etree.ElementTree as ElementTree
 
 import pytest
 
+from host import JO
 from syncevolution import SyncEvolution
 
 CALENDAR = ("text/calendar", "syncFormat=text/x-vcalendar", "forceSyncFormat=1")
@@ -41,6 +43,20 @@ def values(folder, name):
         text = re.sub(r"\r?\n[ \t]", "", path.read_text(errors="replace"))
         found += re.findall(rf"^{name}[;:](.*?)\r?$", text, re.M)
     return sorted(found)
+
+
+CARDDAV_QUERY = ('<C:addressbook-query xmlns:D="DAV:" xmlns:C="urn:ietf:params:xml:ns:carddav"><D:prop>'
+                 "<C:address-data/></D:prop></C:addressbook-query>")
+CALDAV_QUERY = ('<C:calendar-query xmlns:D="DAV:" xmlns:C="urn:ietf:params:xml:ns:caldav"><D:prop><C:calendar-data/>'
+                '</D:prop><C:filter><C:comp-filter name="VCALENDAR"/></C:filter></C:calendar-query>')
+
+
+def over_dav(host, collection, query):
+    """The texts of a collection's items as a DAV client reads them."""
+    answer = host.request("REPORT", collection, query, {"Depth": "1", "Content-Type": "text/xml"})
+    assert answer.status == 207, answer.text
+    return [node.text or "" for node in ElementTree.fromstring(answer.body).iter()
+            if node.tag.endswith("}address-data") or node.tag.endswith("}calendar-data")]
 
 
 def server_items(host, folder, suffix):
@@ -82,6 +98,10 @@ def test_a_slow_sync_moves_every_kind_and_a_repeat_moves_nothing(host, devices):
     assert {store: moved[store][1][0] for store in moved} == {"contacts": 1, "calendar": 1, "tasks": 1}
     assert [len(server_items(host, *kind)) for kind in
             [("Contacts", ".VCF"), ("Calendar", ".CAL"), ("Tasks", ".TSK")]] == [1, 1, 1]
+    dav = f"/dav/addressbooks/user/{JO}/Contacts/", f"/dav/calendars/user/{JO}/"
+    assert ["FN:Anna Smith" in text for text in over_dav(host, dav[0], CARDDAV_QUERY)] == [True]
+    assert ["SUMMARY:Planning & <review>" in text for text in over_dav(host, dav[1] + "Calendar/", CALDAV_QUERY)] == [True]
+    assert ["SUMMARY:Buy milk" in text for text in over_dav(host, dav[1] + "Tasks/", CALDAV_QUERY)] == [True]
 
     # Another device gets them all in its own slow sync.
     received = two.sync("slow")
