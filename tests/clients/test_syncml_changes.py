@@ -116,6 +116,14 @@ def test_a_slow_sync_moves_every_kind_and_a_repeat_moves_nothing(host, devices):
     for device in (two, one):
         assert device.sync() == {"contacts": NOTHING, "calendar": NOTHING, "tasks": NOTHING}
 
+    # What a DAV client deletes is deleted on the devices.
+    book = f"/dav/addressbooks/user/{JO}/Contacts/"
+    answer = host.request("REPORT", book, CARDDAV_QUERY, {"Depth": "1", "Content-Type": "text/xml"})
+    (href,) = [node.text for node in ElementTree.fromstring(answer.body).iter() if node.tag == "{DAV:}href"]
+    assert host.request("DELETE", href).status in (200, 204)
+    assert one.sync()["contacts"] == ((0, 0, 1), (0, 0, 0))
+    assert not list(one.cards.iterdir())
+
 
 def test_two_devices_with_the_same_item_ids_converge(devices):
     one, two = devices
