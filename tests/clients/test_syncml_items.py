@@ -4,7 +4,7 @@ import quopri
 import re
 import xml.etree.ElementTree as ET
 
-from syncml import Device, alert, status_for, sync
+from syncml import WBXML_TYPE, Device, alert, status_for, sync
 
 CARD = ("card", "./contacts")
 
@@ -253,3 +253,25 @@ def test_a_slow_sync_sends_all_that_the_client_does_not_name(host):
     assert item_codes(reply, "Replace") == [("1", "200")]
     assert [(command, field(data, "FN")) for command, _, data in server_items(reply)] == [("Add", "Bert")]
     assert len(stored(host)) == 2
+
+
+def test_a_sync_in_wbxml_carries_every_character(host):
+    note = "Tom & Jerry <both> ]]> Zoë"
+    card = vcard("Zoë", note).replace("]]>", "]]]]><![CDATA[>")
+    device = Device(host, "IMEI:W").session()
+    device.send(alert(201, *CARD, next_anchor="1"), content_type=WBXML_TYPE)
+    reply = device.send(sync(*CARD, item("Add", "1", card)), content_type=WBXML_TYPE)
+    assert item_codes(reply, "Add") == [("1", "201")]
+    (text,) = stored(host)
+    assert field(text, "NOTE") == note and field(text, "FN") == "Zoë"
+
+    # Another device gets it back whole, in WBXML and in XML. The independent decoder cannot write "]]>" into a
+    # section, so the WBXML answer is looked at as bytes.
+    wbxml_device = Device(host, "IMEI:W2").session()
+    wbxml_device.send(alert(201, *CARD, next_anchor="1"), content_type=WBXML_TYPE)
+    answer = wbxml_device.send(sync(*CARD), content_type=WBXML_TYPE, decode=False)
+    assert answer.status == 200 and b":Tom & Jerry <both> ]]> Zo=C3=AB\r\n" in answer.body
+    xml_device = Device(host, "IMEI:X2").session()
+    xml_device.send(alert(201, *CARD, next_anchor="1"))
+    (sent,) = server_items(xml_device.send(sync(*CARD)))
+    assert sent[0] == "Add" and field(sent[2], "NOTE") == note and field(sent[2], "FN") == "Zoë"
