@@ -211,6 +211,31 @@ def test_commands_apply_when_the_window_is_used_up(host):
     assert list(contacts.added) == ["c-1"]
 
 
+def test_what_a_device_sends_with_its_first_full_load_is_kept(host):
+    d1, d2 = synced(host, "D1"), synced(host, "D2")
+    mine, theirs = Collection("Contacts"), Collection("Contacts")
+    sync_until_done(d2, theirs)
+    sync(d2, theirs, commands={theirs: f"<Add><ClientId>c-1</ClientId><ApplicationData>{CONTACT}</ApplicationData></Add>"})
+    [known] = theirs.added.values()
+
+    sync(d1, mine)
+    assert mine.key == "01"
+    renamed = CONTACT.replace(">Ada<", ">Adele<")
+    other = CONTACT.replace("ada@", "bo@")
+    commands = (f"<Add><ClientId>c-2</ClientId><ApplicationData>{other}</ApplicationData></Add>"
+                f"<Change><ServerId>{known}</ServerId><ApplicationData>{renamed}</ApplicationData></Change>")
+    sync(d1, mine, commands={mine: commands})
+    assert mine.statuses == [("Add", "1"), ("Change", "1")]
+    [made] = mine.added.values()
+    sync_until_done(d1, mine)
+    assert list(mine.items) == [known] and mine.items[known].findtext("FirstName") == "Adele"
+
+    third = Collection("Contacts")
+    sync_until_done(synced(host, "D3"), third)
+    assert set(third.items) == {known, made} and third.items[known].findtext("FirstName") == "Adele"
+    assert third.items[made].findtext("Email1Address") == "bo@example.test"
+
+
 def test_a_waiting_sync_is_answered_with_the_change_or_at_once_with_news(host):
     device = synced(host)
     inbox = Collection("Inbox")
