@@ -10,7 +10,7 @@ import pytest
 
 from activesync import Collection, Device, decode, encode, sync, sync_body, sync_until_done
 from host import JO, basic
-from shares import AL, share_calendar
+from shares import AL, SHARED_CALENDAR, share_calendar
 
 MAIL = "From: Al <al@example.test>\r\nTo: jo@example.test\r\nSubject: Note {n}\r\nMessage-ID: <{n}@example.test>\r\n\r\nText {n}\r\n"
 
@@ -438,21 +438,49 @@ def test_a_waiting_answer_that_is_lost_is_given_again(host):
     assert subjects(inbox) == ["Note 1"]
 
 
-def test_a_share_syncs_and_wakes_ping_only_with_full_rights(start_host):
+def appointment(client_id, subject):
+    fields = {"Subject": subject, "StartTime": "20300107T120000Z", "EndTime": "20300107T130000Z", "UID": client_id}
+    data = "".join(f"<Calendar:{tag}>{text}</Calendar:{tag}>" for tag, text in fields.items())
+    return f"<Add><ClientId>{client_id}</ClientId><ApplicationData>{data}</ApplicationData></Add>"
+
+
+@pytest.mark.parametrize("withdrawn", ["R", None])
+def test_a_share_syncs_and_wakes_ping_only_with_full_rights(start_host, withdrawn):
     host = start_host(mailboxes=(JO, AL), settings={"ActiveSync Report Shares": 1})
     calendar = share_calendar(host, "F")
+    owner, owners = Device(host, "A1", user=AL), Collection("Calendar")
+    sync_until_done(owner, owners)
+    sync(owner, owners, commands={owners: appointment("c-1", "Lunch")})
     device = synced(host)
     share = Collection(device.folder_id("al-Calendar"))
     sync_until_done(device, share)
+    assert [item.findtext("Subject") for item in share.items.values()] == ["Lunch"]
     assert share.key not in ("0", "01") and sync(device, share) is None
 
     (calendar / "_CHANGE.DTY").touch()
     answer = ping(device, share.id)
     assert answer.findtext("Status") == "2" and answer.findtext("Folders/Folder") == share.id
+    sync_until_done(device, share)
+    sync(owner, owners, commands={owners: appointment("c-2", "Tea")})
+    estimate = device.command("GetItemEstimate", f"<Collections><Collection><AirSync:SyncKey>{share.key}</AirSync:SyncKey>"
+                              f"<CollectionId>{share.id}</CollectionId></Collection></Collections>")
+    assert estimate.findtext("Response/Collection/Estimate") == "1"
+    sync_until_done(device, share)
+    assert sorted(item.findtext("Subject") for item in share.items.values()) == ["Lunch", "Tea"]
     # Rights taken away: the share is no longer the device's to read or watch.
-    share_calendar(host, "R")
+    share_calendar(host, withdrawn)
     assert sync(device, share).findtext("Status") == "12"
     assert ping(device, share.id).findtext("Status") == "7"
+
+
+def test_shares_are_not_served_unless_switched_on(start_host):
+    host = start_host(mailboxes=(JO, AL))
+    calendar = share_calendar(host, "F")
+    device = synced(host)
+    assert "al-Calendar" not in [folder.findtext("DisplayName") for folder in device.folders.values()]
+    assert sync(device, Collection(SHARED_CALENDAR)).findtext("Status") == "12"
+    (calendar / "_CHANGE.DTY").touch()
+    assert ping(device, SHARED_CALENDAR).findtext("Status") == "7"
 
 
 def test_a_sync_as_a_whole_is_refused_when_it_names_nothing_or_comes_too_soon(start_host):
