@@ -1,6 +1,7 @@
 """Sync, GetItemEstimate and Ping: a device ends up with exactly what the store holds."""
 import http.client
 import random
+import re
 import shutil
 import threading
 import time
@@ -225,8 +226,13 @@ def test_what_a_device_sends_with_its_first_full_load_is_kept(host):
     commands = (f"<Add><ClientId>c-2</ClientId><ApplicationData>{other}</ApplicationData></Add>"
                 f"<Change><ServerId>{known}</ServerId><ApplicationData>{renamed}</ApplicationData></Change>")
     sync(d1, mine, commands={mine: commands})
-    assert mine.statuses == [("Add", "1"), ("Change", "1")]
     [made] = mine.added.values()
+    # The answer is lost, and the device sends the same again to a host that has restarted since.
+    mine.key, mine.items, mine.added = "01", {}, {}
+    host.restart()
+    sync(d1, mine, commands={mine: commands})
+    assert mine.statuses == [("Add", "1"), ("Change", "1")] * 2 and mine.added == {"c-2": made}
+    assert known in mine.items and made not in mine.items
     sync_until_done(d1, mine)
     assert list(mine.items) == [known] and mine.items[known].findtext("FirstName") == "Adele"
 
@@ -301,8 +307,12 @@ class RandomRun:
         self.random = random.Random(seed)
         self.devices = [synced(host, "R1"), synced(host, "R2")]
         self.views = {(device, folder): Collection(folder) for device in self.devices for folder in self.FOLDERS}
+        self.contacts = {device: Collection("Contacts") for device in self.devices}
+        self.names = []
         self.count = 0
-        for (device, folder), view in self.views.items():
+        for (device, _), view in self.views.items():
+            sync_until_done(device, view)
+        for device, view in self.contacts.items():
             sync_until_done(device, view)
 
     def files(self, folder):
@@ -350,6 +360,28 @@ class RandomRun:
             view.key, view.items = key, items  # and the device sends the same request again
         sync(device, view, window=window, commands=commands)
 
+    def add(self, lose_answer=False):
+        """A device adds a contact; the answer may be lost, with or without a restart, and the request sent again."""
+        device = self.random.choice(self.devices)
+        view = self.contacts[device]
+        self.count += 1
+        name = f"Person {self.count}"
+        data = f"<Contacts:FileAs>{name}</Contacts:FileAs><Contacts:LastName>{name}</Contacts:LastName>"
+        commands = {view: f"<Add><ClientId>c-{self.count}</ClientId><ApplicationData>{data}</ApplicationData></Add>"}
+        if view.key == "0":
+            sync(device, view)  # a device that starts over sends nothing before its first key
+        held = view.key, dict(view.items), dict(view.added)
+        first = sync(device, view, commands=commands)
+        print("ADD", device.device_id, name, held[0], lose_answer, first is not None and ET.tostring(first)[200:700])
+        if lose_answer:
+            view.key, view.items, view.added = held
+            if self.random.random() < 0.5:
+                self.host.restart()
+            answer = sync(device, view, commands=commands)
+            if answer.findtext("Collections/Collection/Status") == "3":
+                view.added = {}  # it starts over, and is sent all that the store holds
+        self.names.append(name)
+
     def move(self):
         """MoveItems out of the Inbox; the device drops the item, and hears of it in the other folder. The answer may
         be lost, and the request sent again."""
@@ -364,8 +396,11 @@ class RandomRun:
             device.command("MoveItems", move)
 
     def step(self):
-        action = self.random.choices(["deliver", "outside", "sync", "lost", "restart", "move"], [4, 2, 6, 2, 1, 2])[0]
-        if action == "move":
+        action = self.random.choices(["deliver", "outside", "sync", "lost", "restart", "move", "add", "lost add"],
+                                     [4, 2, 6, 2, 1, 2, 1, 1])[0]
+        if action in ("add", "lost add"):
+            self.add(lose_answer=action == "lost add")
+        elif action == "move":
             self.move()
         elif action == "deliver":
             self.deliver()
@@ -386,6 +421,14 @@ class RandomRun:
                 assert set(view.items) == expected, (device.device_id, folder)
                 held.append({id: item.findtext("Read") for id, item in view.items.items()})
             assert held[0] == held[1]
+        contacts = sorted((self.host.mailbox() / "Contacts").glob("*.VCF"))
+        print([(f.name, re.search(r"\nN:([^;\r\n]*)", f.read_text())[1]) for f in contacts])
+        assert sorted(re.search(r"\nN:([^;\r\n]*)", file.read_text())[1] for file in contacts) == sorted(self.names)
+        expected = {file.name for file in contacts}
+        for device, view in self.contacts.items():
+            sync_until_done(device, view)
+            assert set(view.items) | set(view.added.values()) == expected, device.device_id
+            assert not set(view.items) & set(view.added.values()), device.device_id
 
 
 @pytest.mark.parametrize("seed", [11, 4242, 105])
