@@ -97,6 +97,8 @@ class Phone:
             self.pending = []
             return
         for (command, id, data), (tag, status) in zip(self.pending, self.contacts.statuses[statuses:]):
+            if tag == "Change" and status == "7":  # a conflict, when the change landed but its answer was lost
+                continue
             assert status == "1", (tag, status)
             if tag == "Add":
                 server_id = self.contacts.added[id]
