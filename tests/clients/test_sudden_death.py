@@ -13,7 +13,7 @@ from xml.sax.saxutils import escape
 
 import pytest
 
-from activesync import Collection, Device, sync
+from activesync import Collection, Device, sync, sync_until_done
 from host import JO, Host
 
 KILLS = int(os.environ.get("OMBRELIN_KILLS", "4"))
@@ -111,6 +111,19 @@ class Phone:
         self.pending = []
 
 
+class Reader:
+    """A device that only reads, between the rounds: whatever a host went through, it hears of each change once."""
+
+    def __init__(self, host, name):
+        self.device = Device(host, name)
+        self.device.folder_sync()
+        self.contacts = Collection("Contacts")
+
+    def catch_up(self):
+        sync_until_done(self.device, self.contacts)
+        assert self.contacts.key != "0", "the device had to start again"
+
+
 class Load:
     """Mixed writes from threads, to both hosts, until `stop` is set."""
 
@@ -122,6 +135,7 @@ class Load:
         self.delivery_count = 0
         self.moved = set()  # names of messages that MOVE took to Deleted Items
         self.phones = [Phone(host, f"P{n}") for n, host in enumerate(hosts)]
+        self.readers = [Reader(host, f"R{n}") for n, host in enumerate(hosts)]
         self.round = 0
 
     def put_files(self, host, prefix, stop):
@@ -238,6 +252,9 @@ def check(load):
     for phone in load.phones:
         for server_id, attempts in phone.items.items():
             assert names.get(server_id) in attempts.allowed(), server_id
+    for reader in load.readers:
+        reader.catch_up()
+        assert {id: item.findtext("FileAs") for id, item in reader.contacts.items.items()} == names
 
 
 def test_nothing_answered_with_success_is_lost_when_a_host_is_killed(tmp_path):
