@@ -341,7 +341,7 @@ bool SYNCML_DEVICEDATA_MANAGER::ProcessLegacyDeviceData(const DeviceIdentity& de
 }
 
 bool SYNCML_DEVICEDATA_MANAGER::LoadDeviceData(CLIENTSESSION& session) {
-  const std::lock_guard lock(mutex_);
+  std::unique_lock lock(mutex_);
   DebugMessageByLevel(3, "START Loading Device Data from disk...\n");
   const DeviceIdentity device = session.Device();
   const std::string path = SyncMLServer_GetDataFilePath(device.Postoffice, device.Mailbox, device.DeviceId);
@@ -367,6 +367,8 @@ bool SYNCML_DEVICEDATA_MANAGER::LoadDeviceData(CLIENTSESSION& session) {
                     "Could not load any sync cache data for the client device ('%s') from file. Resetting to default "
                     "values...\n",
                     device.DeviceId);
+    // A session's stores are locked before the records, as a response locks them, never after.
+    lock.unlock();
     session.ResetSyncData();
     ResetDeviceData(device);
     session.DevInfRequested = false;
