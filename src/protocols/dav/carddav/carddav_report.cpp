@@ -51,12 +51,8 @@ void CardDAV_HTTPMsgREPORT_MultiGet(Multistatus& answer, const XmlNode& multiget
         found.insert(folder->CurrentItem().Id());
       }
     }
+    ReportSelectedItems(answer, *folder, found, resource.ResourceFolder, ObjectClass::ContactOrGroup);
   }
-  // One pass over the folder reports them all.
-  if (found.empty()) return;
-  const ItemQuery named{
-      .Matches = [&found](const StoreFolder& folder) { return found.contains(folder.CurrentItem().Id()); }};
-  ReportFolderItems(answer, &named, resource.ResourceFolder, ObjectClass::ContactOrGroup);
 }
 
 // Every entry is reported, whatever the filter asks: clients filter the cards themselves.
