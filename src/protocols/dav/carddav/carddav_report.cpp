@@ -7,6 +7,7 @@
 #include "protocols/dav/carddav/carddav_methods.h"
 #include "protocols/dav/framework/dav_dump.h"
 #include "protocols/dav/framework/item_listing.h"
+#include "protocols/dav/framework/resource_folder.h"
 #include "protocols/dav/properties/dav_namespaces.h"
 #include "providers/directory.h"
 #include "store/items/store_provider.h"
@@ -40,10 +41,8 @@ void CardDAV_HTTPMsgREPORT_MultiGet(Multistatus& answer, const XmlNode& multiget
     }
     return;
   }
-  const TQ_RESOURCE& resource = answer.Command().Resource;
   std::set<std::string, std::less<>> found;
-  if (const auto folder = StoreFolder_Open(resource.ResourcePostoffice, resource.ResourceMailbox,
-                                           resource.ResourceFolder, StoreKind::ContactsWithGroups)) {
+  if (const auto folder = OpenResourceFolder(answer.Command(), StoreKind::ContactsWithGroups)) {
     for (const std::string& name : names) {
       const size_t suffix = stristr(name, ".vcf");
       if (folder->SelectItem(name) ||
@@ -56,7 +55,7 @@ void CardDAV_HTTPMsgREPORT_MultiGet(Multistatus& answer, const XmlNode& multiget
   if (found.empty()) return;
   const ItemQuery named{
       .Matches = [&found](const StoreFolder& folder) { return found.contains(folder.CurrentItem().Id()); }};
-  ReportFolderItems(answer, &named, resource.ResourceFolder, ObjectClass::ContactOrGroup);
+  ReportFolderItems(answer, &named, answer.Command().Resource.ResourceFolder, ObjectClass::ContactOrGroup);
 }
 
 // Every entry is reported, whatever the filter asks: clients filter the cards themselves.
