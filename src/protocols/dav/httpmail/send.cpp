@@ -73,6 +73,7 @@ void SaveInSentItems(const MESSAGECOMMANDPACK& command, const SpoolLocation& loc
 bool SetSpoolingCommandMessage(const SpoolLocation& location, const MESSAGECOMMANDPACK& command,
                                const Envelope& envelope, std::string_view sender) {
   std::vector<std::string> recipients;
+  recipients.reserve(envelope.Recipients.size());
   for (const std::string& recipient : envelope.Recipients) recipients.push_back(SmtpAddressText(recipient));
   const SpoolCommand spooled{.Recipients = stringVectorJoin(recipients, ";"),
                              .Sender = SmtpAddressText(sender),
