@@ -61,7 +61,7 @@ std::string Exception::description() const {
   return text;
 }
 
-ComError::ComError(uint32_t code, std::string meaning, std::string source, std::string description)
+ComError::ComError(uint32_t code, const std::string& meaning, const std::string& source, const std::string& description)
     : lines_(PrintArguments("Code = 0x%08x\nCode meaning = %s\nSource = %s\nError Description = %s\n",
                             {code, meaning, source, description}, TextArguments::OnOneLine)) {}
 

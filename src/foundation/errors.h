@@ -35,7 +35,7 @@ class Exception : public std::exception {
 /// A failure that a component outside the library, such as a provider, reported with a code of its own.
 class ComError : public std::exception {
  public:
-  ComError(uint32_t code, std::string meaning, std::string source, std::string description);
+  ComError(uint32_t code, const std::string& meaning, const std::string& source, const std::string& description);
 
   /// The lines "Code = 0x", "Code meaning = ", "Source = " and "Error Description = ".
   const char* what() const noexcept override { return lines_.c_str(); }

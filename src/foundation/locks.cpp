@@ -14,14 +14,10 @@ constexpr int kSecondsBetweenReports = 10;
 
 std::string Handle(const Mutex& mutex) { return Printf("%08X", reinterpret_cast<uintptr_t>(&mutex)); }
 
-bool IsBusy(const FileStatus& status) {
-  return status.Error() == FileError::SharingViolation || status.Error() == FileError::FileExists;
-}
-
 FileResult<LockFile> WaitAndReport(std::string_view path, int seconds) {
   for (int waited = 0;; waited += kSecondsBetweenReports) {
     auto lock = LockFile::Acquire(path, Seconds(std::min(kSecondsBetweenReports, seconds - waited)));
-    if (!IsBusy(lock) || waited + kSecondsBetweenReports > seconds) return lock;
+    if (!IsLockBusy(lock.Error()) || waited + kSecondsBetweenReports > seconds) return lock;
     DebugLog("[Thread:%ld] WaitForAccessToFile: Blocking on activity file: %s (%d)\n", CurrentThreadId(), path,
              lock.Error());
   }
@@ -52,8 +48,8 @@ void ReportLiveHolder(std::string_view path, BlockFileWait wait) {
 
 FileResult<LockFile> WaitForLockFile(std::string_view path, BlockFileWait wait) {
   while (true) {
-    if (auto lock = WaitAndReport(path, std::max(wait.MaxAttempts, 1)); !IsBusy(lock)) return lock;
-    if (auto lock = ForceUnlock(path); !IsBusy(lock)) return lock;
+    if (auto lock = WaitAndReport(path, std::max(wait.MaxAttempts, 1)); !IsLockBusy(lock.Error())) return lock;
+    if (auto lock = ForceUnlock(path); !IsLockBusy(lock.Error())) return lock;
     ReportLiveHolder(path, wait);
     if (!wait.RetryForever) return FileError::SharingViolation;
   }

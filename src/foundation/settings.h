@@ -14,7 +14,7 @@
 namespace ombrelin {
 
 // Keys are relative to the server's key.
-inline constexpr std::string_view kServerKey = "";
+inline constexpr std::string_view kServerKey;
 inline constexpr std::string_view kHttpServiceKey = "Services\\HTTPMail";
 inline constexpr std::string_view kProvidersKey = "Providers";
 inline constexpr std::string_view kStoreProviderKey = "Providers\\Store";

@@ -128,6 +128,7 @@ class LocalRpcServer::State {
 
   bool ServeWhatIsReady() {
     std::vector<pollfd> watched;
+    watched.reserve(connections_.size() + 2);
     for (const Connection& connection : connections_) watched.push_back({connection.Socket.Number(), POLLIN, 0});
     watched.push_back({wake_up_.Number(), POLLIN, 0});
     watched.push_back({listener_.Number(), POLLIN, 0});

@@ -18,11 +18,9 @@ constexpr unsigned kPermissions = 0666 | kOurMark;
 // Set by the first holder. Without it, a file of ours is one whose creator has only just lost the race for it.
 constexpr unsigned kHeldMark = S_IXGRP;
 
-bool IsBusy(const FileStatus& status) {
-  return status.Error() == FileError::SharingViolation || status.Error() == FileError::FileExists;
-}
-
 }  // namespace
+
+bool IsLockBusy(FileError error) { return error == FileError::SharingViolation || error == FileError::FileExists; }
 
 LockFile::LockFile(File file, bool taken_over) : file_(std::move(file)), taken_over_(taken_over) {}
 
@@ -30,7 +28,7 @@ LockFile::~LockFile() { Release(); }
 
 FileResult<LockFile> LockFile::Acquire(std::string_view path, Milliseconds timeout, Foreign foreign) {
   std::optional<FileResult<LockFile>> result;
-  system_calls::Poll(timeout, [&] { return !IsBusy(result.emplace(TryAcquire(path, foreign))); });
+  system_calls::Poll(timeout, [&] { return !IsLockBusy(result.emplace(TryAcquire(path, foreign)).Error()); });
   return *std::move(result);
 }
 

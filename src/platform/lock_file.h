@@ -40,4 +40,7 @@ class LockFile {
   bool taken_over_;
 };
 
+/// Whether `Acquire` failed only because the lock is held: `SharingViolation` or `FileExists`.
+bool IsLockBusy(FileError error);
+
 }  // namespace ombrelin

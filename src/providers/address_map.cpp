@@ -49,4 +49,9 @@ bool MailboxOwnsAddress(std::string_view postoffice, std::string_view mailbox, s
          EqualsNoCase(address, MailBoxSetting_GetDefaultAddress(postoffice, mailbox));
 }
 
+std::string SenderAddress(std::string_view postoffice, std::string_view mailbox, std::string_view sender) {
+  if (MailboxOwnsAddress(postoffice, mailbox, sender)) return std::string(sender);
+  return MailBoxSetting_GetDefaultAddress(postoffice, mailbox);
+}
+
 }  // namespace ombrelin

@@ -50,4 +50,7 @@ std::string MailBoxSetting_GetDefaultAddress(std::string_view postoffice, std::s
 /// Whether the mailbox may send as this bare address: it is its default address, or is delivered to it.
 bool MailboxOwnsAddress(std::string_view postoffice, std::string_view mailbox, std::string_view address);
 
+/// The address that the mailbox sends as: `sender` where it owns it, else its default address (empty without one).
+std::string SenderAddress(std::string_view postoffice, std::string_view mailbox, std::string_view sender);
+
 }  // namespace ombrelin

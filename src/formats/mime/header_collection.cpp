@@ -85,6 +85,7 @@ void HeaderCollection::Load(std::string_view header_text, EncodedWords words) {
 
 std::string HeaderCollection::Serialise() const {
   std::vector<std::string> lines;
+  lines.reserve(headers_.size());
   for (const Header& header : headers_) lines.push_back(SerialiseHeader(header));
   return stringVectorJoin(lines, "\r\n");
 }

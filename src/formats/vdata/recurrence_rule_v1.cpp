@@ -133,6 +133,7 @@ std::string DayParts(const RuleTokens& tokens) {
     return Part("BYDAY", GetVCalDaysOfWeekFromMask(tokens.Mask)) + Part("BYSETPOS", std::to_string(tokens.Position));
   }
   std::vector<std::string> days;
+  days.reserve(tokens.Days.size());
   for (const auto& [position, day] : tokens.Days) days.push_back(position == 0 ? day : Printf("%+d%s", position, day));
   return Part("BYDAY", stringVectorJoin(days, ","));
 }

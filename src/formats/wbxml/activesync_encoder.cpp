@@ -10,8 +10,6 @@ constexpr std::size_t kSmallBufferSize = 2048;
 constexpr char kUnknownPublicId = 0x01;
 constexpr char kNoStringTable = 0x00;
 
-void AppendByte(std::string& document, auto byte) { document += static_cast<char>(byte); }
-
 void WarnOfUnknownTag(std::string_view qualified_name) {
   const std::string_view name = qualified_name.substr(qualified_name.find(':') + 1);
   WriteStandardOutput(Printf("Warning: unable to translate to XML token to XML: %s\n", name));

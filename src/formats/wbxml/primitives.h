@@ -68,6 +68,9 @@ class WbxmlReader {
   std::string_view rest_;
 };
 
+/// Appends one byte: a global token, a tag or a page number.
+inline void AppendByte(std::string& document, auto byte) { document += static_cast<char>(byte); }
+
 /// Appends `text` as an inline string. Text that holds a NUL cannot be one, and goes as opaque data.
 void AppendWbxmlString(std::string& document, std::string_view text);
 

@@ -19,8 +19,6 @@ constexpr std::string_view kDevInf12PublicId = "\xA4\x03";
 
 constexpr std::size_t kMaxVerDTDLength = 8;
 
-void AppendByte(std::string& document, auto byte) { document += static_cast<char>(byte); }
-
 void AppendHeader(std::string& document, std::string_view wbxml_version, std::string_view public_id) {
   AppendByte(document, GetWBXMLVersionHex(wbxml_version));
   document += public_id;

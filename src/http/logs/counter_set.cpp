@@ -30,6 +30,7 @@ void CounterSet::Purge(std::int64_t now) {
 
 std::vector<CounterSet::Total> CounterSet::TopEntries(std::size_t limit) const {
   std::vector<Total> totals;
+  totals.reserve(times_.size());
   for (const auto& [key, times] : times_) totals.push_back({key, times.size()});
   std::ranges::sort(totals,
                     [](const Total& a, const Total& b) { return std::tie(b.Count, a.Key) < std::tie(a.Count, b.Key); });

@@ -26,8 +26,6 @@ bool TakesOverOrphans(std::string_view lock_path) {
   return unblock_mode() && EqualsNoCase(GetFileNameFromPath(lock_path), kIndexLockFile);
 }
 
-bool IsBusy(FileError error) { return error == FileError::SharingViolation || error == FileError::FileExists; }
-
 bool IsHopeless(FileError error) {
   return error == FileError::PathNotFound || error == FileError::NameTooLong || error == FileError::InvalidName;
 }
@@ -56,7 +54,7 @@ FileResult<LockFile> WaitForLock(std::string_view lock_path) {
       }
     }
     if (lock.Error() == FileError::AccessDenied) ReportAccessDenied(lock_path, attempt);
-    if (!IsBusy(lock.Error())) Sleep(kAttemptLength);
+    if (!IsLockBusy(lock.Error())) Sleep(kAttemptLength);
   }
   return TakeOver(lock_path);
 }

@@ -19,6 +19,7 @@ constexpr std::string_view kRoot = "Sync";
 // In one order for every answer, so that two answers of one device never wait for each other.
 void LockAll(const std::vector<std::unique_ptr<CollectionSyncData>>& collections) {
   std::vector<CollectionSyncData*> ordered;
+  ordered.reserve(collections.size());
   for (const auto& collection : collections) ordered.push_back(collection.get());
   std::ranges::sort(ordered, {}, [](const CollectionSyncData* collection) { return collection->State.get(); });
   for (CollectionSyncData* collection : ordered) collection->Lock();

@@ -33,7 +33,8 @@ AS_EventResponseManager& AS_EventResponseManager::EventResponseManager() {
 
 void AS_EventResponseManager::RegisterEventResponse(std::shared_ptr<AS_EventResponse> event_response) {
   const std::lock_guard lock(mutex_);
-  responses_.emplace(event_response->getId(), event_response);
+  const std::string id = event_response->getId();
+  responses_.emplace(id, std::move(event_response));
 }
 
 std::shared_ptr<AS_EventResponse> AS_EventResponseManager::GetEventResponse(std::string_view id) const {

@@ -6,6 +6,7 @@
 #include "protocols/dav/caldav/item_notices.h"
 #include "protocols/dav/caldav/item_versions.h"
 #include "protocols/dav/framework/dav_dump.h"
+#include "protocols/dav/framework/resource_folder.h"
 #include "protocols/dav/webcal/webcal_files.h"
 #include "store/items/store_provider.h"
 
@@ -30,16 +31,14 @@ bool SelectNamedItem(StoreFolder& folder, const MESSAGECOMMANDPACK& command, std
 }
 
 Removal DeleteCalendarItem(const MESSAGECOMMANDPACK& command, std::string_view name) {
-  const TQ_RESOURCE& resource = command.Resource;
-  const auto folder = StoreFolder_Open(resource.ResourcePostoffice, resource.ResourceMailbox, resource.ResourceFolder,
-                                       StoreKind::Calendar);
+  const auto folder = OpenResourceFolder(command, StoreKind::Calendar);
   if (!folder) return Removal::NotFound;
   const StoreIndexLock lock(*folder);
   if (!lock.IsLocked() || !SelectNamedItem(*folder, command, name)) return Removal::NotFound;
   if (!IfMatchHolds(command, *folder)) return Removal::Refused;
   const std::string id = folder->CurrentItem().Id();
   if (!folder->DeleteItem(id)) return Removal::NotFound;
-  NotifyItemChange(command, "DEL", resource.ResourceFolder, id);
+  NotifyItemChange(command, "DEL", command.Resource.ResourceFolder, id);
   return Removal::Deleted;
 }
 

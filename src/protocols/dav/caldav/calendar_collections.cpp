@@ -1,6 +1,7 @@
 #include "protocols/dav/caldav/calendar_collections.h"
 
 #include "http/url_scheme.h"
+#include "protocols/dav/framework/resource_folder.h"
 #include "store/items/store_provider.h"
 
 namespace ombrelin {
@@ -12,9 +13,7 @@ bool IsCalendarCollectionURL(const RequestAttributes& attributes, std::string_vi
 }
 
 std::unique_ptr<StoreFolder> OpenResourceCalendar(const MESSAGECOMMANDPACK& command, ObjectClass object_class) {
-  return StoreFolder_Open(command.Resource.ResourcePostoffice, command.Resource.ResourceMailbox,
-                          command.Resource.ResourceFolder,
-                          object_class == ObjectClass::Task ? StoreKind::Tasks : StoreKind::Calendar);
+  return OpenResourceFolder(command, object_class == ObjectClass::Task ? StoreKind::Tasks : StoreKind::Calendar);
 }
 
 }  // namespace ombrelin

@@ -19,12 +19,6 @@ constexpr std::string_view kInvitationName = "invite.ics";
 /// Where a client's text would start a header line of its own.
 std::string OneLine(std::string_view text) { return StripLineBreaks(text); }
 
-/// The login's own address: the one given when it is theirs, else their default one.
-std::string CheckedSender(const MESSAGECOMMANDPACK& command, std::string_view sender) {
-  if (!sender.empty() && MailboxOwnsAddress(command.Postoffice, command.Mailbox, sender)) return std::string(sender);
-  return MailBoxSetting_GetDefaultAddress(command.Postoffice, command.Mailbox);
-}
-
 BodySection InvitationPart(std::string_view calendar) {
   BodySection part;
   part.Name = kInvitationName;
@@ -69,7 +63,7 @@ bool SendMeetingInvitation(const MESSAGECOMMANDPACK& command, std::string_view s
   }
   if (list.Count == 0) return false;
 
-  const std::string from = CheckedSender(command, sender);
+  const std::string from = SenderAddress(command.Postoffice, command.Mailbox, sender);
   const SpoolLocation location{.ConnectorRoot = GetConnectorRootDirectory(), .FileName = GetMessageID()};
   const std::string_view domain = FindAfterSubString(from, "@").value_or("");
   const std::string message = CreateMessage(from, stringVectorJoin(shown, ", "), subject, location.FileName, domain,

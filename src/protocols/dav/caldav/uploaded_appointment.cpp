@@ -10,6 +10,7 @@
 #include "protocols/dav/caldav/item_notices.h"
 #include "protocols/dav/caldav/item_versions.h"
 #include "protocols/dav/caldav/meeting_invitation.h"
+#include "protocols/dav/framework/resource_folder.h"
 #include "providers/address_map.h"
 #include "store/items/calendar/item_from_calendar.h"
 #include "store/items/item_values.h"
@@ -34,9 +35,7 @@ struct StoredAppointment {
 };
 
 StoredAppointment UpdateStoreAppointment(const MESSAGECOMMANDPACK& command, std::string_view item_id) {
-  const std::string& folder_name = command.Resource.ResourceFolder;
-  const auto calendar = StoreFolder_Open(command.Resource.ResourcePostoffice, command.Resource.ResourceMailbox,
-                                         folder_name, StoreKind::Calendar);
+  const auto calendar = OpenResourceFolder(command, StoreKind::Calendar);
   if (!calendar || calendar->Location().Kind != StoreKind::Calendar) return {};
   const StoreIndexLock lock(*calendar);
   if (!lock.IsLocked()) return {};
@@ -56,7 +55,7 @@ StoredAppointment UpdateStoreAppointment(const MESSAGECOMMANDPACK& command, std:
                    .ItemID = calendar->CurrentItem().Id(),
                    .Stamp = calendar->GetItemModifiedDate()};
   calendar->Close();
-  NotifyItemChange(command, exists ? "MOD" : "ADD", folder_name, stored.Result.ItemID);
+  NotifyItemChange(command, exists ? "MOD" : "ADD", command.Resource.ResourceFolder, stored.Result.ItemID);
   return stored;
 }
 

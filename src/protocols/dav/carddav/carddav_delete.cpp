@@ -5,6 +5,7 @@
 #include "protocols/dav/caldav/item_versions.h"
 #include "protocols/dav/carddav/carddav_methods.h"
 #include "protocols/dav/framework/dav_dump.h"
+#include "protocols/dav/framework/resource_folder.h"
 #include "store/items/store_provider.h"
 
 namespace ombrelin {
@@ -21,9 +22,7 @@ bool SelectNamedItem(StoreFolder& folder, std::string_view name) {
 }
 
 Removal DeleteFrom(const MESSAGECOMMANDPACK& command, StoreKind kind, std::string_view name) {
-  const TQ_RESOURCE& resource = command.Resource;
-  const auto folder =
-      StoreFolder_Open(resource.ResourcePostoffice, resource.ResourceMailbox, resource.ResourceFolder, kind);
+  const auto folder = OpenResourceFolder(command, kind);
   if (!folder || folder->Location().Kind != kind) return Removal::NotFound;
   const StoreIndexLock lock(*folder);
   if (!lock.IsLocked() || !SelectNamedItem(*folder, name)) return Removal::NotFound;

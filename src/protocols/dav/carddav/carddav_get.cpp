@@ -6,6 +6,7 @@
 #include "protocols/dav/carddav/carddav_methods.h"
 #include "protocols/dav/framework/client_names.h"
 #include "protocols/dav/framework/dav_dump.h"
+#include "protocols/dav/framework/resource_folder.h"
 #include "protocols/dav/framework/send_file.h"
 #include "store/folders/store_path.h"
 #include "store/items/contacts/contact_groups.h"
@@ -15,17 +16,12 @@
 namespace ombrelin {
 namespace {
 
-std::unique_ptr<StoreFolder> OpenContacts(const MESSAGECOMMANDPACK& command, StoreKind kind) {
-  return StoreFolder_Open(command.Resource.ResourcePostoffice, command.Resource.ResourceMailbox,
-                          command.Resource.ResourceFolder, kind);
-}
-
 /// The tag without its double quotes, as the file sender wants it.
 std::string BareTag(std::string_view tag) { return std::string(Trim(tag, "\"")); }
 
 /// The contact's file as it is stored; nothing when the folder has no such contact.
 std::optional<HttpResponse> SendContactFile(const MESSAGECOMMANDPACK& command, std::string_view name) {
-  const auto contacts = OpenContacts(command, StoreKind::Contacts);
+  const auto contacts = OpenResourceFolder(command, StoreKind::Contacts);
   if (!contacts || contacts->Location().Kind != StoreKind::Contacts) return std::nullopt;
   // A client that named the card by its UID finds it by that too.
   const size_t suffix = stristr(name, ".vcf");
@@ -50,7 +46,7 @@ std::optional<std::string> MemberLine(StoreFolder* contacts, std::string_view me
 
 /// The group as a vCard 3.0; nothing when the folder has no such group.
 std::optional<HttpResponse> SendGroup(const MESSAGECOMMANDPACK& command, std::string_view name) {
-  const auto groups = OpenContacts(command, StoreKind::ContactGroups);
+  const auto groups = OpenResourceFolder(command, StoreKind::ContactGroups);
   if (!groups || groups->Location().Kind != StoreKind::ContactGroups || !groups->SelectItem(name)) return std::nullopt;
   const IndexItem& group = groups->CurrentItem();
   const auto uid = StoreItem_GetText(group, "PR_CONTACTUID");
@@ -60,7 +56,7 @@ std::optional<HttpResponse> SendGroup(const MESSAGECOMMANDPACK& command, std::st
   std::string card =
       Concat("BEGIN:VCARD\r\nVERSION:3.0\r\nPRODID:-//Tessaroute.//AddressBook 1.0//EN\r\nN:", *group_name,
              "\r\nFN:", *group_name, "\r\nX-ADDRESSBOOKSERVER-KIND:group\r\n");
-  const auto contacts = OpenContacts(command, StoreKind::Contacts);
+  const auto contacts = OpenResourceFolder(command, StoreKind::Contacts);
   for (const std::string& member : GetGroupMembers(group)) {
     if (const auto line = MemberLine(contacts.get(), member)) card += *line;
   }

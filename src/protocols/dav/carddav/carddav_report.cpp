@@ -7,6 +7,7 @@
 #include "protocols/dav/carddav/carddav_methods.h"
 #include "protocols/dav/framework/dav_dump.h"
 #include "protocols/dav/framework/item_listing.h"
+#include "protocols/dav/framework/resource_folder.h"
 #include "protocols/dav/properties/dav_namespaces.h"
 #include "providers/directory.h"
 #include "store/items/store_provider.h"
@@ -40,10 +41,8 @@ void CardDAV_HTTPMsgREPORT_MultiGet(Multistatus& answer, const XmlNode& multiget
     }
     return;
   }
-  const TQ_RESOURCE& resource = answer.Command().Resource;
   std::set<std::string, std::less<>> found;
-  if (const auto folder = StoreFolder_Open(resource.ResourcePostoffice, resource.ResourceMailbox,
-                                           resource.ResourceFolder, StoreKind::ContactsWithGroups)) {
+  if (const auto folder = OpenResourceFolder(answer.Command(), StoreKind::ContactsWithGroups)) {
     for (const std::string& name : names) {
       const size_t suffix = stristr(name, ".vcf");
       if (folder->SelectItem(name) ||
@@ -51,7 +50,7 @@ void CardDAV_HTTPMsgREPORT_MultiGet(Multistatus& answer, const XmlNode& multiget
         found.insert(folder->CurrentItem().Id());
       }
     }
-    ReportSelectedItems(answer, *folder, found, resource.ResourceFolder, ObjectClass::ContactOrGroup);
+    ReportSelectedItems(answer, *folder, found, answer.Command().Resource.ResourceFolder, ObjectClass::ContactOrGroup);
   }
 }
 

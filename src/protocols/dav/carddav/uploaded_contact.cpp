@@ -9,6 +9,7 @@
 #include "protocols/dav/caldav/item_notices.h"
 #include "protocols/dav/caldav/item_versions.h"
 #include "protocols/dav/framework/client_names.h"
+#include "protocols/dav/framework/resource_folder.h"
 #include "store/folders/store_path.h"
 #include "store/index/direct_operations.h"
 #include "store/items/contacts/vcard_conversion.h"
@@ -19,11 +20,6 @@ namespace ombrelin {
 namespace {
 
 constexpr size_t kMaxClientFileNameLength = 40;
-
-std::unique_ptr<StoreFolder> OpenContacts(const MESSAGECOMMANDPACK& command, StoreKind kind) {
-  return StoreFolder_Open(command.Resource.ResourcePostoffice, command.Resource.ResourceMailbox,
-                          command.Resource.ResourceFolder, kind);
-}
 
 bool ItemFileExists(const StoreFolder& folder, std::string_view item_id) {
   const auto path = AppendStoreName(folder.Location().FolderPath, item_id);
@@ -80,7 +76,7 @@ std::string StoredMember(StoreFolder* contacts, const std::string& member) {
 std::string GroupText(const MESSAGECOMMANDPACK& command, const GroupCard& group) {
   std::string text = Concat("NAME:", group.Name, "\r\n");
   if (!group.UID.empty()) text += Concat("UID:", group.UID, "\r\n");
-  const auto contacts = OpenContacts(command, StoreKind::Contacts);
+  const auto contacts = OpenResourceFolder(command, StoreKind::Contacts);
   for (const std::string& member : group.Members) text += Concat(StoredMember(contacts.get(), member), "\r\n");
   return text;
 }
@@ -94,7 +90,7 @@ bool isValidVCFFileName(std::string_view name) {
 
 StoredContact ProcessUploadedContact(const MESSAGECOMMANDPACK& command, std::string_view item_id) {
   if (!ContainsNoCase(command.Body, "BEGIN:VCARD")) return {};
-  const auto contacts = OpenContacts(command, StoreKind::Contacts);
+  const auto contacts = OpenResourceFolder(command, StoreKind::Contacts);
   if (!contacts || contacts->Location().Kind != StoreKind::Contacts) return {};
   StoredContact stored;
   {
@@ -119,7 +115,7 @@ StoredContact ProcessUploadedContact(const MESSAGECOMMANDPACK& command, std::str
 StoredContact ProcessUploadedGroup(const MESSAGECOMMANDPACK& command, std::string_view item_id) {
   if (!ContainsNoCase(command.Body, "BEGIN:VCARD")) return {};
   const auto group = ReadGroupCard(command.Body);
-  const auto groups = OpenContacts(command, StoreKind::ContactGroups);
+  const auto groups = OpenResourceFolder(command, StoreKind::ContactGroups);
   if (!group || !groups || groups->Location().Kind != StoreKind::ContactGroups) return {};
   const StoreIndexLock lock(*groups);
   if (!lock.IsLocked()) return {};

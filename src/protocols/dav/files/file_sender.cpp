@@ -59,8 +59,8 @@ std::shared_ptr<const std::string> ReadStoredFileContent(std::string_view path) 
   message.SetFileName(path);
   if (!message.FetchMessagePart("TEXT") || !message.Result()) return nullptr;
   auto decoded = FromBase64(*message.Result());
-  auto content =
-      std::make_shared<const std::string>(decoded && !decoded->empty() ? std::move(*decoded) : *message.Result());
+  if (!decoded || decoded->empty()) decoded = *message.Result();
+  auto content = std::make_shared<const std::string>(std::move(*decoded));
   FileCacher().AddFileToCacheByPathKey(path, *version, content);
   return content;
 }

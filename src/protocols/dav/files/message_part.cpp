@@ -52,7 +52,10 @@ HeaderBlock ReadHeaderBlock(LineReader& lines) {
     if (!StartsWithNoCase(*line, "Content-Type:") && !continues) continue;
     size_t at = stristr(*line, "boundary=");
     size_t skip = 9;
-    if (at == npos && (at = stristr(*line, "boundary =")) != npos) skip = 10;
+    if (at == npos) {
+      at = stristr(*line, "boundary =");
+      skip = 10;
+    }
     if (at == npos) continue;
     const std::string_view value = TrimLeft(line->substr(at + skip), " ");
     boundary = std::string(TerminateAtChar(Trim(TerminateAtChar(TerminateAtChar(value, ';'), '\r')), '"'));

@@ -102,8 +102,7 @@ bool PassesTimeRange(const IndexItem& item, const ItemQuery& query, ObjectClass 
   if (query.End && first.Ticks >= query.End->Ticks) return false;
   // An event of no length at the range's start still lies in it.
   const bool is_instant = last.Ticks <= first.Ticks;
-  if (query.Start && (is_instant ? first.Ticks < query.Start->Ticks : last.Ticks <= query.Start->Ticks)) return false;
-  return true;
+  return !query.Start || (is_instant ? first.Ticks >= query.Start->Ticks : last.Ticks > query.Start->Ticks);
 }
 
 bool ReportItem(Multistatus& answer, const StoreFolder& folder, std::string_view collection,

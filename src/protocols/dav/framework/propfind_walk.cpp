@@ -7,6 +7,7 @@
 #include "platform/paths.h"
 #include "protocols/dav/framework/item_listing.h"
 #include "protocols/dav/framework/item_urls.h"
+#include "protocols/dav/properties/property_values.h"
 #include "providers/directory.h"
 #include "providers/postoffices.h"
 #include "store/folders/folder_access.h"
@@ -22,10 +23,6 @@ struct Walk {
   const MESSAGECOMMANDPACK& Command;
   std::string Path;  ///< the request's URI, decoded, without its query
 };
-
-std::string_view ResourcePostoffice(const MESSAGECOMMANDPACK& command) {
-  return command.Resource.ResourcePostoffice.empty() ? command.Postoffice : command.Resource.ResourcePostoffice;
-}
 
 /// Whether the URI ends in an item's name: what follows its user "@" postoffice segment holds a ".". A folder whose
 /// name holds one is still a folder, and an entry of the address list is an item without one.

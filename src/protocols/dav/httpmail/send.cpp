@@ -50,12 +50,6 @@ std::optional<Envelope> ReadEnvelope(std::string_view body) {
   return envelope;
 }
 
-/// The envelope's sender where the caller may send as it, else the caller's default address.
-std::string CheckedSender(const MESSAGECOMMANDPACK& command, std::string_view sender) {
-  if (!sender.empty() && MailboxOwnsAddress(command.Postoffice, command.Mailbox, sender)) return std::string(sender);
-  return MailBoxSetting_GetDefaultAddress(command.Postoffice, command.Mailbox);
-}
-
 std::string ReceivedLine(const MESSAGECOMMANDPACK& command) {
   if (GetHideHeaderIP()) {
     return Concat("Received: from 127.0.0.1 ([127.0.0.1]) with Tessaroute HTTPMail Agent; ", getTime(), "\r\n");
@@ -79,6 +73,7 @@ void SaveInSentItems(const MESSAGECOMMANDPACK& command, const SpoolLocation& loc
 bool SetSpoolingCommandMessage(const SpoolLocation& location, const MESSAGECOMMANDPACK& command,
                                const Envelope& envelope, std::string_view sender) {
   std::vector<std::string> recipients;
+  recipients.reserve(envelope.Recipients.size());
   for (const std::string& recipient : envelope.Recipients) recipients.push_back(SmtpAddressText(recipient));
   const SpoolCommand spooled{.Recipients = stringVectorJoin(recipients, ";"),
                              .Sender = SmtpAddressText(sender),
@@ -105,7 +100,7 @@ HandlerReply HTTPMsgPOSTTOQUEUE(MESSAGECOMMANDPACK& command, std::string_view me
     WriteStandardOutput("Unable to detect crlfcrlf in message post");
     return W3CLogged(command, DavResponse(command, kHttpBadRequest));
   }
-  const std::string sender = CheckedSender(command, envelope->Sender);
+  const std::string sender = SenderAddress(command.Postoffice, command.Mailbox, envelope->Sender);
   if (sender.empty() || envelope->Recipients.empty()) return W3CLogged(command, DavResponse(command, kHttpBadRequest));
 
   const SpoolLocation location{.ConnectorRoot = GetConnectorRootDirectory(), .FileName = std::string(message_id)};

@@ -209,9 +209,8 @@ const DavProperty kProperties[] = {
      [](const PropertyRequest& request, XmlWriter& xml) {
        if (!IsCalendarUserContext(request)) return false;
        const MESSAGECOMMANDPACK& command = request.Command;
-       const std::string address = MailBoxSetting_GetDefaultAddress(
-           command.Resource.ResourcePostoffice.empty() ? command.Postoffice : command.Resource.ResourcePostoffice,
-           ResourceUserName(command));
+       const std::string address =
+           MailBoxSetting_GetDefaultAddress(ResourcePostoffice(command), ResourceUserName(command));
        const auto scope = xml.Nest("C:calendar-user-address-set");
        Href(xml, address.empty() ? FormatUserPrincipalURL(command, ResourceUserName(command)) : "mailto:" + address);
        return true;

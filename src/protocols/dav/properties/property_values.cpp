@@ -21,10 +21,6 @@ namespace {
 constexpr uint32_t kNoQuota = 0xFFFFFFFF;
 constexpr std::string_view kMissingFolderTag = "\"11111111\"";
 
-std::string_view ResourcePostoffice(const MESSAGECOMMANDPACK& command) {
-  return command.Resource.ResourcePostoffice.empty() ? command.Postoffice : command.Resource.ResourcePostoffice;
-}
-
 bool IsFileArea(const PropertyRequest& request) {
   return request.Attributes.IsMyFiles || request.Entry.Role == CollectionRole::Files;
 }
@@ -69,6 +65,10 @@ std::string EntryItemId(const DavEntry& entry) {
   if (entry.Item) return entry.Item->Id();
   if (entry.Class == ObjectClass::PublishedCalendar) return entry.Name;
   return {};
+}
+
+std::string_view ResourcePostoffice(const MESSAGECOMMANDPACK& command) {
+  return command.Resource.ResourcePostoffice.empty() ? command.Postoffice : command.Resource.ResourcePostoffice;
 }
 
 std::string ResourceUserName(const MESSAGECOMMANDPACK& command) { return GetCurrentResourceUserId(command); }

@@ -13,6 +13,9 @@ namespace ombrelin {
 /// The entry's item id: the row's, or the name of a published calendar. Empty for a collection.
 std::string EntryItemId(const DavEntry& entry);
 
+/// The postoffice that the resource lies in, else the caller's.
+std::string_view ResourcePostoffice(const MESSAGECOMMANDPACK& command);
+
 /// The user whose principal and home-sets the entry belongs to: the resource's owner, else the caller.
 std::string ResourceUserName(const MESSAGECOMMANDPACK& command);
 

@@ -55,9 +55,9 @@ std::shared_ptr<const StoredIndex> RecoverSerialisation(const IndexFileName& fil
   // The copy is only evidence: a full disk must not keep the folder from being rebuilt.
   (void)CopyFile(file.Path(), file.Path(kDamagedSuffix));
 
-  const RestoredBackup backup = RestoreSerialisationBackup(file);
+  RestoredBackup backup = RestoreSerialisationBackup(file);
   ReportSerializationError(Concat("Failed to deserialise index: ", file.Folder, ".", backup.Report, "\n"));
-  IndexTable rows = backup.Index ? std::move(backup.Index->Table) : damaged.Table;
+  IndexTable rows = backup.Index ? std::move(backup.Index->Table) : IndexTable(damaged.Table);
   // UIDs given since the backup was taken must not be given again.
   rows.RaiseLastUid(damaged.Table.LastUid());
   return std::make_shared<const StoredIndex>(
