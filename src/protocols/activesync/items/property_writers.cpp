@@ -166,10 +166,6 @@ bool AS_WritePropDirectFromIndex(AS_Writer& xml, const IndexItem& item, std::str
   return AS_WriteProp(xml, tag, IndexText(code, item.GetPropertyAsString(index_name)));
 }
 
-void AS_WriteBinaryProp(AS_Writer& xml, std::string_view tag, std::string_view bytes) {
-  AS_WriteProp(xml, tag, bytes, {.ValidateUtf8 = false, .IncludeEmpty = true});
-}
-
 PropertyValue AS_ConvertToStoreValue(std::string_view text, PropCode code) {
   switch (code) {
     case PropCode::Text:

@@ -47,9 +47,6 @@ bool AS_WriteProp(AS_Writer& xml, const IndexItem& item, std::string_view store_
 bool AS_WritePropDirectFromIndex(AS_Writer& xml, const IndexItem& item, std::string_view index_name,
                                  std::string_view tag, PropCode code);
 
-/// Writes bytes as they are, even none.
-void AS_WriteBinaryProp(AS_Writer& xml, std::string_view tag, std::string_view bytes);
-
 /// What a device's element becomes in the store by its code.
 PropertyValue AS_ConvertToStoreValue(std::string_view text, PropCode code);
 
