@@ -17,6 +17,10 @@ endif()
 if(OMBRELIN_SANITIZERS)
   add_compile_options(-fsanitize=${OMBRELIN_SANITIZERS} -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_link_options(-fsanitize=${OMBRELIN_SANITIZERS})
+  if(OMBRELIN_SANITIZERS MATCHES "thread" AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # The networking headers fence their atomics, which ThreadSanitizer does not follow; g++ says so for each use.
+    add_compile_options(-Wno-tsan)
+  endif()
 endif()
 
 # With paths made relative, every checkout shares one cache.

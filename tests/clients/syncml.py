@@ -104,7 +104,8 @@ class Device:
         return self
 
     def send(self, *commands, credentials=True, final=True, msg_id=None, max_msg_size=None, content_type=XML_TYPE,
-             headers=None):
+             headers=None, decode=True):
+        """Sends one message. With `decode` off, a WBXML answer is handed back as it came, without a tree."""
         self.msg_id = msg_id or self.msg_id + 1
         counter = itertools.count(1)
         body = "".join(command.replace("{cmd}", str(next(counter))) for command in commands)
@@ -120,6 +121,8 @@ class Device:
         wbxml = content_type.startswith(WBXML_TYPE)
         answer = self.host.request("POST", "/SyncML", to_wbxml(message, self.version) if wbxml else message,
                                    headers=headers, user=None)
+        if wbxml and not decode:
+            return Reply(answer.status, answer.headers, answer.body, None)
         body = from_wbxml(answer.body, self.version) if wbxml and answer.status == 200 else answer.body
         root = plain(ET.fromstring(body)) if answer.status == 200 else None
         return Reply(answer.status, answer.headers, body, root)

@@ -1,6 +1,7 @@
 """Sync, GetItemEstimate and Ping: a device ends up with exactly what the store holds."""
 import http.client
 import random
+import re
 import shutil
 import threading
 import time
@@ -10,7 +11,7 @@ import pytest
 
 from activesync import Collection, Device, decode, encode, sync, sync_body, sync_until_done
 from host import JO, basic
-from shares import AL, share_calendar
+from shares import AL, SHARED_CALENDAR, share_calendar
 
 MAIL = "From: Al <al@example.test>\r\nTo: jo@example.test\r\nSubject: Note {n}\r\nMessage-ID: <{n}@example.test>\r\n\r\nText {n}\r\n"
 
@@ -211,6 +212,36 @@ def test_commands_apply_when_the_window_is_used_up(host):
     assert list(contacts.added) == ["c-1"]
 
 
+def test_what_a_device_sends_with_its_first_full_load_is_kept(host):
+    d1, d2 = synced(host, "D1"), synced(host, "D2")
+    mine, theirs = Collection("Contacts"), Collection("Contacts")
+    sync_until_done(d2, theirs)
+    sync(d2, theirs, commands={theirs: f"<Add><ClientId>c-1</ClientId><ApplicationData>{CONTACT}</ApplicationData></Add>"})
+    [known] = theirs.added.values()
+
+    sync(d1, mine)
+    assert mine.key == "01"
+    renamed = CONTACT.replace(">Ada<", ">Adele<")
+    other = CONTACT.replace("ada@", "bo@")
+    commands = (f"<Add><ClientId>c-2</ClientId><ApplicationData>{other}</ApplicationData></Add>"
+                f"<Change><ServerId>{known}</ServerId><ApplicationData>{renamed}</ApplicationData></Change>")
+    sync(d1, mine, commands={mine: commands})
+    [made] = mine.added.values()
+    # The answer is lost, and the device sends the same again to a host that has restarted since.
+    mine.key, mine.items, mine.added = "01", {}, {}
+    host.restart()
+    sync(d1, mine, commands={mine: commands})
+    assert mine.statuses == [("Add", "1"), ("Change", "1")] * 2 and mine.added == {"c-2": made}
+    assert known in mine.items and made not in mine.items
+    sync_until_done(d1, mine)
+    assert list(mine.items) == [known] and mine.items[known].findtext("FirstName") == "Adele"
+
+    third = Collection("Contacts")
+    sync_until_done(synced(host, "D3"), third)
+    assert set(third.items) == {known, made} and third.items[known].findtext("FirstName") == "Adele"
+    assert third.items[made].findtext("Email1Address") == "bo@example.test"
+
+
 def test_a_waiting_sync_is_answered_with_the_change_or_at_once_with_news(host):
     device = synced(host)
     inbox = Collection("Inbox")
@@ -276,8 +307,12 @@ class RandomRun:
         self.random = random.Random(seed)
         self.devices = [synced(host, "R1"), synced(host, "R2")]
         self.views = {(device, folder): Collection(folder) for device in self.devices for folder in self.FOLDERS}
+        self.contacts = {device: Collection("Contacts") for device in self.devices}
+        self.names = []
         self.count = 0
-        for (device, folder), view in self.views.items():
+        for (device, _), view in self.views.items():
+            sync_until_done(device, view)
+        for device, view in self.contacts.items():
             sync_until_done(device, view)
 
     def files(self, folder):
@@ -325,6 +360,28 @@ class RandomRun:
             view.key, view.items = key, items  # and the device sends the same request again
         sync(device, view, window=window, commands=commands)
 
+    def add(self, lose_answer=False):
+        """A device adds a contact; the answer may be lost, with or without a restart, and the request sent again."""
+        device = self.random.choice(self.devices)
+        view = self.contacts[device]
+        self.count += 1
+        name = f"Person {self.count}"
+        data = f"<Contacts:FileAs>{name}</Contacts:FileAs><Contacts:LastName>{name}</Contacts:LastName>"
+        commands = {view: f"<Add><ClientId>c-{self.count}</ClientId><ApplicationData>{data}</ApplicationData></Add>"}
+        if view.key == "0":
+            sync(device, view)  # a device that starts over sends nothing before its first key
+        held = view.key, dict(view.items), dict(view.added)
+        first = sync(device, view, commands=commands)
+        print("ADD", device.device_id, name, held[0], lose_answer, first is not None and ET.tostring(first)[200:700])
+        if lose_answer:
+            view.key, view.items, view.added = held
+            if self.random.random() < 0.5:
+                self.host.restart()
+            answer = sync(device, view, commands=commands)
+            if answer.findtext("Collections/Collection/Status") == "3":
+                view.added = {}  # it starts over, and is sent all that the store holds
+        self.names.append(name)
+
     def move(self):
         """MoveItems out of the Inbox; the device drops the item, and hears of it in the other folder. The answer may
         be lost, and the request sent again."""
@@ -339,8 +396,11 @@ class RandomRun:
             device.command("MoveItems", move)
 
     def step(self):
-        action = self.random.choices(["deliver", "outside", "sync", "lost", "restart", "move"], [4, 2, 6, 2, 1, 2])[0]
-        if action == "move":
+        action = self.random.choices(["deliver", "outside", "sync", "lost", "restart", "move", "add", "lost add"],
+                                     [4, 2, 6, 2, 1, 2, 1, 1])[0]
+        if action in ("add", "lost add"):
+            self.add(lose_answer=action == "lost add")
+        elif action == "move":
             self.move()
         elif action == "deliver":
             self.deliver()
@@ -361,6 +421,14 @@ class RandomRun:
                 assert set(view.items) == expected, (device.device_id, folder)
                 held.append({id: item.findtext("Read") for id, item in view.items.items()})
             assert held[0] == held[1]
+        contacts = sorted((self.host.mailbox() / "Contacts").glob("*.VCF"))
+        print([(f.name, re.search(r"\nN:([^;\r\n]*)", f.read_text())[1]) for f in contacts])
+        assert sorted(re.search(r"\nN:([^;\r\n]*)", file.read_text())[1] for file in contacts) == sorted(self.names)
+        expected = {file.name for file in contacts}
+        for device, view in self.contacts.items():
+            sync_until_done(device, view)
+            assert set(view.items) | set(view.added.values()) == expected, device.device_id
+            assert not set(view.items) & set(view.added.values()), device.device_id
 
 
 @pytest.mark.parametrize("seed", [11, 4242, 105])
@@ -413,21 +481,49 @@ def test_a_waiting_answer_that_is_lost_is_given_again(host):
     assert subjects(inbox) == ["Note 1"]
 
 
-def test_a_share_syncs_and_wakes_ping_only_with_full_rights(start_host):
+def appointment(client_id, subject):
+    fields = {"Subject": subject, "StartTime": "20300107T120000Z", "EndTime": "20300107T130000Z", "UID": client_id}
+    data = "".join(f"<Calendar:{tag}>{text}</Calendar:{tag}>" for tag, text in fields.items())
+    return f"<Add><ClientId>{client_id}</ClientId><ApplicationData>{data}</ApplicationData></Add>"
+
+
+@pytest.mark.parametrize("withdrawn", ["R", None])
+def test_a_share_syncs_and_wakes_ping_only_with_full_rights(start_host, withdrawn):
     host = start_host(mailboxes=(JO, AL), settings={"ActiveSync Report Shares": 1})
     calendar = share_calendar(host, "F")
+    owner, owners = Device(host, "A1", user=AL), Collection("Calendar")
+    sync_until_done(owner, owners)
+    sync(owner, owners, commands={owners: appointment("c-1", "Lunch")})
     device = synced(host)
     share = Collection(device.folder_id("al-Calendar"))
     sync_until_done(device, share)
+    assert [item.findtext("Subject") for item in share.items.values()] == ["Lunch"]
     assert share.key not in ("0", "01") and sync(device, share) is None
 
     (calendar / "_CHANGE.DTY").touch()
     answer = ping(device, share.id)
     assert answer.findtext("Status") == "2" and answer.findtext("Folders/Folder") == share.id
+    sync_until_done(device, share)
+    sync(owner, owners, commands={owners: appointment("c-2", "Tea")})
+    estimate = device.command("GetItemEstimate", f"<Collections><Collection><AirSync:SyncKey>{share.key}</AirSync:SyncKey>"
+                              f"<CollectionId>{share.id}</CollectionId></Collection></Collections>")
+    assert estimate.findtext("Response/Collection/Estimate") == "1"
+    sync_until_done(device, share)
+    assert sorted(item.findtext("Subject") for item in share.items.values()) == ["Lunch", "Tea"]
     # Rights taken away: the share is no longer the device's to read or watch.
-    share_calendar(host, "R")
+    share_calendar(host, withdrawn)
     assert sync(device, share).findtext("Status") == "12"
     assert ping(device, share.id).findtext("Status") == "7"
+
+
+def test_shares_are_not_served_unless_switched_on(start_host):
+    host = start_host(mailboxes=(JO, AL))
+    calendar = share_calendar(host, "F")
+    device = synced(host)
+    assert "al-Calendar" not in [folder.findtext("DisplayName") for folder in device.folders.values()]
+    assert sync(device, Collection(SHARED_CALENDAR)).findtext("Status") == "12"
+    (calendar / "_CHANGE.DTY").touch()
+    assert ping(device, SHARED_CALENDAR).findtext("Status") == "7"
 
 
 def test_a_sync_as_a_whole_is_refused_when_it_names_nothing_or_comes_too_soon(start_host):

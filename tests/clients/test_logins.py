@@ -1,4 +1,5 @@
 """Who gets in, over a real socket: Basic and Digest, shares, blocked addresses and countries, and what the logs keep."""
+import base64
 import contextlib
 import hashlib
 import re
@@ -6,6 +7,7 @@ import socket
 import sqlite3
 import subprocess
 
+from activesync import Collection, Device, sync_until_done
 from host import JO, PASSWORD, PATIENCE, basic, wait_for
 
 AL = "al@example.test"
@@ -130,10 +132,21 @@ def test_a_refused_country_refuses_both_schemes(start_host):
         assert (status(host), curl_digest(host)[0]) == (expected, expected)
 
 
+EVENT = ("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\nBEGIN:VEVENT\r\nUID:{uid}\r\n"
+         "DTSTART:20270105T100000Z\r\nSUMMARY:Team\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n")
+AUTODISCOVER = ('<?xml version="1.0"?><Autodiscover xmlns="http://schemas.microsoft.com/exchange/autodiscover/mobilesync/'
+                f'requestschema/2006"><Request><EMailAddress>{JO}</EMailAddress><AcceptableResponseSchema>'
+                "http://schemas.microsoft.com/exchange/autodiscover/mobilesync/responseschema/2006"
+                "</AcceptableResponseSchema></Request></Autodiscover>")
+
+
 def test_no_log_holds_a_secret(start_host):
     host = start_host(
-        settings={"Security": {"Abuse Detection Status": 1}, "Auditing": {"Status": 1}, "DAV Debug": 1, "SYNCML Debug": 1},
-        service={"Debug Logging Level": 10},
+        settings={"Security": {"Abuse Detection Status": 1}, "Auditing": {"Status": 1}, "DAV Debug": 1, "SYNCML Debug": 1,
+                  "ActiveSync Debug": 1, "ActiveSync Debug Stateful Cache": 1, "Log ActiveSync Ping": 1,
+                  "AutoDiscoverDebug": 1, "Debug Index Saves": 1},
+        service={"Debug Logging Level": 10, "Debug Enabled": 2, "Activity Log Enabled": 1, "W3C Logging Enabled": 1,
+                 "GroupDAV Status": 1, "File Root Enabled": 1},
         options=["--verbose"],
     )
     token = basic(JO).split()[1]
@@ -144,9 +157,26 @@ def test_no_log_holds_a_secret(start_host):
     credentials = f"<Cred><Meta><Format>b64</Format><Type>syncml:auth-basic</Type></Meta><Data>{token}</Data></Cred>"
     host.request("POST", "/SyncML", f"<SyncML><SyncHdr>{credentials}</SyncHdr></SyncML>", user=None)
     digest_response = re.search(r'response="(\w+)"', curl_digest(host)[1])[1]
+
+    # Every other protocol, logged in.
+    device = Device(host)
+    device.provision()
+    device.folder_sync()
+    sync_until_done(device, Collection("Contacts"))
+    host.request("POST", "/autodiscover/autodiscover.xml", AUTODISCOVER, {"Content-Type": "text/xml"})
+    host.request("PUT", f"/dav/calendars/user/{JO}/Calendar/e.ics", EVENT.format(uid="e"), {"Content-Type": "text/calendar"})
+    host.request("PUT", f"/dav/addressbooks/user/{JO}/Contacts/c.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:c\r\nFN:Al\r\nEND:VCARD\r\n")
+    host.request("PROPFIND", "/", headers={"Depth": "1"})
+    host.request("PUT", f"/calendars/{JO}/team.ics", EVENT.format(uid="w"))
+    host.request("GET", f"/calendars/{JO}/team.ics", user=None)
+    host.request("PUT", "/MyFiles/a.txt", "text\n")
+    host.request("PROPFIND", f"/tqhttpmail/data/{JO}/folders/", headers={"Depth": "1"})
     host.stop()
 
     written = logs(host) + host.output
     assert "Recv=OPTIONS /calendar/" in written and "OPTIONS+/calendar/" in written and "<SyncHdr>" in written
-    for secret in (PASSWORD, token[:-4], digest_response):
+    for seen in ("Cmd=FolderSync", "autodiscover.xml", "Contacts/c.vcf", "Calendar/e.ics", "team.ics", "MyFiles/a.txt",
+                 "tqhttpmail"):
+        assert seen in written, seen
+    for secret in (PASSWORD, token[:-4], base64.b64encode(PASSWORD.encode()).decode()[:-4], digest_response):
         assert secret not in written

@@ -129,7 +129,7 @@ def test_sessions_are_kept_apart(start_host):
 
 def test_alerts_are_checked_against_the_last_sync(host):
     device, server_next = synced_device(host)
-    assert device_files(host) == ["[IMEI_1]-DevData.xml"]
+    assert device_files(host) == ["[IMEI_1]-Contacts.xml", "[IMEI_1]-DevData.xml"]
     host.restart()
 
     continued = device.session().send(alert(200, *CARD, last="1", next_anchor="2"))

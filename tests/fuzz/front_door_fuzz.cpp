@@ -8,10 +8,16 @@
 
 namespace {
 
+// Every protocol is on, and every log off: the fuzzer runs the handlers, not the disk.
 constexpr std::string_view kSettings = R"(
+"ActiveSync" = 1
+"AutoDiscover" = 1
 [Services.HTTPMail]
 "CALDAV Status" = 1
 "CardDAV Status" = 1
+"GroupDAV Status" = 1
+"SyncML Status" = 1
+"File Root Enabled" = 1
 "Allow Mailbox Impersonation" = 1
 "Remote Notification Mode" = 0
 "Debug Enabled" = 0

@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 
+#include "foundation/dates.h"
 #include "support/item_sandbox.h"
 
 namespace ombrelin {
@@ -96,6 +97,24 @@ TEST_F(SyncEngineTest, ItemsThatLeaveTheFilterAreSoftDeletionsThatAreNotCounted)
   EXPECT_THAT(Entries(engine.Deletions), IsEmpty());
   EXPECT_THAT(Entries(engine.Additions), IsEmpty());
   EXPECT_EQ(engine.GetTotalChangesCount(), 0u);
+}
+
+TEST_F(SyncEngineTest, AnOldSeriesStaysWithinTheFilterWhateverItsRecurrenceFlagHolds) {
+  const FileTime long_ago = UnixTimeToFileTime(946684800);
+  const std::pair<std::string_view, int32_t> appointments[] = {{"single.EML", 0}, {"series.EML", 1}, {"old.EML", -1}};
+  for (const auto& [id, recurring] : appointments) {
+    const auto folder = sandbox_.Open("/Calendar", StoreKind::Calendar);
+    ASSERT_TRUE(folder->CreateItem(id));
+    ASSERT_TRUE(folder->SetProperty("PR_START_DATE", long_ago));
+    ASSERT_TRUE(folder->SetProperty("PR_BNP_IsRecurring", recurring));
+    ASSERT_TRUE(folder->SetProperty("PR_BNP_NoEndDate", 1));
+    ASSERT_TRUE(folder->CommitItem());
+  }
+
+  SYNC_Engine engine;
+  ASSERT_EQ(engine.LoadFolder(kDevice, "/Calendar", {.Kind = StoreKind::Calendar}), SyncLoadResult::NoSaveSet);
+  ASSERT_TRUE(engine.GetFolderListChanges({.TimeSpan = 14 * 24 * 3600}));
+  EXPECT_THAT(Entries(engine.Additions), ElementsAre(Pair("old.EML", "old.EML"), Pair("series.EML", "series.EML")));
 }
 
 TEST_F(SyncEngineTest, AFolderThatCannotBeListedDeletesNothing) {

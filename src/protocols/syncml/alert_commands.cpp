@@ -99,6 +99,7 @@ void ApplyAlert(AlertPass& pass, const ClientAlert& alert, const SyncMode* mode)
     store->SendServerData = mode->SendServerData;
     store->RefreshAllClientData = mode->RefreshAllClientData;
     store->RefreshAllServerData = mode->RefreshAllServerData;
+    store->SlowSync = mode->Code == 201;
   }
 }
 
@@ -123,13 +124,14 @@ bool CheckStore(AlertPass& pass, const ClientAlert& alert, std::string& status) 
       message_class == SyncMessageClass::Tasks) {
     const std::string stored_next =
         record ? record->GetClientNextSync(SyncMLServer_GetDataStoreIndex(message_class)) : std::string();
-    // A refresh replaces one side whatever the anchors say.
-    const bool refresh = alert.Code == 203 || alert.Code == 205;
+    // A refresh replaces one side whatever the anchors say, and a slow sync is what a mismatch would ask for.
+    const bool refresh = alert.Code == 201 || alert.Code == 203 || alert.Code == 205;
     const bool continues = !alert.Last.empty() && alert.Last == stored_next;
     if (!refresh && !continues) {
       DebugLog("Respond to Alert with a SLOW SYNC (508 - Refresh Required) for client datastore: '%s'\n", alert.Source);
       status = "508";
       session.SlowSyncRequired = true;
+      if (SYNCDATASTORE* store = session.FindStoreByClientURI(alert.Source)) store->SlowSync = true;
     }
     return IsSupportedDataStore(alert.Target);
   }
@@ -219,7 +221,8 @@ bool ProcessAlertNodes(CLIENTSESSION& session, MESSAGECOMMANDPACK&, XmlNode sync
     if (!sync_body.Child("NoResp")) AppendAlertStatus(pass, alert, status);
     if (sends_alert && !session.ContinueServerSync) AppendServerAlert(pass, alert);
   }
-  if (IsAuthenticated(session) && !alerts.empty()) session.AlertsChecked = true;
+  // The alerts of a sync may fill several messages: they are all first alerts until the one with `Final`.
+  if (IsAuthenticated(session) && !alerts.empty() && sync_body.Child("Final")) session.AlertsChecked = true;
   DebugMessageByLevel(3, "FINISH processing <Alert> node(s)\n");
   return !alerts.empty();
 }

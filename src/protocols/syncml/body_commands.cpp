@@ -69,8 +69,11 @@ void ProcessSyncMLBody(CLIENTSESSION& session, MESSAGECOMMANDPACK& command, XmlN
     AppendServerChanges(session, info, response, header);
   }
 
-  const bool client_done = sync_body.Child("Final") && !session.ClientChunkPending && !server.MessageFull;
-  if (client_done || server.FinalPending) {
+  // A client that has more to send (its package goes on in the next message, or an item in chunks) hears no `Final`,
+  // and neither does one that has more server changes to come.
+  const bool client_done = sync_body.Child("Final") && !session.ClientChunkPending;
+  const bool server_done = session.ServerSendPhase && server.FinalPending && !session.ClientChunkPending;
+  if ((client_done || server_done) && !server.MessageFull) {
     AppendToSyncBody(response, "<Final/>");
     server.FinalPending = false;
   }

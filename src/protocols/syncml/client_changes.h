@@ -28,14 +28,22 @@ void ProcessSyncNode(CLIENTSESSION& session, XmlNode sync_body, XmlDocument& res
 /// Whether the `Sync` carries changes: its `NumberOfChanges` for a device that supports it, else its commands.
 bool SyncMLServer_ClientSyncDatastoreHasChanges(const CLIENTSESSION& session, XmlNode sync);
 
+/// An item sent in chunks may grow to this size, whatever it declares.
+inline constexpr std::size_t kMaxChunkedItemBytes = 16 * 1024 * 1024;
+
 /// Buffers the command of a first chunk.
 void AddChunkData(CLIENTSESSION& session, XmlNode command);
-/// Adds a chunk to the buffered item, when it continues that item, and puts the whole item so far into the command.
-/// False when the chunk belongs to another item or does not fit the declared size.
-bool MergeChunkData(CLIENTSESSION& session, XmlNode& command, std::optional<XmlDocument>& merged);
 
-/// The entry whose server id is `id`; else the first whose client id, or UID, is `id`. Null for none.
-const FOLDERSYNCITEMTYPE* GetFolderSyncItem(const FOLDERITEMLISTTYPE& list, std::string_view id);
+enum class ChunkMerge {
+  Merged,        ///< `merged` holds the buffered command with the whole item so far, under the new command's id
+  OtherItem,     ///< the command carries another item; the buffer is as it was
+  TooLarge,      ///< the item outgrew the limit; the buffer is dropped
+  SizeMismatch,  ///< the item outgrew its declared `Size`, or ended short of it; the buffer is dropped
+};
+
+/// Adds the chunk that `command` carries to the buffered item, when it continues that item (by its client id).
+ChunkMerge MergeChunkData(CLIENTSESSION& session, XmlNode command, std::optional<XmlDocument>& merged);
+
 /// An entry's server id, or its UID without one.
 std::string GetSyncItemID(const FOLDERSYNCITEMTYPE& item);
 

@@ -28,7 +28,8 @@ void SYNCDATASTORE::Init() {
   ClientURI.clear();
   ServerURI.clear();
   Active = TwoWay = SendServerData = RefreshAllClientData = RefreshAllServerData = false;
-  IsTaskDataStore = NumberOfChangesSent = StoreChanged = false;
+  IsTaskDataStore = NumberOfChangesSent = StoreChanged = SlowSync = false;
+  ClientChanged.clear();
   ResetSyncAnchors();
   FolderStamp.clear();
   LastChangeTime = 0;

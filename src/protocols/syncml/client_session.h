@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -51,6 +52,9 @@ class SYNCDATASTORE {
   std::string ServerLastAnchor;
   std::string FolderStamp;  ///< the folder's change stamp after the client's changes
   bool StoreChanged = false;
+  bool SlowSync = false;  ///< the client holds nothing the server can trust: all it does not name is sent
+  /// The server ids of the items that the client added, replaced or deleted in this sync, which are not sent back.
+  std::set<std::string, std::less<>> ClientChanged;
   SYNC_Engine Engine;
   std::int64_t LastChangeTime = 0;
   bool Loaded = false;
@@ -105,7 +109,8 @@ class CLIENTSESSION {
   bool ServerSendPhase = false;
   bool AlertsChecked = false;
   bool SlowSyncRequired = false;
-  bool ServerChangesPending = false;  ///< also marks that the refresh-from-client purge was done
+  bool ServerChangesPending = false;
+  bool ClientRefreshDone = false;  ///< the stores that the client refreshes were emptied, once in the session
   bool ServerDevInfSent = false;
   bool TextAnchors = false;  ///< the client's anchors are dates and times
   bool DeviceDataLoaded = false;

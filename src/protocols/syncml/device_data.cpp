@@ -316,8 +316,32 @@ bool SYNCML_DEVICEDATA_MANAGER::UpdateSyncAnchors(const SYNCDATASTORE& store, SY
   return true;
 }
 
+bool SYNCML_DEVICEDATA_MANAGER::ProcessLegacyDeviceData(const DeviceIdentity& device, std::string_view path) {
+  const std::string legacy = JoinPath(SyncMLServer_GetRootPath(), "SyncMLDevices.xml");
+  const auto text = FileExists(legacy) ? GetFileContents(legacy) : std::nullopt;
+  const auto document = text ? XmlDocument::Parse(*text) : std::nullopt;
+  if (!document) return false;
+  XmlNode last;
+  for (const XmlNode element : document->Root().Children("Device")) {
+    if (element.Attribute("ID").value_or("") != device.DeviceId) continue;
+    AddDeviceData(device, element);
+    last = element;
+  }
+  if (!last) return false;
+  // The device's record moves into the mailbox's own file, which is read from then on.
+  XmlWriter record(XmlReader::Store);
+  last.WriteTo(record);
+  CreateDirectories(GetParentFromPath(path));
+  if (!SetFileContents(path, Concat("<Devices>", record.Finish(), "</Devices>\r\n"))) {
+    DebugLog("FAILED to open file for writing: '%s'\n", path);
+    return false;
+  }
+  DebugLogByLevel(3, "Device Data written to file: '%s'\n", path);
+  return true;
+}
+
 bool SYNCML_DEVICEDATA_MANAGER::LoadDeviceData(CLIENTSESSION& session) {
-  const std::lock_guard lock(mutex_);
+  std::unique_lock lock(mutex_);
   DebugMessageByLevel(3, "START Loading Device Data from disk...\n");
   const DeviceIdentity device = session.Device();
   const std::string path = SyncMLServer_GetDataFilePath(device.Postoffice, device.Mailbox, device.DeviceId);
@@ -331,6 +355,8 @@ bool SYNCML_DEVICEDATA_MANAGER::LoadDeviceData(CLIENTSESSION& session) {
       AddDeviceData(device, element);
       ++found;
     }
+  } else if (!path.empty() && ProcessLegacyDeviceData(device, path)) {
+    ++found;
   }
   if (found > 0) {
     DebugMessageByLevel(3, "Cached Device Data found on disk and loaded!\n");
@@ -341,6 +367,8 @@ bool SYNCML_DEVICEDATA_MANAGER::LoadDeviceData(CLIENTSESSION& session) {
                     "Could not load any sync cache data for the client device ('%s') from file. Resetting to default "
                     "values...\n",
                     device.DeviceId);
+    // A session's stores are locked before the records, as a response locks them, never after.
+    lock.unlock();
     session.ResetSyncData();
     ResetDeviceData(device);
     session.DevInfRequested = false;

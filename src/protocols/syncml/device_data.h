@@ -134,6 +134,10 @@ class SYNCML_DEVICEDATA_MANAGER {
   using Key = std::tuple<std::string, std::string, std::string>;
   static Key KeyOf(const DeviceIdentity& device);
 
+  /// Takes the device's record from the file that older servers kept for all devices, and writes it to the device's
+  /// own file at `path`. False when that file holds none or it could not be written.
+  bool ProcessLegacyDeviceData(const DeviceIdentity& device, std::string_view path);
+
   std::recursive_mutex mutex_;
   std::map<Key, std::shared_ptr<SYNCML_DEVICEDATA_PACK>> records_;
 };

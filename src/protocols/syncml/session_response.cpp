@@ -11,20 +11,52 @@
 namespace ombrelin {
 namespace {
 
+void KeepOnlyClientChanged(FOLDERITEMLISTTYPE& saved, const std::set<std::string, std::less<>>& named) {
+  std::vector<std::string> unnamed;
+  for (const auto& [id, item] : saved.Items()) {
+    if (!named.contains(id)) unnamed.push_back(id);
+  }
+  for (const std::string& id : unnamed) saved.Remove(id);
+}
+
 /// Compares a store's folder with what the device holds, as its refresh flags ask. True when there are changes.
 bool CollectChanges(CLIENTSESSION& session, SYNCDATASTORE& store) {
   if (!store.Engine.IsLoaded()) return false;
   // A refresh from the client replaces the server's items, so none of them is sent.
   if (store.RefreshAllServerData && !store.RefreshAllClientData) return false;
+  // In a slow sync the device holds only what it named: a device that was wiped, or whose last sync broke off, gets
+  // all the rest, whatever the save set says it was sent.
+  if (store.SlowSync && !store.RefreshAllClientData) KeepOnlyClientChanged(store.Engine.Saved, store.ClientChanged);
   const SyncBase base = store.RefreshAllClientData ? SyncBase::Nothing : SyncBase::SavedList;
-  if (!store.Engine.GetFolderListChanges({}, nullptr, base) || store.Engine.GetTotalChangesCount() == 0) return false;
+  if (!store.Engine.GetFolderListChanges({}, nullptr, base)) return false;
+  // What the client has just sent is not sent back to it.
+  for (const std::string& id : store.ClientChanged) {
+    store.Engine.Additions.Remove(id);
+    store.Engine.Deletions.Remove(id);
+    store.Engine.Modifications.Remove(id);
+  }
+  if (store.Engine.GetTotalChangesCount() == 0) return false;
   store.LastChangeTime = session.LastChangeTime = SyncMLServer_GetCurrentEpochTime();
   return true;
+}
+
+/// The store's three change lists from the response's change type on, as far as the message has room.
+void AppendChangeLists(SESSION_RESPONSE& server, const SYNCDATASTORE& store, XmlWriter& changes,
+                       RESPONSE_HEADER& header) {
+  for (int type = static_cast<int>(server.ChangeType); type <= static_cast<int>(SyncChangeType::Replace); ++type) {
+    server.ChangeType = static_cast<SyncChangeType>(type);
+    int number_of_changes = 0;
+    server.PrepareChanges(store.Engine.GetFolderItemListByChangeType(server.ChangeType), server.ChangeType,
+                          store.MessageClass, store.ContentType, store.ContentTypeVersion, changes, number_of_changes,
+                          header);
+    if (server.MessageFull) return;
+  }
 }
 
 void ResetCursors(SESSION_RESPONSE& response) {
   response.StoreCursor = 0;
   response.ChangeType = SyncChangeType::Add;
+  response.SendingTasks = false;
   response.ChunkOffset = response.ChunkSize = 0;
 }
 
@@ -57,6 +89,7 @@ void AppendServerChanges(CLIENTSESSION& session, const SYNCHEADERINFO& info, Xml
     store.PrepareSyncResponse(session, static_cast<SyncStoreIndex>(server.StoreCursor), info, response, header);
     if (server.MessageFull) break;
     server.ChangeType = SyncChangeType::Add;
+    server.SendingTasks = false;
     store.ReleaseSyncData();
   }
   if (server.MessageFull) {
@@ -86,6 +119,19 @@ bool SYNCDATASTORE::PrepareSyncResponse(CLIENTSESSION& session, SyncStoreIndex i
   SetSupportedContentTypeVersion(session, info, response, header);
 
   XmlWriter changes(XmlReader::Store);
+  server.Device = session.Device();
+  // A message that goes on from a full one is still marked full until its first item is placed.
+  bool own_lists_sent = true;
+  if (!server.SendingTasks) {
+    AppendChangeLists(server, *this, changes, header);
+    own_lists_sent = !server.MessageFull;
+  }
+  // A calendar that carries the device's tasks sends them after its own items, in the same command.
+  if (own_lists_sent && index == SyncStoreIndex::Calendar && record && record->CalendarIsTasksDatastore()) {
+    if (!server.SendingTasks) server.ChangeType = SyncChangeType::Add;
+    server.SendingTasks = true;
+    AppendChangeLists(server, session.Store(SyncStoreIndex::Tasks), changes, header);
+  }
   if (!server.MessageFull) {
     DeviceDataMgr().UpdateSyncAnchors(*this, record.get(), index);
     Active = SendServerData = false;

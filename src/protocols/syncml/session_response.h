@@ -14,6 +14,7 @@
 #include "http/request_record.h"
 #include "protocols/syncml/data_stores.h"
 #include "sync/folder_item_list.h"
+#include "sync/state_paths.h"
 #include "sync/sync_engine.h"
 
 namespace ombrelin {
@@ -43,9 +44,11 @@ class SESSION_RESPONSE {
   std::int32_t UsedBytes = 0;  ///< characters of the response composed so far, in its XML form
   ClientFamily ClientKind = ClientFamily::Unknown;
   std::int32_t MaxMsgSize = -1;  ///< the client's limit; -1 for none
-  std::string DeviceID;          ///< for shaping item texts
+  std::string DeviceID;          ///< the client's device id
+  DeviceIdentity Device;         ///< whose items are being shaped for the client
   std::int32_t StoreCursor = 0;  ///< the data store being sent, 0 to 3
   SyncChangeType ChangeType = SyncChangeType::Add;
+  bool SendingTasks = false;     ///< the calendar's own lists are sent, and the tasks that it carries are going out
   std::int32_t ChunkOffset = 0;  ///< bytes of the current item sent in earlier messages
   std::int32_t ChunkSize = 0;    ///< bytes of it sent in this message
   bool MessageFull = false;      ///< no room is left, or the current item goes on in the next message
@@ -60,6 +63,9 @@ class SESSION_RESPONSE {
                      int& number_of_changes, RESPONSE_HEADER& header);
   int AppendChangeBlock(SyncChangeType type, SyncMessageClass message_class, std::string_view content_type,
                         std::string_view version, XmlWriter& changes, RESPONSE_HEADER& header);
+  /// The same, once the errors of the block are taken care of.
+  int AppendChangesFromCursor(SyncChangeType type, SyncMessageClass message_class, std::string_view content_type,
+                              std::string_view version, XmlWriter& changes, RESPONSE_HEADER& header);
   /// The item at the cursor; the length appended, 0 for none.
   std::size_t AppendChangeItem(SyncChangeType type, SyncMessageClass message_class, std::string_view content_type,
                                std::string_view version, XmlWriter& changes, RESPONSE_HEADER& header);

@@ -50,12 +50,14 @@ struct StoredItem {
   std::uint32_t ModifiedDate = 0;  ///< its stamp, in seconds since 1970
 };
 
-/// Adds one client item. 2 when the store's engine knows the client id already.
+/// Adds one client item to the open folder, or to the class's folder without one. 2 when the store's engine knows the
+/// client id already.
 StoredItem SyncMLServer_AddStoreItem(CLIENTSESSION& session, SyncMessageClass message_class, std::string_view client_id,
                                      std::string_view data, StoreFolder* folder);
 
-/// Replaces the item with that server id, or creates one when there is none.
-StoredItem SyncMLServer_UpdateStoreItem(const DeviceIdentity& device, SyncDataType type, std::string_view folder,
+/// Replaces the item with that server id in the open folder (a task in `tasks` when given), or creates one when there
+/// is none or the id is empty.
+StoredItem SyncMLServer_UpdateStoreItem(const DeviceIdentity& device, SyncDataType type, StoreFolder& folder,
                                         std::string_view server_id, std::string_view data, bool is_task,
                                         StoreFolder* tasks);
 
@@ -78,6 +80,10 @@ SyncItemResult SyncMLServer_DeleteAllItemsFromDatastore(const DeviceIdentity& de
 /// Fills `list` from the folder and gives it the client ids of the device's save set.
 bool SyncMLServer_MergeStoreItemsListWithSaved(const DeviceIdentity& device, std::string_view folder,
                                                SyncMessageClass message_class, FOLDERITEMLISTTYPE& list);
+
+/// The entry that the device knows by this client id; null for none. A row that the device was never told of is not
+/// found by its own id.
+const FOLDERSYNCITEMTYPE* GetClientItem(const FOLDERITEMLISTTYPE& list, std::string_view client_id);
 
 /// The save set's entry for a client id, copied. False when there is none.
 bool FolderSyncItem_GetByClientID(const DeviceIdentity& device, std::string_view folder, std::string_view client_id,

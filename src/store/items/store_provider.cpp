@@ -77,8 +77,7 @@ bool StoreFolder::SelectItemByField(std::string_view field, std::string_view val
 }
 
 bool StoreFolder::FindFirstItem() {
-  walk_.clear();
-  for (const IndexItem& item : index_.SortedIndex.SelectAll()) walk_.push_back(item.Id());
+  walk_ = index_.SortedIndex.SelectAllIds();
   std::ranges::reverse(walk_);
   return FindNextItem();
 }

@@ -229,6 +229,19 @@ TEST_P(IndexFile, ReadsWhatOtherServicesWrite) {
   }
 }
 
+// A value ends at its first NUL: an ID of dashes up to there marks a removed row when read, not only once saved.
+TEST_P(IndexFile, AnIdIsReadAsItIsKept) {
+  folder_.Drop("_index.xml", Concat(R"(<BASEELEMENT LASTUID="x00000002"><ELEMENT ID="a" UID="1"/><ELEMENT ID="--)",
+                                    std::string_view("\0z", 2), R"(" UID="2"/></BASEELEMENT>)"));
+  STOREINDEXTYPE loaded;
+  ASSERT_TRUE(folder_.Snapshot(loaded));
+  std::vector<std::string> ids;
+  for (const IndexItem& item : loaded.SortedIndex.SelectAll()) ids.emplace_back(item.Id());
+  EXPECT_THAT(ids, Not(testing::Contains("--")));
+  ASSERT_TRUE(StoreIndex_SaveAndClose(loaded, SaveIndex::Yes));
+  EXPECT_EQ(folder_.ColdRows().size(), ids.size());
+}
+
 TEST_P(IndexFile, GivesTheSameRowsCachedOrNot) {
   ASSERT_TRUE(SetSubjects(folder_, {{"a&'b", "tab\t cr\r\n bell\a \xff \xc3\xa9 \U0001F600 ]]> &#65;"},
                                     {"blank", " "},

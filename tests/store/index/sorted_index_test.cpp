@@ -50,6 +50,38 @@ TEST(IndexItem, KeepsTextsAndNumbersByTheirRules) {
   EXPECT_EQ(item.GetPropertyAsInteger("READ"), 1);
 }
 
+TEST(IndexItem, FindsEachPropertyAsOthersComeAndGo) {
+  SORTEDSTOREINDEXTYPE index = IndexOf({});
+  IndexItem item = index.NewItem("b");
+  const std::vector<std::string> names = {"A", "HZ", "IA", "ICAL", "IE", "Z", "_X", "a"};
+  const auto expect_all = [&](std::string_view id) {
+    EXPECT_EQ(item.Id(), id);
+    for (const std::string& name : names) EXPECT_EQ(item.GetPropertyAsString(name), name + "-value") << name;
+    for (const char* absent : {"I", "IC", "IDE", "AA", "J", "b", ""}) EXPECT_EQ(item.GetPropertyAsString(absent), "");
+  };
+  for (const std::string& name : names) item.SetAttributeText(name, name + "-value");
+  expect_all("b");
+
+  // Entries that come and go before the ID move it.
+  item.SetAttributeText("A", "");
+  item.SetAttributeText("IA", "");
+  item.SetAttributeText("ID", "a-longer-id");
+  item.SetAttributeText("A", "A-value");
+  item.SetAttributeText("IA", "IA-value");
+  item.SetAttributeText("AB", "x");
+  item.RemoveNodeProperty("AB");
+  expect_all("a-longer-id");
+
+  ASSERT_TRUE(index.AppendItem(item));
+  item.SetAttributeText("HA", "in the index");
+  item.SetAttributeText("ID", "c");
+  EXPECT_FALSE(index.HasMessageID("a-longer-id"));
+  ASSERT_TRUE(index.SelectNodeByMessageID("c"));
+  EXPECT_EQ(index.SelectNodeByMessageID("c")->GetPropertyAsString("HA"), "in the index");
+  EXPECT_EQ(index.SelectAllIds(), std::vector<std::string>{"c"});
+  expect_all("c");
+}
+
 TEST(FlatItem, GoesIntoAnElementOfADocument) {
   const XmlDocument document = XmlDocument::Parse("<B><E/><E/></B>").value();
   SetStoreItemValues(GetDocumentNodeByIndex(document, 1), FetchMask::Flags, {.SUBJECT = "no", .FLAGSTATUS = "\\Seen"});

@@ -65,6 +65,13 @@ bool CommitItem(CommandContext& context, IndexItem& item) {
   return false;
 }
 
+void ForgetChange(SYNC_Engine& engine, std::string_view id) {
+  for (FOLDERITEMLISTTYPE* list :
+       {&engine.Additions, &engine.Deletions, &engine.SoftDeletions, &engine.Modifications}) {
+    list->Remove(id);
+  }
+}
+
 // The item that an earlier attempt of this Add made, if the device is repeating itself.
 std::optional<IndexItem> FindRepeatedAdd(CommandContext& context, std::string_view client_id) {
   const auto& added = context.Collection.Work->AddedByClientId;
@@ -92,8 +99,13 @@ void ProcessAdd(CommandContext& context, XmlNode command, StoreKind kind) {
 
   if (status == static_cast<int>(SyncStatus::Success)) {
     context.Engine().AddToCacheMap(OnDevice(*item));
+    // An earlier attempt's item may be among the changes to send; this answer gives the device its id instead.
+    ForgetChange(context.Engine(), id);
     context.Collection.Work->NoteSavedChange();
-    if (!client_id.empty()) context.Collection.Work->AddedByClientId[client_id] = id;
+    if (!client_id.empty()) {
+      context.Collection.Work->AddedByClientId[client_id] = id;
+      context.Collection.Changes.AddedByClientId[client_id] = id;
+    }
     context.Collection.Changes.Added.append(id).append("\r\n");
   } else if (is_new) {
     item->RemoveFromIndex();
@@ -118,13 +130,6 @@ bool MoveToDeletedItems(CommandContext& context, std::string_view id, StoreKind 
   copy.AddItem(id, kind);
   const CopyResult result = Direct_StoreIndex_CopyItems_FromExisting(copy, context.Index);
   return result != CopyResult::Incomplete && copy.Transactions.front().Succeeded;
-}
-
-void ForgetChange(SYNC_Engine& engine, std::string_view id) {
-  for (FOLDERITEMLISTTYPE* list :
-       {&engine.Additions, &engine.Deletions, &engine.SoftDeletions, &engine.Modifications}) {
-    list->Remove(id);
-  }
 }
 
 void ProcessDelete(CommandContext& context, XmlNode command, StoreKind kind) {

@@ -180,7 +180,9 @@ void CollectionProcessor::ProcessAccepted() {
   if (!decision_.Resend) changes_needed_ = PrepareChanges() && can_send;
   if (!changes_needed_ && !commands) NoteIndexUnused();
 
-  if (commands && IsFull()) {
+  // A device may send what it made or changed before its first full load: that is applied too, or it would be lost
+  // under a status that says all went well. A request that starts over repeats one already applied.
+  if (commands && decision_.StartsOver) {
     dump_.WriteDebugText(
         "Client changes were submitted while we are in the process of requesting a full sync. Changes will not be "
         "processed.");
@@ -279,7 +281,12 @@ void CollectionProcessor::ApplyClientCommands(XmlNode commands) {
     return;
   }
   const std::string before = SYNC_Engine::GetSyncKey(index);
+  // The answer to this request may have been lost before, and the process restarted since.
+  for (auto& [client_id, server_id] : State().getClientAdds(key_)) {
+    work.AddedByClientId.try_emplace(client_id, std::move(server_id));
+  }
   has_responses_ = Cmd_Sync_ProcessClientChanges(responses_, data_, index, commands);
+  if (!data_.Changes.AddedByClientId.empty()) State().setClientAdds(key_, data_.Changes.AddedByClientId);
   const bool changed = index.Dirty || index.SortedIndex.HasUnsavedChanges();
   StoreIndex_SaveAndClose(index, changed ? SaveIndex::Yes : SaveIndex::No);
   const std::string after = SYNC_Engine::GetSyncKey(index);

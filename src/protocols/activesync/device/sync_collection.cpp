@@ -15,6 +15,7 @@ constexpr std::string_view kLastReturnedSyncKey = "LastReturnedSyncKey";
 constexpr std::string_view kLastChangeSyncKey = "LastChangeSyncKey";
 constexpr std::string_view kLastClientSyncKey = "LastClientSyncKey";
 constexpr std::string_view kSyncState = "SyncState";
+constexpr std::string_view kClientAdds = "ClientAdds";
 
 void BackUpStateDocument(std::string_view path, std::string_view key) {
   const std::string name = GetValidFilesystemString(Concat("State.", key));
@@ -48,6 +49,7 @@ void SyncCollection::ApplyRequest(XmlNode collection) {
     for (const std::string_view key : {kLastReturnedSyncKey, kLastChangeSyncKey, kLastClientSyncKey}) {
       updateState(key, "");
     }
+    updateState(XmlDocument(kClientAdds).Root());
   }
   StoreRequest(collection);
 }
@@ -146,6 +148,30 @@ PreviousAnswer SyncCollection::getPreviousAnswer() {
 void SyncCollection::setPreviousAnswer(PreviousAnswer answer) {
   const StateLock lock = LockState();
   if (MayChange("setPreviousReturnedSyncKey")) previous_answer_ = std::move(answer);
+}
+
+std::map<std::string, std::string, std::less<>> SyncCollection::getClientAdds(std::string_view key) {
+  const StateLock lock = LockState();
+  std::map<std::string, std::string, std::less<>> adds;
+  const auto stored = getState(kClientAdds);
+  if (!stored || stored->Root().Attribute("SyncKey").value_or("") != key || key.empty()) return adds;
+  for (const XmlNode add : stored->Root().Children("Add")) {
+    adds.emplace(add.ChildText("ClientId").value_or(""), add.ChildText("ServerId").value_or(""));
+  }
+  return adds;
+}
+
+void SyncCollection::setClientAdds(std::string_view key, const std::map<std::string, std::string, std::less<>>& adds) {
+  const StateLock lock = LockState();
+  if (!MayChange("setClientAdds")) return;
+  const XmlDocument stored(kClientAdds);
+  stored.Root().SetAttribute("SyncKey", key);
+  for (const auto& [client_id, server_id] : adds) {
+    XmlNode add = stored.Root().AppendChild("Add");
+    add.AppendChild("ClientId").SetText(client_id);
+    add.AppendChild("ServerId").SetText(server_id);
+  }
+  updateState(stored.Root());
 }
 
 }  // namespace ombrelin

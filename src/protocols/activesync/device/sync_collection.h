@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -58,6 +60,12 @@ class SyncCollection : public StatefulCache {
 
   PreviousAnswer getPreviousAnswer();
   void setPreviousAnswer(PreviousAnswer answer);
+
+  /// The items that the device's last request to add any, sent under `key`, added: the server id by the device's own
+  /// id. A device that sends that request again after a lost answer finds them here, across a restart too. Empty for
+  /// another key, and after a fresh start.
+  std::map<std::string, std::string, std::less<>> getClientAdds(std::string_view key);
+  void setClientAdds(std::string_view key, const std::map<std::string, std::string, std::less<>>& adds);
 
   /// Held while a request works on the collection. Take it before any call here, never from inside one.
   std::recursive_mutex WorkLock;

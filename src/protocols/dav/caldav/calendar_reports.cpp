@@ -82,12 +82,7 @@ std::optional<HandlerReply> WriteCalendarMultiget(Multistatus& answer) {
       if (!Contains(child.Name(), "href")) continue;
       if (auto id = FindNamedItem(*folder, child.Text())) found.insert(*std::move(id));
     }
-  }
-  // One pass over the folder reports them all, however many were asked for.
-  if (!found.empty()) {
-    const ItemQuery named{
-        .Matches = [&found](const StoreFolder& folder) { return found.contains(folder.CurrentItem().Id()); }};
-    ReportFolderItems(answer, &named, command.Resource.ResourceFolder, object_class);
+    ReportSelectedItems(answer, *folder, found, command.Resource.ResourceFolder, object_class);
   }
   return std::nullopt;
 }

@@ -50,12 +50,8 @@ void CardDAV_HTTPMsgREPORT_MultiGet(Multistatus& answer, const XmlNode& multiget
         found.insert(folder->CurrentItem().Id());
       }
     }
+    ReportSelectedItems(answer, *folder, found, answer.Command().Resource.ResourceFolder, ObjectClass::ContactOrGroup);
   }
-  // One pass over the folder reports them all.
-  if (found.empty()) return;
-  const ItemQuery named{
-      .Matches = [&found](const StoreFolder& folder) { return found.contains(folder.CurrentItem().Id()); }};
-  ReportFolderItems(answer, &named, answer.Command().Resource.ResourceFolder, ObjectClass::ContactOrGroup);
 }
 
 // Every entry is reported, whatever the filter asks: clients filter the cards themselves.

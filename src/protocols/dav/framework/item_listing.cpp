@@ -1,5 +1,7 @@
 #include "protocols/dav/framework/item_listing.h"
 
+#include <map>
+
 #include "foundation/debug_log.h"
 #include "foundation/strings.h"
 #include "http/url_scheme.h"
@@ -161,6 +163,20 @@ bool ReportvCalendarItem(Multistatus& answer, std::string_view folder, std::stri
     if (!store->SelectItemByField(is_card ? "CONTACTUID" : "APPOINTMENTUID", uid)) return false;
   }
   return ReportItem(answer, *store, CollectionPath(answer.Command()), folder, object_class);
+}
+
+void ReportSelectedItems(Multistatus& answer, StoreFolder& store, const std::set<std::string, std::less<>>& ids,
+                         std::string_view folder, ObjectClass object_class) {
+  // A listing goes in the order of the rows' UIDs.
+  std::map<uint32_t, std::string_view> by_uid;
+  for (const std::string& id : ids) {
+    if (store.SelectItem(id))
+      by_uid.emplace(static_cast<uint32_t>(store.CurrentItem().GetPropertyAsInteger("UID")), id);
+  }
+  const std::string collection = CollectionPath(answer.Command());
+  for (const auto& [uid, id] : by_uid) {
+    if (store.SelectItem(id)) ReportItem(answer, store, collection, folder, object_class);
+  }
 }
 
 bool ReportDirectoryItems(Multistatus& answer, const std::function<bool(const DirectoryEntry& entry)>& matches) {

@@ -3,6 +3,8 @@
 
 #include <functional>
 #include <optional>
+#include <set>
+#include <string>
 #include <string_view>
 
 #include "platform/clock.h"
@@ -32,6 +34,11 @@ bool ReportFolderItems(Multistatus& answer, const ItemQuery* query, std::string_
 /// The href is that of a listing. False when there is none.
 bool ReportvCalendarItem(Multistatus& answer, std::string_view folder, std::string_view item_id,
                          ObjectClass object_class);
+
+/// Reports those of the open folder's items whose ids are in `ids`, in the order of a listing of `folder`, without
+/// walking the folder.
+void ReportSelectedItems(Multistatus& answer, StoreFolder& store, const std::set<std::string, std::less<>>& ids,
+                         std::string_view folder, ObjectClass object_class);
 
 /// Reports the entries of the caller's postoffice in the address list, each filtered by `matches` when given.
 bool ReportDirectoryItems(Multistatus& answer, const std::function<bool(const DirectoryEntry& entry)>& matches = {});

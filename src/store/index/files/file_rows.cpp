@@ -15,7 +15,8 @@ uint32_t ParseLastUid(std::string_view text) {
 
 std::string FormatLastUid(uint32_t uid) { return Printf("x%08x", uid); }
 
-bool IsTombstoneValue(std::string_view value) { return value.find_first_not_of('-') == npos; }
+// As the row keeps it: a value ends at its first NUL.
+bool IsTombstoneValue(std::string_view value) { return TerminateAtChar(value, '\0').find_first_not_of('-') == npos; }
 
 IndexTable BuildIndexTable(std::vector<IndexItemPropertyContainer> rows, uint32_t last_uid, DuplicateUid duplicates) {
   std::vector<std::pair<uint32_t, uint32_t>> order;  // UID and place in the file

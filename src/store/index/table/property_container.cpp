@@ -66,9 +66,18 @@ IndexItemPropertyContainer::Iterator& IndexItemPropertyContainer::Iterator::oper
   return *this;
 }
 
+std::string_view IndexItemPropertyContainer::Id() const {
+  if (id_entry_ == kNoEntry) return {};
+  return (*Iterator(entries_.data() + id_entry_)).Value;
+}
+
 std::string_view IndexItemPropertyContainer::Text(std::string_view name) const {
+  if (name == "ID") return Id();
+  // The entries are in Store's order, so the search ends at the first name of a later initial.
   for (const Property property : *this) {
-    if (property.Key->Name == name) return property.Value;
+    const std::string& other = property.Key->Name;
+    if (!name.empty() && other[0] > name[0]) break;
+    if (other == name) return property.Value;
   }
   return {};
 }
@@ -100,6 +109,12 @@ void IndexItemPropertyContainer::Store(std::string_view name, const IndexPropert
   }
 
   entries_.replace(offset, old_size, value);
+  const size_t new_size = value.empty() ? 0 : kEntryHeaderSize + value.size();
+  if (name == "ID") {
+    id_entry_ = value.empty() ? kNoEntry : static_cast<uint32_t>(offset);
+  } else if (id_entry_ != kNoEntry && offset <= id_entry_) {
+    id_entry_ = static_cast<uint32_t>(id_entry_ + new_size - old_size);
+  }
   if (value.empty()) return;
 
   const auto length = static_cast<uint32_t>(value.size());

@@ -53,14 +53,17 @@ class IndexItemPropertyContainer {
   /// The low 32 bits of the value's leading number; 0 when absent.
   uint32_t Number(std::string_view name) const;
 
-  std::string_view Id() const { return Text("ID"); }
+  std::string_view Id() const;
 
   /// An integer property takes the value's leading number. A text ends at a NUL, and an empty one
   /// removes the property.
   void Set(std::string_view name, std::string_view value);
 
   void Remove(std::string_view name) { Store(name, nullptr, {}); }
-  void Clear() { entries_.clear(); }
+  void Clear() {
+    entries_.clear();
+    id_entry_ = kNoEntry;
+  }
 
   size_t MemoryUse() const { return entries_.capacity(); }
 
@@ -69,7 +72,10 @@ class IndexItemPropertyContainer {
  private:
   void Store(std::string_view name, const IndexPropertyMetaData* key, std::string_view value);
 
-  std::string entries_;  // for each property: the address of its key, the value's length, the value
+  static constexpr uint32_t kNoEntry = UINT32_MAX;
+
+  std::string entries_;           // for each property: the address of its key, the value's length, the value
+  uint32_t id_entry_ = kNoEntry;  // where the ID's entry begins, as every lookup of an item asks for it
 };
 
 }  // namespace ombrelin

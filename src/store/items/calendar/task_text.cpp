@@ -21,8 +21,9 @@ std::string TextLine(const IndexItem& item, std::string_view name, std::string_v
   return Line(name, EscapeCalendarText(StoreItem_GetText(item, property).value_or("")));
 }
 
+/// With its Z: a reader takes a time without one as its own local time.
 std::string TimeLine(std::string_view name, std::optional<FileTime> time) {
-  return Line(name, time ? FileTimeToGMTVCALTime(*time) : "");
+  return Line(name, time ? FileTimeToGMTVCALTime(*time) + "Z" : "");
 }
 
 std::optional<FileTime> GetRealDate(const IndexItem& item, std::string_view property) {

@@ -1,0 +1,71 @@
+"""On a full disk every write is answered with an error, never with success, and what was stored before is intact."""
+import contextlib
+import subprocess
+
+import pytest
+
+from activesync import Collection, Device, sync, sync_until_done
+from host import JO, Host
+
+MAIL = "From: al@example.test\r\nTo: jo@example.test\r\nSubject: {subject}\r\n\r\n{subject}\r\n"
+CONTACT = "<Contacts:FileAs>{name}</Contacts:FileAs><Contacts:FirstName>{name}</Contacts:FirstName>"
+
+
+@contextlib.contextmanager
+def small_disk(folder):
+    """A tmpfs of a few megabytes at `folder`; the test is skipped where this system may not mount one."""
+    folder.mkdir()
+    if subprocess.run(["mount", "-t", "tmpfs", "-o", "size=8m", "tmpfs", folder], capture_output=True).returncode:
+        pytest.skip("mounting a tmpfs needs root")
+    try:
+        yield folder
+    finally:
+        subprocess.run(["umount", "--lazy", folder], check=True)
+
+
+def fill(folder):
+    """Writes a file until the disk is full; gives it, to be removed."""
+    filler = folder / "filler"
+    with contextlib.suppress(OSError), filler.open("wb") as file:
+        while True:
+            file.write(b"\0" * 65536)
+            file.flush()
+    return filler
+
+
+def stored(host):
+    """The item files of the folders that the test writes to."""
+    return {folder: sorted(file.name for file in (host.mailbox() / folder).iterdir() if not file.name.startswith("_"))
+            for folder in ("Inbox", "Contacts")}
+
+
+def test_on_a_full_disk_writes_fail_and_old_data_stays(tmp_path):
+    with small_disk(tmp_path / "data") as data, Host(tmp_path, service={"File Root Enabled": 1}) as host:
+        assert host.request("PUT", "/MyFiles/kept.txt", "kept\n").status == 201
+        host.deliver(MAIL.format(subject="Old"))
+        device = Device(host)
+        device.folder_sync()
+        contacts = Collection("Contacts")
+        sync_until_done(device, contacts)
+        add = "<Add><ClientId>{id}</ClientId><ApplicationData>" + CONTACT + "</ApplicationData></Add>"
+        sync(device, contacts, commands={contacts: add.format(id="c-1", name="Old")})
+        assert contacts.statuses == [("Add", "1")]
+        before = stored(host)
+
+        filler = fill(data)
+        assert host.request("PUT", "/MyFiles/kept.txt", "changed\n" * 4000).status >= 500
+        assert host.request("PUT", "/MyFiles/new.txt", "new\n" * 4000).status >= 500
+        assert host.admin("deliver", JO, input=MAIL.format(subject="New" * 3000).encode(), check=False).returncode != 0
+        key = contacts.key
+        with contextlib.suppress(AssertionError):
+            sync(device, contacts, commands={contacts: add.format(id="c-2", name="New" * 3000)})
+        assert ("Add", "1") not in contacts.statuses[1:]
+        assert host.request("GET", "/MyFiles/kept.txt").text == "kept\n"
+        assert host.request("GET", "/MyFiles/new.txt").status == 404
+        assert stored(host) == before
+
+        filler.unlink()
+        contacts.key = key
+        assert host.request("PUT", "/MyFiles/new.txt", "new\n").status == 201
+        sync(device, contacts, commands={contacts: add.format(id="c-3", name="Later")})
+        assert contacts.statuses[-1] == ("Add", "1")
