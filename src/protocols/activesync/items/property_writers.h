@@ -60,6 +60,9 @@ bool AS_SetProp(std::string_view store_name, std::string_view element, XmlNode c
 /// Makes the text of the child `element`, when there is one, the text of the row's `index_name`.
 void AS_SetPropDirectToIndex(std::string_view index_name, std::string_view element, XmlNode container, IndexItem& item);
 
+/// The same for a message's To, CC, From, Read and DateReceived.
+void AS_SetEnvelopeDirectToIndex(XmlNode data, IndexItem& item);
+
 /// "yyyy-mm-ddThh:mm:ss.000Z".
 std::string FormatFileTimeAsDelimitedTimeString(FileTime time);
 
