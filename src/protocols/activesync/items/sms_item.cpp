@@ -9,7 +9,6 @@
 #include "protocols/activesync/items/mail_flags.h"
 #include "protocols/activesync/items/message_body.h"
 #include "protocols/activesync/items/property_writers.h"
-#include "protocols/activesync/request.h"
 
 namespace ombrelin {
 namespace {

@@ -1,7 +1,6 @@
 #include "protocols/dav/framework/item_urls.h"
 
 #include "foundation/strings.h"
-#include "foundation/url_coding.h"
 #include "platform/paths.h"
 
 namespace ombrelin {
