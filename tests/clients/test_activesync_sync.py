@@ -242,6 +242,25 @@ def test_what_a_device_sends_with_its_first_full_load_is_kept(host):
     assert third.items[made].findtext("Email1Address") == "bo@example.test"
 
 
+def test_a_repeated_request_that_starts_over_keeps_what_it_sends(start_host):
+    host = start_host(settings={"ActiveSync Lost Sync As New": 1})
+    device = synced(host)
+    contacts = Collection("Contacts")
+    sync_until_done(device, contacts)
+    add = f"<Add><ClientId>c-1</ClientId><ApplicationData>{CONTACT}</ApplicationData></Add>"
+    key = contacts.key
+    sync(device, contacts, commands={contacts: add})
+    [made] = contacts.added.values()
+
+    # The answer is lost and the host restarted: the device is given all anew, and its Add is not made twice.
+    contacts.key, contacts.added = key, {}
+    host.restart()
+    sync(device, contacts, commands={contacts: add})
+    assert contacts.statuses == [("Add", "1")] * 2 and contacts.added == {"c-1": made} and not contacts.items
+    assert [file.name for file in (host.mailbox() / "Contacts").glob("*.VCF")] == [made]
+    assert sync(device, contacts) is None
+
+
 def test_a_waiting_sync_is_answered_with_the_change_or_at_once_with_news(host):
     device = synced(host)
     inbox = Collection("Inbox")

@@ -18,7 +18,7 @@ from syncevolution import SyncEvolution
 from test_activesync_calendar import zone
 
 UTC = datetime.timezone.utc
-DAV = "{DAV:}"
+DAV, CALDAV, CARDDAV = "{DAV:}", "{urn:ietf:params:xml:ns:caldav}", "{urn:ietf:params:xml:ns:carddav}"
 FOLDERS = {"event": "Calendar", "task": "Tasks", "contact": "Contacts"}
 DAV_FOLDERS = {"event": f"/dav/calendars/user/{JO}/Calendar/", "task": f"/dav/calendars/user/{JO}/Tasks/",
                "contact": f"/dav/addressbooks/user/{JO}/Contacts/"}
@@ -49,8 +49,9 @@ EDITED = {
 
 def properties(text):
     """(name, parameters, value) of each line, unfolded, with quoted-printable decoded."""
-    text = re.sub(r"=\r?\n", "", re.sub(r"\r?\n[ \t]", "", text)) if "QUOTED-PRINTABLE" in text else re.sub(
-        r"\r?\n[ \t]", "", text)
+    text = re.sub(r"\r?\n[ \t]", "", text)
+    if "QUOTED-PRINTABLE" in text:
+        text = re.sub(r"=\r?\n", "", text)
     found = []
     for line in text.splitlines():
         head, _, value = line.partition(":")
@@ -58,7 +59,8 @@ def properties(text):
         named = {}
         for parameter in parameters:
             key, _, given = parameter.partition("=")
-            named[key.upper()] = given.strip('"') if given else key.upper()
+            given = given.strip('"') if given else key.upper()
+            named[key.upper()] = f"{named[key.upper()]},{given}" if key.upper() in named else given
         if named.get("ENCODING") == "QUOTED-PRINTABLE":
             value = quopri.decodestring(value).decode(named.get("CHARSET", "utf-8"))
         found.append((name.upper(), named, value))
@@ -91,17 +93,17 @@ def read_calendar(text, kind):
     block, zones = component(text, "VEVENT" if kind == "event" else "VTODO")
     values = {name: (parameters, value) for name, parameters, value in block}
 
-    def time(name):
+    def at(name):
         return moment(*values[name], zones).astimezone(UTC)
 
     item = {"summary": unescape(values["SUMMARY"][1]), "description": unescape(values.get("DESCRIPTION", ({}, ""))[1])}
     if kind == "task":
-        return item | {"due": time("DUE")}
+        return item | {"due": at("DUE")}
     attendees = {}
     for name, parameters, value in block:
         if name == "ATTENDEE":
             attendees[re.sub(r"(?i)^mailto:", "", value)] = parameters.get("CN", "")
-    return item | {"start": time("DTSTART"), "end": time("DTEND"), "attendees": attendees}
+    return item | {"start": at("DTSTART"), "end": at("DTEND"), "attendees": attendees}
 
 
 def read_card(text):
@@ -111,16 +113,15 @@ def read_card(text):
     phones = {}
     for key, parameters, value in lines:
         if key == "TEL":
-            types = {kind.lower() for kind in ",".join(
-                [parameters.get("TYPE", "")] + [k for k in parameters if k != "TYPE"]).split(",") if kind}
+            types = ",".join([parameters.get("TYPE", ""), *parameters]).lower()  # TYPE=CELL in 3.0, CELL in 2.1
             phones["cell" if "cell" in types else "work" if "work" in types else "home"] = value
     [address] = [value.split(";") for key, _, value in lines if key == "ADR"]
     street, city, _, code, country = (unescape(part) for part in address[2:7])
     return {"names": (unescape(given), unescape(family)), "phones": phones, "address": (street, city, code, country)}
 
 
-def ical_time(moment_):
-    return moment_.strftime("%Y%m%dT%H%M%SZ")
+def ical_time(when):
+    return when.strftime("%Y%m%dT%H%M%SZ")
 
 
 def ical(kind, item, uid):
@@ -149,35 +150,37 @@ def read(kind, text):
 class DavClient:
     """CalDAV and CardDAV with plain requests."""
 
-    def __init__(self, host, _):
+    def __init__(self, host):
         self.host = host
 
-    def hrefs(self, kind):
-        listing = self.host.request("PROPFIND", DAV_FOLDERS[kind], '<D:propfind xmlns:D="DAV:"><D:prop><D:getetag/>'
-                                    "</D:prop></D:propfind>", {"Depth": "1"})
-        assert listing.status == 207, listing.text
-        found = [href.text for href in ElementTree.fromstring(listing.body).iter(DAV + "href")]
-        return [href for href in found if not href.endswith("/")]
+    def reported(self, kind):
+        """{href: text} through the report that clients read a collection with."""
+        if kind == "contact":
+            namespace, asked = CARDDAV, "<C:addressbook-query {}><D:prop><C:address-data/></D:prop></C:addressbook-query>"
+        else:
+            namespace, asked = CALDAV, ("<C:calendar-query {}><D:prop><C:calendar-data/></D:prop><C:filter>"
+                                        '<C:comp-filter name="VCALENDAR"/></C:filter></C:calendar-query>')
+        body = asked.format(f'xmlns:D="DAV:" xmlns:C="{namespace[1:-1]}"')
+        answer = self.host.request("REPORT", DAV_FOLDERS[kind], body, {"Depth": "1", "Content-Type": "text/xml"})
+        assert answer.status == 207, answer.text
+        data = "address-data" if kind == "contact" else "calendar-data"
+        return {response.findtext(DAV + "href"): response.findtext(f".//{namespace}{data}")
+                for response in ElementTree.fromstring(answer.body).iter(DAV + "response")}
 
     def items(self, kind):
-        texts = []
-        for href in self.hrefs(kind):
-            answer = self.host.request("GET", href)
-            assert answer.status == 200, (href, answer.status)
-            texts.append(answer.text)
-        return [read(kind, text) for text in texts]
+        return [read(kind, text) for text in self.reported(kind).values()]
 
     def add(self, kind, item):
         suffix = ".vcf" if kind == "contact" else ".ics"
         assert self.host.request("PUT", DAV_FOLDERS[kind] + "made" + suffix, ical(kind, item, "dav-made")).status == 201
 
     def change(self, kind, item):
-        [href] = self.hrefs(kind)
-        uid = next((value for name, _, value in properties(self.host.request("GET", href).text) if name == "UID"), "x")
+        [(href, text)] = self.reported(kind).items()
+        [uid] = [value for name, _, value in properties(text) if name == "UID"]
         assert self.host.request("PUT", href, ical(kind, item, uid)).status in (200, 201, 204)
 
     def delete(self, kind):
-        [href] = self.hrefs(kind)
+        [href] = self.reported(kind)
         assert self.host.request("DELETE", href).status == 204
 
 
@@ -193,8 +196,8 @@ def escape(text):
     return text.replace("&", "&amp;").replace("<", "&lt;")
 
 
-def as_time(moment_, dashed=False):
-    return moment_.strftime("%Y-%m-%dT%H:%M:%S.000Z" if dashed else "%Y%m%dT%H%M%SZ")
+def as_time(when, dashed=False):
+    return when.strftime("%Y-%m-%dT%H:%M:%S.000Z" if dashed else "%Y%m%dT%H%M%SZ")
 
 
 def as_data(kind, item):
@@ -236,7 +239,7 @@ def as_item(kind, data):
 class PhoneClient:
     """ActiveSync: each look is a new phone's first sync, so that it shows the store as it is now."""
 
-    def __init__(self, host, _):
+    def __init__(self, host):
         self.host = host
         self.phones = (f"P{n}" for n in itertools.count())
 
@@ -273,16 +276,17 @@ class PhoneClient:
 class SyncMLClient:
     """SyncEvolution, which keeps each store as a folder of files."""
 
-    STORES = {"event": ("calendar", "cal"), "task": ("todo", "task"), "contact": ("contacts", "card")}
+    # A device whose stores' names hold no "task" is taken to keep its tasks in its calendar.
+    STORES = {"event": ("calendar", "cal"), "task": ("tasks", "task"), "contact": ("contacts", "card")}
 
-    def __init__(self, host, folder):
+    def __init__(self, host, folder, calendar_format="text/calendar"):
         self.client = SyncEvolution(host, folder / "phone")
         self.folders = {}
         self.edits = itertools.count(1)
         for kind, (name, uri) in self.STORES.items():
             self.folders[kind] = folder / name
             formats = ("text/vcard",) if kind == "contact" else (
-                "text/calendar", "syncFormat=text/calendar", "forceSyncFormat=1")
+                "text/calendar", f"syncFormat={calendar_format}", "forceSyncFormat=1")
             self.client.add_store(name, uri, self.folders[kind], *formats)
         self.last_sync = 0
         self.sync("slow")
@@ -325,15 +329,24 @@ class SyncMLClient:
         self.sync()
 
 
-CLIENTS = {"dav": DavClient, "activesync": PhoneClient, "syncml": SyncMLClient}
+CLIENTS = ["dav", "activesync", "syncml"]
 
 
+@pytest.mark.parametrize("calendar_format", ["text/calendar", "text/x-vcalendar"])
 @pytest.mark.parametrize("kind", ITEMS)
 @pytest.mark.parametrize("origin", CLIENTS)
-def test_an_item_made_changed_and_deleted_in_one_protocol_reads_the_same_in_the_others(host, tmp_path, origin, kind):
-    clients = {name: client(host, tmp_path) for name, client in CLIENTS.items()}
+def test_an_item_made_changed_and_deleted_in_one_protocol_reads_the_same_in_the_others(host, tmp_path, origin, kind,
+                                                                                       calendar_format):
+    clients = {"dav": DavClient(host), "activesync": PhoneClient(host),
+               "syncml": SyncMLClient(host, tmp_path, calendar_format)}
+
+    def shown(item):
+        # Between iCalendar and vCalendar 1.0 the server changes the version and leaves attendee lines as they are,
+        # in the form of the other version, where the other side's reader does not find the names.
+        return {name: value for name, value in item.items() if name != "attendees" or calendar_format == "text/calendar"}
+
     # Made by the origin, changed by the next, deleted by the last.
-    order = list(CLIENTS)[list(CLIENTS).index(origin):] + list(CLIENTS)[:list(CLIENTS).index(origin)]
+    order = CLIENTS[CLIENTS.index(origin):] + CLIENTS[:CLIENTS.index(origin)]
     for step, (writer, expected) in enumerate(zip(order, (ITEMS[kind], EDITED[kind], None))):
         if step == 0:
             clients[writer].add(kind, expected)
@@ -343,7 +356,8 @@ def test_an_item_made_changed_and_deleted_in_one_protocol_reads_the_same_in_the_
             clients[writer].delete(kind)
         for reader in order:
             if reader != writer:
-                assert clients[reader].items(kind) == ([expected] if expected else []), (writer, reader)
+                seen = [shown(item) for item in clients[reader].items(kind)]
+                assert seen == ([shown(expected)] if expected else []), (writer, reader)
 
 
 # Mondays at 09:00 in Berlin, from winter into summer time (the clocks go forward on 31 March 2030).
@@ -362,8 +376,7 @@ def test_a_weekly_series_from_a_phone_keeps_its_wall_clock_across_summer_time_fo
                                               "</Calendar:Recurrence></ApplicationData></Add>"})
     assert calendar.statuses == [("Add", "1")]
 
-    [href] = DavClient(host, None).hrefs("event")
-    text = host.request("GET", href).text
+    [text] = DavClient(host).reported("event").values()
     block, zones = component(text, "VEVENT")
     values = {name: (parameters, value) for name, parameters, value in block}
     start = moment(*values["DTSTART"], zones)
@@ -371,7 +384,7 @@ def test_a_weekly_series_from_a_phone_keeps_its_wall_clock_across_summer_time_fo
     berlin = tz.gettz("Europe/Berlin")
     expected = [datetime.datetime(2030, 3, day, 9, tzinfo=berlin) for day in (18, 25)] + [
         datetime.datetime(2030, 4, day, 9, tzinfo=berlin) for day in (1, 8, 15)]
-    assert [occurrence.astimezone(UTC) for occurrence in rule] == [moment_.astimezone(UTC) for moment_ in expected]
+    assert [occurrence.astimezone(UTC) for occurrence in rule] == [when.astimezone(UTC) for when in expected]
     # Eight o'clock in UTC before the change, seven after it.
     assert [occurrence.astimezone(UTC).hour for occurrence in rule] == [8, 8, 7, 7, 7]
 

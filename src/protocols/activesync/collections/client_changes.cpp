@@ -85,7 +85,13 @@ void ProcessAdd(CommandContext& context, XmlNode command, StoreKind kind) {
   std::optional<IndexItem> item = FindRepeatedAdd(context, client_id);
   const bool is_new = !item;
   if (is_new) item = StoreIndex_CreateItem(context.Index, GetItemIdByClass(kind), IfRowExists::Fail);
-  if (!item) return;
+  // The device must hear that its item was not taken, or it would wait for the id for ever.
+  if (!item) {
+    const auto add = context.Responses.Nest("Add");
+    AS_WriteProp(context.Responses, "ClientId", client_id);
+    context.Responses.Status(SyncStatus::ServerError);
+    return;
+  }
 
   const std::string id = item->Id();
   int status = static_cast<int>(SyncStatus::Success);

@@ -180,15 +180,9 @@ void CollectionProcessor::ProcessAccepted() {
   if (!decision_.Resend) changes_needed_ = PrepareChanges() && can_send;
   if (!changes_needed_ && !commands) NoteIndexUnused();
 
-  // A device may send what it made or changed before its first full load: that is applied too, or it would be lost
-  // under a status that says all went well. A request that starts over repeats one already applied.
-  if (commands && decision_.StartsOver) {
-    dump_.WriteDebugText(
-        "Client changes were submitted while we are in the process of requesting a full sync. Changes will not be "
-        "processed.");
-  } else if (commands) {
-    ApplyClientCommands(commands);
-  }
+  // Also with a full load: a device may send what it made or changed before it, which would otherwise be lost under a
+  // status that says all went well. A repeated Add finds the item that it made the first time.
+  if (commands) ApplyClientCommands(commands);
 
   if (decision_.Resend || decision_.RepeatsLast) {
     const auto& previous = data_.Previous;
