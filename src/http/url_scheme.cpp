@@ -146,11 +146,6 @@ bool DAV_IsAddressBookHomeSet(const MESSAGECOMMANDPACK& command, std::string_vie
   return !command.Mailbox.empty() && RequestURLMatches(CardDAV_GetAddressBookHomeSet(command), DecodeURLHexChars(href));
 }
 
-bool CalDAV_IsMailboxRootURL(const MESSAGECOMMANDPACK& command) {
-  const std::string root = Concat(kCalendarDirectory, "/", GetPrincipalUserName(command.Mailbox, command.Postoffice));
-  return !command.Mailbox.empty() && RequestURLMatches(root, DecodeURLHexChars(command.RequestURI));
-}
-
 const std::string& GetCurrentResourceUserId(const MESSAGECOMMANDPACK& command) {
   return command.Resource.ResourceMailbox.empty() ? command.Mailbox : command.Resource.ResourceMailbox;
 }

@@ -79,8 +79,6 @@ bool DAV_IsAuthorizedPrincipalRequest(const MESSAGECOMMANDPACK& command);
 bool CalDAV_IsCalendarHomeSet(const MESSAGECOMMANDPACK& command);
 bool CalDAV_IsAddressBookHomeSet(const MESSAGECOMMANDPACK& command);
 bool DAV_IsAddressBookHomeSet(const MESSAGECOMMANDPACK& command, std::string_view href);
-/// Whether the URI is "/calendar/" and the caller's login.
-bool CalDAV_IsMailboxRootURL(const MESSAGECOMMANDPACK& command);
 
 // Making URLs.
 

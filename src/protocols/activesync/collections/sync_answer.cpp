@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "foundation/dates.h"
-#include "foundation/errors.h"
 #include "protocols/activesync/collections/collection_sync_data.h"
 #include "protocols/activesync/collections/process_collection.h"
 #include "protocols/activesync/device/device_cache.h"

@@ -137,11 +137,7 @@ std::optional<AS_ItemUpdate> AS_SetEMailProperties(STOREINDEXTYPE& index, IndexI
                                                    UpdateMode /*mode*/, std::string_view /*device_type*/) {
   if (!data) return std::nullopt;
   AS_SetProp("PR_SUBJECT", "Subject", data, index, item, {}, PropCode::Text);
-  AS_SetPropDirectToIndex("TO", "To", data, item);
-  AS_SetPropDirectToIndex("CC", "CC", data, item);
-  AS_SetPropDirectToIndex("FROM", "From", data, item);
-  AS_SetPropDirectToIndex("READ", "Read", data, item);
-  AS_SetPropDirectToIndex("RECEIVED", "DateReceived", data, item);
+  AS_SetEnvelopeDirectToIndex(data, item);
 
   AS_ItemUpdate update;
   AS_ProcessFlagNode(data, item, update.FlagChange);

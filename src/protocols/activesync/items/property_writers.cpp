@@ -20,6 +20,16 @@ constexpr int64_t kNoDateUnixTime = 2147483647;
 constexpr size_t kMaxPictureLength = 50176;
 constexpr std::string_view kNoIndexDate = "2000-01-01T00:00:00";
 
+/// A message's element that the row keeps as the device sent it.
+struct DirectField {
+  std::string_view Row;
+  std::string_view Element;
+};
+
+constexpr DirectField kEnvelopeFields[] = {
+    {"TO", "To"}, {"CC", "CC"}, {"FROM", "From"}, {"READ", "Read"}, {"RECEIVED", "DateReceived"},
+};
+
 bool IsNoTime(FileTime time) { return time.Ticks == 0 || UnixTimeFromFileTime(time) == kNoDateUnixTime; }
 
 std::optional<FileTime> TimeOf(const PropertyValue& value) {
@@ -166,10 +176,6 @@ bool AS_WritePropDirectFromIndex(AS_Writer& xml, const IndexItem& item, std::str
   return AS_WriteProp(xml, tag, IndexText(code, item.GetPropertyAsString(index_name)));
 }
 
-void AS_WriteBinaryProp(AS_Writer& xml, std::string_view tag, std::string_view bytes) {
-  AS_WriteProp(xml, tag, bytes, {.ValidateUtf8 = false, .IncludeEmpty = true});
-}
-
 PropertyValue AS_ConvertToStoreValue(std::string_view text, PropCode code) {
   switch (code) {
     case PropCode::Text:
@@ -207,6 +213,10 @@ bool AS_SetProp(std::string_view store_name, std::string_view element, XmlNode c
 void AS_SetPropDirectToIndex(std::string_view index_name, std::string_view element, XmlNode container,
                              IndexItem& item) {
   if (const std::optional<std::string> text = container.ChildText(element)) item.SetNodeText(index_name, *text);
+}
+
+void AS_SetEnvelopeDirectToIndex(XmlNode data, IndexItem& item) {
+  for (const DirectField& field : kEnvelopeFields) AS_SetPropDirectToIndex(field.Row, field.Element, data, item);
 }
 
 std::string FormatFileTimeAsDelimitedTimeString(FileTime time) { return Concat(FileTimeToISOTime(time), ".000Z"); }

@@ -47,9 +47,6 @@ bool AS_WriteProp(AS_Writer& xml, const IndexItem& item, std::string_view store_
 bool AS_WritePropDirectFromIndex(AS_Writer& xml, const IndexItem& item, std::string_view index_name,
                                  std::string_view tag, PropCode code);
 
-/// Writes bytes as they are, even none.
-void AS_WriteBinaryProp(AS_Writer& xml, std::string_view tag, std::string_view bytes);
-
 /// What a device's element becomes in the store by its code.
 PropertyValue AS_ConvertToStoreValue(std::string_view text, PropCode code);
 
@@ -62,6 +59,9 @@ bool AS_SetProp(std::string_view store_name, std::string_view element, XmlNode c
 
 /// Makes the text of the child `element`, when there is one, the text of the row's `index_name`.
 void AS_SetPropDirectToIndex(std::string_view index_name, std::string_view element, XmlNode container, IndexItem& item);
+
+/// The same for a message's To, CC, From, Read and DateReceived.
+void AS_SetEnvelopeDirectToIndex(XmlNode data, IndexItem& item);
 
 /// "yyyy-mm-ddThh:mm:ss.000Z".
 std::string FormatFileTimeAsDelimitedTimeString(FileTime time);

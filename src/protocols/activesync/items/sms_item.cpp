@@ -9,7 +9,6 @@
 #include "protocols/activesync/items/mail_flags.h"
 #include "protocols/activesync/items/message_body.h"
 #include "protocols/activesync/items/property_writers.h"
-#include "protocols/activesync/request.h"
 
 namespace ombrelin {
 namespace {
@@ -86,11 +85,7 @@ std::optional<AS_ItemUpdate> AS_SetSMSProperties(STOREINDEXTYPE& /*index*/, Inde
   if (!data) return std::nullopt;
   const std::string sent = data.Child("Body").ChildText("Data").value_or("");
   const std::string body = NormalizeLineFeeds(sent);
-  AS_SetPropDirectToIndex("TO", "To", data, item);
-  AS_SetPropDirectToIndex("CC", "CC", data, item);
-  AS_SetPropDirectToIndex("FROM", "From", data, item);
-  AS_SetPropDirectToIndex("READ", "Read", data, item);
-  AS_SetPropDirectToIndex("RECEIVED", "DateReceived", data, item);
+  AS_SetEnvelopeDirectToIndex(data, item);
   // The row's flags say whether it was read, to the writer above and to every other client.
   if (const std::optional<std::string> read = data.ChildText("Read")) {
     ApplyFlagToIndexItem(item, *read == "1" ? "+SEEN" : "-SEEN");

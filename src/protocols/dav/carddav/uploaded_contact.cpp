@@ -13,7 +13,6 @@
 #include "store/folders/store_path.h"
 #include "store/index/direct_operations.h"
 #include "store/items/contacts/vcard_conversion.h"
-#include "store/items/item_values.h"
 #include "store/items/store_provider.h"
 
 namespace ombrelin {

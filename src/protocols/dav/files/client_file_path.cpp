@@ -57,12 +57,6 @@ std::optional<std::string> GetPhysicalPathFromRelativeFolderPath(std::string_vie
   return BuildStorePath(StoreArea::Mail, postoffice, mailbox, relative_folder);
 }
 
-std::optional<std::string> GetPhysicalPathFromClientPath(std::string_view postoffice, std::string_view mailbox,
-                                                         std::string_view client_path, TrailingSlashes trailing) {
-  const std::string folder = GetRelativeFolderPathFromClientPath(client_path, trailing, postoffice, mailbox);
-  return GetPhysicalPathFromRelativeFolderPath(postoffice, mailbox, folder);
-}
-
 bool IsClientFolderName(std::string_view stored_name) {
   return IsValidStoreName(stored_name) && !stored_name.starts_with('_') && !stored_name.starts_with('.');
 }

@@ -26,11 +26,6 @@ std::optional<ClientFilePath> ParseClientFilePath(std::string_view uri);
 std::optional<std::string> GetPhysicalPathFromRelativeFolderPath(std::string_view postoffice, std::string_view mailbox,
                                                                  std::string_view relative_folder);
 
-/// The directory that a checked client path names. Its folders' names are coded as their directories are.
-std::optional<std::string> GetPhysicalPathFromClientPath(std::string_view postoffice, std::string_view mailbox,
-                                                         std::string_view client_path,
-                                                         TrailingSlashes trailing = TrailingSlashes::Remove);
-
 /// Whether a folder's stored name can be a directory of the file area: not one of the store's own files ("_") nor a
 /// hidden one (".").
 bool IsClientFolderName(std::string_view stored_name);

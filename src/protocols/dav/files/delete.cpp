@@ -5,7 +5,6 @@
 #include "protocols/dav/files/file_area_methods.h"
 #include "protocols/dav/files/file_area_target.h"
 #include "protocols/dav/files/file_items.h"
-#include "protocols/dav/framework/client_names.h"
 #include "store/folders/folder_directories.h"
 #include "store/items/one_shot.h"
 

@@ -3,7 +3,6 @@
 #include "formats/mime/header_files.h"
 #include "foundation/printf.h"
 #include "foundation/strings.h"
-#include "platform/file_system.h"
 #include "protocols/dav/files/file_items.h"
 #include "protocols/dav/files/file_sender.h"
 

@@ -2,7 +2,6 @@
 #include "foundation/xml_document.h"
 #include "http/logs/activity_log.h"
 #include "http/logs/w3c_log.h"
-#include "http/plain_answers.h"
 #include "protocols/dav/files/file_area_methods.h"
 #include "protocols/dav/files/file_area_target.h"
 #include "protocols/dav/files/file_items.h"

@@ -1,7 +1,6 @@
 // PUT of a file: the new version is written beside the old one and renamed over it, so that a failed upload leaves
 // the file as it was.
 #include "foundation/debug_log.h"
-#include "foundation/files.h"
 #include "foundation/item_ids.h"
 #include "http/logs/activity_log.h"
 #include "http/logs/w3c_log.h"

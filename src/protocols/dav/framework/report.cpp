@@ -4,7 +4,6 @@
 
 #include "foundation/debug_log.h"
 #include "foundation/strings.h"
-#include "http/url_scheme.h"
 #include "platform/process.h"
 #include "protocols/dav/caldav/caldav_methods.h"
 #include "protocols/dav/framework/dav_dump.h"

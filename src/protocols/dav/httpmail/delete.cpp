@@ -1,5 +1,4 @@
 // DELETE of one message, or of a folder with its messages.
-#include "foundation/files.h"
 #include "http/logs/activity_log.h"
 #include "http/logs/w3c_log.h"
 #include "http/plain_answers.h"

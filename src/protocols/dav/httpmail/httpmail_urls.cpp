@@ -84,10 +84,10 @@ std::string GetHTTPMailVirtualDir() {
   return directory.Text;
 }
 
-void SetHTTPMailVirtualDir(std::string_view text) {
-  VirtualDirectory& directory = TheVirtualDirectory();
-  const std::scoped_lock lock(directory.Mutex);
-  directory.Text = text;
+void SetHTTPMailVirtualDir(std::string_view directory) {
+  VirtualDirectory& shared = TheVirtualDirectory();
+  const std::scoped_lock lock(shared.Mutex);
+  shared.Text = directory;
 }
 
 int GetExpectedFolderSlashPos() { return folder_position; }

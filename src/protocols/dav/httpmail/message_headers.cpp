@@ -11,7 +11,6 @@
 #include "platform/ascii.h"
 #include "platform/clock.h"
 #include "platform/file.h"
-#include "platform/file_system.h"
 #include "platform/paths.h"
 #include "store/folders/flag_files.h"
 

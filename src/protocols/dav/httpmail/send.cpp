@@ -13,7 +13,6 @@
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "protocols/dav/framework/methods.h"
-#include "protocols/dav/httpmail/httpmail_urls.h"
 #include "protocols/dav/httpmail/post_answers.h"
 #include "providers/address_map.h"
 #include "store/folders/flag_files.h"

@@ -55,7 +55,7 @@ class StreamedIndexParser {
   void StartRoot(const StreamedTag& tag, std::string_view attributes);
   void EndRoot(const StreamedTag& tag);
   bool ElementTagIsInPlace();
-  void StartElement(const StreamedTag& tag, std::string_view attributes);
+  void StartElement(const StreamedTag& tag, std::string_view attribute_text);
   void EndElement(const StreamedTag& tag);
   bool PropertyTagIsInPlace(const StreamedTag& tag);
   void StartProperty(const StreamedTag& tag, std::string_view name);
