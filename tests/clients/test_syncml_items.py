@@ -122,6 +122,15 @@ def test_an_item_in_chunks_is_put_together_by_its_client_id(host):
     ended = short.send(sync(*CARD, item("Add", "7", parts[1] + parts[2])))
     assert item_codes(ended, "Add") == [("7", "424")] and len(stored(host)) == 2
 
+    # The last chunk may share its command with whole items, which are stored too.
+    shared = opened(host, "IMEI:G")
+    shared.send(sync(*CARD, item("Add", "8", parts[0], more=True, size=size)), final=False)
+    tail = item("Add", "8", parts[1] + parts[2])
+    extra = item("Add", "6", vcard("Extra"))
+    together = tail.replace("</Add>", extra[extra.index("<Item>"):extra.index("</Add>")] + "</Add>")
+    assert item_codes(shared.send(sync(*CARD, together)), "Add") == [("8", "201"), ("6", "201")]
+    assert sorted(field(text, "FN") for text in stored(host)) == ["Extra", "Long", "Long", "Other"]
+
 
 def test_a_refresh_from_the_client_replaces_the_store_once(host):
     device = opened(host, "IMEI:E")
