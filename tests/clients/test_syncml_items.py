@@ -284,3 +284,24 @@ def test_a_sync_in_wbxml_carries_every_character(host):
     xml_device.send(alert(201, *CARD, next_anchor="1"))
     (sent,) = server_items(xml_device.send(sync(*CARD)))
     assert sent[0] == "Add" and field(sent[2], "NOTE") == note and field(sent[2], "FN") == "Zoë"
+
+
+def test_an_item_sent_in_chunks_goes_on_after_a_message_with_no_room(host):
+    note = "".join(f"line {n} é " for n in range(600))
+    opened(host, "IMEI:L1").send(sync(*CARD, item("Add", "1", vcard("Long", note=note))))
+    device = Device(host, "IMEI:L2").session()
+    device.send(alert(201, *CARD, next_anchor="1"), max_msg_size=2000)
+    reply = device.send(sync(*CARD), max_msg_size=2000, final=True)
+    more = "<Alert><CmdID>{cmd}</CmdID><Data>222</Data><Item><Target><LocURI>x</LocURI></Target></Item></Alert>"
+    chunks, sizes = [], []
+    for message in range(40):
+        for command in reply.root.findall("SyncBody/Sync/Add"):
+            chunks.append(command.findtext("Item/Data") or "")
+            sizes += [size.text for size in command.iter("Size")]
+        if reply.final:
+            break
+        # The statuses of a message that asks for much leave no room for the item; the next one goes on with it.
+        reply = device.send(*[more] * (30 if message == 1 else 1), max_msg_size=2000)
+    assert reply.final and len(chunks) > 3 and len(sizes) == 1
+    whole = "".join(chunks)
+    assert whole.count("BEGIN:VCARD") == 1 and whole.rstrip().endswith("END:VCARD")
