@@ -252,6 +252,18 @@ def test_a_calendar_that_carries_tasks_takes_and_gives_both(host):
     assert messages > 2 and reply.final
     assert sorted(uri[-4:] for uri in sent) == [".CAL", ".TSK", ".TSK", ".TSK", ".TSK"]
 
+    # The device maps events and tasks in one Map, and its deletes then find both kinds.
+    pairs = "".join(f"<MapItem><Target><LocURI>{uri}</LocURI></Target><Source><LocURI>c{n}</LocURI></Source></MapItem>"
+                    for n, uri in enumerate(sent))
+    mapped = device.send(f"<Map><CmdID>{{cmd}}</CmdID><Target><LocURI>cal</LocURI></Target><Source><LocURI>"
+                         f"./calendar</LocURI></Source>{pairs}</Map>", max_msg_size=2500)
+    assert mapped.codes("Map") == ["200"]
+    again = Device(host, "IMEI:T2").session()
+    again.send(alert(200, *calendar, last="1", next_anchor="2"), max_msg_size=2500)
+    deleted = again.send(sync(*calendar, delete("c0") + delete("c1")), max_msg_size=2500)
+    assert item_codes(deleted, "Delete") == [("c0", "200"), ("c1", "200")]
+    assert len(stored_ids(host, "Tasks", ".TSK")) + len(stored_ids(host, "Calendar", ".CAL")) == 4
+
 
 def test_a_slow_sync_sends_all_that_the_client_does_not_name(host):
     device = opened(host, "IMEI:W")

@@ -30,10 +30,10 @@ std::vector<MapEntry> MapEntries(XmlNode map) {
 
 bool HasSuffix(std::string_view id, std::string_view suffix) { return ToUpper(id).ends_with(suffix); }
 
-void Record(FOLDERITEMLISTTYPE& list, const MapEntry& entry) {
-  if (!list.Update(entry.ServerID, entry.ClientID, 0)) {
-    DebugLog("TQ-WXXXX: Map names an item that the save set does not hold: %s\n", entry.ServerID);
-  }
+bool Record(FOLDERITEMLISTTYPE& list, const MapEntry& entry) {
+  if (list.Update(entry.ServerID, entry.ClientID, 0)) return true;
+  DebugLog("TQ-WXXXX: Map names an item that the save set does not hold: %s\n", entry.ServerID);
+  return false;
 }
 
 void SaveList(FOLDERITEMLISTTYPE& list, const DeviceIdentity& device, std::string_view folder) {
@@ -58,19 +58,23 @@ void RecordMap(const CLIENTSESSION& session, XmlNode map) {
       message_class == SyncMessageClass::Calendar &&
       std::ranges::any_of(entries, [](const MapEntry& entry) { return HasSuffix(entry.ServerID, ".TSK"); });
 
-  FOLDERITEMLISTTYPE list(SyncMLServer_GetSaveSetRoot());
+  if (entries.empty()) return;
+  // Each folder's save set is read once, and written once when it took one of its own entries.
+  const auto record_folder = [&](std::string_view item_folder, auto&& belongs) {
+    FOLDERITEMLISTTYPE list(SyncMLServer_GetSaveSetRoot());
+    list.LoadFromSaveSet(device, item_folder);
+    bool recorded = false;
+    for (const MapEntry& entry : entries) {
+      if (belongs(entry) && Record(list, entry)) recorded = true;
+    }
+    if (recorded) SaveList(list, device, item_folder);
+  };
   if (!mixed) {
-    list.LoadFromSaveSet(device, folder);
-    for (const MapEntry& entry : entries) Record(list, entry);
-    if (!entries.empty()) SaveList(list, device, folder);
+    record_folder(folder, [](const MapEntry&) { return true; });
     return;
   }
-  for (const MapEntry& entry : entries) {
-    const std::string_view item_folder = HasSuffix(entry.ServerID, ".TSK") ? "/Tasks" : "/Calendar";
-    list.LoadFromSaveSet(device, item_folder);
-    Record(list, entry);
-    SaveList(list, device, item_folder);
-  }
+  record_folder("/Tasks", [](const MapEntry& entry) { return HasSuffix(entry.ServerID, ".TSK"); });
+  record_folder("/Calendar", [](const MapEntry& entry) { return !HasSuffix(entry.ServerID, ".TSK"); });
 }
 
 }  // namespace
