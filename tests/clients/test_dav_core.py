@@ -159,6 +159,18 @@ def test_groupdav_finds_every_collection_at_the_root(dav):
     assert "{urn:ietf:params:xml:ns:carddav}addressbook" in resource_types(contacts)
 
 
+def test_groupdav_names_each_collections_kind_and_is_off_by_default(dav):
+    body = ('<propfind xmlns="DAV:" xmlns:G="http://groupdav.org/"><prop><resourcetype/><G:component-set/></prop>'
+            "</propfind>")
+    assert not [href for href, _ in responses(propfind(dav, "/", "1", body=body)) if href.startswith("/dav/")]
+    dav.configure(service={"GroupDAV Status": 1})
+    dav.restart()
+    kinds = {href: properties["{http://groupdav.org/}component-set"].text
+             for href, properties in responses(propfind(dav, "/", "1", body=body))}
+    assert kinds[HOME + "Calendar/"] == "VEVENT" and kinds[HOME + "Tasks/"] == "VTODO"
+    assert kinds["/dav/addressbooks/user/jo@example.test/Contacts/"] == "VCARD"
+
+
 def test_an_address_book_home_set_lists_its_address_books(dav):
     books = "/dav/addressbooks/user/jo@example.test/"
     body = '<propfind xmlns="DAV:"><prop><resourcetype/><displayname/></prop></propfind>'

@@ -6,6 +6,7 @@ import pytest
 
 from activesync import Collection, Device, sync, sync_until_done
 from host import JO, Host
+from test_sudden_death import FOLDERS, listing
 
 MAIL = "From: al@example.test\r\nTo: jo@example.test\r\nSubject: {subject}\r\n\r\n{subject}\r\n"
 CONTACT = "<Contacts:FileAs>{name}</Contacts:FileAs><Contacts:FirstName>{name}</Contacts:FirstName>"
@@ -63,6 +64,14 @@ def test_on_a_full_disk_writes_fail_and_old_data_stays(tmp_path):
         assert host.request("GET", "/MyFiles/kept.txt").text == "kept\n"
         assert host.request("GET", "/MyFiles/new.txt").status == 404
         assert stored(host) == before
+
+        # A move needs no room: it is done whole, or not at all.
+        [message] = before["Inbox"]
+        trash = {"Destination": f"http://127.0.0.1:{host.port}{FOLDERS}Deleted%20Items/"}
+        moved = host.request("MOVE", f"{FOLDERS}Inbox/{message}", headers=trash).status
+        where = "Deleted Items" if moved == 201 else "Inbox"
+        assert moved == 201 or moved >= 500
+        assert listing(host, where) == {message} and not listing(host, ({"Inbox", "Deleted Items"} - {where}).pop())
 
         filler.unlink()
         contacts.key = key

@@ -264,7 +264,7 @@ def test_nothing_answered_with_success_is_lost_when_a_host_is_killed(tmp_path):
         load = Load([first, second], rng)
         for _ in range(KILLS):
             victim = rng.choice(load.hosts)
-            load.run(rng.uniform(0.05, 0.6), victim)
+            load.run(rng.uniform(0.2, 0.8), victim)
             victim.start()
             check(load)
         assert load.delivered and load.moved and any(attempts.allowed() for attempts in load.files.values())

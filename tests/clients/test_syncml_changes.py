@@ -125,6 +125,27 @@ def test_a_slow_sync_moves_every_kind_and_a_repeat_moves_nothing(host, devices):
     assert not list(one.cards.iterdir())
 
 
+def test_a_slow_sync_in_wbxml_carries_markup_and_non_ascii_text(host, tmp_path):
+    one, two = (Device(host, tmp_path / name, "enableWBXML=1") for name in ("one", "two"))
+    text = "Tom & Jerry <both> ]]> Zoë"
+    (one.cards / "1").write_text(card(f"Zoë {text}", note=text))
+    (one.events / "1").write_text(event("ev-1", text))
+    (one.tasks / "1").write_text(task("task-1", text))
+    moved = one.sync("slow")
+    assert {store: moved[store][1][0] for store in moved} == {"contacts": 1, "calendar": 1, "tasks": 1}
+    dav = f"/dav/addressbooks/user/{JO}/Contacts/", f"/dav/calendars/user/{JO}/"
+    assert [f"NOTE:{text}" in card_text for card_text in over_dav(host, dav[0], CARDDAV_QUERY)] == [True]
+    assert [f"SUMMARY:{text}" in item for item in over_dav(host, dav[1] + "Calendar/", CALDAV_QUERY)] == [True]
+    assert [f"SUMMARY:{text}" in item for item in over_dav(host, dav[1] + "Tasks/", CALDAV_QUERY)] == [True]
+
+    received = two.sync("slow")
+    assert {store: received[store][0][0] for store in received} == {"contacts": 1, "calendar": 1, "tasks": 1}
+    assert values(two.cards, "NOTE") == [text] and values(two.cards, "FN") == [f"Zoë {text}"]
+    assert values(two.events, "SUMMARY") == [text] and values(two.tasks, "SUMMARY") == [text]
+    for device in (one, two):
+        assert device.sync() == {"contacts": NOTHING, "calendar": NOTHING, "tasks": NOTHING}
+
+
 def test_two_devices_with_the_same_item_ids_converge(devices):
     one, two = devices
     for device, name in [(one, "Anna"), (two, "Bert")]:

@@ -122,6 +122,15 @@ def test_an_item_in_chunks_is_put_together_by_its_client_id(host):
     ended = short.send(sync(*CARD, item("Add", "7", parts[1] + parts[2])))
     assert item_codes(ended, "Add") == [("7", "424")] and len(stored(host)) == 2
 
+    # The last chunk may share its command with whole items, which are stored too.
+    shared = opened(host, "IMEI:G")
+    shared.send(sync(*CARD, item("Add", "8", parts[0], more=True, size=size)), final=False)
+    tail = item("Add", "8", parts[1] + parts[2])
+    extra = item("Add", "6", vcard("Extra"))
+    together = tail.replace("</Add>", extra[extra.index("<Item>"):extra.index("</Add>")] + "</Add>")
+    assert item_codes(shared.send(sync(*CARD, together)), "Add") == [("8", "201"), ("6", "201")]
+    assert sorted(field(text, "FN") for text in stored(host)) == ["Extra", "Long", "Long", "Other"]
+
 
 def test_a_refresh_from_the_client_replaces_the_store_once(host):
     device = opened(host, "IMEI:E")
@@ -275,3 +284,24 @@ def test_a_sync_in_wbxml_carries_every_character(host):
     xml_device.send(alert(201, *CARD, next_anchor="1"))
     (sent,) = server_items(xml_device.send(sync(*CARD)))
     assert sent[0] == "Add" and field(sent[2], "NOTE") == note and field(sent[2], "FN") == "Zoë"
+
+
+def test_an_item_sent_in_chunks_goes_on_after_a_message_with_no_room(host):
+    note = "".join(f"line {n} é " for n in range(600))
+    opened(host, "IMEI:L1").send(sync(*CARD, item("Add", "1", vcard("Long", note=note))))
+    device = Device(host, "IMEI:L2").session()
+    device.send(alert(201, *CARD, next_anchor="1"), max_msg_size=2000)
+    reply = device.send(sync(*CARD), max_msg_size=2000, final=True)
+    more = "<Alert><CmdID>{cmd}</CmdID><Data>222</Data><Item><Target><LocURI>x</LocURI></Target></Item></Alert>"
+    chunks, sizes = [], []
+    for message in range(40):
+        for command in reply.root.findall("SyncBody/Sync/Add"):
+            chunks.append(command.findtext("Item/Data") or "")
+            sizes += [size.text for size in command.iter("Size")]
+        if reply.final:
+            break
+        # The statuses of a message that asks for much leave no room for the item; the next one goes on with it.
+        reply = device.send(*[more] * (30 if message == 1 else 1), max_msg_size=2000)
+    assert reply.final and len(chunks) > 3 and len(sizes) == 1
+    whole = "".join(chunks)
+    assert whole.count("BEGIN:VCARD") == 1 and whole.rstrip().endswith("END:VCARD")

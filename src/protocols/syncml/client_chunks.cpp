@@ -71,6 +71,12 @@ ChunkMerge MergeChunkData(CLIENTSESSION& session, XmlNode command, std::optional
   if (XmlNode cmd_id = buffered->Root().Child("CmdID")) cmd_id.SetText(ChildString(command, "CmdID"));
   if (last) {
     if (XmlNode more = held.Child("MoreData")) more.Remove();
+    // Whole items that follow the last chunk in its command are processed with it.
+    bool following = false;
+    for (const XmlNode item : command.Children("Item")) {
+      if (following) buffered->Root().AppendCopy(item);
+      following = true;
+    }
   }
   session.ChunkBuffer = buffered->Xml();
   merged = std::move(buffered);

@@ -254,8 +254,9 @@ bool CalculateItemFragmentation(SyncChangeType type, const FOLDERSYNCITEMTYPE& i
   const auto len = static_cast<std::int64_t>(length);
   const std::int64_t max = response.MaxMsgSize - kMessageFrameAllowance;
   const std::int64_t used = response.UsedBytes;
+  // An item that is part sent keeps its place for the next message.
   const auto no_room = [&response] {
-    response.ChunkOffset = response.ChunkSize = 0;
+    if (!response.MessageFull) response.ChunkOffset = response.ChunkSize = 0;
     response.MessageFull = true;
     return false;
   };

@@ -92,14 +92,6 @@ std::optional<IndexItem> SORTEDSTOREINDEXTYPE::SelectLastNode() const {
 
 IndexItemList SORTEDSTOREINDEXTYPE::SelectAll() const { return ItemsBetween(0, table_->CompactRows().RowCount()); }
 
-std::vector<std::string> SORTEDSTOREINDEXTYPE::SelectAllIds() const {
-  const std::vector<RowSlot>& slots = table_->CompactRows().Slots();
-  std::vector<std::string> ids;
-  ids.reserve(slots.size());
-  for (const RowSlot& slot : slots) ids.emplace_back(slot.Row->Id());
-  return ids;
-}
-
 IndexItemList SORTEDSTOREINDEXTYPE::SelectNodeRangeByMessageUID(int32_t lower, int32_t upper) const {
   const IndexTable& table = table_->CompactRows();
   const size_t rows = table.RowCount();

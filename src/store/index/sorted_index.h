@@ -103,9 +103,6 @@ class SORTEDSTOREINDEXTYPE {
 
   IndexItemList SelectAll() const;
 
-  /// The IDs of the same rows, in the same order.
-  std::vector<std::string> SelectAllIds() const;
-
   /// The rows from UID `lower` to `upper`. When `upper` is open and every UID is below `lower`,
   /// the last row, as IMAP asks.
   IndexItemList SelectNodeRangeByMessageUID(int32_t lower, int32_t upper) const;

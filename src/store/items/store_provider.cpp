@@ -77,16 +77,17 @@ bool StoreFolder::SelectItemByField(std::string_view field, std::string_view val
 }
 
 bool StoreFolder::FindFirstItem() {
-  walk_ = index_.SortedIndex.SelectAllIds();
+  walk_ = index_.SortedIndex.SelectAll();
   std::ranges::reverse(walk_);
   return FindNextItem();
 }
 
 bool StoreFolder::FindNextItem() {
   while (!walk_.empty()) {
-    const bool found = SelectItem(walk_.back());
+    // An item follows its row as SelectItem would find it, and selects nothing once the row is gone.
+    IndexItem next = std::move(walk_.back());
     walk_.pop_back();
-    if (found) return true;
+    if (MakeCurrent(std::move(next))) return true;
   }
   return MakeCurrent(std::nullopt);
 }

@@ -122,7 +122,7 @@ class StoreFolder {
 
   STOREINDEXTYPE index_;
   IndexItem current_;
-  std::vector<std::string> walk_;  // the ids still to come, last first
+  IndexItemList walk_;  // the items still to come, last first
   std::map<std::string, Edit> edits_;
   IdSet open_edits_;  // those not yet written to their files
   IdSet deleted_;     // gone from the disk, still in the saved index

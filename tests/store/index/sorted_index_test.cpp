@@ -78,7 +78,7 @@ TEST(IndexItem, FindsEachPropertyAsOthersComeAndGo) {
   EXPECT_FALSE(index.HasMessageID("a-longer-id"));
   ASSERT_TRUE(index.SelectNodeByMessageID("c"));
   EXPECT_EQ(index.SelectNodeByMessageID("c")->GetPropertyAsString("HA"), "in the index");
-  EXPECT_EQ(index.SelectAllIds(), std::vector<std::string>{"c"});
+  EXPECT_THAT(UidsOf(index.SelectAll()), ElementsAre(1));
   expect_all("c");
 }
 
