@@ -7,6 +7,7 @@
 #include "foundation/strings.h"
 #include "protocols/activesync/activesync_settings.h"
 #include "protocols/activesync/collections/client_changes.h"
+#include "protocols/activesync/collections/collection_processor.h"
 #include "protocols/activesync/collections/collection_sync_data.h"
 #include "protocols/activesync/collections/collection_work.h"
 #include "protocols/activesync/device/device_cache.h"
@@ -18,94 +19,7 @@ namespace {
 
 constexpr std::string_view kOutlook = "WindowsOutlook15";
 
-// How the request's key relates to what the device was last told.
-struct KeyDecision {
-  bool Accepted = false;
-  bool Resend = false;       ///< the device asks again for the answer before the last
-  bool RepeatsLast = false;  ///< it repeats its last request, whose answer is remembered
-  bool StartsOver = false;   ///< its last answer is lost, and it is given all anew
-};
-
-class CollectionProcessor {
- public:
-  CollectionProcessor(AS_Writer& collections, CollectionSyncData& collection, const CollectionContext& context)
-      : collections_(collections),
-        data_(collection),
-        context_(context),
-        state_(*collection.State),
-        request_(collection.State->Request()),
-        key_(request_.SyncKey),
-        dump_(context.Response.Request.Debug) {}
-
-  CollectionResult Run();
-
- private:
-  SyncCollection& State() { return state_; }
-  CollectionWork& Work() const { return *data_.Work; }
-  const DeviceIdentity& Device() const { return context_.Response.Request.Identity; }
-  bool IsFull() const { return key_ == kFullContentSyncKey || decision_.StartsOver; }
-
-  KeyDecision Decide();
-  void StartOver();
-  int Window() const;
-  XmlNode FindElement() const;
-  bool IsNamed() const { return static_cast<bool>(FindElement()); }
-  void LogRefusedKey() const;
-
-  void ProcessAccepted();
-  void NoteIndexUnused() const;
-  bool PrepareChanges();
-  void ComputeLists();
-  void ApplyClientCommands(XmlNode commands);
-  void SendServerChanges();
-  bool StoreMovedPast(std::string_view stamp) const;
-
-  void WriteElement();
-  void ChooseNewKey();
-  void NoteMissingFolder();
-  CollectionResult Result();
-
-  AS_Writer& collections_;
-  CollectionSyncData& data_;
-  const CollectionContext& context_;
-  SyncCollection& state_;
-  const CollectionRequest request_;
-  std::string key_;
-  HTTP_Debug& dump_;
-
-  std::string last_returned_;
-  KeyDecision decision_;
-  int window_ = 0;
-  bool changes_needed_ = false;
-  bool lists_sent_ = false;
-  AS_Writer responses_;
-  bool has_responses_ = false;
-  AS_Writer server_;
-  ServerChangesResult server_result_ = ServerChangesResult::NoneVisited;
-};
-
-KeyDecision CollectionProcessor::Decide() {
-  if (context_.Timing == SyncTiming::Deferred) return {.Accepted = true};
-  if (last_returned_.empty()) return {.Accepted = IsEmptySyncKey(key_) || key_ == kFullContentSyncKey};
-
-  const PreviousAnswer& previous = data_.Previous;
-  KeyDecision decision;
-  decision.Resend = PermitPreviousSyncKey() > 0 && !previous.PreviousReturnedSyncKey.empty() &&
-                    key_ == previous.PreviousReturnedSyncKey;
-  decision.Accepted = decision.Resend || IsEmptySyncKey(key_) || key_ == kFullContentSyncKey || key_ == last_returned_;
-  const std::string last_client = State().getLastClientSyncKey();
-  if (!decision.Accepted && !last_client.empty() && key_ == last_client) {
-    if (!previous.PreviousReturnedChanges) {
-      DebugLog("Previous sync key detected. No previous response to send, resyncing collection.");
-      decision.Accepted = decision.StartsOver = TreatRepeatSyncAsNewSync();
-    } else {
-      DebugLog("Previous sync key detected. Resending previous response.");
-      decision.Accepted = decision.RepeatsLast = true;
-    }
-  }
-  State().setLastClientSyncKey(key_);
-  return decision;
-}
+}  // namespace
 
 // The device holds nothing of the folder from now on.
 void CollectionProcessor::StartOver() {
@@ -125,15 +39,6 @@ XmlNode CollectionProcessor::FindElement() const {
     if (collection.ChildText("CollectionId").value_or("") == data_.CollectionId) return collection;
   }
   return {};
-}
-
-void CollectionProcessor::LogRefusedKey() const {
-  std::string text = Printf("Client sent old sync key for folder %s. Client(Request)=%s, Server(LastResponse)=%s",
-                            data_.CollectionId, key_, last_returned_);
-  if (!data_.Previous.PreviousReturnedSyncKey.empty()) {
-    text += Printf(", Server(PreviousResponseSyncKey)=%s", data_.Previous.PreviousReturnedSyncKey);
-  }
-  DebugLog("%s. Communication error may have occurred when sending last sync response.\n", text);
 }
 
 CollectionResult CollectionProcessor::Run() {
@@ -316,31 +221,6 @@ bool CollectionProcessor::StoreMovedPast(std::string_view stamp) const {
          SYNC_Engine::IsIndexDirty(folder.Postoffice, folder.Mailbox, folder.Folder, SyncObject::Items);
 }
 
-void CollectionProcessor::ChooseNewKey() {
-  if (decision_.Resend) {
-    data_.NewSyncKey = last_returned_;
-    if (PermitPreviousSyncKey() <= 1) {
-      data_.Previous = {};
-      data_.SavePrevious = true;
-    }
-    return;
-  }
-  if (server_result_ == ServerChangesResult::MoreAvailable && request_.ClientWindowSize != kUnlimitedWindowSize) {
-    data_.NewSyncKey = GenerateResumeSyncKey(key_);
-  }
-  if (!request_.GetChanges) data_.NewSyncKey = key_;
-
-  // A key that repeats one answered before would make the two answers one. Within one stamp the counter only rises.
-  const std::string_view base = GetBaseSyncKey(data_.NewSyncKey);
-  const bool same_stamp =
-      !IsResumingSyncKey(data_.NewSyncKey) && !base.empty() && base == GetBaseSyncKey(last_returned_);
-  if (data_.NewSyncKey != last_returned_ && !same_stamp) {
-    data_.Reported = true;
-  } else if (PermitPreviousSyncKey() > 0) {
-    data_.NewSyncKey = MakeSyncKeyUnique(same_stamp ? last_returned_ : data_.NewSyncKey);
-  }
-}
-
 // The folder stays in the device's saved folder list: that is how the next FolderSync finds it gone, now that looking
 // for it has flagged its parent.
 void CollectionProcessor::NoteMissingFolder() {
@@ -393,8 +273,6 @@ CollectionResult CollectionProcessor::Result() {
   }
   return CollectionResult::NoNews;
 }
-
-}  // namespace
 
 CollectionResult Cmd_Sync_ProcessCollection(AS_Writer& collections, CollectionSyncData& collection,
                                             const CollectionContext& context) {
