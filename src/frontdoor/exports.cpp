@@ -10,7 +10,9 @@
 #include "frontdoor/request_trace.h"
 #include "ombrelin/ombrelin.h"
 #include "platform/process.h"
+#include "protocols/activesync/activesync_settings.h"
 #include "protocols/activesync/push/event_response.h"
+#include "protocols/activesync/push/ping_manager.h"
 
 namespace {
 
@@ -95,4 +97,20 @@ int32_t DeregisterSubscriber(const char* Mailbox, const char* Postoffice, const 
 
 void DebugMessage(const char* Text) {
   Guarded([&] { ombrelin::DebugMessage(TextOrEmpty(Text)); });
+}
+
+int32_t GlobalPingingThreadFunction() {
+  Guarded([] { ombrelin::PingManager().PingingThread(); });
+  return 1;
+}
+
+int32_t GlobalProcessPingList(int32_t FinaliseAll) {
+  const auto finalise = FinaliseAll != 0 ? ombrelin::Finalise::All : ombrelin::Finalise::No;
+  // Where the host makes the passes, the library starts no thread of its own to make them.
+  const bool passed = Guarded(false, [&] {
+    ombrelin::PingManager().TakeOverPasses();
+    ombrelin::PingManager().ProcessPingList(finalise);
+    return true;
+  });
+  return passed || Guarded(true, ombrelin::IISExceptionMode) ? 1 : 0;
 }

@@ -192,6 +192,16 @@ TEST_F(FrontDoor, ASubscriberIsEnteredInTheMailboxAndTakenOutAgain) {
   EXPECT_EQ(table(), "");
 }
 
+TEST_F(FrontDoor, AHostMayMakeThePassesOverWaitsItself) {
+  ASSERT_EQ(Ombrelin_Init(nullptr), 1);
+  EXPECT_EQ(GlobalProcessPingList(0), 1);
+  EXPECT_EQ(GlobalProcessPingList(1), 1);
+  // A lent thread makes passes until the library stops.
+  std::thread lent([] { EXPECT_EQ(GlobalPingingThreadFunction(), 1); });
+  EXPECT_EQ(Ombrelin_Uninit(), 1);
+  lent.join();
+}
+
 TEST_F(FrontDoor, AnUnknownEventLeavesTheOutputsAlone) {
   char* response = nullptr;
   uint32_t length = 7;
