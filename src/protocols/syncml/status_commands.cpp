@@ -44,7 +44,7 @@ std::string_view StatusMeaning(std::string_view command, std::string_view code) 
 }
 
 /// The id of what a status answers: the target for a replace or delete when it has one, else the source.
-std::string AnsweredId(std::string_view command, std::string target, std::string source) {
+std::string AnsweredId(std::string_view command, const std::string& target, const std::string& source) {
   const bool by_target = command == "REPLACE" || command == "DELETE";
   if (by_target && !target.empty()) return target;
   return source.empty() ? "[ID not specified]" : source;
