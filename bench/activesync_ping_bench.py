@@ -1,0 +1,109 @@
+"""Parked Pings through the host: many devices wait on their Inboxes at once. Reports the host's memory and threads
+while they wait, and how long after a delivery each waiting device of that mailbox is answered. PING_BENCH_DEVICES
+sets the number of devices (10,000), spread over PING_BENCH_MAILBOXES mailboxes (100)."""
+import os
+import selectors
+import socket
+import time
+
+from activesync import URL, WBXML, encode
+from host import Host, basic
+
+LOGS_OFF = {"Debug Enabled": 0, "Activity Log Enabled": 0, "W3C Logging Enabled": 0}
+DEVICES = int(os.environ.get("PING_BENCH_DEVICES", "10000"))
+MAILBOXES = int(os.environ.get("PING_BENCH_MAILBOXES", "100"))
+MAIL = "From: al@example.test\r\nTo: {to}\r\nSubject: News {n}\r\nMessage-ID: <{n}@example.test>\r\n\r\nText\r\n"
+
+
+def address(mailbox):
+    return f"p{mailbox}@example.test"
+
+
+def request(user, device, command, body):
+    query = f"User={user}&DeviceId={device}&DeviceType=T&Cmd={command}"
+    head = (f"POST {URL}?{query} HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: {basic(user)}\r\n"
+            f"Content-Type: {WBXML}\r\nMS-ASProtocolVersion: 14.0\r\nContent-Length: {len(body)}\r\n\r\n")
+    return head.encode() + body
+
+
+def exchange(port, data):
+    """One request on a connection of its own; the answer's status line."""
+    with socket.create_connection(("127.0.0.1", port)) as connection:
+        connection.sendall(data)
+        answer = b""
+        while b"\r\n\r\n" not in answer:
+            chunk = connection.recv(65536)
+            assert chunk, data[:200]
+            answer += chunk
+        return answer.split(b"\r\n", 1)[0]
+
+
+def process_status(pid):
+    fields = dict(line.split(":", 1) for line in open(f"/proc/{pid}/status"))
+    return int(fields["VmRSS"].split()[0]) // 1024, int(fields["Threads"])
+
+
+def main():
+    import tempfile
+
+    devices = [(address(n % MAILBOXES), f"D{n}") for n in range(DEVICES)]
+    folder_sync = encode("FolderSync", "<SyncKey>0</SyncKey>")
+    first_sync, second_sync = (
+        encode("Sync", f"<Collections><Collection><SyncKey>{key}</SyncKey><CollectionId>Inbox</CollectionId>"
+                       "</Collection></Collections>") for key in ("0", "01"))
+    ping = encode("Ping", "<HeartbeatInterval>900</HeartbeatInterval>"
+                          "<Folders><Folder><Id>Inbox</Id><Class>Email</Class></Folder></Folders>")
+    with tempfile.TemporaryDirectory() as folder, \
+            Host(folder, mailboxes=[address(n) for n in range(MAILBOXES)], service=LOGS_OFF) as host:
+        for user, device in devices:
+            # As a phone starts: the folders, then the Inbox's first sync, which is empty.
+            for command, body in [("FolderSync", folder_sync), ("Sync", first_sync), ("Sync", second_sync)]:
+                assert b" 200 " in exchange(host.port, request(user, device, command, body))
+        pid = host.process.pid
+        rss_before, threads_before = process_status(pid)
+
+        selector = selectors.DefaultSelector()
+        waiting = {}
+        answered = {}
+
+        def park(user, device):
+            connection = socket.create_connection(("127.0.0.1", host.port))
+            connection.sendall(request(user, device, "Ping", ping))
+            connection.setblocking(False)
+            selector.register(connection, selectors.EVENT_READ, user)
+            waiting[connection] = (user, device)
+
+        def collect(seconds):
+            end = time.monotonic() + seconds
+            while time.monotonic() < end:
+                for key, _ in selector.select(max(0.0, end - time.monotonic())):
+                    if key.fileobj.recv(65536):
+                        answered.setdefault(key.fileobj, time.monotonic())
+                    selector.unregister(key.fileobj)
+
+        for user, device in devices:
+            park(user, device)
+        collect(12)  # two passes: every Ping has been taken in
+        rss, threads = process_status(pid)
+        early = len(answered)
+        print(f"{f'{DEVICES} Pings waiting':50}{rss:10} MB resident ({rss_before} before), {threads} threads "
+              f"({threads_before} before), {early} answered early")
+
+        latencies = []
+        for mailbox in range(min(5, MAILBOXES)):
+            delivered = time.monotonic()
+            host.deliver(MAIL.format(to=address(mailbox), n=mailbox), address(mailbox))
+            collect(12)
+            latencies += [answered[c] - delivered for c, user in waiting.items() if user[0] == address(mailbox) and c in answered]
+            others = sum(1 for c, user in waiting.items() if user[0] != address(mailbox) and c in answered)
+            assert others <= early + mailbox * (DEVICES // MAILBOXES), "a Ping was answered without a change"
+        per_mailbox = DEVICES // MAILBOXES
+        print(f"{f'answers after a delivery, {per_mailbox} devices each':50}"
+              f"{len(latencies):10} of {min(5, MAILBOXES) * per_mailbox}, slowest {max(latencies):.1f} s, "
+              f"median {sorted(latencies)[len(latencies) // 2]:.1f} s")
+        for connection in waiting:
+            connection.close()
+
+
+if __name__ == "__main__":
+    main()
