@@ -1,11 +1,13 @@
 """The host's memory over a long run of mixed requests: OPTIONS, a PROPFIND of a calendar, a GET, a multiget and a PUT
 of its events, and an ActiveSync Sync without news. Prints the resident size at each tenth of the run; it should stay
-flat once the caches are warm. MEMORY_BENCH_REQUESTS sets the length of the run (100,000)."""
+flat once the caches are warm. MEMORY_BENCH_REQUESTS sets the length of the run (100,000), MEMORY_BENCH_THREADS how many
+clients send at once (1; only the first of them syncs, as one device does)."""
 import contextlib
 import http.client
 import itertools
 import os
 import tempfile
+import threading
 
 from activesync import Collection, Device, encode, sync, sync_body
 from caldav_bench import CALENDAR, calendar, event, multiget
@@ -13,6 +15,7 @@ from host import JO, Host, basic
 
 LOGS_OFF = {"Debug Enabled": 0, "Activity Log Enabled": 0, "W3C Logging Enabled": 0}
 REQUESTS = int(os.environ.get("MEMORY_BENCH_REQUESTS", "100000"))
+THREADS = int(os.environ.get("MEMORY_BENCH_THREADS", "1"))
 DAV = {"Authorization": basic(JO), "Content-Type": "text/xml", "Depth": "1"}
 
 
@@ -44,14 +47,28 @@ def main():
             lambda: send("GET", CALENDAR + "bench-7.ics"),
             lambda: send("REPORT", CALENDAR, multiget(range(100, 110))),
             lambda: send("PUT", CALENDAR + "bench-8.ics", calendar([event(8)]), {"Content-Type": "text/calendar"}),
-            lambda: device.send("Sync", quiet_sync),
         ]
         pid = host.process.pid
         sizes = [resident_mb(pid)]
-        for number, request in zip(range(1, REQUESTS + 1), itertools.cycle(requests)):
-            request()
-            if number % (REQUESTS // 10) == 0:
-                sizes.append(resident_mb(pid))
+        sent = itertools.count(1)
+        lock = threading.Lock()
+
+        def client(first):
+            mine = requests + [lambda: device.send("Sync", quiet_sync)] if first else requests
+            for request in itertools.cycle(mine):
+                with lock:
+                    number = next(sent)
+                if number > REQUESTS:
+                    return
+                request()
+                if number % (REQUESTS // 10) == 0:
+                    sizes.append(resident_mb(pid))
+
+        clients = [threading.Thread(target=client, args=(n == 0,)) for n in range(THREADS)]
+        for thread in clients:
+            thread.start()
+        for thread in clients:
+            thread.join()
         print(f"{f'{REQUESTS} mixed requests, resident MB at each tenth':50}" + " ".join(f"{s:.0f}" for s in sizes))
 
 
