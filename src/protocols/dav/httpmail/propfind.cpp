@@ -13,7 +13,6 @@ namespace {
 
 constexpr std::string_view kMailHeaderSchema = "urn:schemas:mailheader:";
 constexpr std::string_view kHttpMailSchema = "urn:schemas:httpmail:";
-constexpr std::string_view kHotmailSchema = "http://schemas.microsoft.com/hotmail/";
 
 bool Declares(const XmlNode& element, std::string_view namespace_uri) {
   for (const auto& [name, value] : element.Attributes()) {
@@ -32,7 +31,7 @@ PropfindKind HTTPMsgPROPFIND_ENUM(const XmlDocument& body) {
   if (Declares(propfind, kMailHeaderSchema)) {
     return prop.Child("D:displayname") ? PropfindKind::MessageListOL2002 : PropfindKind::MessageList;
   }
-  if (Declares(propfind, kHotmailSchema)) return PropfindKind::SpecialFolders;
+  if (Declares(propfind, kMailAccountSchema)) return PropfindKind::SpecialFolders;
   if (Declares(propfind, kHttpMailSchema)) return PropfindKind::FolderList;
   return PropfindKind::General;
 }

@@ -2,12 +2,17 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "foundation/xml_document.h"
 #include "http/request_record.h"
 #include "http/response.h"
 
 namespace ombrelin {
+
+/// The namespace of a mail account's special folders: a propfind that declares it asks for them, and their answer
+/// declares it as "h".
+inline constexpr std::string_view kMailAccountSchema = "http://schemas.microsoft.com/hotmail/";
 
 /// The numbers are those of the request kinds that clients have always been told apart by.
 enum class PropfindKind { General = 0, SpecialFolders = 1, FolderList = 2, MessageList = 3, MessageListOL2002 = 4 };

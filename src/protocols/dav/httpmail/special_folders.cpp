@@ -9,8 +9,6 @@
 namespace ombrelin {
 namespace {
 
-constexpr std::string_view kHotmailNamespace = "http://schemas.microsoft.com/hotmail/";
-
 /// What each property is answered with: a folder's URL below the user's, or a fixed element.
 struct SpecialFolderProperty {
   std::string_view Requested;
@@ -53,7 +51,7 @@ HttpResponse HTTPMsgPROPFIND_QUERYSUBFOLDERS(const MESSAGECOMMANDPACK& command, 
         .Attribute("xmlns:m", "urn:schemas:mailheader:")
         .Attribute("xmlns:hm", "urn:schemas:httpmail:")
         .Attribute("xmlns:c", "urn:schemas:contacts:")
-        .Attribute("xmlns:h", kHotmailNamespace);
+        .Attribute("xmlns:h", kMailAccountSchema);
     xml.Markup("\r\n");
     const auto response = xml.Nest("D:response");
     xml.Element("D:href", Concat("http://", command.HostName, GetHTTPMailVirtualDir())).Markup("\r\n");
