@@ -312,21 +312,29 @@ void AppendNextMessageAlert(ClientSync& sync) {
 }
 
 /// One chunk that is not the last: buffered, and answered with 213.
+/// Joins the command's item to the chunks buffered before it. Nothing, with the failure answered, when the item grew
+/// too large or its size was wrong.
+std::optional<ChunkMerge> MergeBuffered(ClientSync& sync, const CommandKind& kind, XmlNode command, bool status_wanted,
+                                        std::string_view cmd_id, std::optional<XmlDocument>& merged) {
+  CLIENTSESSION& session = sync.Session;
+  const ChunkMerge outcome =
+      session.ChunkBufferActive ? MergeChunkData(session, command, merged) : ChunkMerge::OtherItem;
+  if (outcome != ChunkMerge::TooLarge && outcome != ChunkMerge::SizeMismatch) return outcome;
+  if (status_wanted)
+    AppendItemStatus(sync, kind.Name, cmd_id, GetSourceURI(command.Child("Item")), ChunkFailureStatus(outcome));
+  session.ClientChunkPending = false;
+  return std::nullopt;
+}
+
 void BufferChunk(ClientSync& sync, const CommandKind& kind, XmlNode command, bool status_wanted,
                  std::string_view cmd_id) {
   CLIENTSESSION& session = sync.Session;
   if (kind.Name == "Replace") DebugMessageByLevel(kProgressLogLevel, "Chunk has more data to follow.\n");
   std::optional<XmlDocument> merged;
-  const ChunkMerge outcome =
-      session.ChunkBufferActive ? MergeChunkData(session, command, merged) : ChunkMerge::OtherItem;
-  if (outcome == ChunkMerge::TooLarge || outcome == ChunkMerge::SizeMismatch) {
-    if (status_wanted)
-      AppendItemStatus(sync, kind.Name, cmd_id, GetSourceURI(command.Child("Item")), ChunkFailureStatus(outcome));
-    session.ClientChunkPending = false;
-    return;
-  }
+  const auto outcome = MergeBuffered(sync, kind, command, status_wanted, cmd_id, merged);
+  if (!outcome) return;
   // The first chunk of an item, or of another item than the one buffered, which the client gave up.
-  if (outcome == ChunkMerge::OtherItem) AddChunkData(session, command);
+  if (*outcome == ChunkMerge::OtherItem) AddChunkData(session, command);
   session.ChunkBufferActive = true;
   if (status_wanted) AppendItemStatus(sync, kind.Name, cmd_id, {}, "213");
   session.ClientChunkPending = true;
@@ -337,14 +345,8 @@ void ProcessWholeItem(ClientSync& sync, const CommandKind& kind, XmlNode command
                       std::string_view cmd_id) {
   CLIENTSESSION& session = sync.Session;
   std::optional<XmlDocument> merged;
-  const ChunkMerge outcome =
-      session.ChunkBufferActive ? MergeChunkData(session, command, merged) : ChunkMerge::OtherItem;
-  if (outcome == ChunkMerge::TooLarge || outcome == ChunkMerge::SizeMismatch) {
-    if (status_wanted)
-      AppendItemStatus(sync, kind.Name, cmd_id, GetSourceURI(command.Child("Item")), ChunkFailureStatus(outcome));
-    session.ClientChunkPending = false;
-    return;
-  }
+  const auto outcome = MergeBuffered(sync, kind, command, status_wanted, cmd_id, merged);
+  if (!outcome) return;
   const XmlNode whole = merged ? merged->Root() : command;
   if (kind.Name == kAdd.Name) {
     ProcessSyncAddNode(sync, whole, status_wanted, cmd_id);
