@@ -9,6 +9,8 @@
 #include "foundation/files.h"
 #include "foundation/item_ids.h"
 #include "foundation/printf.h"
+#include "foundation/strings.h"
+#include "platform/process.h"
 #include "providers/address_map.h"
 #include "providers/provider_set.h"
 #include "store/folders/folder_paths.h"
@@ -35,10 +37,15 @@ std::string AsReceived(std::string message, const std::string& address) {
   return PrependHeader(message, "Received", Printf("by %s for <%s>; %s", ComputerName(), address, getTime()));
 }
 
+// The user asked for a delivery; how the providers started is for the system's log.
+void LogStartupLine(std::string_view line) {
+  WriteEventLog(EventType::Information, "ombrelin-admin", 0, TrimRight(line));
+}
+
 }  // namespace
 
 void Deliver(const std::string& address) {
-  LoadProviders();
+  LoadProviders(LogStartupLine);
   LoadNotificationProviderConfiguration();
   const auto owner = GetMailboxDetailsFromEMailAddress(address);
   if (!owner) throw Exception("there is no mailbox for " + address);

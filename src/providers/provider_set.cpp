@@ -22,11 +22,12 @@ CurrentSet& Current() {
 
 }  // namespace
 
-void LoadProviders() {
+void LoadProviders(StartupReport report) {
+  if (!report) report = WriteStandardOutput;
   ProviderSet providers = OpenSqliteProviders();
-  if (!providers.Logins) WriteStandardOutput("Unable to Load Authentication Provider\n");
-  WriteStandardOutput(providers.Postoffices ? "Loaded Postoffice Configuration Provider\n"
-                                            : "Unable to Postoffice Configuration Provider\n");
+  if (!providers.Logins) report("Unable to Load Authentication Provider\n");
+  report(providers.Postoffices ? "Loaded Postoffice Configuration Provider\n"
+                               : "Unable to Postoffice Configuration Provider\n");
   InstallProviders(std::move(providers));
 }
 

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <memory>
+#include <string_view>
 
 namespace ombrelin {
 
@@ -30,9 +31,12 @@ struct ProviderSet {
   std::shared_ptr<AutoResponderProvider> AutoResponders;
 };
 
-/// Opens the account database that the settings name and makes its providers the current ones. Says on standard
-/// output whether the authentication and postoffice providers loaded. Never throws.
-void LoadProviders();
+/// Where `LoadProviders` says how it went: the library's start-up prints it, a command that the user runs logs it.
+using StartupReport = void (*)(std::string_view line);
+
+/// Opens the account database that the settings name and makes its providers the current ones. Tells `report`
+/// whether the authentication and postoffice providers loaded (standard output unless told). Never throws.
+void LoadProviders(StartupReport report = nullptr);
 
 /// Makes other providers the current ones.
 void InstallProviders(ProviderSet providers);

@@ -109,7 +109,8 @@ def test_a_mailbox_that_cannot_be_added_is_one_clear_line(tmp_path, address, pas
 
 def test_delivery_indexes_the_message_without_the_senders_claims(tmp_path):
     host = Host(tmp_path)
-    host.deliver("Subject: Hello\nX-Read: 1\nx-uid: 77\nX-TQ-Class: IPM.Contact\n\nX-Read: stays in a body\n")
+    delivered = host.admin("deliver", JO, input=b"Subject: Hello\nX-Read: 1\nx-uid: 77\nX-TQ-Class: IPM.Contact\n\nX-Read: stays in a body\n")
+    assert (delivered.stdout, delivered.stderr) == (b"", b"")  # the providers' start-up is no news to its user
     inbox = host.mailbox() / "Inbox"
     (message,) = inbox.glob("*.MAI")
     received, rest = message.read_bytes().split(b"\r\n", 1)
