@@ -53,8 +53,10 @@ def main():
                        "</Collection></Collections>") for key in ("0", "01"))
     ping = encode("Ping", "<HeartbeatInterval>900</HeartbeatInterval>"
                           "<Folders><Folder><Id>Inbox</Id><Class>Email</Class></Folder></Folders>")
+    room = str(DEVICES + 100)  # every phone parks a connection, and here all come from one address
+    caps = ["--max-connections", room, "--max-connections-per-address", room]
     with tempfile.TemporaryDirectory() as folder, \
-            Host(folder, mailboxes=[address(n) for n in range(MAILBOXES)], service=LOGS_OFF) as host:
+            Host(folder, mailboxes=[address(n) for n in range(MAILBOXES)], service=LOGS_OFF, options=caps) as host:
         for user, device in devices:
             # As a phone starts: the folders, then the Inbox's first sync, which is empty.
             for command, body in [("FolderSync", folder_sync), ("Sync", first_sync), ("Sync", second_sync)]:

@@ -106,6 +106,19 @@ OMBRELIN_API int32_t ProcessHTTPMessage(const char* Request, uint32_t RequestLen
                                         uint32_t* ResponseLength, OmbrelinResponseHandler Handler,
                                         const OmbrelinConnection* MessageCommandPtr);
 
+/** Checks the login of a request before its body is read, so that a host need hold a large body
+ * only for a caller whom a login vouches for.
+ *
+ * `Header` holds `HeaderLength` bytes: the request line, the header lines and the empty line that
+ * ends them, without the body. Returns 1 when the body may follow: read it, and pass the whole
+ * request to ProcessHTTPMessage, which checks the login again. Otherwise returns 0, and
+ * `*Response` receives the answer to send in place of reading the body, as from
+ * ProcessHTTPMessage: a challenge, an answer that needs no body, or 413 where no login can be
+ * checked before the body (a SyncML login is inside its message). `*Response` is null only when
+ * memory ran out. `Connection` may be null. */
+OMBRELIN_API int32_t CheckHTTPLogin(const char* Header, uint32_t HeaderLength, char** Response,
+                                    uint32_t* ResponseLength, const OmbrelinConnection* Connection);
+
 /** Copies the complete HTTP answer of the pending request `Id` into a buffer as ProcessHTTPMessage
  * does. Call it from inside the response handler. `Flags` is not used.
  * Returns 1, or 0 with the outputs untouched when the id is unknown. */

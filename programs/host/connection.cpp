@@ -22,25 +22,26 @@ namespace http = beast::http;
 
 using asio::awaitable;
 using asio::use_awaitable;
+using Clock = asio::steady_timer::clock_type;
 using Parser = http::request_parser<http::string_body>;
 
 constexpr size_t kSmallestRead = 4 << 10;
 constexpr size_t kLargestRead = 256 << 10;
 constexpr std::chrono::seconds kLingerTime(2);
 
-/// A request that the host answers itself.
+/// A request that is answered before it has come whole.
 struct Refusal {
-  std::string_view Status;
-
-  std::string Answer() const {
-    return "HTTP/1.1 " + std::string(Status) + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
-  }
+  std::string Answer;
 };
 
+Refusal RefusalWith(std::string_view status) {
+  return {"HTTP/1.1 " + std::string(status) + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"};
+}
+
 Refusal RefusalFor(beast::error_code error) {
-  if (error == http::error::header_limit) return {"431 Request Header Fields Too Large"};
-  if (error == http::error::body_limit) return {"413 Content Too Large"};
-  return {"400 Bad Request"};
+  if (error == http::error::header_limit) return RefusalWith("431 Request Header Fields Too Large");
+  if (error == http::error::body_limit) return RefusalWith("413 Content Too Large");
+  return RefusalWith("400 Bad Request");
 }
 
 std::string AddressText(const asio::ip::address& address) {
@@ -59,29 +60,55 @@ std::string HeaderText(const Parser::value_type& request) {
   return text;
 }
 
+/// What the library is told about the connection.
+struct Peer {
+  std::string Client;
+  std::string Server;
+  int64_t Id;
+
+  OmbrelinConnection Record(const Site& site) const { return {Client.c_str(), Server.c_str(), site.Name.c_str(), Id}; }
+};
+
 struct LibraryAnswer {
   bool Pending = false;
   std::string Text;  ///< the id while pending
 };
+
+using LibraryText = std::unique_ptr<char, int32_t (*)(char*)>;
 
 LibraryAnswer AskLibrary(const std::string& request, const OmbrelinConnection& connection) {
   char* data = nullptr;
   uint32_t length = 0;
   const int32_t result = ProcessHTTPMessage(request.data(), static_cast<uint32_t>(request.size()), &data, &length,
                                             OnAnswerReady, &connection);
-  const std::unique_ptr<char, int32_t (*)(char*)> owned(data, FreeHTTPResponse);
-  if (!data) return {.Text = Refusal{"500 Internal Server Error"}.Answer()};
+  const LibraryText owned(data, FreeHTTPResponse);
+  if (!data) return {.Text = RefusalWith("500 Internal Server Error").Answer};
   return {.Pending = result == OMBRELIN_PENDING, .Text = std::string(data, length)};
+}
+
+/// The answer to send in place of reading the body, if any.
+std::optional<Refusal> AskLibraryAboutLogin(const std::string& header, const OmbrelinConnection& connection) {
+  char* data = nullptr;
+  uint32_t length = 0;
+  if (CheckHTTPLogin(header.data(), static_cast<uint32_t>(header.size()), &data, &length, &connection)) return {};
+  const LibraryText owned(data, FreeHTTPResponse);
+  if (!data) return RefusalWith("500 Internal Server Error");
+  return Refusal{std::string(data, length)};
 }
 
 class Connection : public std::enable_shared_from_this<Connection> {
  public:
-  Connection(asio::ip::tcp::socket socket, Site& site) : site_(site), socket_(std::move(socket)), timer_(Executor()) {}
+  Connection(asio::ip::tcp::socket socket, Site& site, ConnectionCaps::Seat seat)
+      : site_(site), seat_(std::move(seat)), socket_(std::move(socket)), timer_(Executor()) {}
 
   asio::any_io_executor Executor() { return socket_.get_executor(); }
 
   // Any failure of the transport throws, and so simply ends the connection.
   awaitable<void> Run() {
+    peer_ = {AddressText(socket_.remote_endpoint().address()), AddressText(socket_.local_endpoint().address()),
+             ++site_.LastConnectionId};
+    request_start_ = Clock::now();
+    AllowRequestTime();
     if (site_.Tls) co_await ShakeHands();
     std::string request;
     std::optional<Refusal> refusal;
@@ -93,7 +120,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     const Gate::Pass unanswered = site_.Unanswered.Enter();
     std::string answer;
     if (refusal) {
-      answer = refusal->Answer();
+      answer = std::move(refusal->Answer);
     } else {
       answer = co_await Answer(std::move(request));
     }
@@ -103,21 +130,37 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
  private:
   // When the time is up, whatever is being waited for fails.
-  void Allow(std::chrono::seconds time) {
+  void AllowUntil(Clock::time_point end) {
     timed_out_ = false;
-    timer_.expires_after(time);
+    timer_.expires_at(end);
     timer_.async_wait([weak = weak_from_this()](beast::error_code cancelled) {
       const auto self = weak.lock();
-      if (cancelled || !self || self->timer_.expiry() > asio::steady_timer::clock_type::now()) return;
+      if (cancelled || !self || self->timer_.expiry() > Clock::now()) return;
       self->timed_out_ = true;
       self->socket_.cancel(cancelled);
     });
   }
 
+  void Allow(std::chrono::seconds time) { AllowUntil(Clock::now() + time); }
+
   void AllowIdleTime() { Allow(std::chrono::seconds(site_.Options.IdleSeconds)); }
 
+  // A request has a fixed time to come whole, and earns more with each byte, so that a client that trickles its
+  // bytes cannot hold its connection for ever, while one that sends at the least rate is never cut off.
+  void AllowRequestTime() {
+    const std::chrono::duration<double> earned(static_cast<double>(received_) / site_.Options.MinUploadRate);
+    AllowUntil(request_start_ + std::chrono::seconds(site_.Options.RequestSeconds) +
+               std::chrono::duration_cast<Clock::duration>(earned));
+  }
+
+  void PauseRequestTime() { timer_.expires_at(Clock::time_point::max()); }
+
+  void ResumeRequestTime(Clock::time_point paused) {
+    request_start_ += Clock::now() - paused;
+    AllowRequestTime();
+  }
+
   awaitable<void> ShakeHands() {
-    AllowIdleTime();
     co_await tls_.emplace(socket_, *site_.Tls).async_handshake(asio::ssl::stream_base::server, use_awaitable);
   }
 
@@ -136,13 +179,17 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
       // A chunk's own header or trailer that never ends must not fill the memory.
       if (input.size() > site_.Options.MaxHeaderSize) throw RefusalFor(http::error::header_limit);
-      if (parser.is_header_done()) AllowIdleTime();
       const size_t wanted =
           std::clamp<uint64_t>(parser.is_header_done() ? parser.content_length_remaining().value_or(kLargestRead) : 0,
                                kSmallestRead, kLargestRead);
-      if (!timed_out_) input.commit(co_await ReadSome(input.prepare(wanted), error));
-      if (timed_out_) throw Refusal{"408 Request Timeout"};
+      if (!timed_out_) {
+        const size_t read = co_await ReadSome(input.prepare(wanted), error);
+        input.commit(read);
+        received_ += read;
+      }
+      if (timed_out_) throw RefusalWith("408 Request Timeout");
       if (error) throw beast::system_error(error);
+      AllowRequestTime();
     }
   }
 
@@ -151,13 +198,15 @@ class Connection : public std::enable_shared_from_this<Connection> {
     parser.header_limit(site_.Options.MaxHeaderSize);
     parser.body_limit(site_.Options.MaxBodySize);
     beast::flat_buffer input;
-    AllowIdleTime();
     while (!parser.is_header_done()) co_await Parse(parser, input);
 
     // Taken now, so that a trailer cannot add fields.
     std::string text = HeaderText(parser.get());
+    if (NeedsLoginFirst(parser)) co_await CheckLogin(text + "\r\n");
     if (!parser.is_done() && beast::iequals(parser.get()[http::field::expect], "100-continue")) {
+      const Clock::time_point paused = Clock::now();
       co_await Write("HTTP/1.1 100 Continue\r\n\r\n");
+      ResumeRequestTime(paused);
     }
     while (!parser.is_done()) co_await Parse(parser, input);
 
@@ -167,14 +216,29 @@ class Connection : public std::enable_shared_from_this<Connection> {
     co_return text;
   }
 
+  bool NeedsLoginFirst(const Parser& parser) const {
+    if (parser.is_done()) return false;
+    return parser.chunked() || parser.content_length().value_or(0) > site_.Options.MaxBodyBeforeLogin;
+  }
+
+  // The time that the library takes is not the client's.
+  awaitable<void> CheckLogin(std::string header) {
+    const Clock::time_point paused = Clock::now();
+    PauseRequestTime();
+    const OmbrelinConnection connection = peer_.Record(site_);
+    const Gate::Pass in_library = site_.InLibrary.Enter();
+    if (!in_library) throw RefusalWith("503 Service Unavailable");
+    const auto ask = [&]() -> awaitable<std::optional<Refusal>> { co_return AskLibraryAboutLogin(header, connection); };
+    if (std::optional<Refusal> refusal = co_await asio::co_spawn(site_.Workers, ask(), use_awaitable)) throw *refusal;
+    ResumeRequestTime(paused);
+  }
+
   awaitable<std::string> Answer(std::string request) {
-    timer_.expires_at(asio::steady_timer::time_point::max());
-    const std::string client = AddressText(socket_.remote_endpoint().address());
-    const std::string server = AddressText(socket_.local_endpoint().address());
-    const OmbrelinConnection connection{client.c_str(), server.c_str(), site_.Name.c_str(), ++site_.LastConnectionId};
+    timer_.expires_at(Clock::time_point::max());
+    const OmbrelinConnection connection = peer_.Record(site_);
 
     Gate::Pass in_library = site_.InLibrary.Enter();
-    if (!in_library) co_return Refusal{"503 Service Unavailable"}.Answer();
+    if (!in_library) co_return RefusalWith("503 Service Unavailable").Answer;
     const auto ask = [&]() -> awaitable<LibraryAnswer> { co_return AskLibrary(request, connection); };
     LibraryAnswer answer = co_await asio::co_spawn(site_.Workers, ask(), use_awaitable);
     if (!answer.Pending) co_return std::move(answer.Text);
@@ -230,10 +294,14 @@ class Connection : public std::enable_shared_from_this<Connection> {
   }
 
   Site& site_;
+  const ConnectionCaps::Seat seat_;
+  Peer peer_;
   asio::ip::tcp::socket socket_;
   std::optional<asio::ssl::stream<asio::ip::tcp::socket&>> tls_;
   asio::steady_timer timer_;
   bool timed_out_ = false;
+  Clock::time_point request_start_;
+  uint64_t received_ = 0;
   std::optional<std::string> late_answer_;
 };
 
@@ -242,8 +310,13 @@ awaitable<void> Run(std::shared_ptr<Connection> connection) { co_await connectio
 }  // namespace
 
 void Serve(asio::ip::tcp::socket socket, Site& site) {
+  beast::error_code gone;
+  const asio::ip::tcp::endpoint peer = socket.remote_endpoint(gone);
+  if (gone) return;
+  ConnectionCaps::Seat seat = site.Caps.Admit(AddressText(peer.address()));
+  if (!seat) return;
   const auto executor = socket.get_executor();
-  asio::co_spawn(executor, Run(std::make_shared<Connection>(std::move(socket), site)), asio::detached);
+  asio::co_spawn(executor, Run(std::make_shared<Connection>(std::move(socket), site, std::move(seat))), asio::detached);
 }
 
 }  // namespace ombrelin::host

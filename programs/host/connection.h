@@ -10,6 +10,7 @@
 #include <boost/asio/ssl/context.hpp>
 #include <boost/asio/thread_pool.hpp>
 
+#include "host/connection_caps.h"
 #include "host/gate.h"
 #include "host/server.h"
 
@@ -17,18 +18,21 @@ namespace ombrelin::host {
 
 /// What all connections share. It outlives them.
 struct Site {
-  explicit Site(const ServerOptions& options) : Options(options), Workers(options.Workers) {}
+  explicit Site(const ServerOptions& options)
+      : Options(options), Caps(options.MaxConnections, options.MaxConnectionsPerAddress), Workers(options.Workers) {}
 
   const ServerOptions Options;
   std::string Name;
   std::optional<boost::asio::ssl::context> Tls;
   std::atomic<int64_t> LastConnectionId = 0;
+  ConnectionCaps Caps;
   Gate InLibrary;
   Gate Unanswered;  ///< from a complete request to the end of its answer
   boost::asio::thread_pool Workers;
 };
 
-/// Returns at once; the connection goes on on the socket's executor, which must run one thing at a time.
+/// Returns at once; the connection goes on on the socket's executor, which must run one thing at a time. A
+/// connection over the caps is closed unanswered.
 void Serve(boost::asio::ip::tcp::socket socket, Site& site);
 
 }  // namespace ombrelin::host

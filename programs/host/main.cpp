@@ -31,7 +31,22 @@ void Describe(CLI::App& program, Options& options) {
   certificate->needs(program.add_option("--tls-key", server.TlsKey, "Its private key")->needs(certificate));
   program.add_option("--max-header-size", server.MaxHeaderSize, "In bytes")->check(CLI::Range(1 << 8, 1 << 20));
   program.add_option("--max-body-size", server.MaxBodySize, "In bytes")->check(CLI::Range(0, 1 << 30));
-  program.add_option("--idle-timeout", server.IdleSeconds, "In seconds")->check(CLI::Range(1, 3600));
+  program
+      .add_option("--max-body-before-login", server.MaxBodyBeforeLogin, "In bytes; a larger body waits for its login")
+      ->check(CLI::Range(0, 1 << 30));
+  program.add_option("--request-timeout", server.RequestSeconds, "In seconds, for a request to arrive whole")
+      ->check(CLI::Range(1, 3600));
+  program
+      .add_option("--min-upload-rate", server.MinUploadRate,
+                  "In bytes per second; each such many bytes of a request give it a second more to arrive")
+      ->check(CLI::Range(1, 1 << 30));
+  program.add_option("--idle-timeout", server.IdleSeconds, "In seconds, for each piece of an answer to leave")
+      ->check(CLI::Range(1, 3600));
+  program.add_option("--max-connections", server.MaxConnections, "Open at once")->check(CLI::Range(1, 1 << 20));
+  program
+      .add_option("--max-connections-per-address", server.MaxConnectionsPerAddress,
+                  "Open at once from one client address")
+      ->check(CLI::Range(1, 1 << 20));
   program.add_option("--workers", server.Workers, "Requests worked on at once")->check(CLI::Range(1, 1024));
   program.add_flag("--verbose", options.Verbose, "Show what the library prints");
 }

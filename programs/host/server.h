@@ -13,8 +13,13 @@ struct ServerOptions {
   std::string TlsKey;
   uint32_t MaxHeaderSize = 16 << 10;
   uint32_t MaxBodySize = 128 << 20;
-  uint32_t IdleSeconds = 60;  ///< for all of the header, and for each piece of a body or an answer
-  uint32_t Workers = 32;      ///< requests that can be inside the library at once
+  uint32_t MaxBodyBeforeLogin = 64 << 10;  ///< a larger body is read only once the header's login is checked
+  uint32_t RequestSeconds = 30;            ///< for a request to arrive whole, and more for each byte that came
+  uint32_t MinUploadRate = 1024;           ///< in bytes per second: the bytes that earn a request a second more
+  uint32_t IdleSeconds = 60;               ///< for each piece of an answer
+  uint32_t MaxConnections = 1000;
+  uint32_t MaxConnectionsPerAddress = 100;
+  uint32_t Workers = 32;  ///< requests that can be inside the library at once
 };
 
 class Server {

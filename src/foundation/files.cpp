@@ -13,9 +13,10 @@ namespace {
 constexpr size_t kLongestRemovedPath = 512;
 constexpr int64_t kFirstPlainCreationTime = 1'396'310'401;
 
+// A denial here comes from the folder's rights, a read-only disk or a directory in the way, none of which a wait
+// mends.
 bool WaitingMayCure(const FileStatus& status) {
-  return status.Error() == FileError::SharingViolation || status.Error() == FileError::AccessDenied ||
-         status.Error() == FileError::DeviceFault;
+  return status.Error() == FileError::SharingViolation || status.Error() == FileError::DeviceFault;
 }
 
 Milliseconds LengthOf(AgeUnit unit) {

@@ -66,6 +66,20 @@ int32_t ProcessHTTPMessage(const char* Request, uint32_t RequestLength, char** R
   });
 }
 
+int32_t CheckHTTPLogin(const char* Header, uint32_t HeaderLength, char** Response, uint32_t* ResponseLength,
+                       const OmbrelinConnection* Connection) {
+  if (!Response || !ResponseLength) return 0;
+  *Response = nullptr;
+  *ResponseLength = 0;
+  return Guarded(0, [&] {
+    const std::string_view header(Header, Header ? HeaderLength : 0);
+    const ombrelin::HandlerReply reply = ombrelin::CheckHTTPLoginFromCPP(header, Connection);
+    if (!reply.IsClaimed()) return 1;
+    HandOver(reply.Text, Response, ResponseLength);
+    return 0;
+  });
+}
+
 int32_t GetEventResponseData(const char* Id, char** Response, uint32_t* ResponseLength, uint32_t /*Flags*/) {
   if (!Response || !ResponseLength) return 0;
   return Guarded(false, [&] {

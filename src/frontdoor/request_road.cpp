@@ -15,17 +15,19 @@
 #include "http/reloadable_settings.h"
 #include "platform/file_system.h"
 #include "platform/process.h"
+#include "protocols/syncml/syncml_handler.h"
 #include "store/folders/folder_directories.h"
 #include "store/folders/store_path.h"
 
 namespace ombrelin {
 namespace {
 
-void AddConnection(const OmbrelinConnection& connection, MESSAGECOMMANDPACK& command) {
+void AddConnection(const OmbrelinConnection& connection, MESSAGECOMMANDPACK& command, std::string_view received) {
   if (connection.ClientAddress) command.ClientAddress = connection.ClientAddress;
   if (connection.ServerAddress) command.ServerAddress = connection.ServerAddress;
   if (connection.ServerName) command.ServerName = connection.ServerName;
   if (connection.ConnectionId != 0) command.ConnectionId = connection.ConnectionId;
+  command.BytesReceived = std::ssize(received);
 }
 
 /// The answer to a bare result.
@@ -136,6 +138,35 @@ HandlerReply Answer(MESSAGECOMMANDPACK& command) {
   return AnswerAuthorized(attributes, command);
 }
 
+/// Whether the grant came from a login, or from the owner's leave for anybody: nothing else may send a large body.
+bool MaySendLargeBody(AccessGrant grant) {
+  using enum AccessGrant;
+  return grant == Login || grant == ActiveSyncLogin || grant == WebCal || grant == AnonymousShare;
+}
+
+HandlerReply RefuseLargeBody(const MESSAGECOMMANDPACK& command) {
+  return LoggedReply(command, HTTPMsgGENERIC(command, "HTTP/1.1 413 Content Too Large\r\n"));
+}
+
+/// The road as far as the login, for a request whose body has not come yet. Unclaimed when the body may follow.
+HandlerReply CheckLogin(MESSAGECOMMANDPACK& command) {
+  RequestAttributes attributes;
+  attributes.ParseRequest(command);
+  if (HandlerReply reply = AnswerEarly(attributes, command); reply.IsClaimed()) return reply;
+  // SyncML's login is inside its message.
+  if (SyncMLServer_IsSyncMLRequest(command.RequestURI)) return RefuseLargeBody(command);
+  if (HandlerReply reply = RedirectWellKnown(attributes, command); reply.IsClaimed()) return reply;
+
+  command.AuthorizationResult = GetResourceAuthorization(attributes, command);
+  if (command.AuthorizationResult == AuthResult::ProviderError) return HTTPMsgGENERIC(command, kHttpInternalError);
+  if (command.AuthorizationResult == AuthResult::Refused) {
+    if (command.AuthState == CredentialState::BareBearer) return HTTPAUTH_NEGOTIATE(attributes, command);
+    return HTTPAUTH_CHALLENGE(attributes, command);
+  }
+  if (!MaySendLargeBody(command.Grant)) return RefuseLargeBody(command);
+  return HandlerResult::NotHandled;
+}
+
 /// Only for use inside a catch block.
 void ReportRoadFailure() {
   try {
@@ -159,13 +190,24 @@ HandlerReply ProcessHTTPMessageFromCPP(std::string_view request, EventResponseHa
     const LibraryUse library;
     MESSAGECOMMANDPACK command = InitMessageCommandPack(request);
     command.Handler = handler;
-    if (connection) {
-      AddConnection(*connection, command);
-      command.BytesReceived = std::ssize(request);
-    }
+    if (connection) AddConnection(*connection, command, request);
     TraceRequest(command, connection != nullptr);
     HandlerReply reply = Answer(command);
     DebugLogByLevel(kTraceLevel, "TQ-IXXXX: [unknown] Finished request\n");
+    return reply;
+  } catch (...) {
+    ReportRoadFailure();
+    return {HandlerResult::Failed, TQ_HTTP_Response(nullptr, kHttpInternalError).Text()};
+  }
+}
+
+HandlerReply CheckHTTPLoginFromCPP(std::string_view header, const OmbrelinConnection* connection) {
+  try {
+    const LibraryUse library;
+    MESSAGECOMMANDPACK command = InitMessageCommandPack(header);
+    if (connection) AddConnection(*connection, command, header);
+    HandlerReply reply = CheckLogin(command);
+    if (reply.IsClaimed()) TraceRequest(command, connection != nullptr);
     return reply;
   } catch (...) {
     ReportRoadFailure();

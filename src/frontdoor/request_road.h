@@ -13,4 +13,9 @@ namespace ombrelin {
 HandlerReply ProcessHTTPMessageFromCPP(std::string_view request, EventResponseHandler handler,
                                        const OmbrelinConnection* connection);
 
+/// Checks the login of a request's header block (the request line and the header lines) before its body comes.
+/// Unclaimed when the body may follow; otherwise the answer to send in its place: an early answer, a challenge, or
+/// 413 for a caller that no login vouches for. Errors are handled as above.
+HandlerReply CheckHTTPLoginFromCPP(std::string_view header, const OmbrelinConnection* connection);
+
 }  // namespace ombrelin

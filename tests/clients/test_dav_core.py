@@ -277,6 +277,11 @@ def test_what_is_not_built_says_so(dav):
     assert propfind(dav, "/dav/addressbooks/user/jo@example.test/Contacts/").status == 401
 
 
+def test_a_write_where_no_item_can_be_is_refused_not_left_unanswered(dav):
+    for method, path in [("PUT", "/dav"), ("DELETE", "/dav"), ("PUT", "/dav/"), ("DELETE", "/contacts")]:
+        assert dav.request(method, path, "BEGIN:VCARD\r\nEND:VCARD\r\n").status == 403, (method, path)
+
+
 def test_quotas_are_told_in_bytes_beyond_four_gibibytes(dav):
     body = '<propfind xmlns="DAV:"><prop><quota-available-bytes/><quota-used-bytes/></prop></propfind>'
     quota = lambda: responses(propfind(dav, "/", body=body))[0][1]["{DAV:}quota-available-bytes"].text

@@ -7,7 +7,7 @@ import threading
 import pytest
 
 from activesync import Device, decode, encode
-from host import BUILD, JO, PATIENCE, Host, wait_for
+from host import BUILD, JO, PATIENCE, Host, basic, wait_for
 
 
 def connect(host):
@@ -21,9 +21,11 @@ def status_of(host, request):
 
 
 def test_limits_and_malformed_requests(start_host):
-    host = start_host(options=["--max-body-size", "1000", "--idle-timeout", "1"])
+    host = start_host(options=["--max-body-size", "1000", "--request-timeout", "1"])
     post = b"POST /sapi HTTP/1.1\r\nHost: h\r\n"
-    chunked = post + b"Transfer-Encoding: chunked\r\n\r\n"
+    # A chunked body comes only after its login.
+    chunked = (f"POST /Microsoft-Server-ActiveSync HTTP/1.1\r\nHost: h\r\nAuthorization: {basic(JO)}\r\n"
+               "Transfer-Encoding: chunked\r\n\r\n").encode()
     for request, status in [
         (post + b"Content-Length: 1000\r\n\r\n" + b"x" * 1000, 404),
         (post + b"Content-Length: 100000\r\n\r\n" + b"x" * 100000, 413),

@@ -1,4 +1,5 @@
-// Any bytes as a request: the answer is one HTTP message, and no exception reaches the outermost guard.
+// Any bytes as a request, and its header block alone: each answer is one HTTP message, and no exception reaches the
+// outermost guard.
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
@@ -33,11 +34,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (text.find("WorkerThread (PHMFC)") != text.npos) std::abort();
   });
 
+  const std::string_view request(reinterpret_cast<const char*>(data), size);
   char* response = nullptr;
   uint32_t length = 0;
-  ProcessHTTPMessage(reinterpret_cast<const char*>(data), size, &response, &length, nullptr, nullptr);
-  const std::string_view answer(response, length);
-  if (!answer.starts_with("HTTP/1.1 ")) std::abort();
+
+  // The header block alone, as a host asks about it before the body: either the body may follow, or this is the
+  // answer.
+  const size_t header_end = request.find("\r\n\r\n");
+  const std::string_view header = header_end == request.npos ? request : request.substr(0, header_end + 4);
+  if (CheckHTTPLogin(header.data(), header.size(), &response, &length, nullptr) == 1) {
+    if (response) std::abort();
+  } else if (!std::string_view(response, length).starts_with("HTTP/1.1 ")) {
+    std::abort();
+  }
+  FreeHTTPResponse(response);
+
+  ProcessHTTPMessage(request.data(), size, &response, &length, nullptr, nullptr);
+  if (!std::string_view(response, length).starts_with("HTTP/1.1 ")) std::abort();
   FreeHTTPResponse(response);
   return 0;
 }

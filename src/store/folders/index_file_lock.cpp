@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "foundation/debug_log.h"
-#include "foundation/errors.h"
 #include "foundation/settings.h"
 #include "platform/ascii.h"
 #include "platform/lock_file.h"
@@ -16,7 +15,6 @@ namespace {
 
 constexpr Seconds kAttemptLength(1);
 constexpr int kAttemptsBeforeStale = 61;
-constexpr int kQuietDeniedAttempts = 10;
 constexpr int kLockDebugLevel = 8;
 
 // With "Index Unblock Mode", an index lock that nobody is seen to hold gets one attempt's grace, not a minute's.
@@ -26,26 +24,15 @@ bool TakesOverOrphans(std::string_view lock_path) {
   return unblock_mode() && EqualsNoCase(GetFileNameFromPath(lock_path), kIndexLockFile);
 }
 
-bool IsHopeless(FileError error) {
-  return error == FileError::PathNotFound || error == FileError::NameTooLong || error == FileError::InvalidName;
-}
-
-void ReportAccessDenied(std::string_view lock_path, int attempt) {
-  if (attempt <= kQuietDeniedAttempts || DebugLoggingLevel() < kLockDebugLevel) return;
-  RaiseError(EventType::Information,
-             Printf("[%ld] Access Denied occurred in WaitForAccessToIndexFileEx for block file: %s. Number of "
-                    "attempts: %ld\r\n",
-                    CurrentThreadId(), lock_path, attempt));
-}
-
 FileResult<LockFile> TakeOver(std::string_view lock_path) {
   return LockFile::Acquire(lock_path, Milliseconds(0), LockFile::Foreign::TakeOver);
 }
 
 FileResult<LockFile> WaitForLock(std::string_view lock_path) {
   for (int attempt = 1; attempt <= kAttemptsBeforeStale; ++attempt) {
+    // Only a holder goes away by itself; a folder that refuses the file refuses it on every attempt.
     FileResult<LockFile> lock = LockFile::Acquire(lock_path, kAttemptLength);
-    if (lock || IsHopeless(lock.Error())) return lock;
+    if (lock || !IsLockBusy(lock.Error())) return lock;
 
     if (lock.Error() == FileError::FileExists && TakesOverOrphans(lock_path)) {
       if (FileResult<LockFile> orphan = TakeOver(lock_path)) {
@@ -53,8 +40,6 @@ FileResult<LockFile> WaitForLock(std::string_view lock_path) {
         return orphan;
       }
     }
-    if (lock.Error() == FileError::AccessDenied) ReportAccessDenied(lock_path, attempt);
-    if (!IsLockBusy(lock.Error())) Sleep(kAttemptLength);
   }
   return TakeOver(lock_path);
 }

@@ -49,7 +49,7 @@ HandlerReply CalDAV_HTTPMsgDELETE(const RequestAttributes& attributes, MESSAGECO
   AddToActivityLogFile(command);
   const std::string_view path = TerminateAtChar(command.RequestURI, '?');
   const std::vector<std::string_view> segments = SplitDelimitedString(path, '/');
-  if (segments.size() < 3) return HandlerResult::Handled;
+  if (segments.size() < 3) return HandlerResult::Forbidden;  // no item to delete
   command.ItemData.Folder = DecodeURLSegment(segments[segments.size() - 2]);
   command.ItemData.ItemId = attributes.ItemName;
 

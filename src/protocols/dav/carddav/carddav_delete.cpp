@@ -36,7 +36,7 @@ HandlerReply CardDAV_HTTPMsgDELETE(const RequestAttributes& attributes, MESSAGEC
   DavDump dump(command, "DELETE");
   AddToActivityLogFile(command);
   const std::vector<std::string_view> segments = SplitDelimitedString(TerminateAtChar(command.RequestURI, '?'), '/');
-  if (segments.size() < 3) return HandlerResult::Handled;
+  if (segments.size() < 3) return HandlerResult::Forbidden;  // no item to delete
   command.ItemData.Folder = DecodeURLSegment(segments[segments.size() - 2]).substr(0, 255);
   command.ItemData.ItemId = attributes.ItemName;
 

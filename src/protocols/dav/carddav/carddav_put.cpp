@@ -72,7 +72,8 @@ HttpResponse Answer(const MESSAGECOMMANDPACK& command, const PutOutcome& outcome
 
 HandlerReply CardDAV_HTTPMsgPUT(const RequestAttributes& attributes, MESSAGECOMMANDPACK& command) {
   DavDump dump(command, "PUT");
-  if (!attributes.IsContact && !attributes.IsContactsRoot && !attributes.IsContactsPath) return HandlerResult::Handled;
+  const bool served = attributes.IsContact || attributes.IsContactsRoot || attributes.IsContactsPath;
+  if (!served) return HandlerResult::Forbidden;
   command.ItemData.ItemId.clear();
   const PutOutcome outcome = IsContact(command) ? PutOnContactsRoad(command) : PutOnOtherRoad(command);
   return LoggedReply(command, dump.Response(Answer(command, outcome)));

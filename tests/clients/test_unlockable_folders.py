@@ -1,0 +1,71 @@
+"""A folder whose lock file can never be made is answered at once, while a lock that somebody holds is waited for."""
+import contextlib
+import subprocess
+import threading
+import time
+
+import pytest
+
+from host import JO
+from test_dav_files import MESSAGE_LIST
+
+CALENDAR = f"/dav/calendars/user/{JO}/Calendar/"
+BOOK = f"/dav/addressbooks/user/{JO}/Contacts/"
+INBOX = f"/tqhttpmail/data/{JO}/folders/Inbox/"
+EVENT = ("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//EN\r\nBEGIN:VEVENT\r\nUID:u-1\r\nDTSTAMP:20250101T000000Z\r\n"
+         "DTSTART:20250101T100000Z\r\nSUMMARY:Lunch\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n")
+CARD = "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:c-1\r\nFN:Al\r\nN:;Al;;;\r\nEND:VCARD\r\n"
+QUERY = '<C:addressbook-query xmlns:C="urn:ietf:params:xml:ns:carddav"/>'
+MAIL = "From: al@example.test\r\nTo: jo@example.test\r\nSubject: Kept\r\n\r\nKept\r\n"
+SOON = 2  # seconds
+
+
+@contextlib.contextmanager
+def directory_at_lock_path(folder):
+    (folder / "_index.blk").mkdir()
+    yield
+    (folder / "_index.blk").rmdir()
+
+
+@contextlib.contextmanager
+def read_only(folder):
+    """The folder as a read-only mount of itself; skipped where this system may not mount."""
+    if subprocess.run(["mount", "--bind", folder, folder], capture_output=True).returncode:
+        pytest.skip("mounting needs root")
+    try:
+        subprocess.run(["mount", "-o", "remount,bind,ro", folder, folder], check=True, capture_output=True)
+        yield
+    finally:
+        subprocess.run(["umount", folder], check=True)
+
+
+def timed(host, method, path, body=None, headers=None):
+    started = time.monotonic()
+    answer = host.request(method, path, body, headers)
+    return answer.status, time.monotonic() - started
+
+
+@pytest.mark.parametrize("refuse", [directory_at_lock_path, read_only])
+def test_a_folder_that_refuses_its_lock_file_answers_at_once(host, refuse):
+    host.deliver(MAIL)
+    assert host.request("PROPFIND", INBOX, MESSAGE_LIST, {"Depth": "1"}).status == 207
+    for folder, requests in [
+        ("Calendar", [("PROPFIND", CALENDAR, None, {"Depth": "1"}, 207), ("PUT", CALENDAR + "e.ics", EVENT, {}, 500)]),
+        ("Contacts", [("REPORT", BOOK, QUERY, {}, 207), ("PUT", BOOK + "c.vcf", CARD, {}, 500)]),
+        ("Inbox", [("PROPFIND", INBOX, MESSAGE_LIST, {"Depth": "1"}, 207)]),
+    ]:
+        (host.mailbox() / folder / "_CHANGE.DTY").write_text("changed")  # so that even a read wants the lock
+        with refuse(host.mailbox() / folder):
+            for method, path, body, headers, expected in requests:
+                assert timed(host, method, path, body, headers) == (expected, pytest.approx(0, abs=SOON)), folder
+
+
+def test_a_held_lock_is_still_waited_for(host):
+    folder = host.mailbox() / "Calendar"
+    assert host.request("PROPFIND", CALENDAR, headers={"Depth": "1"}).status == 207
+    (folder / "_CHANGE.DTY").write_text("changed")
+    lock = folder / "_index.blk"
+    lock.write_text("")  # another program's lock, which it removes after a while
+    threading.Timer(SOON + 1, lock.unlink).start()
+    status, seconds = timed(host, "PUT", CALENDAR + "e.ics", EVENT)
+    assert status == 201 and seconds > SOON
