@@ -74,6 +74,36 @@ def test_versions_names_and_missing_items(host):
     assert not list((host.mailbox() / "Calendar").glob("*.CAL"))
 
 
+def test_a_calendar_that_cannot_be_one_item_is_refused_and_nothing_is_stored(host):
+    def adding(calendar, block):
+        return calendar.replace("END:VCALENDAR", block + "END:VCALENDAR")
+
+    other_event = "BEGIN:VEVENT" + event("two").split("BEGIN:VEVENT")[1].split("END:VCALENDAR")[0]
+    same_task = "BEGIN:VTODO\r\nUID:mixed\r\nDTSTAMP:20240101T000000Z\r\nSUMMARY:T\r\nEND:VTODO\r\n"
+    journal = event("j").replace("VEVENT", "VJOURNAL")
+    cases = [
+        (event("nul", extra="LOCATION:a\0b\r\n"), None, 403, "valid-calendar-data"),
+        (event("bell", extra="LOCATION:a\x07b\r\n"), None, 403, "valid-calendar-data"),
+        (event("half")[:-len("END:VCALENDAR\r\n")], None, 403, "valid-calendar-data"),
+        (event("twice") * 2, None, 403, "valid-calendar-data"),
+        (event("method").replace("VERSION:2.0", "VERSION:2.0\r\nMETHOD:REQUEST"), None, 403,
+         "valid-calendar-object-resource"),
+        (adding(event("one"), other_event), None, 403, "valid-calendar-object-resource"),
+        (adding(event("mixed"), same_task), None, 403, "valid-calendar-object-resource"),
+        (journal, None, 403, "supported-calendar-component"),
+        (event("plain"), {"Content-Type": "text/plain"}, 415, "supported-calendar-data"),
+    ]
+    for body, headers, status, condition in cases:
+        answer = host.request("PUT", CALENDAR + "refused.ics", body, headers)
+        assert answer.status == status, body
+        error = ElementTree.fromstring(answer.body)
+        assert error.tag == "{DAV:}error" and [child.tag for child in error] == [
+            "{urn:ietf:params:xml:ns:caldav}" + condition], body
+    assert not list((host.mailbox() / "Calendar").glob("*.CAL")) and not list((host.mailbox() / "Tasks").glob("*.TSK"))
+    typed = {"Content-Type": "text/calendar; charset=utf-8"}
+    assert host.request("PUT", CALENDAR + "fine.ics", event("fine", extra="DESCRIPTION:a\tb\r\n"), typed).status == 201
+
+
 def test_items_are_read_back_in_utf8(host):
     task = ("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//EN\r\nBEGIN:VTODO\r\nUID:café\r\n"
             "DTSTAMP:20240101T000000Z\r\nSUMMARY:Café ☕\r\nEND:VTODO\r\nEND:VCALENDAR\r\n")

@@ -54,6 +54,23 @@ def test_contacts_and_groups(host):
     assert host.request("DELETE", BOOK + "never.vcf").status == 204
 
 
+def test_a_card_that_cannot_be_one_item_is_refused_and_nothing_is_stored(host):
+    cases = [
+        (card("nul", "Ann\0Doe"), None, 403, "valid-address-data"),
+        (card("esc", "Ann\x1bDoe"), None, 403, "valid-address-data"),
+        (card("one") + card("two"), None, 403, "valid-address-data"),
+        ("hello", None, 403, "valid-address-data"),
+        (card("plain"), {"Content-Type": "text/plain"}, 415, "supported-address-data"),
+    ]
+    for body, headers, status, condition in cases:
+        answer = host.request("PUT", BOOK + "refused.vcf", body, headers)
+        assert answer.status == status, body
+        error = ElementTree.fromstring(answer.body)
+        assert error.tag == f"{DAV}error" and [child.tag for child in error] == [CARDDAV + condition], body
+    assert not [file for file in (host.mailbox() / "Contacts").iterdir() if not file.name.startswith("_")]
+    assert host.request("PUT", BOOK + "ann.vcf", card("ann"), {"Content-Type": "text/vcard"}).status == 201
+
+
 def test_an_older_tag_is_refused(host):
     tag = host.request("PUT", BOOK + "ann.vcf", card("ann")).headers["ETag"]
     newer = host.request("PUT", BOOK + "ann.vcf", card("ann", "Ann Two"), {"If-Match": tag})
