@@ -34,6 +34,11 @@ HandlerReply ServeMethod(std::span<const DavMethod> methods, const RequestAttrib
 HttpResponse DavResponse(const MESSAGECOMMANDPACK& command, std::string_view status_line, std::string body = {},
                          std::string_view content_type = "text/xml");
 
+/// A refusal that names the condition that failed, as the body `<D:error><P:condition/></D:error>`, where P is
+/// `prefix` bound to `namespace_uri`.
+HttpResponse DavErrorResponse(const MESSAGECOMMANDPACK& command, std::string_view status_line, std::string_view prefix,
+                              std::string_view namespace_uri, std::string_view condition);
+
 /// LOCK: locking is switched off, so 501.
 HandlerReply HTTPMsgLOCK(const RequestAttributes& attributes, MESSAGECOMMANDPACK& command);
 

@@ -6,7 +6,6 @@
 
 #include "formats/vdata/content_lines.h"
 #include "foundation/strings.h"
-#include "foundation/xml_writer.h"
 #include "protocols/dav/framework/methods.h"
 #include "protocols/dav/properties/dav_namespaces.h"
 
@@ -114,11 +113,7 @@ std::optional<std::string_view> FailedCalendarCondition(std::string_view calenda
 
 HttpResponse Refusal(const MESSAGECOMMANDPACK& command, const ObjectRules& rules, std::string_view status,
                      std::string_view condition) {
-  XmlWriter xml;
-  xml.Markup("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n");
-  xml.Open("D:error").Attribute("xmlns:D", kDavNamespace).Attribute(Concat("xmlns:", rules.Prefix), rules.Namespace);
-  xml.Empty(Concat(rules.Prefix, ":", condition)).Close();
-  return DavResponse(command, status, xml.Finish(), "text/xml; charset=utf-8");
+  return DavErrorResponse(command, status, rules.Prefix, rules.Namespace, condition);
 }
 
 }  // namespace
