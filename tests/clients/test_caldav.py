@@ -48,6 +48,25 @@ def test_python_caldav_saves_searches_and_deletes(host):
     assert uids(calendar.events()) == ["across", "april", "weekly"]
 
 
+def test_python_caldav_reads_the_busy_time_of_a_calendar(host):
+    client = caldav.DAVClient(host.url + "/dav/", username=JO, password=PASSWORD)
+    calendar = client.calendar(url=host.url + CALENDAR)
+    calendar.save_event(event("busy"))
+    calendar.save_event(event("maybe", "20240301T120000Z", "20240301T130000Z", "STATUS:TENTATIVE\r\n"
+                              "X-MICROSOFT-CDO-BUSYSTATUS:TENTATIVE\r\n"))
+    calendar.save_event(event("free", "20240301T140000Z", "20240301T150000Z", "TRANSP:TRANSPARENT\r\n"))
+    calendar.save_event(event("daily", "20240225T080000Z", "20240225T083000Z", "RRULE:FREQ=DAILY;COUNT=10\r\n"))
+
+    found = calendar.freebusy_request(datetime.datetime(2024, 3, 1), datetime.datetime(2024, 3, 2))
+    busy = found.vobject_instance.vfreebusy
+    assert busy.dtstart.value.date() == datetime.date(2024, 3, 1)
+    periods = {(line.params.get("FBTYPE", ["BUSY"])[0], period[0].hour) for line in busy.contents["freebusy"]
+               for period in line.value}
+    assert periods == {("BUSY", 8), ("BUSY", 10), ("BUSY-TENTATIVE", 12)}
+    assert host.request("REPORT", CALENDAR, '<C:free-busy-query xmlns:C="urn:ietf:params:xml:ns:caldav"/>',
+                        {"Depth": "1"}).status == 400
+
+
 def test_versions_names_and_missing_items(host):
     put = host.request("PUT", CALENDAR + "v.ics", event("v"))
     assert put.status == 201 and "ETag" not in put.headers  # stored under a name of its own

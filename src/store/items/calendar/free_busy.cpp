@@ -17,7 +17,6 @@
 namespace ombrelin {
 namespace {
 
-constexpr std::string_view kCalendarFolder = "/Calendar";
 constexpr int64_t kSlotSeconds = 30 * 60;
 
 FileTime LimitRange(FileTime start, FileTime end) {
@@ -73,7 +72,9 @@ class BusyRangeCollector {
   std::vector<BusyRange> ranges_;
 };
 
-std::string WritePeriods(const std::vector<BusyRange>& ranges) {
+}  // namespace
+
+std::string WriteFreeBusyPeriods(const std::vector<BusyRange>& ranges) {
   std::vector<std::string> periods;
   for (auto range = ranges.begin(); range != ranges.end();) {
     const FileTime start = range->Start;
@@ -83,6 +84,8 @@ std::string WritePeriods(const std::vector<BusyRange>& ranges) {
   }
   return stringVectorJoin(periods, ",");
 }
+
+namespace {
 
 std::string WriteDigits(const std::vector<BusyRange>& ranges, FileTime start, FileTime end) {
   const auto slots_until = [&](FileTime time) {
@@ -101,10 +104,10 @@ std::string WriteDigits(const std::vector<BusyRange>& ranges, FileTime start, Fi
 }  // namespace
 
 std::optional<std::vector<BusyRange>> GetFreeBusyRanges(std::string_view postoffice, std::string_view mailbox,
-                                                        FileTime start, FileTime end) {
-  const auto directory = GetIndexFolderPath(postoffice, mailbox, kCalendarFolder);
+                                                        FileTime start, FileTime end, std::string_view folder) {
+  const auto directory = GetIndexFolderPath(postoffice, mailbox, folder);
   if (directory && !FolderExists(*directory)) return std::vector<BusyRange>();
-  const auto calendar = StoreFolder_Open(postoffice, mailbox, kCalendarFolder, StoreKind::Calendar);
+  const auto calendar = StoreFolder_Open(postoffice, mailbox, folder, StoreKind::Calendar);
   if (!calendar) return std::nullopt;
 
   BusyRangeCollector collector(VCAL_GetMailboxTimeZone(postoffice, mailbox).value_or(TQ_VCAL_TZ{}), start,
@@ -119,7 +122,7 @@ std::optional<std::string> GetFreeBusy(std::string_view postoffice, std::string_
                                        FileTime end, FreeBusyFormat format) {
   const auto ranges = GetFreeBusyRanges(postoffice, mailbox, start, end);
   if (!ranges) return std::nullopt;
-  return format == FreeBusyFormat::Periods ? WritePeriods(*ranges)
+  return format == FreeBusyFormat::Periods ? WriteFreeBusyPeriods(*ranges)
                                            : WriteDigits(*ranges, start, LimitRange(start, end));
 }
 
