@@ -13,9 +13,11 @@ HandlerReply ServeMethod(std::span<const DavMethod> methods, const RequestAttrib
   for (const DavMethod& method : methods) {
     if (!command.HasMethod(method.Name)) continue;
     command.CommandName = method.Name;
-    if (method.Effect == MethodEffect::Changes) {
-      if (!command.Resource.HasFullAccess()) return HandlerResult::LoginRequired;
-      if (!command.IsBodyComplete()) return LoggedReply(command, HTTPMsgGENERIC(command, kHttpBadRequest));
+    if (method.Effect == MethodEffect::Changes && !command.Resource.HasFullAccess()) {
+      return HandlerResult::LoginRequired;
+    }
+    if (method.Effect != MethodEffect::Reads && !command.IsBodyComplete()) {
+      return LoggedReply(command, HTTPMsgGENERIC(command, kHttpBadRequest));
     }
     return method.Serve(attributes, command);
   }
