@@ -48,6 +48,77 @@ def test_python_caldav_saves_searches_and_deletes(host):
     assert uids(calendar.events()) == ["across", "april", "weekly"]
 
 
+BERLIN = (
+    "BEGIN:VTIMEZONE\r\nTZID:Europe/Berlin\r\nBEGIN:DAYLIGHT\r\nTZOFFSETFROM:+0100\r\nTZOFFSETTO:+0200\r\n"
+    "DTSTART:19700329T020000\r\nRRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=-1SU\r\nEND:DAYLIGHT\r\nBEGIN:STANDARD\r\n"
+    "TZOFFSETFROM:+0200\r\nTZOFFSETTO:+0100\r\nDTSTART:19701025T030000\r\nRRULE:FREQ=YEARLY;BYMONTH=10;BYDAY=-1SU\r\n"
+    "END:STANDARD\r\nEND:VTIMEZONE\r\n"
+)
+
+
+def calendar_of(*blocks):
+    return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//EN\r\n" + BERLIN + "".join(blocks) + "END:VCALENDAR\r\n"
+
+
+def test_a_time_range_finds_a_series_only_where_one_of_its_occurrences_falls(host):
+    # Mondays at nine in Berlin, four times: 18 March (08:00 UTC), 25 March left out, 1 April moved to 2 April at
+    # two, and 8 April, by then in summer time (07:00 UTC).
+    standup = calendar_of(
+        "BEGIN:VEVENT\r\nUID:standup\r\nDTSTAMP:20240101T000000Z\r\nDTSTART;TZID=Europe/Berlin:20240318T090000\r\n"
+        "DTEND;TZID=Europe/Berlin:20240318T091500\r\nRRULE:FREQ=WEEKLY;COUNT=4\r\n"
+        "EXDATE;TZID=Europe/Berlin:20240325T090000\r\nSUMMARY:Stand-up\r\nEND:VEVENT\r\n",
+        "BEGIN:VEVENT\r\nUID:standup\r\nDTSTAMP:20240101T000000Z\r\n"
+        "RECURRENCE-ID;TZID=Europe/Berlin:20240401T090000\r\nDTSTART;TZID=Europe/Berlin:20240402T140000\r\n"
+        "DTEND;TZID=Europe/Berlin:20240402T141500\r\nSUMMARY:Stand-up, moved\r\nEND:VEVENT\r\n")
+    birthday = calendar_of("BEGIN:VEVENT\r\nUID:birthday\r\nDTSTAMP:20240101T000000Z\r\nDTSTART;VALUE=DATE:20200615\r\n"
+                           "DTEND;VALUE=DATE:20200616\r\nRRULE:FREQ=YEARLY\r\nSUMMARY:Birthday\r\nEND:VEVENT\r\n")
+    for name, text in (("standup", standup), ("birthday", birthday)):
+        assert host.request("PUT", CALENDAR + name + ".ics", text).status == 201
+
+    client = caldav.DAVClient(host.url + "/dav/", username=JO, password=PASSWORD)
+    calendar = client.calendar(url=host.url + CALENDAR)
+
+    def found(start, end):
+        hit = calendar.date_search(datetime.datetime(*start), datetime.datetime(*end), expand=False)
+        return sorted(item.vobject_instance.vevent.uid.value for item in hit)
+
+    assert found((2024, 3, 18, 7, 30), (2024, 3, 18, 8, 30)) == ["standup"]
+    assert found((2024, 3, 25), (2024, 3, 26)) == []
+    assert found((2024, 4, 1), (2024, 4, 2)) == []
+    assert found((2024, 4, 2, 11), (2024, 4, 2, 13)) == ["standup"]
+    assert found((2024, 4, 8, 6, 30), (2024, 4, 8, 7, 30)) == ["standup"]
+    assert found((2024, 4, 8, 7, 30), (2024, 4, 8, 8, 30)) == []
+    assert found((2024, 4, 15), (2024, 4, 16)) == []
+    assert found((2024, 6, 15, 10), (2024, 6, 15, 11)) == ["birthday"]
+    assert found((2024, 6, 16, 10), (2024, 6, 16, 11)) == []
+
+
+def test_a_time_range_finds_tasks_by_their_dates(host):
+    def task(uid, lines):
+        return ("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//EN\r\nBEGIN:VTODO\r\n"
+                f"UID:{uid}\r\nDTSTAMP:20240101T000000Z\r\nSUMMARY:{uid}\r\n{lines}END:VTODO\r\nEND:VCALENDAR\r\n")
+
+    tasks = {"due": "DUE:20240410T170000Z\r\n", "started": "DTSTART:20240301T090000Z\r\nDUE:20240305T170000Z\r\n",
+             "undated": "", "done": "COMPLETED:20240410T120000Z\r\n"}
+    for uid, lines in tasks.items():
+        assert host.request("PUT", TASKS + uid + ".ics", task(uid, lines)).status == 201
+
+    def found(start, end):
+        query = ('<C:calendar-query xmlns:D="DAV:" xmlns:C="urn:ietf:params:xml:ns:caldav"><D:prop><C:calendar-data/>'
+                 '</D:prop><C:filter><C:comp-filter name="VCALENDAR"><C:comp-filter name="VTODO">'
+                 f'<C:time-range start="{start}" end="{end}"/></C:comp-filter></C:comp-filter></C:filter>'
+                 "</C:calendar-query>")
+        answer = host.request("REPORT", TASKS, query, {"Depth": "1"})
+        assert answer.status == 207
+        data = ElementTree.fromstring(answer.body).iter("{urn:ietf:params:xml:ns:caldav}calendar-data")
+        texts = [element.text for element in data]
+        return sorted(text.split("SUMMARY:")[1].split()[0] for text in texts)
+
+    assert found("20240410T000000Z", "20240411T000000Z") == ["done", "due", "undated"]
+    assert found("20240302T000000Z", "20240303T000000Z") == ["started", "undated"]
+    assert found("20240501T000000Z", "20240502T000000Z") == ["undated"]
+
+
 def test_python_caldav_reads_the_busy_time_of_a_calendar(host):
     client = caldav.DAVClient(host.url + "/dav/", username=JO, password=PASSWORD)
     calendar = client.calendar(url=host.url + CALENDAR)

@@ -72,8 +72,8 @@ def test_a_card_that_cannot_be_one_item_is_refused_and_nothing_is_stored(host):
 
 
 def test_get_gives_the_card_and_the_tag_that_the_listings_give(host):
-    ann = ("BEGIN:VCARD\r\nVERSION:3.0\r\nUID:ann\r\nN:Doe;Ann;;;\r\nFN:Ann Doe\r\nEMAIL;TYPE=INTERNET:ann@example.test\r\n"
-           "ADR;TYPE=HOME:;;1 Main St\\nFlat 2;Town;;123;Land\r\nNOTE:line one\\nline two\r\nEND:VCARD\r\n")
+    ann = ("BEGIN:VCARD\r\nVERSION:3.0\r\nUID:ann\r\nN:Doe;Ann;;;\r\nFN:Ann Doe\r\n"
+           "EMAIL;TYPE=INTERNET:ann@example.test\r\nADR;TYPE=HOME:;;1 Main St\\nFlat 2;Town;;123;Land\r\nNOTE:line one\\nline two\r\nEND:VCARD\r\n")
     assert host.request("PUT", BOOK + "ann.vcf", ann).status == 201
     group = ("BEGIN:VCARD\r\nVERSION:3.0\r\nUID:team\r\nN:Team;;;;\r\nFN:The Team\r\nX-ADDRESSBOOKSERVER-KIND:group\r\n"
              "X-ADDRESSBOOKSERVER-MEMBER:urn:uuid:ann\r\nX-ADDRESSBOOKSERVER-MEMBER:urn:uuid:bob\r\nEND:VCARD\r\n")
