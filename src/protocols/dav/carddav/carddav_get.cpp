@@ -10,7 +10,6 @@
 #include "protocols/dav/framework/dav_dump.h"
 #include "protocols/dav/framework/resource_folder.h"
 #include "protocols/dav/framework/send_file.h"
-#include "store/items/item_values.h"
 #include "store/items/store_provider.h"
 
 namespace ombrelin {
@@ -48,7 +47,7 @@ std::optional<HttpResponse> SendGroup(const MESSAGECOMMANDPACK& command, std::st
   const auto groups = OpenResourceFolder(command, StoreKind::ContactGroups);
   if (!groups || groups->Location().Kind != StoreKind::ContactGroups || !groups->SelectItem(name)) return std::nullopt;
   auto card = GroupVCard(groups->CurrentItem());
-  if (!card || StoreItem_GetText(groups->CurrentItem(), "PR_CONTACTUID").value_or("").empty()) return std::nullopt;
+  if (!card) return std::nullopt;
   return SendCard(command, *std::move(card), *groups);
 }
 

@@ -120,8 +120,10 @@ bool ReportFolderItems(Multistatus& answer, const ItemQuery* query, std::string_
   if (!store) return false;
   const bool tests_contacts = object_class == ObjectClass::Contact || object_class == ObjectClass::ContactOrGroup;
   const std::string collection = CollectionPath(command);
+  const bool has_range = query && (query->Range.Start || query->Range.End);
   const TQ_VCAL_TZ owner_zone =
-      VCAL_GetMailboxTimeZone(resource.ResourcePostoffice, resource.ResourceMailbox).value_or(TQ_VCAL_TZ{});
+      has_range ? VCAL_GetMailboxTimeZone(resource.ResourcePostoffice, resource.ResourceMailbox).value_or(TQ_VCAL_TZ{})
+                : TQ_VCAL_TZ{};
   for (bool found = store->FindFirstItem(); found; found = store->FindNextItem()) {
     const IndexItem& item = store->CurrentItem();
     if (query) {
