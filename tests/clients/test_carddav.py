@@ -95,9 +95,13 @@ def test_get_gives_the_card_and_the_tag_that_the_listings_give(host):
                 for response in ElementTree.fromstring(answer.body).findall(f"{DAV}response")}
 
     listed = multiget()
+    typed = host.request("PROPFIND", BOOK, '<D:propfind xmlns:D="DAV:"><D:prop><D:getcontenttype/></D:prop>'
+                         "</D:propfind>", {"Depth": "1"})
+    types = {response.findtext(f"{DAV}href"): response.findtext(f".//{DAV}getcontenttype")
+             for response in ElementTree.fromstring(typed.body).findall(f"{DAV}response")}
     for href in (BOOK + "ann.vcf", team):
         got = host.request("GET", href)
-        assert got.headers["Content-Type"].startswith("text/vcard")
+        assert got.headers["Content-Type"].split(";")[0] == types[href] == "text/vcard"
         assert (got.headers["ETag"], got.text.replace("\r\n", "\n")) == listed[href]
         assert tags()[href] == got.headers["ETag"]
     card = host.request("GET", BOOK + "ann.vcf").text
