@@ -7,8 +7,9 @@ namespace {
 
 using enum MethodEffect;
 
+// PROPPATCH keeps its values as the caller's own options of the folder, so a calendar shared for reading takes it.
 constexpr DavMethod kCalDAVMethods[] = {
-    {"PROPFIND", Reads, CalDAV_HTTPMsgPROPFIND},     {"PROPPATCH", Changes, CalDAV_HTTPMsgPROPPATCH},
+    {"PROPFIND", Reads, CalDAV_HTTPMsgPROPFIND},     {"PROPPATCH", ChangesOwnSettings, CalDAV_HTTPMsgPROPPATCH},
     {"MKCALENDAR", Reads, CalDAV_HTTPMsgMKCALENDAR}, {"ACL", Reads, HTTPMsgACL},
     {"REPORT", Reads, CalDAV_HTTPMsgREPORT},         {"GET", Reads, CalDAV_HTTPMsgGET},
     {"POST", Changes, CALDAV_HTTPMsgPOST},           {"PUT", Changes, CalDAV_HTTPMsgPUT},

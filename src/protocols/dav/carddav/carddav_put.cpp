@@ -8,6 +8,7 @@
 #include "protocols/dav/framework/client_names.h"
 #include "protocols/dav/framework/dav_dump.h"
 #include "protocols/dav/framework/item_urls.h"
+#include "protocols/dav/framework/uploaded_objects.h"
 
 namespace ombrelin {
 namespace {
@@ -75,6 +76,9 @@ HandlerReply CardDAV_HTTPMsgPUT(const RequestAttributes& attributes, MESSAGECOMM
   const bool served = attributes.IsContact || attributes.IsContactsRoot || attributes.IsContactsPath;
   if (!served) return HandlerResult::Forbidden;
   command.ItemData.ItemId.clear();
+  if (auto refused = RefuseUploadedObject(UploadedObject::Card, command)) {
+    return LoggedReply(command, dump.Response(*std::move(refused)));
+  }
   const PutOutcome outcome = IsContact(command) ? PutOnContactsRoad(command) : PutOnOtherRoad(command);
   return LoggedReply(command, dump.Response(Answer(command, outcome)));
 }

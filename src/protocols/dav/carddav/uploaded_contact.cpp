@@ -32,10 +32,11 @@ bool SelectExistingContact(StoreFolder& contacts, std::string_view item_id, std:
   return contacts.SelectItemByField("CONTACTUID", GetContactUIDFromVCARD(card));
 }
 
-/// The name, UID and members of a group's card.
+/// The name, UID, N and members of a group's card.
 struct GroupCard {
   std::string Name{};
   std::string UID{};
+  std::string StructuredName{};
   std::vector<std::string> Members{};
 };
 
@@ -46,8 +47,9 @@ std::optional<GroupCard> ReadGroupCard(std::string_view text) {
   const auto value = [&](std::string_view name) {
     return StripLineBreaks(reader.GetPropA(name).value_or(VDataValue{}).Value);
   };
+  group.StructuredName = value("N");
   group.Name = value("FN");
-  if (group.Name.empty()) group.Name = value("N");
+  if (group.Name.empty()) group.Name = group.StructuredName;
   group.UID = value("UID");
   for (const auto& element : reader.Root()->Children()) {
     if (element->GetKind() != VDataKind::Property || !EqualsNoCase(element->GetName(), "X-ADDRESSBOOKSERVER-MEMBER")) {
@@ -75,6 +77,7 @@ std::string StoredMember(StoreFolder* contacts, const std::string& member) {
 std::string GroupText(const MESSAGECOMMANDPACK& command, const GroupCard& group) {
   std::string text = Concat("NAME:", group.Name, "\r\n");
   if (!group.UID.empty()) text += Concat("UID:", group.UID, "\r\n");
+  if (!group.StructuredName.empty()) text += Concat("N:", group.StructuredName, "\r\n");
   const auto contacts = OpenResourceFolder(command, StoreKind::Contacts);
   for (const std::string& member : group.Members) text += Concat(StoredMember(contacts.get(), member), "\r\n");
   return text;
