@@ -12,6 +12,7 @@
 #include "protocols/activesync/collections/collection_work.h"
 #include "protocols/activesync/device/device_cache.h"
 #include "protocols/activesync/folder_mapper.h"
+#include "protocols/activesync/protocol_versions.h"
 #include "protocols/activesync/response.h"
 
 namespace ombrelin {
@@ -67,7 +68,9 @@ CollectionResult CollectionProcessor::Run() {
 
   State().setSyncState(server_result_ == ServerChangesResult::MoreAvailable ? SyncState::MoreAvailable
                                                                             : SyncState::Normal);
-  if (IsEmptySyncKey(key_) || key_ == kFullContentSyncKey || IsResumingSyncKey(key_) ||
+  // Before 12.1 a Sync answer has no empty form: every collection of the request is in it.
+  const bool always_written = !CapabilityIsSupported(context_.Response.Request, AS_Capability::EmptySyncAnswer);
+  if (always_written || IsEmptySyncKey(key_) || key_ == kFullContentSyncKey || IsResumingSyncKey(key_) ||
       server_result_ != ServerChangesResult::NoneVisited || !decision_.Accepted || !data_.Folder || has_responses_ ||
       data_.Status != SyncStatus::Success) {
     WriteElement();
