@@ -297,13 +297,22 @@ struct TagVersions {
 // The first row that holds a tag decides; a tag in no row is known to every version.
 constexpr TagVersions kTagVersions[] = {
     // 2.5 keeps an item's body in its own page; 12.0 moved it to AirSyncBase.
-    {AS_CodePage::Contacts, 0x09, 0x0B, 0, kVersion2_5},  {AS_CodePage::Email, 0x0C, 0x0E, 0, kVersion2_5},
-    {AS_CodePage::Calendar, 0x0B, 0x0C, 0, kVersion2_5},  {AS_CodePage::Tasks, 0x05, 0x07, 0, kVersion2_5},
-    {AS_CodePage::AirSyncBase, 0, kLastTag, kVersion2_5}, {AS_CodePage::Email2, 0x11, 0x13, kVersion14_0},
-    {AS_CodePage::Email2, 0, kLastTag, kVersion12_1},     {AS_CodePage::RightsManagement, 0, kLastTag, kVersion12_1},
-    {AS_CodePage::Calendar, 0x18, 0x18, kVersion14_0},    {AS_CodePage::Calendar, 0x33, 0x36, kVersion12_1},
-    {AS_CodePage::Calendar, 0x37, 0x37, kVersion14_0},    {AS_CodePage::Calendar, 0x38, 0x38, kVersion12_1},
-    {AS_CodePage::Calendar, 0x39, 0x39, kVersion14_0},    {AS_CodePage::Gal, 0x10, 0x12, kVersion14_0},
+    {AS_CodePage::Contacts, 0x09, 0x0B, 0, kVersion2_5},
+    {AS_CodePage::Email, 0x0C, 0x0E, 0, kVersion2_5},
+    {AS_CodePage::Calendar, 0x0B, 0x0C, 0, kVersion2_5},
+    {AS_CodePage::Tasks, 0x05, 0x07, 0, kVersion2_5},
+    {AS_CodePage::AirSyncBase, 0, kLastTag, kVersion2_5},
+    {AS_CodePage::Email2, 0x11, 0x13, kVersion14_0},
+    {AS_CodePage::Email2, 0, kLastTag, kVersion12_1},
+    {AS_CodePage::RightsManagement, 0, kLastTag, kVersion12_1},
+    {AS_CodePage::Calendar, 0x18, 0x18, kVersion14_0},
+    {AS_CodePage::Calendar, 0x33, 0x36, kVersion12_1},
+    {AS_CodePage::Calendar, 0x37, 0x37, kVersion14_0},
+    {AS_CodePage::Calendar, 0x38, 0x38, kVersion12_1},
+    {AS_CodePage::Calendar, 0x39, 0x39, kVersion14_0},
+    {AS_CodePage::Gal, 0x10, 0x12, kVersion14_0},
+    // The accounts of UserInformation, from PrimarySmtpAddress on, and rights management are 14.1's.
+    {AS_CodePage::Settings, 0x23, 0x2B, kVersion14_0},
 };
 
 }  // namespace
