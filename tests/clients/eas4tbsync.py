@@ -36,8 +36,16 @@ class Eas4TbSync:
 
     def call(self, op, quiet=False, **arguments):
         """The answer of one command; unless `quiet`, any problem that the add-on reported fails the test."""
+        self.start(op, **arguments)
+        return self.finish(quiet)
+
+    def start(self, op, **arguments):
+        """Sends a command, such as a Ping that waits, without waiting for its answer."""
         self.process.stdin.write(json.dumps({"op": op, **arguments}) + "\n")
         self.process.stdin.flush()
+
+    def finish(self, quiet=False):
+        """The answer of the command that was started last."""
         line = self.process.stdout.readline()
         assert line, "the add-on's runner ended"
         answer = json.loads(line)
@@ -66,8 +74,11 @@ class Eas4TbSync:
     def remove(self, kind, id):
         self.call("remove", serverID=self.folders[kind], id=id)
 
-    def send(self, command, tree):
-        """A request written by the add-on's encoder; answers the decoded reply as the add-on reads it."""
+    def send(self, command, tree, wait=False):
+        """A request written by the add-on's encoder; answers the decoded reply as the add-on reads it. With `wait`
+        it is only sent, and `finish` gives the answer."""
+        if wait:
+            return self.start("send", command=command, tree=tree)
         return self.call("send", command=command, tree=tree)["data"]
 
     def search(self, query):
