@@ -302,6 +302,9 @@ constexpr TagVersions kTagVersions[] = {
     {AS_CodePage::Calendar, 0x0B, 0x0C, 0, kVersion2_5},
     {AS_CodePage::Tasks, 0x05, 0x07, 0, kVersion2_5},
     {AS_CodePage::AirSyncBase, 0, kLastTag, kVersion2_5},
+    // Code pages and flags of mail came with 12.0, DisallowNewTimeProposal with 14.0.
+    {AS_CodePage::Email, 0x39, 0x3E, kVersion2_5},
+    {AS_CodePage::Email, 0x3F, 0x3F, kVersion12_1},
     {AS_CodePage::Email2, 0x11, 0x13, kVersion14_0},
     {AS_CodePage::Email2, 0, kLastTag, kVersion12_1},
     {AS_CodePage::RightsManagement, 0, kLastTag, kVersion12_1},
