@@ -157,7 +157,7 @@ def test_the_device_commands_apply_and_answer_each_with_its_status(host):
         ("Fetch", third, "1"),
         ("Fetch", f"../{third}", "8"),
     ]
-    assert responses[5].findtext("ApplicationData/Subject") == mine.items[third].findtext("Subject")
+    assert responses[4].findtext("ApplicationData/Subject") == mine.items[third].findtext("Subject")
     assert store_ids(host) == {first, third} and len(store_ids(host, "Deleted Items")) == 1
 
     sync_until_done(d2, theirs)
