@@ -35,9 +35,9 @@ const prefs = {
   getDefaultBranch: (prefix) => new Branch(preferences, prefix),
 };
 
-function newURI(spec) {
-  const url = new URL(spec);
-  return { spec, scheme: url.protocol.slice(0, -1), hostPort: url.host, url };
+function newURI(address) {
+  const url = new URL(address);
+  return { spec: address, scheme: url.protocol.slice(0, -1), hostPort: url.host, url };
 }
 
 // A minimal DOM: the add-on only parses the XML that its own codec wrote, and walks elements and texts.
@@ -126,8 +126,8 @@ class XMLHttpRequest {
 }
 
 // The add-on reads its time-zone tables through chrome:// URLs, which name files of the add-on.
-function chromeFile(root, spec) {
-  const relative = spec.replace(/^chrome:\/\/eas4tbsync\//, "");
+function chromeFile(root, address) {
+  const relative = address.replace(/^chrome:\/\/eas4tbsync\//, "");
   return path.join(root, relative);
 }
 
