@@ -37,7 +37,8 @@ constexpr SYNCML_WBXML_TAG_ENTRY wbxml_ActiveSyncContacts_tag_table[] = {
 };
 
 constexpr SYNCML_WBXML_TAG_ENTRY wbxml_ActiveSyncEMail_tag_table[] = {
-    {"Body", 0x0C}, {"BodySize", 0x0D}, {"BodyTruncated", 0x0E}, {"DateReceived", 0x0F}, {"DisplayTo", 0x11}, {"Importance", 0x12}, {"MessageClass", 0x13},
+    {"Body", 0x0C}, {"BodySize", 0x0D}, {"BodyTruncated", 0x0E}, {"DateReceived", 0x0F},
+    {"DisplayTo", 0x11}, {"Importance", 0x12}, {"MessageClass", 0x13},
     {"Subject", 0x14}, {"Read", 0x15}, {"To", 0x16}, {"CC", 0x17}, {"From", 0x18},
     {"ReplyTo", 0x19}, {"AllDayEvent", 0x1A}, {"Categories", 0x1B}, {"Category", 0x1C},
     {"DTStamp", 0x1D}, {"EndTime", 0x1E}, {"InstanceType", 0x1F}, {"BusyStatus", 0x20},
@@ -94,7 +95,8 @@ constexpr SYNCML_WBXML_TAG_ENTRY wbxml_ActiveSyncMeetingResponse_tag_table[] = {
 };
 
 constexpr SYNCML_WBXML_TAG_ENTRY wbxml_ActiveSyncTask_tag_table[] = {
-    {"Body", 0x05}, {"BodySize", 0x06}, {"BodyTruncated", 0x07}, {"Categories", 0x08}, {"Category", 0x09}, {"Complete", 0x0A}, {"DateCompleted", 0x0B},
+    {"Body", 0x05}, {"BodySize", 0x06}, {"BodyTruncated", 0x07}, {"Categories", 0x08},
+    {"Category", 0x09}, {"Complete", 0x0A}, {"DateCompleted", 0x0B},
     {"DueDate", 0x0C}, {"UTCDueDate", 0x0D}, {"Importance", 0x0E}, {"Recurrence", 0x0F},
     {"Recurrence_Type", 0x10}, {"Recurrence_Start", 0x11}, {"Recurrence_Until", 0x12},
     {"Recurrence_Occurrences", 0x13}, {"Recurrence_Interval", 0x14},
@@ -302,7 +304,7 @@ constexpr TagVersions kTagVersions[] = {
     {AS_CodePage::Calendar, 0x0B, 0x0C, 0, kVersion2_5},
     {AS_CodePage::Tasks, 0x05, 0x07, 0, kVersion2_5},
     {AS_CodePage::AirSyncBase, 0, kLastTag, kVersion2_5},
-    // Code pages and flags of mail came with 12.0, DisallowNewTimeProposal with 14.0.
+    // The character set and the flags of mail came with 12.0, DisallowNewTimeProposal with 14.0.
     {AS_CodePage::Email, 0x39, 0x3E, kVersion2_5},
     {AS_CodePage::Email, 0x3F, 0x3F, kVersion12_1},
     {AS_CodePage::Email2, 0x11, 0x13, kVersion14_0},

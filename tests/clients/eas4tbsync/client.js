@@ -129,8 +129,11 @@ function folderData(serverID) {
   return folder;
 }
 
-async function checked(status) {
-  if (status.type !== StatusData.SUCCESS) problems.push({ level: status.type, message: status.message, details: status.details });
+// A sync that ends other than in success is a problem, as the framework would show it.
+function noted(status) {
+  if (status.type !== StatusData.SUCCESS) {
+    problems.push({ level: status.type, message: status.message, details: status.details });
+  }
   return status;
 }
 
@@ -139,7 +142,7 @@ async function rerun(job) {
   for (let attempt = 0; ; attempt++) {
     const status = await job();
     const again = status.type === StatusData.ACCOUNT_RERUN || status.type === StatusData.FOLDER_RERUN;
-    if (!again || attempt === 3) return checked(status);
+    if (!again || attempt === 3) return noted(status);
     trail.push(`rerun after ${status.message}`);
   }
 }
@@ -148,6 +151,7 @@ const commands = {
   async setup({ url, user, password, version, deviceId }) {
     await eas.Base.load();
     passwords[user] = password;
+    // The add-on itself chooses between 2.5 and 14.0; 12.1 runs its 14.0 requests under the 12.1 header.
     platform.wire.version = version === "2.5" ? null : version;
     const address = new URL(url);
     account = new AccountData(eas.Base.getDefaultAccountEntries(), eas.Base.getDefaultFolderEntries(), {
