@@ -127,6 +127,11 @@ def test_out_of_office_survives_a_restart(host):
     assert out_of_office(device) == ("0", "Zurück im Mai\r\n<3 ]]>")
 
 
+def test_an_activesync_request_that_names_syncml_in_its_arguments_stays_activesyncs(host):
+    answer = Device(host).send("FolderSync", encode("FolderSync", "<SyncKey>0</SyncKey>"), query="&Note=/SyncML")
+    assert answer.status == 200 and decode(answer.body).findtext("Status") == "1"
+
+
 def test_settings_names_the_account_in_the_form_of_the_version(host):
     sent = "<DeviceInformation><Set><Model>M</Model></Set></DeviceInformation>" + USER_INFORMATION
     answer = Device(host, version="14.1").command("Settings", sent)
