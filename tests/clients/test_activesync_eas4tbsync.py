@@ -96,6 +96,8 @@ def test_events_that_one_device_adds_changes_and_deletes_reach_another_as_they_w
     first.remove("Calendar", series)
     assert set(by_title(first.sync("Calendar"))) == {DAY_OUT["title"]}
     assert set(by_title(second.sync("Calendar"))) == {DAY_OUT["title"]}
+    first.remove("Calendar", day_out)
+    assert first.sync("Calendar") == {} and second.sync("Calendar") == {}
 
 
 @pytest.mark.parametrize("version", VERSIONS)
