@@ -187,7 +187,7 @@ void CollectionProcessor::ApplyClientCommands(XmlNode commands) {
   for (auto& [client_id, server_id] : State().getClientAdds(key_)) {
     work.AddedByClientId.try_emplace(client_id, std::move(server_id));
   }
-  applied_commands_ = true;
+  applied_commands_ = !commands.Children().empty();
   has_responses_ = Cmd_Sync_ProcessClientChanges(responses_, data_, index, commands);
   if (!data_.Changes.AddedByClientId.empty()) State().setClientAdds(key_, data_.Changes.AddedByClientId);
   const bool changed = index.Dirty || index.SortedIndex.HasUnsavedChanges();
