@@ -78,3 +78,34 @@ def test_full_rights_on_the_public_store_let_a_user_change_it(public):
         "Destination": f"http://127.0.0.1:{host.port}/tqhttpmail/data/{AL}/folders/Inbox/"}).status == 201
     assert not (store / "NOTICE.MAI").exists()
     assert len(list(store.glob("*.MAI"))) == 1
+
+
+def card(uid):
+    return f"BEGIN:VCARD\r\nVERSION:3.0\r\nUID:{uid}\r\nFN:Card {uid}\r\nN:{uid};;;;\r\nEND:VCARD\r\n"
+
+
+ADDRESS_LIST_URLS = ["/contacts/%24VCFROOT/", "/contacts/$VCFROOT/", f"/dav/addressbooks/user/{JO}/%24VCFROOT/",
+                     f"/contacts/{JO}/%24VCFROOT/", f"/calendars/{JO}/%24VCFROOT/"]
+
+
+@pytest.mark.parametrize("access", [None, '<ITEM USER="EXAMPLE.TEST/{$EVERYONE}"><ACL>R</ACL></ITEM>',
+                                    '<ITEM USER="EXAMPLE.TEST/AL"><ACL>F</ACL></ITEM>'])
+def test_the_shared_address_list_is_written_only_with_full_rights_from_its_access_list(start_host, access):
+    host = start_host(mailboxes=(JO, AL))
+    address_list = host.mailbox().parents[1] / "VCFROOT"
+    address_list.mkdir()
+    (address_list / "KEPT.VCF").write_text(card("kept"))
+    if access:
+        (address_list / "_Access.XML").write_text(f"<LIST>{access}</LIST>")
+    before = public_state(address_list)
+    for url in ADDRESS_LIST_URLS:
+        assert host.request("PUT", url + "new.vcf", card("new"), {"Content-Type": "text/vcard"}).status in (401, 403), url
+        assert host.request("DELETE", url + "KEPT.VCF").status in (401, 403), url
+    assert public_state(address_list) == before
+    readable = access is None or "EVERYONE" in access
+    assert host.request("PROPFIND", ADDRESS_LIST_URLS[0], headers={"Depth": "1"}).status == (207 if readable else 401)
+
+    if access and "/AL" in access:
+        assert host.request("PUT", "/contacts/%24VCFROOT/al.vcf", card("al"), {"Content-Type": "text/vcard"},
+                            user=AL).status == 201
+        assert (address_list / "al.vcf").exists()
