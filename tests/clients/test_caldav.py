@@ -115,9 +115,10 @@ def test_shares(start_host, rights):
     assert host.request("PUT", shared + "x.ics", event("x"), user=AL).status == 201
     read = host.request("GET", shared + "x.ics")
     written = host.request("PUT", shared + "y.ics", event("y"))
+    acl = host.request("ACL", shared, "<D:acl xmlns:D=\"DAV:\"/>")
     deleted = host.request("DELETE", shared + "x.ics")
-    assert (read.status, written.status, deleted.status) == {
-        None: (401, 401, 401), "R": (200, 401, 401), "F": (200, 201, 204)}[rights]
+    assert (read.status, written.status, acl.status, deleted.status) == {
+        None: (401, 401, 401, 401), "R": (200, 401, 403, 401), "F": (200, 201, 200, 204)}[rights]
     left = [file.read_text() for file in (host.mailbox(AL) / "Calendar").glob("*.CAL")]
     assert len(left) == 1 and ("Event y" in left[0]) == (rights == "F")
 
