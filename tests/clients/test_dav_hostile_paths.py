@@ -85,6 +85,8 @@ MISPLACED = [
     ("PUT", f"/dav/calendars/user/{JO}/Calendar/c.ics", CARD),
     ("PUT", f"/dav/calendars/user/{JO}/Contacts/e.ics", EVENT.format(uid="e4", summary="x")),
     ("PUT", f"/dav/addressbooks/user/{JO}/Calendar/c.vcf", CARD),
+    ("PUT", "/dav", CARD), ("PUT", "/calendar", CARD), ("DELETE", "/calendar", None),
+    ("DELETE", "/contacts", None),
 ]
 
 

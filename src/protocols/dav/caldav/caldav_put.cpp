@@ -90,7 +90,7 @@ HttpResponse Answer(const MESSAGECOMMANDPACK& command, const UploadResult& resul
 HandlerReply CalDAV_HTTPMsgPUT(const RequestAttributes& attributes, MESSAGECOMMANDPACK& command) {
   DavDump dump(command, "PUT");
   command.ItemData.ItemId.clear();
-  if (!IsServed(attributes)) return HandlerResult::Handled;
+  if (!IsServed(attributes)) return LoggedReply(command, dump.Response(HTTPMsgGENERIC(command, kHttpForbidden)));
   if (command.Resource.ResourceFolder.empty()) command.Resource.ResourceFolder = "calendar";
   if (IsCalendar(command)) return WEBCAL_HTTPMsgPUT(attributes, command);
 

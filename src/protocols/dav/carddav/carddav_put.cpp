@@ -72,11 +72,11 @@ HttpResponse Answer(const MESSAGECOMMANDPACK& command, const PutOutcome& outcome
 
 HandlerReply CardDAV_HTTPMsgPUT(const RequestAttributes& attributes, MESSAGECOMMANDPACK& command) {
   DavDump dump(command, "PUT");
-  if (!attributes.IsContact && !attributes.IsContactsRoot && !attributes.IsContactsPath) return HandlerResult::Handled;
   command.ItemData.ItemId.clear();
   // Cards live in address books, which hold cards only: anything else is the client's mistake, not the server's.
+  const bool in_address_book = attributes.IsContact || attributes.IsContactsRoot || attributes.IsContactsPath;
   const bool in_calendar = attributes.IsCalendarCollection() || attributes.IsTaskCollection();
-  if (in_calendar || (!command.Body.empty() && !ContainsNoCase(command.Body, "BEGIN:VCARD"))) {
+  if (!in_address_book || in_calendar || (!command.Body.empty() && !ContainsNoCase(command.Body, "BEGIN:VCARD"))) {
     return LoggedReply(command, dump.Response(HTTPMsgGENERIC(command, kHttpForbidden)));
   }
   const PutOutcome outcome = IsContact(command) ? PutOnContactsRoad(command) : PutOnOtherRoad(command);
