@@ -27,7 +27,8 @@ AuthResult RefusePublishedCalendar(const MESSAGECOMMANDPACK& command) {
 }
 
 bool IsOwnMailbox(const MESSAGECOMMANDPACK& command) {
-  return EqualsNoCase(command.Resource.ResourcePostoffice, command.Postoffice) &&
+  return !IsPostofficeResource(command.Resource) &&
+         EqualsNoCase(command.Resource.ResourcePostoffice, command.Postoffice) &&
          EqualsNoCase(command.Resource.ResourceMailbox, command.Mailbox);
 }
 

@@ -4,6 +4,7 @@
 #include "http/file_area_paths.h"
 #include "platform/paths.h"
 #include "store/folders/folder_access.h"
+#include "store/folders/folder_names.h"
 
 namespace ombrelin {
 namespace {
@@ -71,7 +72,6 @@ TQ_RESOURCE ContactsResource(const MESSAGECOMMANDPACK& command, const RequestAtt
 }
 
 TQ_RESOURCE CollectionResource(const MESSAGECOMMANDPACK& command, const RequestAttributes& attributes) {
-  if (attributes.IsGAL) return WithText(OwnResource(command, "$VCFROOT"));
   if (attributes.IsInbox) return OwnResource(command, "Inbox$");
   if (attributes.IsOutbox) return OwnResource(command, "Outbox$");
   if (attributes.IsCalendarHome || attributes.IsAddressBookHome) return OwnResource(command);
@@ -97,6 +97,8 @@ std::optional<TQ_RESOURCE> GetResourceFromRequest(const MESSAGECOMMANDPACK& comm
                                                   const RequestAttributes& attributes) {
   if (attributes.IsMyFiles) return FileAreaResource(command);
   if (attributes.IsAuthorizedPrincipal || attributes.IsActiveSync || attributes.IsGroupDAV) return OwnResource(command);
+  // The address list is the postoffice's, at whatever URL it is reached and whoever that URL names.
+  if (attributes.IsGAL) return WithText(OwnResource(command, kSharedContactsFolderName));
   if (attributes.IsTask || attributes.IsCalendar || attributes.IsCalendarRoot || attributes.IsCalendarPath) {
     return WithText(CalendarResource(command, attributes));
   }
@@ -110,8 +112,13 @@ std::optional<TQ_RESOURCE> GetResourceFromRequest(const MESSAGECOMMANDPACK& comm
   return resource;
 }
 
+bool IsPostofficeResource(const TQ_RESOURCE& resource) {
+  return EqualsNoCase(resource.ResourceFolder, kSharedContactsFolderName);
+}
+
 std::optional<std::string> CALDAV_HasAccess(std::string_view postoffice, std::string_view user,
                                             const TQ_RESOURCE& resource) {
+  if (IsPostofficeResource(resource)) return GetPostofficeFolderAccess(StoreArea::SharedContacts, postoffice, user);
   const auto rights_on = [&](std::string_view key) { return GetAccess(key, user, postoffice).value_or(""); };
   if (std::string rights = rights_on(resource.ResourceText); !rights.empty()) return rights;
   if (resource.ResourceFolder.empty() && !rights_on(ResourceKey(resource, "calendar")).empty()) return "R";

@@ -19,6 +19,10 @@ std::optional<TQ_RESOURCE> CALDAV_GetResourceFromRequest(const RequestAttributes
 std::optional<TQ_RESOURCE> GetResourceFromRequest(const MESSAGECOMMANDPACK& command,
                                                   const RequestAttributes& attributes);
 
+/// Whether a resource is the postoffice's rather than a mailbox's: the shared address list, "$VCFROOT". Its own
+/// access list gives the rights on it, even to the user that its URL names.
+bool IsPostofficeResource(const TQ_RESOURCE& resource);
+
 /// The user's access level on the resource; nothing when they have none. A share of the owner's calendar lets them
 /// read a resource that names no folder, such as the owner's principal.
 std::optional<std::string> CALDAV_HasAccess(std::string_view postoffice, std::string_view user,

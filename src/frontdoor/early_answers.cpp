@@ -5,6 +5,7 @@
 #include "foundation/url_coding.h"
 #include "http/plain_answers.h"
 #include "http/usage_pages.h"
+#include "protocols/activesync/autodiscover/built_answers.h"
 #include "store/folders/store_path.h"
 
 namespace ombrelin {
@@ -33,17 +34,34 @@ std::string EscapeJson(std::string_view text) {
   return escaped;
 }
 
+// The address asked about, as "/autodiscover.json/v1.0/" and the address, or as its "Email" parameter.
+std::string RequestedDomain(std::string_view uri) {
+  const size_t query = std::min(uri.find('?'), uri.size());
+  std::string_view address;
+  if (const size_t version = stristr(uri.substr(0, query), "/autodiscover.json/v1.0/"); version != npos) {
+    address = uri.substr(0, query).substr(version + std::string_view("/autodiscover.json/v1.0/").size());
+  } else if (const size_t email = stristr(uri.substr(query), "Email="); email != npos) {
+    address = TerminateAtChar(uri.substr(query + email + std::string_view("Email=").size()), '&');
+  }
+  const std::string decoded = DecodeURLHexChars(address);
+  const size_t at = decoded.rfind('@');
+  return at == npos ? std::string() : decoded.substr(at + 1);
+}
+
+// Answered before any login, so the URL comes from the settings and the address asked about, never from the Host
+// header, which anybody may send.
 HandlerReply AnswerAutodiscoverJson(const MESSAGECOMMANDPACK& command) {
   if (!ContainsNoCase(command.RequestURI, "/autodiscover/autodiscover.json")) return HandlerResult::NotHandled;
   for (const DiscoverableProtocol& protocol : kDiscoverableProtocols) {
     if (!ContainsNoCase(command.RequestURI, protocol.Parameter)) continue;
+    const auto url = AutoDiscover_GetSecureServiceURL(RequestedDomain(command.RequestURI), protocol.Path);
+    if (!url) return HandlerResult::NotHandled;
     DebugLog("TQ-IXXXX: [%ld] JSON=%s\r\n", command.ConnectionId, command.RequestURI);
     return HttpResponse(kHttpOk)
         .Date()
         .ConnectionClose()
         .Header("Content-Type", "application/json")
-        .Body(Printf(R"({"Protocol":"%s","Url":"https://%s%s"})", protocol.Name, EscapeJson(command.HostName),
-                     protocol.Path));
+        .Body(Printf(R"({"Protocol":"%s","Url":"%s"})", protocol.Name, EscapeJson(*url)));
   }
   return HandlerResult::NotHandled;
 }

@@ -5,6 +5,7 @@
 #include "formats/mime/header_values.h"
 #include "foundation/dates.h"
 #include "foundation/strings.h"
+#include "http/logs/log_text.h"
 #include "platform/process.h"
 
 namespace ombrelin {
@@ -64,7 +65,8 @@ void SplitRequest(std::string_view request, MESSAGECOMMANDPACK& command) {
 
   if (headers.size() > kMaxHeaderBlockLength) return;
   command.Headers = headers;
-  command.RequestURI = GetDelimitedItemEx(FirstLine(headers), " ", 2).value_or("");
+  // A login in the URL serves nothing and would reach every log that names the URL.
+  command.RequestURI = WithoutURLCredentials(GetDelimitedItemEx(FirstLine(headers), " ", 2).value_or(""));
 }
 
 }  // namespace

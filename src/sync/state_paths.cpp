@@ -28,7 +28,9 @@ std::string GetSafeDeviceId(std::string_view device_id) {
 std::optional<std::string> GetMailboxStateDirectory(std::string_view postoffice, std::string_view mailbox,
                                                     std::string_view storage_root) {
   if (!IsValidStoreName(postoffice) || !IsValidStoreName(mailbox)) return std::nullopt;
-  return JoinPath(storage_root, postoffice, mailbox);
+  // One mailbox, one state, however its login was spelt. A directory made under another spelling is still found,
+  // as every path is, without regard to case.
+  return JoinPath(storage_root, ToLower(postoffice), ToLower(mailbox));
 }
 
 std::optional<std::string> GetDeviceStateDirectory(const DeviceIdentity& device, std::string_view folder,

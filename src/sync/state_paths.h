@@ -25,7 +25,7 @@ std::string GetStorageRoot();
 /// bytes in hexadecimal.
 std::string GetSafeDeviceId(std::string_view device_id);
 
-/// The directory that holds a mailbox's devices; nothing for a refused name.
+/// The directory that holds a mailbox's devices, the same for every spelling of its names; nothing for a refused name.
 std::optional<std::string> GetMailboxStateDirectory(std::string_view postoffice, std::string_view mailbox,
                                                     std::string_view storage_root = GetStorageRoot());
 

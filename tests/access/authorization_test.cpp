@@ -58,9 +58,10 @@ TEST_F(Authorization, EachURLResolvesToItsOwnFolder) {
       {"PROPFIND /dav/calendars/user/jo@po/My%20Work/a.ics", "SF:po/jo/My Work"},
       {"REPORT /dav/calendars/user/jo@po/Chores/", "SF:po/jo/Chores"},
       {"REPORT /dav/addressbooks/user/jo@po/Family/", "SF:po/jo/Family"},
-      {"REPORT /dav/addressbooks/user/jo@po/$VCFROOT/", "SF:po/jo/$VCFROOT"},
   };
   for (const auto& [line, resource] : cases) EXPECT_EQ(Decide(line, "jo@po"), Concat("F ", resource)) << line;
+  // The postoffice's address list is read by all, whichever user its URL names.
+  EXPECT_EQ(Decide("REPORT /dav/addressbooks/user/jo@po/$VCFROOT/", "jo@po"), "R SF:po/jo/$VCFROOT");
 
   EXPECT_EQ(Decide("PROPFIND /MyFiles/Old%20Letters/", "jo@po"), "F ");
   EXPECT_EQ(command_.Resource.ResourceFolder, "$FILEROOT/Old Letters");

@@ -36,7 +36,7 @@ def test_hostile_ids_leave_another_mailbox_unread_and_unchanged(start_host):
     for folder, item in pairs:
         source = f"<Source><FolderId>{folder}</FolderId><ItemId>{item}</ItemId></Source>"
         for command in ("SmartReply", "SmartForward"):
-            assert send(command, f"<ClientId>1</ClientId>{source}<MIME>{mine}</MIME>").status == 500, (folder, item)
+            assert send(command, f"<ClientId>1</ClientId>{source}<MIME>{mine}</MIME>").status == 400, (folder, item)
         reference = base64.b64encode(f"{folder}:{item}|1".encode()).decode()
         assert send("GetAttachment", query=f"&AttachmentName={reference}").status == 404, (folder, item)
         # The user's own Inbox may be emptied, of course.

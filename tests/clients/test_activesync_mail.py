@@ -84,15 +84,19 @@ def test_a_sender_who_is_not_the_user_goes_out_as_the_user(host, version, form):
     assert answer.status == 200
     [(command, spooled)] = host.spool()
     assert command_lines(command)["Sender"] == f"[SMTP:{JO}]"
-    assert b"From: boss@elsewhere.test" in spooled and not sent_items(host)
+    assert b"boss@elsewhere.test" not in spooled and f'\r\nFrom: "jo" <{JO}>\r\n'.encode() in spooled
+    assert not sent_items(host)
 
 
 def test_mail_that_cannot_be_sent_is_refused_and_nothing_is_kept(host):
     device = Device(host)
     for unsendable in (message({"From": JO, "Subject": "nobody"}), b"no header block at all"):
         answer = device.send("SendMail", encode("SendMail", f"<SaveInSentItems/>{mime(unsendable)}"))
-        assert answer.status == 500
-    assert device.send("SendMail", encode("SendMail", "<SaveInSentItems/>")).status == 500
+        assert answer.status == 400
+    for command in ("SendMail", "SmartReply", "SmartForward"):
+        for body, headers in [(b"", {}), (b"", {"Content-Type": "message/rfc822"}),
+                              (encode(command, "<ClientId>1</ClientId><SaveInSentItems/>"), {})]:
+            assert device.send(command, body, headers=headers).status == 400, (command, body, headers)
     assert host.spool() == [] and sent_items(host) == {}
 
 
@@ -320,13 +324,13 @@ def test_the_account_can_give_sent_mail_its_own_from(start_host):
     sent = message({"From": "Someone <someone@elsewhere.test>", "To": AL, "Subject": "x"})
     host.set_option("DefaultAddress", "", "example.test/jo")
     host.sql("DELETE FROM address_map WHERE source = ?", f"[SMTP:{JO}]")
-    assert device.send("SendMail", encode("SendMail", mime(sent))).status == 200
+    # Without an address of its own the mailbox sends nothing in another's name.
+    assert device.send("SendMail", encode("SendMail", mime(sent))).status == 400
     host.set_option("DefaultAddress", "jo.doe@example.test", "example.test/jo")
     host.set_option("DisplayName", "Jo Doe", "example.test/jo")
     assert device.send("SendMail", encode("SendMail", mime(sent))).status == 200
 
-    (first, first_message), (second, second_message) = host.spool()
-    assert command_lines(first)["Sender"] == "" and b"From: Someone <someone@elsewhere.test>\r\n" in first_message
+    [(second, second_message)] = host.spool()
     assert command_lines(second)["Sender"] == "[SMTP:jo.doe@example.test]"
     assert b'From: "Jo Doe" <jo.doe@example.test>\r\n' in second_message
 

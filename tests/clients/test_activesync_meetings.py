@@ -73,3 +73,27 @@ def test_local_recipients_are_resolved_with_their_free_busy(start_host):
 
     plain = Device(host).command("ResolveRecipients", f"<To>{AL}</To>")
     assert plain.find("Response/Recipient/Availability") is None
+
+
+def test_an_invitation_never_replaces_an_event_of_another_organizer(host):
+    own = (f"BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//EN\r\nBEGIN:VEVENT\r\nUID:{UID}\r\n"
+           f"DTSTAMP:20240101T000000Z\r\nDTSTART:20300301T090000Z\r\nDTEND:20300301T100000Z\r\nSUMMARY:Mine\r\n"
+           f"ORGANIZER:mailto:{JO}\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n")
+    assert host.request("PUT", f"/dav/calendars/user/{JO}/Calendar/mine.ics", own).status == 201
+    [(mine, kept)] = calendar_files(host).items()
+    device = Device(host)
+
+    # Without ORGANIZER the sender organizes; with one, it does. Each is a meeting of its own, answered in place.
+    host.deliver(invitation("From al"))
+    host.deliver(invitation("From eve").replace("BEGIN:VEVENT\r\n", "BEGIN:VEVENT\r\nORGANIZER:mailto:eve@else.test\r\n"))
+    requests = sorted((path.read_bytes(), path.name) for path in (host.mailbox() / "Inbox").glob("*.MAI"))
+    ids = set()
+    for _, request_id in requests:
+        _, status, calendar_id = respond(device, request_id, 1)
+        assert status == "1" and calendar_id != mine
+        assert respond(device, request_id, 2)[2] == calendar_id
+        ids.add(calendar_id)
+    files = calendar_files(host)
+    assert len(ids) == 2 and set(files) == ids | {mine}
+    assert files[mine] == kept
+    assert sorted(b"From eve" in files[id] for id in ids) == [False, True]

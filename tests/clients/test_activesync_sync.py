@@ -607,3 +607,33 @@ def test_hostile_ids_reach_no_other_mailbox_through_sync_estimate_or_ping(start_
 
     assert {path: path.read_bytes() for path in host.mailbox(AL).rglob("*") if path.is_file()} == before
     assert not [a for a in answers if a is not None and b"secret" in ET.tostring(a)]
+
+
+def test_every_spelling_of_a_login_shares_the_one_state_of_its_mailbox(host):
+    state = host.data / "Config/ActiveSync"
+    # The first requests of one device, under three spellings at once.
+    for n in range(20):
+        devices = [Device(host, f"R{n}", user=user) for user in (JO.upper(), JO, "Jo@Example.Test")]
+        threads = [threading.Thread(target=device.folder_sync) for device in devices]
+        for thread in threads:
+            thread.start()
+        for thread in threads:
+            thread.join()
+    assert [path.name for path in state.glob("*/*")] == ["jo"]
+    assert len(list(state.glob("*/jo/R*"))) == 20
+
+    # A state that was kept under another spelling stays the device's own.
+    deliver(host, 1)
+    upper = Device(host, "D9", user=JO.upper())
+    upper.folder_sync()
+    inbox = Collection("Inbox")
+    sync_until_done(upper, inbox)
+    host.stop()
+    (state / "example.test/jo").rename(state / "example.test/JO")
+    host.start()
+    deliver(host, 2)
+    lower = Device(host, "D9", user=JO)
+    lower.folder_key, lower.folders = upper.folder_key, upper.folders
+    assert sync(lower, inbox).findtext("Collections/Collection/Status") == "1"
+    assert subjects(inbox) == ["Note 1", "Note 2"]
+    assert [path.name for path in state.glob("*/*")] == ["JO"]

@@ -4,6 +4,7 @@ import xml.etree.ElementTree as ET
 from xml.sax.saxutils import escape
 
 from host import JO
+from shares import AL
 
 SCHEMAS = "http://schemas.microsoft.com/exchange/autodiscover"
 OUTLOOK = f"{SCHEMAS}/outlook/responseschema/2006a"
@@ -51,9 +52,36 @@ def test_built_answers_follow_the_settings(start_host):
     assert texts(discover(host, MOBILE_SYNC, "no address"), "User") == []
 
 
-def test_json_names_the_activesync_url(host):
-    answer = host.request("GET", f"/autodiscover/autodiscover.json?Email={JO}&Protocol=ActiveSync", None, {"Host": "mail.test"}, user=None)
-    assert json.loads(answer.body) == {"Protocol": "ActiveSync", "Url": "https://mail.test/Microsoft-Server-ActiveSync"}
+def test_json_names_the_activesync_url_of_the_address_whatever_the_host_header(start_host):
+    host = start_host()
+
+    def url(path, mode=None):
+        answer = host.request("GET", path, None, {"Host": "evil.test"}, user=None)
+        return json.loads(answer.body)["Url"] if answer.status == 200 else answer.status
+
+    assert url(f"/autodiscover/autodiscover.json?Email={JO}&Protocol=ActiveSync") == \
+        "https://example.test/Microsoft-Server-ActiveSync"
+    assert url(f"/autodiscover/autodiscover.json/v1.0/{JO.replace('@', '%40')}?RedirectCount=1&Protocol=ActiveSync") == \
+        "https://example.test/Microsoft-Server-ActiveSync"
+    assert url("/autodiscover/autodiscover.json/v1.0/x@a.test?&Protocol=Autodiscoverv1") == \
+        "https://a.test/autodiscover/autodiscover.xml"
+    for nowhere in ["?Protocol=ActiveSync", "/v1.0/jo@evil.test%2Fx?&Protocol=ActiveSync"]:
+        assert url("/autodiscover/autodiscover.json" + nowhere) != 200, nowhere
+
+    host.configure({"AutoDiscover Domain Reporting Mode": 1, "AutoDiscover Domain Value": "mail.example.test",
+                    "AutoDiscover Port": 8443})
+    host.restart()
+    assert url("/autodiscover/autodiscover.json?&Protocol=ActiveSync") == \
+        "https://mail.example.test:8443/Microsoft-Server-ActiveSync"
+
+
+def test_another_users_address_is_answered_without_their_login(start_host):
+    host = start_host(mailboxes=(JO, AL))
+    write_answer_file(host, "mobilesync/$any.xml", "<Login><![CDATA[LoginName]]></Login>")
+    assert (texts(discover(host, OUTLOOK, AL), "LoginName"), texts(discover(host, OUTLOOK, AL), "DisplayName")) == \
+        ([], [None])
+    assert texts(discover(host, MOBILE_SYNC, AL), "Login") == [None]
+    assert texts(discover(host, MOBILE_SYNC, JO), "Login") == [JO]
 
 
 def test_answer_files_are_chosen_by_plain_domain(host):

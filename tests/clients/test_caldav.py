@@ -235,13 +235,14 @@ def test_shares(start_host, rights):
     assert host.request("PUT", shared + "x.ics", event("x"), user=AL).status == 201
     read = host.request("GET", shared + "x.ics")
     written = host.request("PUT", shared + "y.ics", event("y"))
+    acl = host.request("ACL", shared, "<D:acl xmlns:D=\"DAV:\"/>")
     deleted = host.request("DELETE", shared + "x.ics")
     # A colour or a name is the caller's own option of the folder, so reading the calendar is enough to set one.
     colour = ('<D:propertyupdate xmlns:D="DAV:" xmlns:A="http://apple.com/ns/ical/"><D:set><D:prop>'
               "<A:calendar-color>#00FF00FF</A:calendar-color></D:prop></D:set></D:propertyupdate>")
     patched = host.request("PROPPATCH", shared, colour)
-    assert (read.status, written.status, deleted.status, patched.status) == {
-        None: (401, 401, 401, 401), "R": (200, 401, 401, 207), "F": (200, 201, 204, 207)}[rights]
+    assert (read.status, written.status, acl.status, deleted.status, patched.status) == {
+        None: (401, 401, 401, 401, 401), "R": (200, 401, 403, 401, 207), "F": (200, 201, 200, 204, 207)}[rights]
     left = [file.read_text() for file in (host.mailbox(AL) / "Calendar").glob("*.CAL")]
     assert len(left) == 1 and ("Event y" in left[0]) == (rights == "F")
 

@@ -160,6 +160,15 @@ def test_httpmail_lists_reads_marks_sends_moves_copies_and_deletes(files):
     assert not (files.mailbox() / "Drafts").exists()
 
 
+def test_httpmail_sends_only_from_the_mailboxs_own_addresses(files):
+    forged = ("MAIL FROM:<boss@elsewhere.test>\r\nRCPT TO:<x@example.test>\r\n\r\n"
+              "From: Boss <boss@elsewhere.test>\r\nSubject: Raise\r\n\r\nYes\r\n")
+    assert files.request("POST", FOLDERS + "Outbox/", forged).status == 207
+    [(command, spooled)] = files.spool()
+    assert "Sender=[SMTP:jo@example.test]\r\n" in command
+    assert b"boss@elsewhere.test" not in spooled and b"\r\nFrom: jo@example.test\r\n" in spooled
+
+
 HOSTILE_FOLDERS = ["..%2f..%2fal%2fInbox", "%2e%2e%2fal%2fInbox", "..%5cal%5cInbox", "Inbox%00", "%2e%2e", "_x"]
 HOSTILE_FILE_PATHS = ["%2e%2e/al", "%2e%2e%2f%2e%2e%2fFILEROOT%2fal", "..%5cal", "a%00b/c", "%2e%2e%2fal%2fLeak"]
 

@@ -70,3 +70,32 @@ def test_hostile_destinations_leave_the_other_mailbox_alone(two_mailboxes):
             answer = host.request(method, "/calendars/jo@example.test/team.ics", None, {"Destination": destination})
             assert answer.status not in (200, 201, 204), (method, destination)
     assert files_of(host.mailbox(AL)) == before
+
+
+CARD = "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:card\r\nFN:Card\r\nEND:VCARD\r\n"
+MISPLACED = [
+    ("PUT", "/MyFiles/a%2Fb.txt", "x"), ("PUT", "/MyFiles/%2F", "x"), ("GET", "/MyFiles/d%2Fa.txt", None),
+    ("PROPFIND", "/MyFiles/d%2F", None), ("DELETE", "/MyFiles/d%2Fa.txt", None), ("MKCOL", "/MyFiles/x%2Fy/", None),
+    ("PROPPATCH", "/MyFiles/d%2Fa.txt", "<x/>"), ("COPY", "/MyFiles/d%2Fa.txt", None),
+    ("PUT", "/MyFiles/d//a.txt", "x"),
+    # Items of one kind put where they cannot live.
+    ("PUT", f"/dav/calendars/user/{JO}/Inbox/e.ics", EVENT.format(uid="e1", summary="x")),
+    ("PUT", f"/dav/calendars/user/{JO}/Nothing/e.ics", EVENT.format(uid="e2", summary="x")),
+    ("PUT", f"/dav/calendars/user/{JO}/Tasks/e.ics", EVENT.format(uid="e3", summary="x")),
+    ("PUT", f"/dav/calendars/user/{JO}/Calendar/c.ics", CARD),
+    ("PUT", f"/dav/calendars/user/{JO}/Contacts/e.ics", EVENT.format(uid="e4", summary="x")),
+    ("PUT", f"/dav/addressbooks/user/{JO}/Calendar/c.vcf", CARD),
+    ("PUT", "/dav", CARD), ("PUT", "/calendar", CARD), ("DELETE", "/calendar", None),
+    ("DELETE", "/contacts", None),
+]
+
+
+def test_a_request_for_what_cannot_be_is_the_clients_mistake(start_host):
+    host = start_host(service={"File Root Enabled": 1})
+    assert host.request("MKCOL", "/MyFiles/d/").status == 201
+    assert host.request("PUT", "/MyFiles/d/a.txt", "kept").status == 201
+    before = files_of(host.mailbox().parents[1])
+    for method, path, body in MISPLACED:
+        answer = host.request(method, path, body, {"Destination": f"http://127.0.0.1:{host.port}/MyFiles/c.txt"})
+        assert 400 <= answer.status < 500, (method, path, answer.status)
+    assert files_of(host.mailbox().parents[1]) == before

@@ -154,6 +154,10 @@ def test_no_log_holds_a_secret(start_host):
     host.request("OPTIONS", "/calendar/")
     host.request("OPTIONS", "/calendar/", password=PASSWORD + "x")
     host.request("GET", "/a/../b")
+    # A login in an absolute URL, as some clients send it.
+    for user in (JO, None):
+        host.request("PROPFIND", f"http://{JO}:{PASSWORD}@127.0.0.1:{host.port}/tqhttpmail/data/{JO}/folders/",
+                     headers={"Host": f"127.0.0.1:{host.port}"}, user=user)
     credentials = f"<Cred><Meta><Format>b64</Format><Type>syncml:auth-basic</Type></Meta><Data>{token}</Data></Cred>"
     host.request("POST", "/SyncML", f"<SyncML><SyncHdr>{credentials}</SyncHdr></SyncML>", user=None)
     digest_response = re.search(r'response="(\w+)"', curl_digest(host)[1])[1]

@@ -88,8 +88,12 @@ TEST_F(FrontDoor, RefusesURLsThatReachForWhatIsNotTheirs) {
 }
 
 TEST_F(FrontDoor, TextFromTheClientCannotBreakOutOfTheAnswer) {
-  EXPECT_THAT(Send("GET /autodiscover/autodiscover.json?a&protocol=activesync HTTP/1.1\r\nHost: h\"\r\n\r\n").Text,
-              EndsWith(R"({"Protocol":"ActiveSync","Url":"https://h\u0022/Microsoft-Server-ActiveSync"})"));
+  const auto json = [](std::string_view domain) {
+    return Concat("GET /autodiscover/autodiscover.json?Email=jo@", domain, "&protocol=activesync HTTP/1.1\r\n");
+  };
+  EXPECT_THAT(Send(json("po") + "Host: h\"\r\n\r\n").Text,
+              EndsWith(R"({"Protocol":"ActiveSync","Url":"https://po/Microsoft-Server-ActiveSync"})"));
+  EXPECT_THAT(Send(json("p%22o") + "\r\n").Text, Not(HasSubstr("https://p")));
   EXPECT_THAT(Send(RawRequest("GET /calendar/j%0d%0aX:%22o@po/calendar/")).Text, Not(HasSubstr("\nX:")));
 }
 

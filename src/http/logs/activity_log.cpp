@@ -53,8 +53,9 @@ std::string ActivityLine(const MESSAGECOMMANDPACK& record, std::string_view requ
 void AddToActivityLogFile(const MESSAGECOMMANDPACK& record) {
   switch (GetActivityLoggingEnabled()) {
     case ActivityTarget::File:
-      return ActivityFile().Write(ActivityLine(record, FirstLine(record.Headers), FirstLine(record.QueryText)),
-                                  LogSizeLimit::Applies);
+      return ActivityFile().Write(
+          ActivityLine(record, FirstLine(WithoutCredentials(record.Headers)), FirstLine(record.QueryText)),
+          LogSizeLimit::Applies);
     case ActivityTarget::StandardOutput:
       return WriteStandardOutput(ActivityLine(record, "", ""));
     case ActivityTarget::Debugger:

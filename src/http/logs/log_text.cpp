@@ -19,13 +19,30 @@ std::string WithoutSyncMLCredentials(std::string_view body) {
   return shown.append(body);
 }
 
+std::string WithoutURLCredentials(std::string_view url) {
+  const size_t scheme = url.find("://");
+  if (scheme == npos || url.substr(0, scheme).find_first_of(" /?#") != npos) return std::string(url);
+  const size_t authority = scheme + 3;
+  const size_t end = std::min(url.find_first_of("/?# ", authority), url.size());
+  const size_t at = url.substr(0, end).rfind('@');
+  if (at == npos || at < authority) return std::string(url);
+  return Concat(url.substr(0, authority), url.substr(at + 1));
+}
+
 std::string WithoutCredentials(std::string_view request) {
   const std::string_view headers = request.substr(0, request.find("\r\n\r\n"));
   std::string kept;
   kept.reserve(request.size());
 
+  // The request line: its method, then the URL, which some clients send with a login in it.
+  const std::string_view request_line = headers.substr(0, headers.find_first_of("\r\n"));
+  const size_t method_end = request_line.find(' ');
+  const size_t url = method_end == npos ? request_line.size() : method_end + 1;
+  const size_t url_end = std::min(request_line.find(' ', url), request_line.size());
+  kept.append(request_line.substr(0, url)).append(WithoutURLCredentials(request_line.substr(url, url_end - url)));
+
   bool in_secret = false;
-  for (std::string_view rest = headers; !rest.empty();) {
+  for (std::string_view rest = headers.substr(url_end); !rest.empty();) {
     const size_t line_end = rest.find('\n');
     const std::string_view line = rest.substr(0, line_end == npos ? npos : line_end + 1);
     rest.remove_prefix(line.size());

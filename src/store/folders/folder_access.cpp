@@ -1,6 +1,7 @@
 #include "store/folders/folder_access.h"
 
 #include "foundation/errors.h"
+#include "foundation/files.h"
 #include "foundation/strings.h"
 #include "platform/paths.h"
 #include "store/folders/folder_names.h"
@@ -84,6 +85,24 @@ std::optional<std::string> GetAccess(std::string_view key, std::string_view user
     if (!entry && !IsAnonymous(user_mailbox)) entry = FindEntry(*list, user_postoffice, kEveryone);
     const std::optional<std::string> rights = entry.ChildText("ACL");
     if (!rights) return std::nullopt;
+    return std::string(Trim(*rights));
+  });
+}
+
+std::optional<std::string> GetPostofficeFolderAccess(StoreArea area, std::string_view postoffice,
+                                                     std::string_view user_mailbox) {
+  return Guarded(std::nullopt, [&]() -> std::optional<std::string> {
+    const std::optional<std::string> directory = BuildStorePath(area, postoffice, {});
+    if (!directory || user_mailbox.empty() || IsAnonymous(user_mailbox)) return std::nullopt;
+    const std::string path = JoinPath(*directory, kAccessListFile);
+    if (!FileExists(path)) return std::string(kReadRights);
+
+    const std::optional<XmlDocument> list = LoadStoreXml(path);
+    if (!list) return std::nullopt;
+    XmlNode entry = FindEntry(*list, postoffice, user_mailbox);
+    if (!entry) entry = FindEntry(*list, postoffice, kEveryone);
+    const std::optional<std::string> rights = entry.ChildText("ACL");
+    if (!rights || Trim(*rights).empty()) return std::nullopt;
     return std::string(Trim(*rights));
   });
 }

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "store/folders/store_path.h"
+
 namespace ombrelin {
 
 inline constexpr std::string_view kAccessListFile = "_Access.XML";
@@ -24,6 +26,12 @@ std::optional<std::string> GetAccessFilePath(std::string_view postoffice, std::s
 /// "everyone".
 std::optional<std::string> GetAccess(std::string_view key, std::string_view user_mailbox,
                                      std::string_view user_postoffice);
+
+/// A user's rights on one of the postoffice's own areas (the public store, the shared address list), from the access
+/// list in its directory, read as GetAccess reads one. An area without a list is read by every user of the postoffice
+/// and written by nobody. Nothing for a refused name, the anonymous user or a user without an entry.
+std::optional<std::string> GetPostofficeFolderAccess(StoreArea area, std::string_view postoffice,
+                                                     std::string_view user_mailbox);
 
 /// A folder's access list as XML text; nothing when it does not load.
 std::optional<std::string> GetResourceAccessAsString(std::string_view postoffice, std::string_view mailbox,

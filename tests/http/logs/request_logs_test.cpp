@@ -134,6 +134,11 @@ TEST(LogText, CredentialsAreLeftOutHoweverTheyAreWritten) {
       {"GET /\nAuthorization : Digest a,\n\tresponse=b\nHost: h\n more\n",
        "GET /{LF}Authorization :{LF}Host: h{LF} more{LF}"},
       {"GET /\r\nProxy-Authorization: Basic ab", "GET /{CRLF}Proxy-Authorization:"},
+      {"GET http://jo:se@cr:et@h:80/a@b HTTP/1.1\r\nHost: h\r\n", "GET http://h:80/a@b HTTP/1.1{CRLF}Host: h{CRLF}"},
+      {"GET https://jo@h?x@y HTTP/1.1", "GET https://h?x@y HTTP/1.1"},
+      {"GET /p?u=http://jo:pw@h HTTP/1.1", "GET /p?u=http://jo:pw@h HTTP/1.1"},
+      {"GET http://h/jo@example.test/ HTTP/1.1", "GET http://h/jo@example.test/ HTTP/1.1"},
+      {"GET\r\nAuthorization: Basic abc\r\nHost: h i\r\n", "GET{CRLF}Authorization:{CRLF}Host: h i{CRLF}"},
   };
   for (const auto& [request, logged] : cases) EXPECT_EQ(NormalizeMessage(WithoutCredentials(request)), logged);
 }

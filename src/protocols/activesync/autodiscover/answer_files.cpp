@@ -6,6 +6,7 @@
 #include "foundation/settings.h"
 #include "foundation/strings.h"
 #include "foundation/xml_document.h"
+#include "protocols/activesync/autodiscover/requested_address.h"
 #include "providers/address_map.h"
 
 namespace ombrelin {
@@ -14,11 +15,6 @@ namespace {
 std::string_view AutoDiscover_GetSchemaDirectory(AutodiscoverSchema schema) {
   if (schema == AutodiscoverSchema::Outlook) return "outlook";
   return schema == AutodiscoverSchema::MobileSync ? "mobilesync" : "";
-}
-
-bool IsPlainDomain(std::string_view domain) {
-  const auto is_allowed = [](char c) { return IsLetter(c) || IsDigit(c) || IsEightBit(c) || Contains("-_.", {&c, 1}); };
-  return IsPlainName(domain) && std::ranges::all_of(domain, is_allowed);
 }
 
 std::optional<std::string> ReadAnswerFile(AutodiscoverSchema schema, std::string_view domain) {
@@ -30,7 +26,7 @@ std::optional<std::string> ReadAnswerFile(AutodiscoverSchema schema, std::string
 
 std::string FillPlaceholders(std::string_view answer, const RequestedAddress& address) {
   const auto escaped = [](std::string_view value) { return XmlWriter().Text(value).Finish(); };
-  const auto account = address.Address.empty() ? std::nullopt : GetMailboxDetailsFromEMailAddress(address.Address);
+  const auto& account = address.Account;
   const std::string login = account ? Concat(account->Mailbox, "@", account->Postoffice) : "";
   return ReplaceMultipleStrings(answer, {{"<![CDATA[DisplayName]]>", escaped(address.LocalPart)},
                                          {"<![CDATA[MailboxName]]>", escaped(address.LocalPart)},

@@ -17,7 +17,15 @@ struct Answer {
   HandlerResult Result = HandlerResult::Handled;
 };
 
-std::optional<RequestedAddress> AutoDiscover_ExtractEmailFromRequest(const XmlDocument& request) {
+std::optional<MailboxDetails> CallersAccount(const MESSAGECOMMANDPACK& command, std::string_view address) {
+  auto account = GetMailboxDetailsFromEMailAddress(address);
+  const bool own = account && !command.Mailbox.empty() && EqualsNoCase(account->Mailbox, command.Mailbox) &&
+                   EqualsNoCase(account->Postoffice, command.Postoffice);
+  return own ? account : std::nullopt;
+}
+
+std::optional<RequestedAddress> AutoDiscover_ExtractEmailFromRequest(const MESSAGECOMMANDPACK& command,
+                                                                     const XmlDocument& request) {
   const std::string address = request.Select("Autodiscover/Request/EMailAddress").Text();
   if (address.empty()) {
     DebugLog("AutoDiscover request does not have an email address.\n");
@@ -28,10 +36,12 @@ std::optional<RequestedAddress> AutoDiscover_ExtractEmailFromRequest(const XmlDo
     DebugLog("Email address (%s) in AutoDiscover request does not contain an @ symbol.\n", address);
     return std::nullopt;
   }
-  return RequestedAddress{address, std::string(sides->first), std::string(sides->second)};
+  return RequestedAddress{address, std::string(sides->first), std::string(sides->second),
+                          CallersAccount(command, address)};
 }
 
-Answer ChooseAnswer(std::string_view request_text) {
+Answer ChooseAnswer(const MESSAGECOMMANDPACK& command) {
+  const std::string_view request_text = command.Body;
   const auto request = XmlDocument::Parse(request_text);
   if (!request) {
     DebugLog("AutoDiscover request parse failure.\n");
@@ -41,7 +51,7 @@ Answer ChooseAnswer(std::string_view request_text) {
   const AutodiscoverSchema schema = AutoDiscover_GetAcceptableSchema(request_text);
   if (schema == AutodiscoverSchema::MobileSync && !ActiveSyncEnabled()) return not_served;
 
-  const auto address = AutoDiscover_ExtractEmailFromRequest(*request);
+  const auto address = AutoDiscover_ExtractEmailFromRequest(command, *request);
   if (auto custom = AutoDiscover_CustomResponse(schema, address.value_or(RequestedAddress())))
     return {std::move(*custom)};
   if (schema == AutodiscoverSchema::Other) {
@@ -59,7 +69,7 @@ HandlerReply AutoDiscover_MsgPOST(const MESSAGECOMMANDPACK& command) {
   dump.Dump("Request", command.Body, "XML");
   DebugLog("Received AutoDiscover Request.\r\nHeaders:\r\n%s\r\nData:\r\n%s\n", command.RequestURI, command.Body);
 
-  const Answer answer = ChooseAnswer(command.Body);
+  const Answer answer = ChooseAnswer(command);
   DebugLog("Sending AutoDiscover Response:\r\n%s\n", answer.Body);
   std::string message = AS_AppendStandardHeaders(kHttpOk, {.ContentType = "text/xml"}, answer.Body).Text();
 

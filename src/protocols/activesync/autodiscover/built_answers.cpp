@@ -48,10 +48,13 @@ std::string ReportedHost(std::string_view domain) {
   return std::string(domain);
 }
 
-std::string AutoDiscover_getProrotocolServiceURL(std::string_view domain, std::string_view path) {
+std::string ReportedAuthority(std::string_view domain) {
   const int port = AutoDiscover_Port();
-  return Concat(AutoDiscover_ReportSSL() ? "https" : "http", "://", ReportedHost(domain),
-                port > 0 ? Printf(":%d", port) : "", path);
+  return Concat(ReportedHost(domain), port > 0 ? Printf(":%d", port) : "");
+}
+
+std::string AutoDiscover_getProrotocolServiceURL(std::string_view domain, std::string_view path) {
+  return Concat(AutoDiscover_ReportSSL() ? "https" : "http", "://", ReportedAuthority(domain), path);
 }
 
 void AutoDiscover_AddProtocol(AnswerLines& answer, std::string_view type, std::string_view server,
@@ -76,6 +79,12 @@ void AutoDiscover_AddProtocolExchange(AnswerLines& answer, std::string_view serv
 
 }  // namespace
 
+std::optional<std::string> AutoDiscover_GetSecureServiceURL(std::string_view domain, std::string_view path) {
+  const bool fixed = static_cast<DomainReportingMode>(AutoDiscover_DomainReportingMode()) == DomainReportingMode::Fixed;
+  if (!fixed && !IsPlainDomain(domain)) return std::nullopt;
+  return Concat("https://", ReportedAuthority(domain), path);
+}
+
 std::string AutoDiscover_Error(AutodiscoverError error) {
   XmlWriter xml;
   xml.Open("Autodiscover").Attribute("xmlns", kMobileSyncResponseSchema).Markup("\r\n");
@@ -89,7 +98,7 @@ std::string AutoDiscover_outlook(const std::optional<RequestedAddress>& address)
   AnswerLines answer(R"(<?xml version="1.0" encoding="utf-8"?>)", kOutlookResponseSchema);
   if (!address) return answer.Finish();
 
-  const auto account = GetMailboxDetailsFromEMailAddress(address->Address);
+  const auto& account = address->Account;
   const std::string login = account ? Concat(account->Mailbox, "@", account->Postoffice) : "";
   answer.Open("User");
   answer.Value("DisplayName", account ? account->Mailbox : "");

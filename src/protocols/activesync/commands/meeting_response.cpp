@@ -2,6 +2,7 @@
 
 #include "formats/mime/boundary_info.h"
 #include "formats/mime/header_values.h"
+#include "formats/mime/recipients.h"
 #include "formats/vdata/vdata_reader.h"
 #include "foundation/errors.h"
 #include "foundation/item_ids.h"
@@ -41,6 +42,38 @@ std::optional<std::string> GetCalendarText(const BoundaryInfo& message) {
   return text;
 }
 
+// An address as ORGANIZER or a stored organizer holds it, with any "mailto:" taken off.
+std::string_view PlainAddress(std::string_view organizer) {
+  organizer = Trim(organizer);
+  while (StartsWithNoCase(organizer, "mailto:")) organizer = Trim(organizer.substr(7));
+  return organizer;
+}
+
+// Who sends the invitation: the calendar's ORGANIZER, or the message's sender when it names none.
+std::string OrganizerOf(const VDataReader& calendar, const BoundaryInfo& message) {
+  const std::string organizer = calendar.GetPropA("VEVENT.ORGANIZER").value_or(VDataValue()).Value;
+  if (!PlainAddress(organizer).empty()) return std::string(PlainAddress(organizer));
+  const std::string from = GetHeader(message.Fetch_Header(), "From").value_or("");
+  const RecipientSet senders = AS_ParseRecipientString(from, RecipientType::From, {.MaxCount = 1});
+  return senders.empty() ? std::string() : senders.begin()->Address;
+}
+
+// The appointment that an earlier answer to this meeting stored: its UID and its organizer. The UID alone is not
+// enough, since an invitation may carry the UID of one of the user's own events, or of another organizer's.
+bool SelectMeeting(StoreFolder& store, std::string_view uid, std::string_view organizer) {
+  if (uid.empty()) return false;
+  std::string found;
+  for (bool more = store.FindFirstItem(); more && found.empty(); more = store.FindNextItem()) {
+    const IndexItem& item = store.CurrentItem();
+    const std::string stored = StoreItem_GetText(item, "PR_SENT_REPRESENTING_EMAIL_ADDRESS").value_or("");
+    if (item.GetPropertyAsString("APPOINTMENTUID") == uid && EqualsNoCase(PlainAddress(stored), organizer)) {
+      found = item.Id();
+    }
+  }
+  store.FindClose();
+  return !found.empty() && store.SelectItem(found);
+}
+
 Outcome StoreAcceptance(const DeviceIdentity& user, const SyncFolder& folder, std::string_view request_id,
                         UserResponse answer, HTTP_Debug& dump) {
   const std::optional<std::string> path = GetFolderItemPath(folder, request_id);
@@ -65,7 +98,8 @@ Outcome StoreAcceptance(const DeviceIdentity& user, const SyncFolder& folder, st
   if (!store) return {.Status = MeetingStatus::MailboxError};
   const StoreIndexLock lock(*store);
   if (!lock.IsLocked()) return {.Status = MeetingStatus::MailboxError};
-  if (store->SelectItemByField("APPOINTMENTUID", uid)) {
+  const std::string organizer = OrganizerOf(calendar, *message);
+  if (SelectMeeting(*store, uid, organizer)) {
     dump.WriteDebugParam_String("Store Item State", "Existing");
   } else {
     const bool created = store->CreateItem(GetAppointmentID());
@@ -75,6 +109,11 @@ Outcome StoreAcceptance(const DeviceIdentity& user, const SyncFolder& folder, st
   const std::string calendar_id = store->CurrentItem().Id();
   dump.WriteDebugParam_String("MeetingId", calendar_id);
   SetStoreItemPropsFromVCALENDAR(store->EditItem(), *text, CalendarLoadMode::StoreText);
+  // The sender stands in for a missing ORGANIZER, so that the next answer to the same invitation finds this item.
+  const auto stored_organizer = StoreItem_GetText(store->CurrentItem(), "PR_SENT_REPRESENTING_EMAIL_ADDRESS");
+  if (PlainAddress(stored_organizer.value_or("")).empty()) {
+    StoreItem_SetProperty(store->EditItem(), "PR_SENT_REPRESENTING_EMAIL_ADDRESS", organizer);
+  }
   const int busy = answer == UserResponse::Tentative ? 1 : 2;
   StoreItem_SetProperty(store->EditItem(), "PR_BNP_BusyStatus", busy);
   const bool saved = store->CommitItem();

@@ -1,5 +1,6 @@
 #include "protocols/activesync/commands/message_submission.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -45,32 +46,30 @@ std::string SmtpEntry(std::string_view address) {
   return GetRecipientListAsString(one, RecipientFilter::From, RecipientFormat::Smtp);
 }
 
-// The envelope names the sender only as one of the mailbox's own addresses, so no device can send in another's name.
-std::string EnvelopeSender(const DeviceIdentity& user, const RecipientSet& from) {
-  for (const Recipient& sender : from) {
-    if (MailboxOwnsAddress(user.Postoffice, user.Mailbox, sender.Address)) return SmtpEntry(sender.Address);
-  }
-  const std::string own = MailBoxSetting_GetDefaultAddress(user.Postoffice, user.Mailbox);
-  return own.empty() ? std::string() : SmtpEntry(own);
+// The sender is one of the mailbox's own addresses, so no device can send in another's name.
+bool OwnsEverySender(const DeviceIdentity& user, const RecipientSet& from) {
+  return !from.empty() && std::ranges::all_of(from, [&](const Recipient& sender) {
+    return MailboxOwnsAddress(user.Postoffice, user.Mailbox, sender.Address);
+  });
 }
 
 // Gives the message the account's own From, when it has an address.
 std::string ReplaceFromHeader(const DeviceIdentity& user, std::string message, Envelope& envelope) {
   const std::string address = MailBoxSetting_GetDefaultAddress(user.Postoffice, user.Mailbox);
-  envelope.Sender = address.empty() ? std::string() : SmtpEntry(address);
   if (address.empty()) return message;
+  envelope.Sender = SmtpEntry(address);
   const std::string name = MailBoxSetting_GetProperty(user.Postoffice, user.Mailbox, "DisplayName", user.Mailbox);
   return SetHeaderInMessageBuffer(message, "From", Concat("\"", name, "\" <", address, ">"));
 }
 
 std::string CompleteHeaders(const DeviceIdentity& user, std::string message, std::string_view message_id,
-                            bool has_sender, Envelope& envelope) {
+                            bool replaces_from, Envelope& envelope) {
   const std::string domain = GetLocalDomainName();
   if (EnsureMessageId() && !GetHeader(message, "Message-ID")) {
     message = PrependHeader(message, "Message-ID", Concat("<", message_id, "@", domain, ">"));
   }
   if (!GetHeader(message, "Date")) message = SetOrAppendHeader(message, "Date", getTime());
-  if (has_sender && ActiveSyncReplaceFromHeader()) message = ReplaceFromHeader(user, std::move(message), envelope);
+  if (replaces_from) message = ReplaceFromHeader(user, std::move(message), envelope);
   return PrependHeader(message, "Received",
                        Concat("from ([127.0.0.1]) by ", domain, " with Tessaroute EAS; ", getTime()));
 }
@@ -97,16 +96,19 @@ SubmitResult AS_Proc_SendMessage(const AS_HTTPRequest& request, std::string_view
   const RecipientSet from = HeaderRecipients(message, "From", RecipientType::From);
 
   const SpoolLocation spooled{.ConnectorRoot = GetConnectorRootDirectory(), .FileName = GetMessageID()};
+  const bool owned = OwnsEverySender(user, from);
   Envelope envelope{
       .Recipients = GetRecipientListAsString(recipients, RecipientFilter::ToCcAndBcc, RecipientFormat::Smtp),
-      .Sender = EnvelopeSender(user, from),
+      .Sender = owned ? SmtpEntry(from.begin()->Address) : std::string(),
       .Subject = GetHeader(message, "Subject").value_or(""),
   };
-  if (envelope.Recipients.empty()) return SubmitResult::NotSent;
+  if (envelope.Recipients.empty()) return SubmitResult::Refused;
 
   // The blind copies are told only by the command file.
   std::string text = RemoveAllHeaders(message, "BCC");
-  text = CompleteHeaders(user, std::move(text), spooled.FileName, !from.empty(), envelope);
+  const bool replaces_from = !owned || (!from.empty() && ActiveSyncReplaceFromHeader());
+  text = CompleteHeaders(user, std::move(text), spooled.FileName, replaces_from, envelope);
+  if (envelope.Sender.empty()) return SubmitResult::Refused;
   if (!WriteSpoolMessage(spooled, text)) return SubmitResult::NotSent;
 
   const SpoolCommand command{

@@ -9,11 +9,12 @@ namespace ombrelin {
 
 bool IsRfc822Body(const AS_HTTPRequest& request) { return ContainsNoCase(request.ContentType, "rfc822"); }
 
-void AnswerSubmission(AS_HTTPResponse& response, bool submitted) {
-  if (submitted) {
+void AnswerSubmission(AS_HTTPResponse& response, std::optional<SubmitResult> result) {
+  if (result == SubmitResult::Queued) {
     response.SetBareAnswer();
   } else {
-    response.SetPreparedResponse(TQ_HTTP_Response(nullptr, kHttpInternalError));
+    const bool refused = !result || result == SubmitResult::Refused;
+    response.SetPreparedResponse(TQ_HTTP_Response(nullptr, refused ? kHttpBadRequest : kHttpInternalError));
   }
 }
 
@@ -28,8 +29,8 @@ HandlerResult AS_Cmd_SendMail(AS_HTTPRequest& request, AS_HTTPResponse& response
       save_in_sent = save_in_sent || request.ElementBytes("SaveInSentItems").has_value();
       message = request.ElementBytes("MIME");
     }
-    const bool sent = message && AS_Proc_SendMessage(request, *message, save_in_sent) == SubmitResult::Queued;
-    AnswerSubmission(response, sent);
+    AnswerSubmission(response,
+                     message ? std::optional(AS_Proc_SendMessage(request, *message, save_in_sent)) : std::nullopt);
     return HandlerResult::Handled;
   });
 }

@@ -79,10 +79,12 @@ HandlerResult AS_Cmd_SmartReply(AS_HTTPRequest& request, AS_HTTPResponse& respon
     if (message && !reply.ReplaceMime) {
       message = AS_Cmd_CreateReplyMessage(request, reply.CollectionId, reply.ItemId, *message, kind, mapper);
     }
-    const bool sent = message && AS_Proc_SendMessage(request, *message, reply.SaveInSent) == SubmitResult::Queued;
+    const auto result =
+        message ? std::optional(AS_Proc_SendMessage(request, *message, reply.SaveInSent)) : std::nullopt;
+    const bool sent = result == SubmitResult::Queued;
     if (sent && !reply.CollectionId.empty() && !reply.ItemId.empty()) MarkOriginal(mapper, reply, kind);
     request.OutputDebug(kind == ReplyKind::Forward ? "AS_Cmd_SmartForward" : "AS_Cmd_SmartReply");
-    AnswerSubmission(response, sent);
+    AnswerSubmission(response, result);
     return HandlerResult::Handled;
   });
 }

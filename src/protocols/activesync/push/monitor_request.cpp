@@ -49,7 +49,7 @@ MonitorRequestData::MonitorRequestData(const AS_HTTPRequest& request, int heart_
 }
 
 std::string MonitorRequestData::GetOwnerKey() const {
-  return Concat(Owner.DeviceId, ":", Owner.Postoffice, ":", Owner.Mailbox);
+  return ToLower(Concat(Owner.DeviceId, ":", Owner.Postoffice, ":", Owner.Mailbox));
 }
 
 std::string MonitorRequestData::GetKey() const {

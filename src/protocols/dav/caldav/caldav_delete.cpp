@@ -49,7 +49,8 @@ HandlerReply CalDAV_HTTPMsgDELETE(const RequestAttributes& attributes, MESSAGECO
   AddToActivityLogFile(command);
   const std::string_view path = TerminateAtChar(command.RequestURI, '?');
   const std::vector<std::string_view> segments = SplitDelimitedString(path, '/');
-  if (segments.size() < 3) return HandlerResult::Forbidden;  // no item to delete
+  // Too short to name an item or a collection of the caller's: there is nothing that may go.
+  if (segments.size() < 3) return dump.Response(DavResponse(command, kHttpForbidden));
   command.ItemData.Folder = DecodeURLSegment(segments[segments.size() - 2]);
   command.ItemData.ItemId = attributes.ItemName;
 

@@ -91,7 +91,7 @@ HttpResponse Answer(const MESSAGECOMMANDPACK& command, const UploadResult& resul
 HandlerReply CalDAV_HTTPMsgPUT(const RequestAttributes& attributes, MESSAGECOMMANDPACK& command) {
   DavDump dump(command, "PUT");
   command.ItemData.ItemId.clear();
-  if (!IsServed(attributes)) return HandlerResult::Forbidden;
+  if (!IsServed(attributes)) return LoggedReply(command, dump.Response(HTTPMsgGENERIC(command, kHttpForbidden)));
   if (command.Resource.ResourceFolder.empty()) command.Resource.ResourceFolder = "calendar";
   if (IsCalendar(command)) return WEBCAL_HTTPMsgPUT(attributes, command);
 
@@ -103,14 +103,19 @@ HandlerReply CalDAV_HTTPMsgPUT(const RequestAttributes& attributes, MESSAGECOMMA
     return LoggedReply(command, dump.Response(HTTPMsgGENERIC(command, kHttpCreated)));
   }
   command.ItemData.ItemId = *name;
-  if (!IsCalendarCollectionURL(attributes, CollectionURL(command.RequestURI))) {
-    return LoggedReply(command, dump.Response(HTTPMsgGENERIC(command, kHttpInternalError)));
+  // Events and tasks live in calendars, and a task list takes tasks only: the client must be told that this is no
+  // place for what it sent.
+  const bool has_event = ContainsNoCase(command.Body, "BEGIN:VEVENT");
+  const bool has_task = ContainsNoCase(command.Body, "BEGIN:VTODO");
+  if (!IsCalendarCollectionURL(attributes, CollectionURL(command.RequestURI)) ||
+      !(has_task || (has_event && !attributes.IsTaskCollection()))) {
+    return LoggedReply(command, dump.Response(HTTPMsgGENERIC(command, kHttpForbidden)));
   }
 
   UploadResult event{.Outcome = UploadOutcome::Failed};
   UploadResult task{.Outcome = UploadOutcome::Failed};
-  if (ContainsNoCase(command.Body, "BEGIN:VEVENT")) event = ProcessUploadedAppointment(command, *name);
-  if (ContainsNoCase(command.Body, "BEGIN:VTODO") && event.Outcome != UploadOutcome::Refused) {
+  if (has_event) event = ProcessUploadedAppointment(command, *name);
+  if (has_task && event.Outcome != UploadOutcome::Refused) {
     task = StoreTask(command, *name);
   }
   return LoggedReply(command, dump.Response(Answer(command, Either(event, task), *name)));

@@ -36,7 +36,8 @@ HandlerReply CardDAV_HTTPMsgDELETE(const RequestAttributes& attributes, MESSAGEC
   DavDump dump(command, "DELETE");
   AddToActivityLogFile(command);
   const std::vector<std::string_view> segments = SplitDelimitedString(TerminateAtChar(command.RequestURI, '?'), '/');
-  if (segments.size() < 3) return HandlerResult::Forbidden;  // no item to delete
+  // Too short to name an item or a collection of the caller's: there is nothing that may go.
+  if (segments.size() < 3) return dump.Response(DavResponse(command, kHttpForbidden));
   command.ItemData.Folder = DecodeURLSegment(segments[segments.size() - 2]).substr(0, 255);
   command.ItemData.ItemId = attributes.ItemName;
 

@@ -73,9 +73,12 @@ HttpResponse Answer(const MESSAGECOMMANDPACK& command, const PutOutcome& outcome
 
 HandlerReply CardDAV_HTTPMsgPUT(const RequestAttributes& attributes, MESSAGECOMMANDPACK& command) {
   DavDump dump(command, "PUT");
-  const bool served = attributes.IsContact || attributes.IsContactsRoot || attributes.IsContactsPath;
-  if (!served) return HandlerResult::Forbidden;
   command.ItemData.ItemId.clear();
+  // Cards live in address books, which hold cards only: anything else is the client's mistake, not the server's.
+  const bool in_address_book = attributes.IsContact || attributes.IsContactsRoot || attributes.IsContactsPath;
+  const bool in_calendar = attributes.IsCalendarCollection() || attributes.IsTaskCollection();
+  if (!in_address_book || in_calendar)
+    return LoggedReply(command, dump.Response(HTTPMsgGENERIC(command, kHttpForbidden)));
   if (auto refused = RefuseUploadedObject(UploadedObject::Card, command)) {
     return LoggedReply(command, dump.Response(*std::move(refused)));
   }

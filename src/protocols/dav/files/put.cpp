@@ -21,7 +21,7 @@ constexpr std::string_view kHttpConflict = "HTTP/1.1 409 Conflict\r\n";
 
 HttpResponse StoreUpload(MESSAGECOMMANDPACK& command) {
   const auto target = GetFileAreaTarget(command, command.RequestURI);
-  if (!target) return TQ_HTTP_Response(&command, kHttpInternalError);
+  if (!target) return TQ_HTTP_Response(&command, kHttpForbidden);
   const auto folder = target->ParentFolder();
   const auto directory = folder ? target->Directory(*folder) : std::nullopt;
   if (!directory || target->Path.Name.empty()) return TQ_HTTP_Response(&command, kHttpConflict);

@@ -9,8 +9,9 @@ namespace ombrelin {
 
 HandlerReply ProcessFileRootMessage(RequestAttributes& attributes, MESSAGECOMMANDPACK& command) {
   if (!ClientPathRootMatches(command.RequestURI, "MyFiles")) return HandlerResult::NotHandled;
+  // A name that no file can have, such as one with an encoded "/", is the client's mistake, not the server's.
   if (Contains(command.RequestURI, "..") || !IsPlainClientPath(command.RequestURI)) {
-    return TQ_HTTP_Response(&command, kHttpInternalError);
+    return TQ_HTTP_Response(&command, kHttpForbidden);
   }
   return ServeMethod(FileAreaMethods(), attributes, command);
 }

@@ -1,5 +1,7 @@
+#include "http/plain_answers.h"
 #include "protocols/dav/framework/dav_handlers.h"
 #include "protocols/dav/httpmail/httpmail_methods.h"
+#include "protocols/dav/httpmail/public_store_rights.h"
 
 namespace ombrelin {
 
@@ -10,6 +12,7 @@ HandlerReply ProcessHTTPMailMessage(RequestAttributes& attributes, MESSAGECOMMAN
     return DAV_HTTPMsgOPTIONS(attributes, command);
   }
   if (!HTTPMail_IsHTTPMailRequest(command.RequestURI)) return HandlerResult::NotHandled;
+  if (!ApplyPublicStoreRights(command)) return LoggedReply(command, HTTPMsgGENERIC(command, kHttpForbidden));
   return ServeMethod(HTTPMailMethods(), attributes, command);
 }
 

@@ -55,7 +55,8 @@ HandlerReply HTTPMsgUNLOCK(const RequestAttributes&, MESSAGECOMMANDPACK& command
 }
 
 HandlerReply HTTPMsgACL(const RequestAttributes&, MESSAGECOMMANDPACK& command) {
-  return TQ_HTTP_Response(&command, kHttpOk);
+  // A reader may not even seem to change who may do what; being told to log in again would not help them.
+  return TQ_HTTP_Response(&command, command.Resource.HasFullAccess() ? kHttpOk : kHttpForbidden);
 }
 
 HandlerReply DAV_HTTPMsgOPTIONS(const RequestAttributes& attributes, MESSAGECOMMANDPACK& command) {

@@ -46,7 +46,7 @@ HandlerReply HTTPMsgLOCK(const RequestAttributes& attributes, MESSAGECOMMANDPACK
 /// UNLOCK: there is nothing to release, so 204.
 HandlerReply HTTPMsgUNLOCK(const RequestAttributes& attributes, MESSAGECOMMANDPACK& command);
 
-/// ACL: accepted with 200, and without effect.
+/// ACL: accepted with 200, and without effect; 403 without full access.
 HandlerReply HTTPMsgACL(const RequestAttributes& attributes, MESSAGECOMMANDPACK& command);
 
 /// OPTIONS, in the form that a table of methods takes.

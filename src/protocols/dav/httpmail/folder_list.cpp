@@ -9,6 +9,7 @@
 #include "protocols/dav/httpmail/httpmail_urls.h"
 #include "protocols/dav/httpmail/message_headers.h"
 #include "protocols/dav/httpmail/propfind_answers.h"
+#include "protocols/dav/httpmail/public_store_rights.h"
 #include "store/folders/store_path.h"
 
 namespace ombrelin {
@@ -66,7 +67,8 @@ HttpResponse HTTPMAIL_GETFOLDERINFO(const MESSAGECOMMANDPACK& command, std::stri
     if (name.starts_with('.') || name.starts_with('_') || StartsWithNoCase(name, "contacts")) continue;
     GetFolderDetails(command, name, xml);
   }
-  if (public_folders && public_store && !ListNames(*public_store, "*.").value_or({}).empty()) {
+  if (public_folders && public_store && GetPublicStoreRights(command) &&
+      !ListNames(*public_store, "*.").value_or({}).empty()) {
     GetFolderDetails(command, "Public", xml);
   }
   xml.Markup("</D:multistatus>\r\n");

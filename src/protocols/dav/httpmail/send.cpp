@@ -1,6 +1,9 @@
 // Sending: the body is an SMTP-style envelope, an empty line and the message, which goes to the spool.
+#include <algorithm>
+
 #include "formats/mime/header_editing.h"
 #include "formats/mime/header_values.h"
+#include "formats/mime/recipients.h"
 #include "formats/mime/spool.h"
 #include "foundation/dates.h"
 #include "foundation/debug_log.h"
@@ -84,6 +87,15 @@ bool SetSpoolingCommandMessage(const SpoolLocation& location, const MESSAGECOMMA
   return WriteCommandMessage(location, spooled);
 }
 
+/// The message with the checked sender in its "From:" when that names an address that the mailbox does not own.
+std::string WithOwnFrom(const MESSAGECOMMANDPACK& command, std::string message, std::string_view sender) {
+  const RecipientSet from = AS_ParseRecipientString(GetHeader(message, "From").value_or(""), RecipientType::From);
+  const bool owned = !from.empty() && std::ranges::all_of(from, [&](const Recipient& entry) {
+    return MailboxOwnsAddress(command.Postoffice, command.Mailbox, entry.Address);
+  });
+  return owned ? message : SetHeaderInMessageBuffer(message, "From", sender);
+}
+
 /// The POST wrote its activity line already.
 HandlerReply W3CLogged(const MESSAGECOMMANDPACK& command, const HttpResponse& response) {
   W3CLogTransaction(command);
@@ -104,7 +116,8 @@ HandlerReply HTTPMsgPOSTTOQUEUE(MESSAGECOMMANDPACK& command, std::string_view me
 
   const SpoolLocation location{.ConnectorRoot = GetConnectorRootDirectory(), .FileName = std::string(message_id)};
   // Blind copies are for the envelope: the field goes, with its continuation lines, from the header only.
-  const std::string message = Concat(ReceivedLine(command), RemoveAllHeaders(envelope->Message, "BCC"));
+  const std::string message =
+      Concat(ReceivedLine(command), WithOwnFrom(command, RemoveAllHeaders(envelope->Message, "BCC"), sender));
   if (!WriteSpoolMessage(location, message)) return W3CLogged(command, UnwritableFileResponse(command));
   command.ItemData.ItemId = location.FileName;
   if (StartsWithNoCase(command.Header("SAVEINSENT").value_or(""), "t")) SaveInSentItems(command, location);
