@@ -75,6 +75,9 @@ def test_get_gives_the_card_and_the_tag_that_the_listings_give(host):
     ann = ("BEGIN:VCARD\r\nVERSION:3.0\r\nUID:ann\r\nN:Doe;Ann;;;\r\nFN:Ann Doe\r\n"
            "EMAIL;TYPE=INTERNET:ann@example.test\r\nADR;TYPE=HOME:;;1 Main St\\nFlat 2;Town;;123;Land\r\nNOTE:line one\\nline two\r\nEND:VCARD\r\n")
     assert host.request("PUT", BOOK + "ann.vcf", ann).status == 201
+    bo = ("BEGIN:VCARD\r\nVERSION:3.0\r\nUID:bo\r\nN:Other;Bo;;;\r\nFN:Bo Other\r\n"
+          "EMAIL;TYPE=INTERNET:bo@example.test\r\nEMAIL;TYPE=INTERNET:bo@home.test\r\nEND:VCARD\r\n")
+    assert host.request("PUT", BOOK + "bo.vcf", bo).status == 201
     group = ("BEGIN:VCARD\r\nVERSION:3.0\r\nUID:team\r\nN:Team;;;;\r\nFN:The Team\r\nX-ADDRESSBOOKSERVER-KIND:group\r\n"
              "X-ADDRESSBOOKSERVER-MEMBER:urn:uuid:ann\r\nX-ADDRESSBOOKSERVER-MEMBER:urn:uuid:bob\r\nEND:VCARD\r\n")
     team = host.request("PUT", BOOK + "team.vcf", group).headers["Location"]
@@ -86,7 +89,7 @@ def test_get_gives_the_card_and_the_tag_that_the_listings_give(host):
                 for response in ElementTree.fromstring(answer.body).findall(f"{DAV}response")}
 
     def multiget():
-        hrefs = "".join(f"<D:href>{href}</D:href>" for href in (BOOK + "ann.vcf", team))
+        hrefs = "".join(f"<D:href>{href}</D:href>" for href in (BOOK + "ann.vcf", BOOK + "bo.vcf", team))
         answer = host.request("REPORT", BOOK, '<C:addressbook-multiget xmlns:D="DAV:" '
                               'xmlns:C="urn:ietf:params:xml:ns:carddav"><D:prop><D:getetag/><C:address-data/></D:prop>'
                               f"{hrefs}</C:addressbook-multiget>", {"Depth": "1"})
@@ -99,7 +102,7 @@ def test_get_gives_the_card_and_the_tag_that_the_listings_give(host):
                          "</D:propfind>", {"Depth": "1"})
     types = {response.findtext(f"{DAV}href"): response.findtext(f".//{DAV}getcontenttype")
              for response in ElementTree.fromstring(typed.body).findall(f"{DAV}response")}
-    for href in (BOOK + "ann.vcf", team):
+    for href in (BOOK + "ann.vcf", BOOK + "bo.vcf", team):
         got = host.request("GET", href)
         assert got.headers["Content-Type"].split(";")[0] == types[href] == "text/vcard"
         assert (got.headers["ETag"], got.text.replace("\r\n", "\n")) == listed[href]
@@ -107,6 +110,8 @@ def test_get_gives_the_card_and_the_tag_that_the_listings_give(host):
     card = host.request("GET", BOOK + "ann.vcf").text
     assert "VERSION:3.0\r\n" in card and card.count("EMAIL") == 1
     assert "1 Main St\\nFlat 2;Town" in card and "NOTE:line one\\nline two\r\n" in card
+    emails = [line for line in host.request("GET", BOOK + "bo.vcf").text.split("\r\n") if line.startswith("EMAIL")]
+    assert sorted(line.split(":")[1] for line in emails) == ["bo@example.test", "bo@home.test"]
     shown = host.request("GET", team).text
     assert "N:Team;;;;\r\nFN:The Team\r\n" in shown
     assert "MEMBER:urn:uuid:ann\r\n" in shown and "MEMBER:urn:uuid:bob\r\n" in shown  # Bob's card is yet to come
