@@ -1,6 +1,8 @@
 """CardDAV with raw requests: contacts and groups, the two reports, versions and names that try to leave the folder."""
 import xml.etree.ElementTree as ElementTree
 
+import pytest
+
 from host import JO
 
 BOOK = f"/dav/addressbooks/user/{JO}/Contacts/"
@@ -122,6 +124,21 @@ def test_get_gives_the_card_and_the_tag_that_the_listings_give(host):
     after = host.request("GET", team)
     assert after.headers["ETag"] == tags()[team] != before
     assert "FN:Team Two" in after.text and "urn:uuid:cy" in after.text and "urn:uuid:bob" not in after.text
+
+
+# The card writer knows no version after 3.0.
+@pytest.mark.parametrize("setting, served", [(None, "3.0"), ("2.1", "2.1"), ("3.0", "3.0"), ("4.0", "3.0")])
+def test_cards_come_in_the_version_that_the_book_advertises(start_host, setting, served):
+    host = start_host(service={"VCARD Target Version": setting} if setting else None)
+    assert host.request("PUT", BOOK + "ann.vcf", card("ann")).status == 201
+    answer = host.request("PROPFIND", BOOK, '<D:propfind xmlns:D="DAV:" xmlns:C="urn:ietf:params:xml:ns:carddav">'
+                          "<D:prop><C:supported-address-data/></D:prop></D:propfind>", {"Depth": "0"})
+    [advertised] = ElementTree.fromstring(answer.body).iter(f"{CARDDAV}address-data")
+    listed = report(host, '<C:addressbook-query xmlns:D="DAV:" xmlns:C="urn:ietf:params:xml:ns:carddav"><D:prop>'
+                    "<C:address-data/></D:prop></C:addressbook-query>")[BOOK + "ann.vcf"]
+    got = host.request("GET", BOOK + "ann.vcf").text
+    assert advertised.get("version") == served
+    assert f"\r\nVERSION:{served}\r\n" in got and f"\nVERSION:{served}\n" in listed.replace("\r\n", "\n")
 
 
 def test_an_older_tag_is_refused(host):
