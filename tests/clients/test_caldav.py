@@ -77,7 +77,12 @@ def test_a_time_range_finds_a_series_only_where_one_of_its_occurrences_falls(hos
     dentist = calendar_of("BEGIN:VEVENT\r\nUID:dentist\r\nDTSTAMP:20240101T000000Z\r\n"
                           "DTSTART;TZID=Europe/Berlin:20240506T100000\r\nDTEND;TZID=Europe/Berlin:20240506T110000\r\n"
                           "RDATE;TZID=Europe/Berlin:20240520T100000\r\nSUMMARY:Dentist\r\nEND:VEVENT\r\n")
-    for name, text in (("standup", standup), ("birthday", birthday), ("dentist", dentist)):
+    # Once, and moved from 10 to 12 May.
+    moved = calendar_of("BEGIN:VEVENT\r\nUID:moved\r\nDTSTAMP:20240101T000000Z\r\nDTSTART:20240510T080000Z\r\n"
+                        "DTEND:20240510T090000Z\r\nSUMMARY:Once\r\nEND:VEVENT\r\n",
+                        "BEGIN:VEVENT\r\nUID:moved\r\nDTSTAMP:20240101T000000Z\r\nRECURRENCE-ID:20240510T080000Z\r\n"
+                        "DTSTART:20240512T080000Z\r\nDTEND:20240512T090000Z\r\nSUMMARY:Once, moved\r\nEND:VEVENT\r\n")
+    for name, text in (("standup", standup), ("birthday", birthday), ("dentist", dentist), ("moved", moved)):
         assert host.request("PUT", CALENDAR + name + ".ics", text).status == 201
 
     client = caldav.DAVClient(host.url + "/dav/", username=JO, password=PASSWORD)
@@ -99,12 +104,14 @@ def test_a_time_range_finds_a_series_only_where_one_of_its_occurrences_falls(hos
     assert found((2024, 5, 6, 7, 30), (2024, 5, 6, 8, 30)) == ["dentist"]
     assert found((2024, 5, 13), (2024, 5, 14)) == []
     assert found((2024, 5, 20, 7, 30), (2024, 5, 20, 8, 30)) == ["dentist"]
+    assert found((2024, 5, 10), (2024, 5, 11)) == []
+    assert found((2024, 5, 12), (2024, 5, 13)) == ["moved"]
 
     # A row written before rows told of extra dates is judged from the event's own text.
     host.stop()
     index = host.mailbox() / "Calendar/_index.xml"
     older, marks = re.subn(r"<EXTRAOCCURRENCES>\d</EXTRAOCCURRENCES>", "", index.read_text())
-    assert marks == 3
+    assert marks == 4
     index.write_text(older)
     host.start()
     assert found((2024, 5, 20, 7, 30), (2024, 5, 20, 8, 30)) == ["dentist"]

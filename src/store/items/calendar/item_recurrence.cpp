@@ -1,5 +1,7 @@
 #include "store/items/calendar/item_recurrence.h"
 
+#include <vector>
+
 #include "formats/vdata/recurrence_rule_v1.h"
 #include "foundation/dates.h"
 #include "foundation/printf.h"
@@ -116,9 +118,9 @@ std::optional<std::string> GenerateRRULEFromStoreItemProps(const IndexItem& item
 }
 
 void SetExtraOccurrencesMark(IndexItem& item, std::string_view calendar) {
-  const auto master = FindMasterComponent(calendar, "VEVENT");
-  const bool extra =
-      (master && HasVCALProperty(VCALPropertyFinder(*master), "RDATE")) || FindVSections(calendar, "VEVENT").size() > 1;
+  const std::vector<VSectionText> events = FindVSections(calendar, "VEVENT");
+  const VCALPropertyFinder master(FindMasterComponent(calendar, "VEVENT").value_or(""));
+  const bool extra = events.size() > 1 || HasVCALProperty(master, "RDATE");
   item.SetNodeText(kExtraOccurrencesRowName, extra ? "1" : "0");
 }
 
