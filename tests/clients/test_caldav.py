@@ -1,5 +1,6 @@
 """CalDAV through python3-caldav and raw requests: items, queries, versions, shares and scheduling."""
 import datetime
+import re
 import xml.etree.ElementTree as ElementTree
 
 import caldav
@@ -72,7 +73,16 @@ def test_a_time_range_finds_a_series_only_where_one_of_its_occurrences_falls(hos
         "DTEND;TZID=Europe/Berlin:20240402T141500\r\nSUMMARY:Stand-up, moved\r\nEND:VEVENT\r\n")
     birthday = calendar_of("BEGIN:VEVENT\r\nUID:birthday\r\nDTSTAMP:20240101T000000Z\r\nDTSTART;VALUE=DATE:20200615\r\n"
                            "DTEND;VALUE=DATE:20200616\r\nRRULE:FREQ=YEARLY\r\nSUMMARY:Birthday\r\nEND:VEVENT\r\n")
-    for name, text in (("standup", standup), ("birthday", birthday)):
+    # Dates of their own and no rule: 6 May at ten in Berlin (08:00 UTC), and 20 May.
+    dentist = calendar_of("BEGIN:VEVENT\r\nUID:dentist\r\nDTSTAMP:20240101T000000Z\r\n"
+                          "DTSTART;TZID=Europe/Berlin:20240506T100000\r\nDTEND;TZID=Europe/Berlin:20240506T110000\r\n"
+                          "RDATE;TZID=Europe/Berlin:20240520T100000\r\nSUMMARY:Dentist\r\nEND:VEVENT\r\n")
+    # Once, and moved from 10 to 12 May.
+    moved = calendar_of("BEGIN:VEVENT\r\nUID:moved\r\nDTSTAMP:20240101T000000Z\r\nDTSTART:20240510T080000Z\r\n"
+                        "DTEND:20240510T090000Z\r\nSUMMARY:Once\r\nEND:VEVENT\r\n",
+                        "BEGIN:VEVENT\r\nUID:moved\r\nDTSTAMP:20240101T000000Z\r\nRECURRENCE-ID:20240510T080000Z\r\n"
+                        "DTSTART:20240512T080000Z\r\nDTEND:20240512T090000Z\r\nSUMMARY:Once, moved\r\nEND:VEVENT\r\n")
+    for name, text in (("standup", standup), ("birthday", birthday), ("dentist", dentist), ("moved", moved)):
         assert host.request("PUT", CALENDAR + name + ".ics", text).status == 201
 
     client = caldav.DAVClient(host.url + "/dav/", username=JO, password=PASSWORD)
@@ -91,6 +101,21 @@ def test_a_time_range_finds_a_series_only_where_one_of_its_occurrences_falls(hos
     assert found((2024, 4, 15), (2024, 4, 16)) == []
     assert found((2024, 6, 15, 10), (2024, 6, 15, 11)) == ["birthday"]
     assert found((2024, 6, 16, 10), (2024, 6, 16, 11)) == []
+    assert found((2024, 5, 6, 7, 30), (2024, 5, 6, 8, 30)) == ["dentist"]
+    assert found((2024, 5, 13), (2024, 5, 14)) == []
+    assert found((2024, 5, 20, 7, 30), (2024, 5, 20, 8, 30)) == ["dentist"]
+    assert found((2024, 5, 10), (2024, 5, 11)) == []
+    assert found((2024, 5, 12), (2024, 5, 13)) == ["moved"]
+
+    # A row written before rows told of extra dates is judged from the event's own text.
+    host.stop()
+    index = host.mailbox() / "Calendar/_index.xml"
+    older, marks = re.subn(r"<EXTRAOCCURRENCES>\d</EXTRAOCCURRENCES>", "", index.read_text())
+    assert marks == 4
+    index.write_text(older)
+    host.start()
+    assert found((2024, 5, 20, 7, 30), (2024, 5, 20, 8, 30)) == ["dentist"]
+    assert found((2024, 5, 13), (2024, 5, 14)) == []
 
 
 def test_a_time_range_finds_tasks_by_their_dates(host):
@@ -127,13 +152,14 @@ def test_python_caldav_reads_the_busy_time_of_a_calendar(host):
                               "X-MICROSOFT-CDO-BUSYSTATUS:TENTATIVE\r\n"))
     calendar.save_event(event("free", "20240301T140000Z", "20240301T150000Z", "TRANSP:TRANSPARENT\r\n"))
     calendar.save_event(event("daily", "20240225T080000Z", "20240225T083000Z", "RRULE:FREQ=DAILY;COUNT=10\r\n"))
+    calendar.save_event(event("extra", "20240220T160000Z", "20240220T170000Z", "RDATE:20240301T160000Z\r\n"))
 
     found = calendar.freebusy_request(datetime.datetime(2024, 3, 1), datetime.datetime(2024, 3, 2))
     busy = found.vobject_instance.vfreebusy
     assert busy.dtstart.value.date() == datetime.date(2024, 3, 1)
     periods = {(line.params.get("FBTYPE", ["BUSY"])[0], period[0].hour) for line in busy.contents["freebusy"]
                for period in line.value}
-    assert periods == {("BUSY", 8), ("BUSY", 10), ("BUSY-TENTATIVE", 12)}
+    assert periods == {("BUSY", 8), ("BUSY", 10), ("BUSY-TENTATIVE", 12), ("BUSY", 16)}
     assert host.request("REPORT", CALENDAR, '<C:free-busy-query xmlns:C="urn:ietf:params:xml:ns:caldav"/>',
                         {"Depth": "1"}).status == 400
 

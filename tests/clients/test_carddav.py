@@ -1,6 +1,8 @@
 """CardDAV with raw requests: contacts and groups, the two reports, versions and names that try to leave the folder."""
 import xml.etree.ElementTree as ElementTree
 
+import pytest
+
 from host import JO
 
 BOOK = f"/dav/addressbooks/user/{JO}/Contacts/"
@@ -75,6 +77,9 @@ def test_get_gives_the_card_and_the_tag_that_the_listings_give(host):
     ann = ("BEGIN:VCARD\r\nVERSION:3.0\r\nUID:ann\r\nN:Doe;Ann;;;\r\nFN:Ann Doe\r\n"
            "EMAIL;TYPE=INTERNET:ann@example.test\r\nADR;TYPE=HOME:;;1 Main St\\nFlat 2;Town;;123;Land\r\nNOTE:line one\\nline two\r\nEND:VCARD\r\n")
     assert host.request("PUT", BOOK + "ann.vcf", ann).status == 201
+    bo = ("BEGIN:VCARD\r\nVERSION:3.0\r\nUID:bo\r\nN:Other;Bo;;;\r\nFN:Bo Other\r\n"
+          "EMAIL;TYPE=INTERNET:bo@example.test\r\nEMAIL;TYPE=INTERNET:bo@home.test\r\nEND:VCARD\r\n")
+    assert host.request("PUT", BOOK + "bo.vcf", bo).status == 201
     group = ("BEGIN:VCARD\r\nVERSION:3.0\r\nUID:team\r\nN:Team;;;;\r\nFN:The Team\r\nX-ADDRESSBOOKSERVER-KIND:group\r\n"
              "X-ADDRESSBOOKSERVER-MEMBER:urn:uuid:ann\r\nX-ADDRESSBOOKSERVER-MEMBER:urn:uuid:bob\r\nEND:VCARD\r\n")
     team = host.request("PUT", BOOK + "team.vcf", group).headers["Location"]
@@ -86,7 +91,7 @@ def test_get_gives_the_card_and_the_tag_that_the_listings_give(host):
                 for response in ElementTree.fromstring(answer.body).findall(f"{DAV}response")}
 
     def multiget():
-        hrefs = "".join(f"<D:href>{href}</D:href>" for href in (BOOK + "ann.vcf", team))
+        hrefs = "".join(f"<D:href>{href}</D:href>" for href in (BOOK + "ann.vcf", BOOK + "bo.vcf", team))
         answer = host.request("REPORT", BOOK, '<C:addressbook-multiget xmlns:D="DAV:" '
                               'xmlns:C="urn:ietf:params:xml:ns:carddav"><D:prop><D:getetag/><C:address-data/></D:prop>'
                               f"{hrefs}</C:addressbook-multiget>", {"Depth": "1"})
@@ -99,7 +104,7 @@ def test_get_gives_the_card_and_the_tag_that_the_listings_give(host):
                          "</D:propfind>", {"Depth": "1"})
     types = {response.findtext(f"{DAV}href"): response.findtext(f".//{DAV}getcontenttype")
              for response in ElementTree.fromstring(typed.body).findall(f"{DAV}response")}
-    for href in (BOOK + "ann.vcf", team):
+    for href in (BOOK + "ann.vcf", BOOK + "bo.vcf", team):
         got = host.request("GET", href)
         assert got.headers["Content-Type"].split(";")[0] == types[href] == "text/vcard"
         assert (got.headers["ETag"], got.text.replace("\r\n", "\n")) == listed[href]
@@ -107,6 +112,8 @@ def test_get_gives_the_card_and_the_tag_that_the_listings_give(host):
     card = host.request("GET", BOOK + "ann.vcf").text
     assert "VERSION:3.0\r\n" in card and card.count("EMAIL") == 1
     assert "1 Main St\\nFlat 2;Town" in card and "NOTE:line one\\nline two\r\n" in card
+    emails = [line for line in host.request("GET", BOOK + "bo.vcf").text.split("\r\n") if line.startswith("EMAIL")]
+    assert sorted(line.split(":")[1] for line in emails) == ["bo@example.test", "bo@home.test"]
     shown = host.request("GET", team).text
     assert "N:Team;;;;\r\nFN:The Team\r\n" in shown
     assert "MEMBER:urn:uuid:ann\r\n" in shown and "MEMBER:urn:uuid:bob\r\n" in shown  # Bob's card is yet to come
@@ -117,6 +124,21 @@ def test_get_gives_the_card_and_the_tag_that_the_listings_give(host):
     after = host.request("GET", team)
     assert after.headers["ETag"] == tags()[team] != before
     assert "FN:Team Two" in after.text and "urn:uuid:cy" in after.text and "urn:uuid:bob" not in after.text
+
+
+# The card writer knows no version after 3.0.
+@pytest.mark.parametrize("setting, served", [(None, "3.0"), ("2.1", "2.1"), ("3.0", "3.0"), ("4.0", "3.0")])
+def test_cards_come_in_the_version_that_the_book_advertises(start_host, setting, served):
+    host = start_host(service={"VCARD Target Version": setting} if setting else None)
+    assert host.request("PUT", BOOK + "ann.vcf", card("ann")).status == 201
+    answer = host.request("PROPFIND", BOOK, '<D:propfind xmlns:D="DAV:" xmlns:C="urn:ietf:params:xml:ns:carddav">'
+                          "<D:prop><C:supported-address-data/></D:prop></D:propfind>", {"Depth": "0"})
+    [advertised] = ElementTree.fromstring(answer.body).iter(f"{CARDDAV}address-data")
+    listed = report(host, '<C:addressbook-query xmlns:D="DAV:" xmlns:C="urn:ietf:params:xml:ns:carddav"><D:prop>'
+                    "<C:address-data/></D:prop></C:addressbook-query>")[BOOK + "ann.vcf"]
+    got = host.request("GET", BOOK + "ann.vcf").text
+    assert advertised.get("version") == served
+    assert f"\r\nVERSION:{served}\r\n" in got and f"\nVERSION:{served}\n" in listed.replace("\r\n", "\n")
 
 
 def test_an_older_tag_is_refused(host):

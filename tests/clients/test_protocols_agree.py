@@ -34,14 +34,15 @@ ITEMS = {
               "description": "Bring the figures", "attendees": {"ann@example.test": "Ann Example"}},
     "task": {"summary": "Call Ann", "due": instant("20270310T160000Z"), "description": "About the fair"},
     "contact": {"names": ("Ann", "Example"), "phones": {"cell": "+49 170 1234567", "work": "+49 30 7654321"},
-                "address": ("Hauptstraße 5", "Berlin", "10115", "Germany")},
+                "address": ("Hauptstraße 5", "Berlin", "10115", "Germany"),
+                "emails": ("ann.home@example.test", "ann@example.test")},
 }
 EDITED = {
     "event": {**ITEMS["event"], "summary": "Review, moved", "start": instant("20270304T140000Z"),
               "end": instant("20270304T150000Z"), "attendees": {"bo@example.test": "Bo Other"}},
     "task": {**ITEMS["task"], "summary": "Call Ann again", "due": instant("20270317T160000Z")},
     "contact": {"names": ("Anna", "Example"), "phones": {"cell": "+49 170 7654321", "work": "+49 30 7654321"},
-                "address": ("Ringstraße 9", "Köln", "50667", "Germany")},
+                "address": ("Ringstraße 9", "Köln", "50667", "Germany"), "emails": ("anna@example.test",)},
 }
 
 
@@ -117,7 +118,9 @@ def read_card(text):
             phones["cell" if "cell" in types else "work" if "work" in types else "home"] = value
     [address] = [value.split(";") for key, _, value in lines if key == "ADR"]
     street, city, _, code, country = (unescape(part) for part in address[2:7])
-    return {"names": (unescape(given), unescape(family)), "phones": phones, "address": (street, city, code, country)}
+    emails = tuple(sorted(value for key, _, value in lines if key == "EMAIL"))
+    return {"names": (unescape(given), unescape(family)), "phones": phones, "address": (street, city, code, country),
+            "emails": emails}
 
 
 def ical_time(when):
@@ -130,7 +133,8 @@ def ical(kind, item, uid):
         street, city, code, country = item["address"]
         return (f"BEGIN:VCARD\r\nVERSION:3.0\r\nUID:{uid}\r\nN:{family};{given};;;\r\nFN:{given} {family}\r\n"
                 f"TEL;TYPE=CELL:{item['phones']['cell']}\r\nTEL;TYPE=WORK:{item['phones']['work']}\r\n"
-                f"ADR;TYPE=WORK:;;{street};{city};;{code};{country}\r\nEND:VCARD\r\n")
+                f"ADR;TYPE=WORK:;;{street};{city};;{code};{country}\r\n"
+                + "".join(f"EMAIL;TYPE=INTERNET:{email}\r\n" for email in item["emails"]) + "END:VCARD\r\n")
     block = "VEVENT" if kind == "event" else "VTODO"
     if kind == "event":
         times = f"DTSTART:{ical_time(item['start'])}\r\nDTEND:{ical_time(item['end'])}\r\n" + "".join(
@@ -206,7 +210,9 @@ def as_data(kind, item):
         return elements("Contacts", {
             "FirstName": given, "LastName": family, "MobilePhoneNumber": item["phones"]["cell"],
             "BusinessPhoneNumber": item["phones"]["work"], "BusinessStreet": street, "BusinessCity": city,
-            "BusinessPostalCode": code, "BusinessCountry": country, "FileAs": f"{family}, {given}"})
+            "BusinessPostalCode": code, "BusinessCountry": country, "FileAs": f"{family}, {given}",
+            # An empty element clears a place: a change without it keeps what the place held.
+            **{f"Email{place}Address": email for place, email in enumerate((*item["emails"], "", "")[:3], 1)}})
     if kind == "task":
         due = as_time(item["due"], dashed=True)
         return elements("Tasks", {"Subject": escape(item["summary"]), "UTCDueDate": due, "DueDate": due,
@@ -225,7 +231,9 @@ def as_item(kind, data):
         names = ("FirstName", "LastName", "MobilePhoneNumber", "BusinessPhoneNumber", "BusinessStreet", "BusinessCity",
                  "BusinessPostalCode", "BusinessCountry")
         given, family, cell, work, *address = (data.findtext(name) for name in names)
-        return {"names": (given, family), "phones": {"cell": cell, "work": work}, "address": tuple(address)}
+        emails = tuple(sorted(filter(None, (data.findtext(f"Email{place}Address") for place in (1, 2, 3)))))
+        return {"names": (given, family), "phones": {"cell": cell, "work": work}, "address": tuple(address),
+                "emails": emails}
     item = {"summary": data.findtext("Subject"), "description": data.findtext("Body/Data", "")}
     if kind == "task":
         return item | {"due": datetime.datetime.strptime(data.findtext("DueDate"),

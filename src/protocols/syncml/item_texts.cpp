@@ -83,7 +83,9 @@ std::optional<DescriptionMarks> MarksOf(std::string_view raw) {
 std::string VCard_DuplicateEmailAddress(std::string_view vcard) {
   const std::string_view line_ending = GetVLineEnding(vcard);
   const VCALPropertyFinder finder(vcard);
-  const auto address = GetVCALPropertyValue(finder, "EMAIL;");
+  // The preferred address first: it is the one that the conversion to 2.1 takes away.
+  auto address = GetVCALPropertyValue(finder, "EMAIL;PREF;");
+  if (!address) address = GetVCALPropertyValue(finder, "EMAIL;");
   if (!address || stristr(vcard, "EMAIL;INTERNET:") != npos) return std::string(vcard);
   const size_t end = stristr(vcard, "END:VCARD");
   if (end == npos) return std::string(vcard);
@@ -193,15 +195,15 @@ std::optional<std::string> FormatVData(std::string_view text, std::string_view c
 std::optional<std::string> FormatVCard(std::string_view vcard, const DeviceIdentity& device,
                                        std::string_view content_type, std::string_view version) {
   if (vcard.empty()) return std::nullopt;
-  std::string text = VCard_DuplicateEmailAddress(vcard);
-  text = StringReplaceAll(text, "TEL;CELL;VOICE", "TEL;CELL", Case::Insensitive);
+  std::string text = StringReplaceAll(vcard, "TEL;CELL;VOICE", "TEL;CELL", Case::Insensitive);
   text = StringReplaceAll(text, "TEL;PAGER;VOICE", "TEL;PAGER", Case::Insensitive);
   if (version == "3.0") {
     std::string reformatted = ReformatVData(text, 3.0);
     LogTexts("Formatting VCARD to version 3.0: ", text, "Version 3.0 VCARD: ", reformatted);
     text = std::move(reformatted);
   } else if (!version.empty()) {
-    auto converted = ConvertVCardToVersion21(text);
+    // The copy stands in for the preferred line that the conversion drops; elsewhere it would double an address.
+    auto converted = ConvertVCardToVersion21(VCard_DuplicateEmailAddress(text));
     if (!converted) return std::nullopt;
     LogTexts("Formatting the following VCARD: ", text, "Version 2.1 VCARD: ", *converted);
     text = std::move(*converted);

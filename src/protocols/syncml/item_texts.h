@@ -27,7 +27,7 @@ std::optional<std::string> FormatVTODO(std::string_view vcalendar, const DeviceI
 std::optional<std::string> FormatVData(std::string_view text, std::string_view content_type, std::string_view version,
                                        const DeviceIdentity& device);
 
-/// Adds an "EMAIL;INTERNET:" copy of the first typed e-mail address when there is none.
+/// Adds an "EMAIL;INTERNET:" copy of the preferred e-mail address, else of the first typed one, when there is none.
 std::string VCard_DuplicateEmailAddress(std::string_view vcard);
 
 /// Marks the card as version 2.1 and drops what such clients refuse.

@@ -63,8 +63,13 @@ TEST_F(ItemTextsTest, ACardIsMendedForPhonesAndCutToWhatTheClientLists) {
   const auto plain = FormatVCard(kCard, unknown, "text/x-vcard", "2.1");
   ASSERT_TRUE(plain);
   EXPECT_THAT(*plain, AllOf(HasSubstr("VERSION:2.1\r\n"), HasSubstr("\r\nTEL;CELL:+49 1\r\n"),
-                            HasSubstr("\r\nBDAY:1990-05-01\r\n"), Not(HasSubstr("old@example.test")),
-                            HasSubstr("\r\nEMAIL;INTERNET:jo@example.test\r\nEND:VCARD"), HasSubstr("X-FOO:bar")));
+                            HasSubstr("\r\nBDAY:1990-05-01\r\n"), Not(HasSubstr("EMAIL;PREF")),
+                            HasSubstr("\r\nEMAIL;TYPE=WORK:jo@example.test\r\n"),
+                            HasSubstr("\r\nEMAIL;INTERNET:old@example.test\r\nEND:VCARD"), HasSubstr("X-FOO:bar")));
+  // Version 3.0 keeps the preferred line, and each address once.
+  const auto current = FormatVCard(kCard, unknown, "text/vcard", "3.0");
+  ASSERT_TRUE(current);
+  EXPECT_THAT(*current, AllOf(HasSubstr("old@example.test"), Not(HasSubstr("EMAIL;INTERNET"))));
 
   const auto filtered = FormatVCard(kCard, Device("phone", kNestedDevInf), "text/x-vcard", "2.1");
   ASSERT_TRUE(filtered);
@@ -77,6 +82,8 @@ TEST_F(ItemTextsTest, ACardIsMendedForPhonesAndCutToWhatTheClientLists) {
 TEST_F(ItemTextsTest, AnInternetAddressIsAddedOnlyWhereThereIsNone) {
   EXPECT_EQ(VCard_DuplicateEmailAddress("BEGIN:VCARD\nEMAIL;HOME:a@b\nEND:VCARD\n"),
             "BEGIN:VCARD\nEMAIL;HOME:a@b\nEMAIL;INTERNET:a@b\nEND:VCARD\n");
+  EXPECT_EQ(VCard_DuplicateEmailAddress("BEGIN:VCARD\nEMAIL;OTHER:a@b\nEMAIL;PREF;HOME:c@d\nEND:VCARD\n"),
+            "BEGIN:VCARD\nEMAIL;OTHER:a@b\nEMAIL;PREF;HOME:c@d\nEMAIL;INTERNET:c@d\nEND:VCARD\n");
   constexpr std::string_view kHasOne = "BEGIN:VCARD\r\nEMAIL;INTERNET:a@b\r\nEND:VCARD\r\n";
   EXPECT_EQ(VCard_DuplicateEmailAddress(kHasOne), kHasOne);
 }

@@ -1,3 +1,5 @@
+#include <array>
+
 #include <gmock/gmock.h>
 
 #include "formats/vdata/reformat.h"
@@ -197,6 +199,31 @@ TEST_F(ContactsTest, IndexesAndNormalisesTheFilesOfOtherServices) {
   sandbox_.Write(path_, WithCrLf("BEGIN:VCARD\nVERSION:2.1\nFN:New\nEND:VCARD\n"));
   sandbox_.RaiseChangeFlag("Contacts");
   EXPECT_GT(Expect({{"PR_DISPLAY_NAME", "New"}, {"PR_HOME_TELEPHONE_NUMBER", ""}}, "after a foreign edit"), stamp);
+}
+
+// The store has three places for addresses: each line fills one, and none is filled twice.
+TEST_F(ContactsTest, EveryAddressTakesOnePlace) {
+  const std::pair<std::string_view, std::array<std::string_view, 3>> cases[] = {
+      {"VERSION:3.0\nEMAIL;TYPE=INTERNET:a@x\nEMAIL;TYPE=INTERNET:b@x", {"a@x", "b@x", ""}},
+      {"VERSION:2.1\nEMAIL:a@x\nEMAIL:b@x", {"a@x", "b@x", ""}},
+      {"VERSION:3.0\nEMAIL;TYPE=WORK:w@x", {"", "w@x", ""}},
+      {"VERSION:3.0\nEMAIL;TYPE=INTERNET:a@x\nEMAIL;TYPE=OTHER:o@x\nEMAIL:b@x", {"a@x", "b@x", "o@x"}},
+      {"VERSION:3.0\nEMAIL:a@x\nEMAIL;TYPE=WORK:w@x\nEMAIL:b@x\nEMAIL:c@x", {"a@x", "w@x", "b@x"}},
+  };
+  for (const auto& [lines, places] : cases) {
+    Upload(WithCrLf(Concat("BEGIN:VCARD\n", lines, "\nN:Doe;Ann\nEND:VCARD\n")));
+    Expect({{"PR_EMAIL_ADDRESS", std::string(places[0])},
+            {"PR_BNP_Email2Address", std::string(places[1])},
+            {"PR_BNP_Email3Address", std::string(places[2])}},
+           lines);
+  }
+
+  // A file of another service is read the same way, and its first three addresses are kept.
+  sandbox_.Write(path_, WithCrLf("BEGIN:VCARD\nVERSION:2.1\nN:Doe;Ann\nEMAIL;INTERNET:a@x\nEMAIL;INTERNET:b@x\n"
+                                 "EMAIL;INTERNET:c@x\nEMAIL;INTERNET:d@x\nEND:VCARD\n"));
+  sandbox_.RaiseChangeFlag("Contacts");
+  Expect({{"PR_EMAIL_ADDRESS", "a@x"}, {"PR_BNP_Email2Address", "b@x"}, {"PR_BNP_Email3Address", "c@x"}},
+         "a file of another service");
 }
 
 TEST_F(ContactsTest, GroupsKeepNameAndMembersThroughRescans) {

@@ -6,6 +6,7 @@
 #include "foundation/url_coding.h"
 #include "http/configuration.h"
 #include "http/url_scheme.h"
+#include "protocols/dav/carddav/contact_vcard.h"
 #include "protocols/dav/properties/dav_namespaces.h"
 #include "protocols/dav/properties/property_values.h"
 #include "providers/address_map.h"
@@ -89,11 +90,10 @@ const DavProperty kProperties[] = {
     {kCardDAVNamespace, "supported-address-data", true,
      [](const PropertyRequest& request, XmlWriter& xml) {
        if (!IsContactsContext(request)) return false;
-       std::string version = GetVCARDTargetVersionAsString();
        const auto scope = xml.Nest("V:supported-address-data");
        xml.Open("V:address-data")
            .Attribute("content-type", "text/vcard")
-           .Attribute("version", version.empty() ? "3.0" : version)
+           .Attribute("version", ServedVCardVersion())
            .CloseShort();
        return true;
      }},

@@ -10,6 +10,7 @@
 #include "store/items/calendar/appointment_headers.h"
 #include "store/items/calendar/calendar_names.h"
 #include "store/items/calendar/item_from_calendar.h"
+#include "store/items/calendar/item_recurrence.h"
 #include "store/items/calendar/task_text.h"
 #include "store/items/item_storage.h"
 
@@ -106,10 +107,13 @@ class AppointmentItems final : public CalendarItems {
     // A device's busy status, and the answer to an invitation, are in the header alone.
     const std::string busy_status = item.GetPropertyAsString("BUSYSTATUS");
     SetStoreItemPropsFromVCALENDAR(item, *calendar, CalendarLoadMode::Rebuild);
+    SetExtraOccurrencesMark(item, *calendar);
     if (!busy_status.empty()) item.SetNodeText("BUSYSTATUS", busy_status);
   }
 
+  // Every writer of a calendar passes here, whichever protocol it came by.
   std::string WriteRow(IndexItem& item, std::string_view message) const override {
+    if (const auto calendar = GetStagedFileValue(item, "VCALENDAR")) SetExtraOccurrencesMark(item, *calendar);
     return message.empty() ? Calendar_SaveFromIndexToMAI(item) : Calendar_MergeIndexToMAI(item, message);
   }
 };

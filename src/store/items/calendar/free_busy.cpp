@@ -10,6 +10,7 @@
 #include "store/items/calendar/appointment_headers.h"
 #include "store/items/calendar/appointment_properties.h"
 #include "store/items/calendar/event_instances.h"
+#include "store/items/calendar/item_recurrence.h"
 #include "store/items/item_values.h"
 #include "store/items/mailbox_time_zone.h"
 #include "store/items/store_provider.h"
@@ -62,7 +63,7 @@ class BusyRangeCollector {
   /// Decided from the row, so that most files need not be read.
   bool IsSingleEventElsewhere(const IndexItem& item) const {
     const auto [start, end] = GetAppointmentDatesFromIndex(item);
-    if (!start || !end || StoreItem_GetInteger(item, "PR_BNP_IsRecurring").value_or(0) != 0) return false;
+    if (!start || !end || !IsSingleOccurrenceRow(item)) return false;
     return UnixTimeToFileTime(*end) < Earliest() || UnixTimeToFileTime(*start) > Latest();
   }
 

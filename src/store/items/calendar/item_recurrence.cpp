@@ -1,13 +1,19 @@
 #include "store/items/calendar/item_recurrence.h"
 
+#include <vector>
+
 #include "formats/vdata/recurrence_rule_v1.h"
 #include "foundation/dates.h"
 #include "foundation/printf.h"
 #include "foundation/weekdays.h"
+#include "store/items/calendar/event_times.h"
 #include "store/items/item_values.h"
 
 namespace ombrelin {
 namespace {
+
+/// Row only: the appointment's file has no header for it, and a lost row takes it from the calendar.
+constexpr std::string_view kExtraOccurrencesRowName = "EXTRAOCCURRENCES";
 
 // What an earlier rule may have left, and a new one need not set.
 constexpr std::string_view kOptionalRuleProperties[] = {
@@ -109,6 +115,18 @@ std::optional<std::string> GenerateRRULEFromStoreItemProps(const IndexItem& item
   if (rule.Type == RecurrenceType::Monthly && rule.DayOfMonth != 0) line += Printf(";BYMONTHDAY=%d", rule.DayOfMonth);
   if (IsYearly(rule) && rule.MonthOfYear != 0) line += Printf(";BYMONTH=%d", rule.MonthOfYear);
   return line + "\r\n";
+}
+
+void SetExtraOccurrencesMark(IndexItem& item, std::string_view calendar) {
+  const std::vector<VSectionText> events = FindVSections(calendar, "VEVENT");
+  const VCALPropertyFinder master(FindMasterComponent(calendar, "VEVENT").value_or(""));
+  const bool extra = events.size() > 1 || HasVCALProperty(master, "RDATE");
+  item.SetNodeText(kExtraOccurrencesRowName, extra ? "1" : "0");
+}
+
+bool IsSingleOccurrenceRow(const IndexItem& item) {
+  return StoreItem_GetInteger(item, "PR_BNP_IsRecurring").value_or(0) == 0 &&
+         item.GetPropertyAsString(kExtraOccurrencesRowName) == "0";
 }
 
 std::string GenerateRRuleFromStoreItem(const IndexItem& item) {

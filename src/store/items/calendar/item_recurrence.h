@@ -22,6 +22,14 @@ void SetRecurrenceProperties(IndexItem& item, std::string_view rule, const Serie
 /// The item's "RRULE:" line with its CR LF; nothing for an item that does not recur.
 std::optional<std::string> GenerateRRULEFromStoreItemProps(const IndexItem& item);
 
+/// Marks in the row whether the calendar has occurrences that the row's times and rule do not show: dates of its own
+/// (RDATE), or blocks that override an occurrence.
+void SetExtraOccurrencesMark(IndexItem& item, std::string_view calendar);
+
+/// True when the row's start and end are the appointment's one occurrence, so that its file need not be read. A row
+/// without the mark, written before rows carried it or by a writer that sets no calendar, is not trusted.
+bool IsSingleOccurrenceRow(const IndexItem& item);
+
 /// The rule for the text of a SIF appointment: it has every stored field, and neither "RRULE:" nor a line end.
 std::string GenerateRRuleFromStoreItem(const IndexItem& item);
 

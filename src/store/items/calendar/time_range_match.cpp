@@ -4,6 +4,7 @@
 #include "foundation/strings.h"
 #include "store/items/calendar/appointment_properties.h"
 #include "store/items/calendar/event_instances.h"
+#include "store/items/calendar/item_recurrence.h"
 #include "store/items/calendar/task_text.h"
 #include "store/items/item_values.h"
 
@@ -90,9 +91,9 @@ bool AlarmGoesOffIn(const Bounds& range, const EventInstance& instance) {
   return false;
 }
 
-/// An appointment that does not recur is decided from its row, so that most files need not be read.
+/// An appointment that happens once is decided from its row, so that most files need not be read.
 std::optional<bool> DecideFromRow(const IndexItem& item, const Bounds& range) {
-  if (StoreItem_GetInteger(item, "PR_BNP_IsRecurring").value_or(0) != 0) return std::nullopt;
+  if (!IsSingleOccurrenceRow(item)) return std::nullopt;
   const auto start = StoreItem_GetTime(item, "PR_START_DATE");
   const auto end = StoreItem_GetTime(item, "PR_END_DATE");
   if (!start && !end) return std::nullopt;

@@ -1,5 +1,6 @@
 #include "store/items/contacts/contact_file.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "formats/vdata/property_encoding.h"
@@ -35,12 +36,21 @@ std::string ReadRowValue(const VContentLine& line, std::string_view row_name) {
   return stringVectorJoin(fields, ";");
 }
 
+/// An address that its type would put in a place already filled takes the next free one, as an upload does; with
+/// none free, it is left out (empty), so that the first three stay.
+std::string AddressRowName(const IndexItem& item, std::string row_name) {
+  const auto filled = [&](std::string_view name) { return !item.GetPropertyAsString(name).empty(); };
+  if (std::ranges::find(kEmailRowNames, row_name) == std::end(kEmailRowNames) || !filled(row_name)) return row_name;
+  const auto free = std::ranges::find_if_not(kEmailRowNames, filled);
+  return free == std::end(kEmailRowNames) ? std::string() : std::string(*free);
+}
+
 void FillRow(IndexItem& item, std::string_view card) {
   const std::string stamp = item.GetPropertyAsString("MODIFIEDDATE");
   item.ClearNonKeyProperties();
   if (!stamp.empty()) item.SetAttributeText("MODIFIEDDATE", stamp);
   for (const VContentLine& line : SplitVContentLines(card)) {
-    const std::string row_name = VCardNameToIndexName(GetVCardLineName(line), line.Attributes);
+    const std::string row_name = AddressRowName(item, VCardNameToIndexName(GetVCardLineName(line), line.Attributes));
     if (IsContactIndexPropertyName(row_name)) item.SetNodeText(row_name, ReadRowValue(line, row_name));
   }
 }

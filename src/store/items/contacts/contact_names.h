@@ -9,6 +9,9 @@
 
 namespace ombrelin {
 
+/// The row names of the store's three e-mail addresses, in the order of their places.
+constexpr std::string_view kEmailRowNames[] = {"EMAIL_PREF_INTERNET", "EMAIL_WORK_INTERNET", "EMAIL_OTHER_INTERNET"};
+
 /// Where a contact keeps the property; nothing for an unknown name.
 std::optional<TQ_PROPMAP> MAPIPropNameToVCFPropName(std::string_view name);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <span>
 #include <vector>
 
 #include "formats/vdata/reformat.h"
@@ -42,11 +43,6 @@ constexpr VCardText kTextProperties[] = {
     {"PR_CELLULAR_TELEPHONE_NUMBER", {{{"TEL;", {"CELL"}, {"HOME"}}}}},
     {"PR_BUSINESS_FAX_NUMBER", {{{"TEL;", {"WORK", "FAX"}}, {"TEL;", {"FAX"}}}}},
     {"PR_PAGER_TELEPHONE_NUMBER", {{{"TEL;PAGER"}, {"TEL;", {"PAGER"}}}}},
-    // An address that has a place of its own below comes last, or it would crowd out the home address.
-    {"PR_EMAIL_ADDRESS",
-     {{{"EMAIL;PREF"}, {"EMAIL;INTERNET"}, {"EMAIL;", {}, {"WORK", "OTHER"}}, {"EMAIL:"}, {"EMAIL;"}}}},
-    {"PR_BNP_Email2Address", {{{"EMAIL;WORK;INTERNET"}}}},
-    {"PR_BNP_Email3Address", {{{"EMAIL;OTHER;INTERNET"}}}},
     {"PR_BUSINESS_HOME_PAGE", {{{"URL;WORK"}, {"URL:"}}}},
     {"PR_MSMESSENGER", {{{"X-MS-IMADDRESS"}, {"IM;TYPE-MSMESSENGER"}}}},
     {"PR_TITLE", {{{"TITLE"}}}},
@@ -55,15 +51,25 @@ constexpr VCardText kTextProperties[] = {
     {"PR_NOTE", {{{"NOTE"}}}},
 };
 
+/// The store's three addresses, in the order of their places.
+constexpr VCardText kEmailAddresses[] = {
+    {"PR_EMAIL_ADDRESS", {{{"EMAIL;PREF"}, {"EMAIL;INTERNET"}, {"EMAIL;", {}, {"WORK", "OTHER"}}, {"EMAIL:"}}}},
+    {"PR_BNP_Email2Address", {{{"EMAIL;WORK;INTERNET"}}}},
+    {"PR_BNP_Email3Address", {{{"EMAIL;OTHER;INTERNET"}}}},
+};
+
 bool HasType(const VContentLine& line, std::string_view type) {
   const std::string types = ReplaceMultipleStrings(ToUpper(line.Attributes), {{"TYPE=", ""}, {",", ";"}, {"\"", ""}});
   return Contains(Concat(";", types, ";"), Concat(";", type, ";"));
 }
 
-const VContentLine* GetVItem(const VCALPropertyFinder& card, const VCardSources& sources) {
+/// Lines in `taken` are passed over.
+const VContentLine* GetVItem(const VCALPropertyFinder& card, const VCardSources& sources,
+                             std::span<const VContentLine* const> taken = {}) {
   for (const VCardSource& source : sources) {
     if (source.Name.empty()) break;
     for (const VContentLine* line : card.FindVCALProperties(source.Name)) {
+      if (std::ranges::find(taken, line) != taken.end()) continue;
       const auto has = [&](std::string_view type) { return !type.empty() && HasType(*line, type); };
       const auto lacks = [&](std::string_view type) { return !type.empty() && !HasType(*line, type); };
       if (std::ranges::none_of(source.Wanted, lacks) && std::ranges::none_of(source.Excluded, has)) return line;
@@ -111,6 +117,23 @@ void SetAddressProperties(IndexItem& item, const VCALPropertyFinder& card, std::
   for (size_t i = 0; i < kParts.size(); ++i) SetText(item, Concat(prefix, kParts[i]), parts[kFirstPart + i]);
 }
 
+/// Each address line of the card fills one place at most: first those that the sources choose, then the lines left
+/// over take the free places in order, so that two addresses without a type stay two, and one stays one.
+void SetEmailAddresses(IndexItem& item, const VCALPropertyFinder& card) {
+  std::array<const VContentLine*, std::size(kEmailAddresses)> chosen{};
+  for (size_t place = 0; place < chosen.size(); ++place) {
+    chosen[place] = GetVItem(card, kEmailAddresses[place].Sources, chosen);
+  }
+  for (const VContentLine* line : card.FindVCALProperties("EMAIL")) {
+    const auto free = std::ranges::find(chosen, nullptr);
+    if (free == chosen.end()) break;
+    if (std::ranges::find(chosen, line) == chosen.end() && !TextOf(line).empty()) *free = line;
+  }
+  for (size_t place = 0; place < chosen.size(); ++place) {
+    SetText(item, kEmailAddresses[place].Property, TextOf(chosen[place]));
+  }
+}
+
 /// A photo that is a link, or in an unknown encoding, leaves the stored one.
 void SetPhoto(IndexItem& item, const VContentLine* line) {
   const std::string data = line ? RemoveCharacters(line->Value, kWhiteSpace) : std::string();
@@ -123,6 +146,7 @@ void GetStoreItemFromVCARDV2(IndexItem& item, std::string_view text) {
   const VCALPropertyFinder card(text);
   VCARD_SetNameProps(item, card);
   for (const auto& [property, sources] : kTextProperties) SetText(item, property, TextOf(GetVItem(card, sources)));
+  SetEmailAddresses(item, card);
   VCARD_SetDateProp(item, "PR_BIRTHDAY", card.FindVCALProperty("BDAY"));
   VCARD_SetDateProp(item, "PR_ANNIVERSARY", card.FindVCALProperty("X-ANNIVERSARY"));
   SetAddressProperties(item, card, "HOME", "PR_HOME_");
