@@ -12,6 +12,7 @@
 #include "platform/clock.h"
 #include "platform/file.h"
 #include "platform/paths.h"
+#include "store/folders/change_stamp.h"
 #include "store/folders/flag_files.h"
 
 namespace ombrelin {
@@ -210,7 +211,7 @@ bool SetReadStatus(std::string_view postoffice, std::string_view mailbox, std::s
   if (!written) updated += line;
   updated += rest;
   const std::string work = JoinPath(GetParentFromPath(path), Concat("_", GetFileNameFromPath(path)));
-  if (!ReplaceFile(path, updated)) {
+  if (!ReplaceFile(path, updated, {.Modified = NextPackedFileChangeStamp(path)})) {
     DebugLog("Could not open message file %s for writing for setting read status\r\n", work);
     return false;
   }
