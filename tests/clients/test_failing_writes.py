@@ -1,0 +1,145 @@
+"""Each kind of write, through each protocol, on a disk that fails it: the answer says so and nothing changed, and the
+same request without the fault succeeds and changes what it should. Where the item is stored and only the index behind
+it cannot be saved, the write did happen, and the answer says that."""
+import dataclasses
+import re
+import typing
+
+import pytest
+
+from host import JO, Host
+
+FOLDERS = f"/tqhttpmail/data/{JO}/folders/"
+BOOK = f"/dav/addressbooks/user/{JO}/Contacts/"
+CALENDAR = f"/dav/calendars/user/{JO}/Calendar/"
+FILES = "/MyFiles/"
+MAIL = "From: al@example.test\r\nTo: jo@example.test\r\nSubject: Kept\r\nX-Read: 0\r\n\r\nText\r\n"
+READ = ('<?xml version="1.0"?><D:propertyupdate xmlns:D="DAV:" xmlns:hm="urn:schemas:httpmail:">'
+        "<D:set><D:prop><hm:read>1</hm:read></D:prop></D:set></D:propertyupdate>")
+CARD = "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:ann\r\nN:Doe;Ann;;;\r\nFN:{name}\r\nEND:VCARD\r\n"
+EVENT = ("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//EN\r\nBEGIN:VEVENT\r\nUID:meet\r\nDTSTAMP:20240101T000000Z\r\n"
+         "DTSTART:20240301T100000Z\r\nDTEND:20240301T110000Z\r\nSUMMARY:{name}\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n")
+
+
+def unwritable(part):
+    """A folder that cannot be written: nothing in it can be made, changed, renamed or removed."""
+    return [(operation, "access-denied", part) for operation in ("write", "flush", "rename", "remove")]
+
+
+def full(part):
+    return [(operation, "disk-full", part) for operation in ("write", "flush")]
+
+
+def stored(host):
+    """Every item file of the mailbox, its file area and the queue, with its content."""
+    roots = [host.mailbox(), host.data / "Postoffices/example.test/FILEROOT", host.data / "Queues"]
+    return {str(file.relative_to(host.data)): file.read_bytes() for root in roots if root.exists()
+            for file in root.rglob("*") if file.is_file() and not file.name.startswith("_")}
+
+
+def only_message(host, folder="Inbox"):
+    [message] = [file.name for file in (host.mailbox() / folder).glob("*.MAI")]
+    return message
+
+
+def inner_statuses_succeed(answer):
+    return answer.status < 300 and not re.search(rb"<D:status>HTTP/1.1 [45]", answer.body)
+
+
+@dataclasses.dataclass
+class Write:
+    name: str
+    request: typing.Callable  # (host) -> Answer
+    rules: list
+    setup: typing.Callable = lambda host: None
+    succeeded: typing.Callable = inner_statuses_succeed
+
+
+def destination(host, folder):
+    return {"Destination": f"http://127.0.0.1:{host.port}{FOLDERS}{folder}/"}
+
+
+def hrefs(host, folder="Inbox"):
+    return f'<?xml version="1.0"?><D:x xmlns:D="DAV:"><D:href>{only_message(host, folder)}</D:href></D:x>'
+
+
+def deliver(host):
+    host.deliver(MAIL)
+
+
+WRITES = [
+    Write("HTTPMail PROPPATCH of the read flag", lambda host: host.request(
+        "PROPPATCH", f"{FOLDERS}Inbox/{only_message(host)}", READ), full("Inbox"), deliver),
+    Write("HTTPMail BPROPPATCH of the read flag", lambda host: host.request(
+        "BPROPPATCH", f"{FOLDERS}Inbox/", READ.replace("</D:set>", "</D:set>" + hrefs(host)[21:])), full("Inbox"), deliver),
+    Write("HTTPMail DELETE of a message", lambda host: host.request(
+        "DELETE", f"{FOLDERS}Inbox/{only_message(host)}"), unwritable("Inbox"), deliver),
+    Write("HTTPMail BDELETE", lambda host: host.request("BDELETE", f"{FOLDERS}Inbox/", hrefs(host)),
+          unwritable("Inbox"), deliver),
+    Write("HTTPMail MOVE", lambda host: host.request(
+        "MOVE", f"{FOLDERS}Inbox/{only_message(host)}", headers=destination(host, "Deleted%20Items")),
+        unwritable("Deleted Items"), deliver),
+    Write("HTTPMail COPY", lambda host: host.request(
+        "COPY", f"{FOLDERS}Inbox/{only_message(host)}", headers=destination(host, "Sent%20Items")), full("Sent Items"), deliver),
+    Write("HTTPMail BMOVE", lambda host: host.request(
+        "BMOVE", f"{FOLDERS}Inbox/", hrefs(host), destination(host, "Sent%20Items")), unwritable("Sent Items"),
+        deliver),
+    Write("HTTPMail BCOPY", lambda host: host.request(
+        "BCOPY", f"{FOLDERS}Inbox/", hrefs(host), destination(host, "Sent%20Items")), full("Sent Items"), deliver),
+    Write("HTTPMail POST into a folder", lambda host: host.request("POST", f"{FOLDERS}Sent%20Items/", MAIL),
+          full("Sent Items")),
+    Write("HTTPMail POST to send", lambda host: host.request(
+        "POST", f"{FOLDERS}Outbox/", "MAIL FROM:<jo@example.test>\r\nRCPT TO:<al@example.test>\r\n\r\n" + MAIL),
+        full("Queues")),
+    Write("file area PUT", lambda host: host.request("PUT", FILES + "a.txt", "new\n"), full("FILEROOT")),
+    Write("file area PUT over a file", lambda host: host.request("PUT", FILES + "a.txt", "newer\n"), full("FILEROOT"),
+          lambda host: host.request("PUT", FILES + "a.txt", "old\n")),
+    Write("file area DELETE", lambda host: host.request("DELETE", FILES + "a.txt"), unwritable("FILEROOT"),
+          lambda host: host.request("PUT", FILES + "a.txt", "old\n")),
+    Write("file area MOVE", lambda host: host.request(
+        "MOVE", FILES + "a.txt", headers={"Destination": f"http://127.0.0.1:{host.port}{FILES}b.txt"}),
+        unwritable("FILEROOT"), lambda host: host.request("PUT", FILES + "a.txt", "old\n")),
+    Write("CardDAV PUT", lambda host: host.request("PUT", BOOK + "ann.vcf", CARD.format(name="Ann")), full("Contacts")),
+    Write("CardDAV PUT over a card", lambda host: host.request("PUT", BOOK + "ann.vcf", CARD.format(name="Bea")),
+          full("Contacts"), lambda host: host.request("PUT", BOOK + "ann.vcf", CARD.format(name="Ann"))),
+    Write("CardDAV DELETE", lambda host: host.request("DELETE", BOOK + "ann.vcf"), unwritable("Contacts"),
+          lambda host: host.request("PUT", BOOK + "ann.vcf", CARD.format(name="Ann"))),
+    Write("CalDAV PUT", lambda host: host.request("PUT", CALENDAR + "meet.ics", EVENT.format(name="Meet")),
+          full("Calendar")),
+    Write("CalDAV PUT over an event", lambda host: host.request("PUT", CALENDAR + "meet.ics", EVENT.format(name="Two")),
+          full("Calendar"), lambda host: host.request("PUT", CALENDAR + "meet.ics", EVENT.format(name="Meet"))),
+    Write("CalDAV DELETE", lambda host: host.request("DELETE", CALENDAR + "meet.ics"), unwritable("Calendar"),
+          lambda host: host.request("PUT", CALENDAR + "meet.ics", EVENT.format(name="Meet"))),
+]
+
+
+@pytest.fixture(scope="module")
+def folder(tmp_path_factory):
+    return tmp_path_factory.mktemp("writes")
+
+
+@pytest.mark.parametrize("write", WRITES, ids=lambda write: write.name)
+def test_a_write_that_fails_is_answered_as_failed_and_changes_nothing(tmp_path, write):
+    with Host(tmp_path, service={"File Root Enabled": 1}, faults=True) as host:
+        write.setup(host)
+        before = stored(host)
+        with host.failing(*write.rules):
+            answer = write.request(host)
+        assert not write.succeeded(answer), (answer.status, answer.body[:600])
+        assert stored(host) == before
+
+        answer = write.request(host)
+        assert write.succeeded(answer), (answer.status, answer.body[:600])
+        assert stored(host) != before
+
+
+# The item is there, and only the index behind it, which is rebuilt from the items, could not be saved.
+@pytest.mark.parametrize("write", [write for write in WRITES if write.name.startswith(("CardDAV PUT", "CalDAV PUT"))],
+                         ids=lambda write: write.name)
+def test_an_item_stored_before_its_index_failed_is_answered_as_stored(tmp_path, write):
+    with Host(tmp_path, faults=True) as host:
+        write.setup(host)
+        before = stored(host)
+        with host.failing(*full("_index.xml")):
+            answer = write.request(host)
+        assert write.succeeded(answer) == (stored(host) != before), (answer.status, answer.body[:600])
