@@ -7,6 +7,8 @@ import typing
 
 import pytest
 
+from activesync import Collection, Device, encode, sync, sync_until_done
+from test_activesync_mail import mime
 from host import JO, Host
 
 FOLDERS = f"/tqhttpmail/data/{JO}/folders/"
@@ -31,10 +33,10 @@ def full(part):
 
 
 def stored(host):
-    """Every item file of the mailbox, its file area and the queue, with its content."""
+    """Every folder and item file of the mailbox, its file area and the queue, with its content."""
     roots = [host.mailbox(), host.data / "Postoffices/example.test/FILEROOT", host.data / "Queues"]
-    return {str(file.relative_to(host.data)): file.read_bytes() for root in roots if root.exists()
-            for file in root.rglob("*") if file.is_file() and not file.name.startswith("_")}
+    return {str(file.relative_to(host.data)): file.read_bytes() if file.is_file() else None for root in roots
+            if root.exists() for file in root.rglob("*") if not file.name.startswith("_")}
 
 
 def only_message(host, folder="Inbox"):
@@ -53,6 +55,7 @@ class Write:
     rules: list
     setup: typing.Callable = lambda host: None
     succeeded: typing.Callable = inner_statuses_succeed
+    failed_as: typing.Callable = lambda answer: True  # how the failure must be told, where that matters
 
 
 def destination(host, folder):
@@ -91,7 +94,8 @@ WRITES = [
     Write("HTTPMail POST to send", lambda host: host.request(
         "POST", f"{FOLDERS}Outbox/", "MAIL FROM:<jo@example.test>\r\nRCPT TO:<al@example.test>\r\n\r\n" + MAIL),
         full("Queues")),
-    Write("file area PUT", lambda host: host.request("PUT", FILES + "a.txt", "new\n"), full("FILEROOT")),
+    Write("file area PUT", lambda host: host.request("PUT", FILES + "a.txt", "new\n"), full("FILEROOT"),
+          lambda host: host.request("PROPFIND", FILES, headers={"Depth": "1"})),
     Write("file area PUT over a file", lambda host: host.request("PUT", FILES + "a.txt", "newer\n"), full("FILEROOT"),
           lambda host: host.request("PUT", FILES + "a.txt", "old\n")),
     Write("file area DELETE", lambda host: host.request("DELETE", FILES + "a.txt"), unwritable("FILEROOT"),
@@ -113,9 +117,109 @@ WRITES = [
 ]
 
 
+def phone(host, folder):
+    """The host's one device, with its collection of `folder` synced."""
+    if not hasattr(host, "phone"):
+        host.phone, host.collections = Device(host), {}
+        host.phone.folder_sync()
+    if folder not in host.collections:
+        host.collections[folder] = Collection(folder)
+        sync_until_done(host.phone, host.collections[folder])
+    return host.phone, host.collections[folder]
+
+
+def synced(folder, command):
+    """A Sync that sends `command(collection)`; gives the collection's status and the statuses of the commands."""
+    def run(host):
+        device, collection = phone(host, folder)
+        known = len(collection.statuses)
+        answer = sync(device, collection, commands={collection: command(collection)})
+        return answer.findtext("Collections/Collection/Status"), collection.statuses[known:]
+    return run
+
+
+def sync_succeeded(result):
+    status, statuses = result
+    return status == "1" and all(status in ("1", None) for _, status in statuses)
+
+
+def told_to_try_again(result):
+    """A server error, not "not found", which would have the device drop an item that is still there."""
+    return [status for _, status in result[1]] == ["5"]
+
+
+CONTACT = "<Contacts:FileAs>{name}</Contacts:FileAs><Contacts:FirstName>{name}</Contacts:FirstName>"
+
+
+def add_contact(host):
+    assert sync_succeeded(synced("Contacts", lambda _: ADD.format(id="c1", name="Ann"))(host))
+
+
+def server_id(collection):
+    return collection.added["c1"]
+
+
+ADD = "<Add><ClientId>{id}</ClientId><ApplicationData>" + CONTACT + "</ApplicationData></Add>"
+
+
+def moved(host):
+    device, inbox = phone(host, "Inbox")
+    [item] = inbox.items
+    folders = {folder.findtext("DisplayName"): id for id, folder in device.folders.items()}
+    content = (f"<Move><SrcMsgId>{item}</SrcMsgId><SrcFldId>{folders['Inbox']}</SrcFldId>"
+               f"<DstFldId>{folders['Deleted Items']}</DstFldId></Move>")
+    return device.command("MoveItems", content).findtext("Response/Status")
+
+
+def deliver_and_sync(host):
+    deliver(host)
+    phone(host, "Inbox")
+
+
+def sendmail(host):
+    body = MAIL.replace("Subject: Kept", "Subject: Sent")
+    answer = Device(host).send("SendMail", encode("SendMail", f"<ClientId>s1</ClientId>{mime(body.encode())}"))
+    return answer.status, answer.body
+
+
+def made_folder(host):
+    device, _ = phone(host, "Inbox")
+    host.made = device.create_folder("Old")
+
+
+def renamed(host):
+    device, _ = phone(host, "Inbox")
+    return device.folder_command("FolderUpdate", ServerId=host.made, ParentId="0", DisplayName="New").findtext("Status")
+
+
+def deleted_folder(host):
+    device, _ = phone(host, "Inbox")
+    return device.folder_command("FolderDelete", ServerId=host.made).findtext("Status")
+
+
+WRITES += [
+    Write("ActiveSync Sync Add", synced("Contacts", lambda _: ADD.format(id="c2", name="Bea")), full("Contacts"),
+          lambda host: phone(host, "Contacts"), sync_succeeded),
+    Write("ActiveSync Sync Change", synced("Contacts", lambda collection: (
+        f"<Change><ServerId>{server_id(collection)}</ServerId><ApplicationData>{CONTACT.format(name='Cy')}"
+        "</ApplicationData></Change>")), full("Contacts"), add_contact, sync_succeeded, told_to_try_again),
+    Write("ActiveSync Sync Delete", synced("Contacts", lambda collection: (
+        f"<Delete><ServerId>{server_id(collection)}</ServerId></Delete>")),
+        unwritable("Contacts") + unwritable("Deleted Items"), add_contact, sync_succeeded, told_to_try_again),
+    Write("ActiveSync MoveItems", moved, unwritable("Deleted Items"), deliver_and_sync, lambda status: status == "3"),
+    Write("ActiveSync SendMail", sendmail, full("Queues"), succeeded=lambda answer: answer == (200, b"")),
+    Write("ActiveSync FolderUpdate", renamed, unwritable("New"), made_folder, lambda status: status == "1"),
+    Write("ActiveSync FolderDelete", deleted_folder, unwritable("Old"), made_folder, lambda status: status == "1"),
+]
+
+
 @pytest.fixture(scope="module")
 def folder(tmp_path_factory):
     return tmp_path_factory.mktemp("writes")
+
+
+def shown(answer):
+    return (answer.status, answer.body[:600]) if hasattr(answer, "status") else answer
 
 
 @pytest.mark.parametrize("write", WRITES, ids=lambda write: write.name)
@@ -125,11 +229,11 @@ def test_a_write_that_fails_is_answered_as_failed_and_changes_nothing(tmp_path, 
         before = stored(host)
         with host.failing(*write.rules):
             answer = write.request(host)
-        assert not write.succeeded(answer), (answer.status, answer.body[:600])
+        assert not write.succeeded(answer) and write.failed_as(answer), shown(answer)
         assert stored(host) == before
 
         answer = write.request(host)
-        assert write.succeeded(answer), (answer.status, answer.body[:600])
+        assert write.succeeded(answer), shown(answer)
         assert stored(host) != before
 
 
@@ -142,4 +246,4 @@ def test_an_item_stored_before_its_index_failed_is_answered_as_stored(tmp_path, 
         before = stored(host)
         with host.failing(*full("_index.xml")):
             answer = write.request(host)
-        assert write.succeeded(answer) == (stored(host) != before), (answer.status, answer.body[:600])
+        assert write.succeeded(answer) == (stored(host) != before), shown(answer)
