@@ -10,6 +10,8 @@ import pytest
 from activesync import Collection, Device, encode, sync, sync_until_done
 from test_activesync_mail import mime
 from host import JO, Host
+from syncml import sync as syncml_sync
+from test_syncml_items import CARD as SYNCML_CARD, delete as syncml_delete, item, item_codes, opened, vcard
 
 FOLDERS = f"/tqhttpmail/data/{JO}/folders/"
 BOOK = f"/dav/addressbooks/user/{JO}/Contacts/"
@@ -210,6 +212,31 @@ WRITES += [
     Write("ActiveSync SendMail", sendmail, full("Queues"), succeeded=lambda answer: answer == (200, b"")),
     Write("ActiveSync FolderUpdate", renamed, unwritable("New"), made_folder, lambda status: status == "1"),
     Write("ActiveSync FolderDelete", deleted_folder, unwritable("Old"), made_folder, lambda status: status == "1"),
+]
+
+
+def syncml(command, sent):
+    """One SyncML session of the phone that sends `sent`; gives the codes of its `command`s."""
+    def run(host):
+        reply = opened(host, "IMEI:W").send(syncml_sync(*SYNCML_CARD, sent))
+        return [code for _, code in item_codes(reply, command)]
+    return run
+
+
+def syncml_succeeded(codes):
+    return bool(codes) and all(code in ("200", "201") for code in codes)
+
+
+def card_of_a_phone(host):
+    assert syncml_succeeded(syncml("Add", item("Add", "c1", vcard("Ann")))(host))
+
+
+WRITES += [
+    Write("SyncML Add", syncml("Add", item("Add", "c2", vcard("Bea"))), full("Contacts"), succeeded=syncml_succeeded),
+    Write("SyncML Replace", syncml("Replace", item("Replace", "c1", vcard("Cy"))), full("Contacts"), card_of_a_phone,
+          syncml_succeeded),
+    Write("SyncML Delete", syncml("Delete", syncml_delete("c1")), unwritable("Contacts") + unwritable("Deleted Items"),
+          card_of_a_phone, syncml_succeeded),
 ]
 
 
