@@ -16,6 +16,10 @@ from test_syncml_items import CARD as SYNCML_CARD, delete as syncml_delete, item
 FOLDERS = f"/tqhttpmail/data/{JO}/folders/"
 BOOK = f"/dav/addressbooks/user/{JO}/Contacts/"
 CALENDAR = f"/dav/calendars/user/{JO}/Calendar/"
+OUTBOX = f"/dav/calendars/user/{JO}/Outbox$/"
+PUBLISHED = f"/calendars/{JO}/team.ics"
+COLOUR = ('<?xml version="1.0"?><D:propertyupdate xmlns:D="DAV:" xmlns:A="http://apple.com/ns/ical/"><D:set><D:prop>'
+          "<A:calendar-color>#FF0000FF</A:calendar-color></D:prop></D:set></D:propertyupdate>")
 FILES = "/MyFiles/"
 MAIL = "From: al@example.test\r\nTo: jo@example.test\r\nSubject: Kept\r\nX-Read: 0\r\n\r\nText\r\n"
 READ = ('<?xml version="1.0"?><D:propertyupdate xmlns:D="DAV:" xmlns:hm="urn:schemas:httpmail:">'
@@ -38,7 +42,12 @@ def stored(host):
     """Every folder and item file of the mailbox, its file area and the queue, with its content."""
     roots = [host.mailbox(), host.data / "Postoffices/example.test/FILEROOT", host.data / "Queues"]
     return {str(file.relative_to(host.data)): file.read_bytes() if file.is_file() else None for root in roots
-            if root.exists() for file in root.rglob("*") if not file.name.startswith("_")}
+            if root.exists() for file in root.rglob("*") if not file.name.startswith("_") or kept(file.name)}
+
+
+def kept(name):
+    """The store's own files that clients write: a folder's options and its published calendars."""
+    return name == "_options.xml" or name.endswith(".ics")
 
 
 def only_message(host, folder="Inbox"):
@@ -116,6 +125,13 @@ WRITES = [
           full("Calendar"), lambda host: host.request("PUT", CALENDAR + "meet.ics", EVENT.format(name="Meet"))),
     Write("CalDAV DELETE", lambda host: host.request("DELETE", CALENDAR + "meet.ics"), unwritable("Calendar"),
           lambda host: host.request("PUT", CALENDAR + "meet.ics", EVENT.format(name="Meet"))),
+    Write("CalDAV PROPPATCH", lambda host: host.request("PROPPATCH", CALENDAR, COLOUR), full("_options.xml")),
+    Write("CalDAV POST of an invitation", lambda host: host.request("POST", OUTBOX, EVENT.format(name="Meet").replace(
+        "UID:meet", "UID:meet\r\nORGANIZER:mailto:jo@example.test\r\nATTENDEE:mailto:al@example.test")),
+        full("Queues")),
+    Write("WebCal PUT", lambda host: host.request("PUT", PUBLISHED, EVENT.format(name="Team")), full("Calendar")),
+    Write("WebCal DELETE", lambda host: host.request("DELETE", PUBLISHED), unwritable("Calendar"),
+          lambda host: host.request("PUT", PUBLISHED, EVENT.format(name="Team"))),
 ]
 
 
