@@ -14,7 +14,7 @@ namespace {
 
 constexpr std::pair<std::string_view, FileOperation> kOperations[] = {
     {"open", FileOperation::Open},     {"write", FileOperation::Write},   {"flush", FileOperation::Flush},
-    {"rename", FileOperation::Rename}, {"remove", FileOperation::Remove},
+    {"rename", FileOperation::Rename}, {"remove", FileOperation::Remove}, {"mkdir", FileOperation::MakeDirectory},
 };
 
 constexpr std::pair<std::string_view, FileError> kErrors[] = {

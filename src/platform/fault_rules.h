@@ -12,7 +12,7 @@ namespace ombrelin {
 /// The variable that names the file of rules. Unset, as it is outside tests, nothing is ever injected.
 inline constexpr const char* kFaultRulesVariable = "OMBRELIN_FILE_FAULTS";
 
-/// One rule for each line: an operation ("open", "write", "flush", "rename", "remove" or "any"), an error
+/// One rule for each line: an operation ("open", "write", "flush", "rename", "remove", "mkdir" or "any"), an error
 /// ("disk-full", "access-denied" or "device-fault") and the rest of the line, which the real path must contain in
 /// any letter case (an empty rest matches every path). Lines that do not parse are ignored.
 FileError FaultOfRules(std::string_view rules, FileOperation operation, std::string_view real_path);

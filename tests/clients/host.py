@@ -168,7 +168,7 @@ class Host:
     @contextlib.contextmanager
     def failing(self, *rules):
         """While inside, the host's file operations fail as the rules say: each is (operation, error, path part), the
-        operation one of open, write, flush, rename, remove or any, the error disk-full, access-denied or device-fault,
+        operation one of open, write, flush, rename, remove, mkdir or any, the error disk-full, access-denied or device-fault,
         and the part what the real path must hold, in any case."""
         self.faults.write_text("".join(f"{operation} {error} {part}\n" for operation, error, part in rules))
         try:

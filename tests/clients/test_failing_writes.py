@@ -31,7 +31,7 @@ EVENT = ("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//EN\r\nBEGIN:VEVENT\r
 
 def unwritable(part):
     """A folder that cannot be written: nothing in it can be made, changed, renamed or removed."""
-    return [(operation, "access-denied", part) for operation in ("write", "flush", "rename", "remove")]
+    return [(operation, "access-denied", part) for operation in ("write", "flush", "rename", "remove", "mkdir")]
 
 
 def full(part):
@@ -105,6 +105,9 @@ WRITES = [
     Write("HTTPMail POST to send", lambda host: host.request(
         "POST", f"{FOLDERS}Outbox/", "MAIL FROM:<jo@example.test>\r\nRCPT TO:<al@example.test>\r\n\r\n" + MAIL),
         full("Queues")),
+    Write("HTTPMail MKCOL", lambda host: host.request("MKCOL", f"{FOLDERS}Made/"), unwritable("Made")),
+    Write("file area MKCOL", lambda host: host.request("MKCOL", FILES + "Made/"), unwritable("Made"),
+          lambda host: host.request("PROPFIND", FILES, headers={"Depth": "1"})),
     Write("file area PUT", lambda host: host.request("PUT", FILES + "a.txt", "new\n"), full("FILEROOT"),
           lambda host: host.request("PROPFIND", FILES, headers={"Depth": "1"})),
     Write("file area PUT over a file", lambda host: host.request("PUT", FILES + "a.txt", "newer\n"), full("FILEROOT"),
@@ -226,6 +229,9 @@ WRITES += [
         unwritable("Contacts") + unwritable("Deleted Items"), add_contact, sync_succeeded, told_to_try_again),
     Write("ActiveSync MoveItems", moved, unwritable("Deleted Items"), deliver_and_sync, lambda status: status == "3"),
     Write("ActiveSync SendMail", sendmail, full("Queues"), succeeded=lambda answer: answer == (200, b"")),
+    Write("ActiveSync FolderCreate", lambda host: phone(host, "Inbox")[0].folder_command(
+        "FolderCreate", ParentId="0", DisplayName="Made", Type="12").findtext("Status"), unwritable("Made"),
+        lambda host: phone(host, "Inbox"), lambda status: status == "1"),
     Write("ActiveSync FolderUpdate", renamed, unwritable("New"), made_folder, lambda status: status == "1"),
     Write("ActiveSync FolderDelete", deleted_folder, unwritable("Old"), made_folder, lambda status: status == "1"),
 ]
