@@ -9,6 +9,7 @@ import pytest
 
 from activesync import Collection, Device, encode, sync, sync_until_done
 from test_activesync_mail import mime
+from test_activesync_meetings import invitation
 from host import JO, Host
 from syncml import sync as syncml_sync
 from test_syncml_items import CARD as SYNCML_CARD, delete as syncml_delete, item, item_codes, opened, vcard
@@ -203,6 +204,13 @@ def sendmail(host):
     return answer.status, answer.body
 
 
+def smart(command, host):
+    source = f"<Source><FolderId>Inbox</FolderId><ItemId>{only_message(host)}</ItemId></Source>"
+    body = MAIL.replace("Subject: Kept", "Subject: Fw: Kept").replace("To: jo@", "To: al@").encode()
+    answer = Device(host).send(command, encode(command, f"<ClientId>f1</ClientId>{source}{mime(body)}"))
+    return answer.status, answer.body
+
+
 def made_folder(host):
     device, _ = phone(host, "Inbox")
     host.made = device.create_folder("Old")
@@ -229,6 +237,12 @@ WRITES += [
         unwritable("Contacts") + unwritable("Deleted Items"), add_contact, sync_succeeded, told_to_try_again),
     Write("ActiveSync MoveItems", moved, unwritable("Deleted Items"), deliver_and_sync, lambda status: status == "3"),
     Write("ActiveSync SendMail", sendmail, full("Queues"), succeeded=lambda answer: answer == (200, b"")),
+    Write("ActiveSync SmartForward", lambda host: smart("SmartForward", host), full("Queues"), deliver,
+          lambda answer: answer == (200, b"")),
+    Write("ActiveSync MeetingResponse", lambda host: Device(host).command("MeetingResponse", (
+        f"<Request><UserResponse>1</UserResponse><CollectionId>Inbox</CollectionId>"
+        f"<RequestId>{only_message(host)}</RequestId></Request>")).findtext("Result/Status"), full("Calendar"),
+        lambda host: host.deliver(invitation("Planning")), lambda status: status == "1"),
     Write("ActiveSync FolderCreate", lambda host: phone(host, "Inbox")[0].folder_command(
         "FolderCreate", ParentId="0", DisplayName="Made", Type="12").findtext("Status"), unwritable("Made"),
         lambda host: phone(host, "Inbox"), lambda status: status == "1"),
@@ -287,12 +301,13 @@ def test_a_write_that_fails_is_answered_as_failed_and_changes_nothing(tmp_path, 
 
 
 # The item is there, and only the index behind it, which is rebuilt from the items, could not be saved.
-@pytest.mark.parametrize("write", [write for write in WRITES if write.name.startswith(("CardDAV PUT", "CalDAV PUT"))],
-                         ids=lambda write: write.name)
+@pytest.mark.parametrize("write", [write for write in WRITES if write.name.startswith(
+    ("CardDAV PUT", "CalDAV PUT", "ActiveSync Sync Add", "ActiveSync Sync Change", "SyncML Add", "SyncML Replace"))],
+    ids=lambda write: write.name)
 def test_an_item_stored_before_its_index_failed_is_answered_as_stored(tmp_path, write):
     with Host(tmp_path, faults=True) as host:
         write.setup(host)
         before = stored(host)
         with host.failing(*full("_index.xml")):
             answer = write.request(host)
-        assert write.succeeded(answer) == (stored(host) != before), shown(answer)
+        assert stored(host) != before and write.succeeded(answer), shown(answer)
