@@ -118,6 +118,9 @@ WRITES = [
     Write("file area MOVE", lambda host: host.request(
         "MOVE", FILES + "a.txt", headers={"Destination": f"http://127.0.0.1:{host.port}{FILES}b.txt"}),
         unwritable("FILEROOT"), lambda host: host.request("PUT", FILES + "a.txt", "old\n")),
+    Write("file area COPY", lambda host: host.request(
+        "COPY", FILES + "a.txt", headers={"Destination": f"http://127.0.0.1:{host.port}{FILES}b.txt"}),
+        full("FILEROOT"), lambda host: host.request("PUT", FILES + "a.txt", "old\n")),
     Write("CardDAV PUT", lambda host: host.request("PUT", BOOK + "ann.vcf", CARD.format(name="Ann")), full("Contacts")),
     Write("CardDAV PUT over a card", lambda host: host.request("PUT", BOOK + "ann.vcf", CARD.format(name="Bea")),
           full("Contacts"), lambda host: host.request("PUT", BOOK + "ann.vcf", CARD.format(name="Ann"))),
@@ -211,6 +214,20 @@ def smart(command, host):
     return answer.status, answer.body
 
 
+def deliver_to_trash(host):
+    deliver(host)
+    message = only_message(host)
+    (host.mailbox() / "Inbox" / message).rename(host.mailbox() / "Deleted Items" / message)
+    phone(host, "Deleted Items")
+
+
+def emptied(host):
+    device, _ = phone(host, "Deleted Items")
+    trash = next(id for id, folder in device.folders.items() if folder.findtext("DisplayName") == "Deleted Items")
+    operation = f"<EmptyFolderContents><AirSync:CollectionId>{trash}</AirSync:CollectionId></EmptyFolderContents>"
+    return device.command("ItemOperations", operation).findtext("Response/EmptyFolderContents/Status")
+
+
 def made_folder(host):
     device, _ = phone(host, "Inbox")
     host.made = device.create_folder("Old")
@@ -243,6 +260,8 @@ WRITES += [
         f"<Request><UserResponse>1</UserResponse><CollectionId>Inbox</CollectionId>"
         f"<RequestId>{only_message(host)}</RequestId></Request>")).findtext("Result/Status"), full("Calendar"),
         lambda host: host.deliver(invitation("Planning")), lambda status: status == "1"),
+    Write("ActiveSync EmptyFolderContents", emptied, unwritable("Deleted Items"), deliver_to_trash,
+          lambda status: status == "1"),
     Write("ActiveSync FolderCreate", lambda host: phone(host, "Inbox")[0].folder_command(
         "FolderCreate", ParentId="0", DisplayName="Made", Type="12").findtext("Status"), unwritable("Made"),
         lambda host: phone(host, "Inbox"), lambda status: status == "1"),
