@@ -2,7 +2,9 @@
 same: the next rescan takes it, and does not undo it."""
 import xml.etree.ElementTree as ET
 
-from activesync import Collection, Device, sync
+import pytest
+
+from activesync import Collection, Device, sync, sync_until_done
 
 FILES = "/MyFiles/"
 DAV = "{DAV:}"
@@ -47,3 +49,33 @@ def test_a_message_rewritten_behind_the_index_within_its_step_is_indexed_again(h
         (folder / "_CHANGE.DTY").write_text("changed")
         sync(device, inbox)
         assert subjects(folder / "_index.xml")[message.name] == "Note B", round
+
+
+ITEMS = {
+    "Contacts": ("<Contacts:FileAs>{name}</Contacts:FileAs>", "FileAs"),
+    "Calendar": ("<Calendar:Subject>{name}</Calendar:Subject><Calendar:StartTime>20300101T100000Z</Calendar:StartTime>"
+                 "<Calendar:EndTime>20300101T110000Z</Calendar:EndTime>", "Subject"),
+    "Tasks": ("<Tasks:Subject>{name}</Tasks:Subject><Tasks:Complete>0</Tasks:Complete>", "Subject"),
+}
+
+
+@pytest.mark.parametrize("folder_name", ITEMS)
+def test_an_item_rewritten_behind_the_index_within_its_step_reaches_the_phone(host, folder_name):
+    data, field = ITEMS[folder_name]
+    writer, reader = Device(host, "D1"), Device(host, "D2")
+    for device in (writer, reader):
+        device.folder_sync()
+    mine, theirs = Collection(folder_name), Collection(folder_name)
+    sync_until_done(writer, mine)
+    sync_until_done(reader, theirs)
+    for round in range(3):
+        add = f"<Add><ClientId>c{round}</ClientId><ApplicationData>{data.format(name='Name A')}</ApplicationData></Add>"
+        sync(writer, mine, commands={mine: add})
+        server_id = mine.added[f"c{round}"]
+        mine.items[server_id] = ET.Element("ApplicationData")  # the writer holds what it added
+        item = host.mailbox() / folder_name / server_id
+        sync(reader, theirs)
+        item.write_bytes(item.read_bytes().replace(b"Name A", b"Name B"))
+        (host.mailbox() / folder_name / "_CHANGE.DTY").write_text("changed")
+        sync(reader, theirs)
+        assert theirs.items[server_id].findtext(field) == "Name B", round
