@@ -8,10 +8,10 @@ import typing
 import pytest
 
 from activesync import Collection, Device, encode, sync, sync_until_done
-from test_activesync_mail import mime
-from test_activesync_meetings import invitation
 from host import JO, Host
 from syncml import sync as syncml_sync
+from test_activesync_mail import mime
+from test_activesync_meetings import invitation
 from test_syncml_items import CARD as SYNCML_CARD, delete as syncml_delete, item, item_codes, opened, vcard
 
 FOLDERS = f"/tqhttpmail/data/{JO}/folders/"
@@ -293,11 +293,6 @@ WRITES += [
     Write("SyncML Delete", syncml("Delete", syncml_delete("c1")), unwritable("Contacts") + unwritable("Deleted Items"),
           card_of_a_phone, syncml_succeeded),
 ]
-
-
-@pytest.fixture(scope="module")
-def folder(tmp_path_factory):
-    return tmp_path_factory.mktemp("writes")
 
 
 def shown(answer):
