@@ -51,7 +51,8 @@ HandlerReply CalDAV_HTTPMsgDELETE(const RequestAttributes& attributes, MESSAGECO
   AddToActivityLogFile(command);
   const std::string_view path = TerminateAtChar(command.RequestURI, '?');
   const std::vector<std::string_view> segments = SplitDelimitedString(path, '/');
-  if (segments.size() < 3) return HandlerResult::Handled;
+  // A URL that names no item is answered, not left without an answer.
+  if (segments.size() < 3) return HandlerResult::Failed;
   command.ItemData.Folder = DecodeURLSegment(segments[segments.size() - 2]);
   command.ItemData.ItemId = attributes.ItemName;
 

@@ -36,7 +36,8 @@ HandlerReply CardDAV_HTTPMsgDELETE(const RequestAttributes& attributes, MESSAGEC
   DavDump dump(command, "DELETE");
   AddToActivityLogFile(command);
   const std::vector<std::string_view> segments = SplitDelimitedString(TerminateAtChar(command.RequestURI, '?'), '/');
-  if (segments.size() < 3) return HandlerResult::Handled;
+  // A URL that names no item is answered, not left without an answer.
+  if (segments.size() < 3) return HandlerResult::Failed;
   command.ItemData.Folder = DecodeURLSegment(segments[segments.size() - 2]).substr(0, 255);
   command.ItemData.ItemId = attributes.ItemName;
 
