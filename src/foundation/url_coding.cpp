@@ -42,7 +42,7 @@ size_t AppendNumberedCharacter(std::string& decoded, std::string_view text) {
 }  // namespace
 
 std::string EncodeDataInURLAsHexChars(std::string_view text) {
-  return EscapeWhere(text, [](char c) { return IsControl(c) || kReservedInData.find(c) != npos; });
+  return EscapeWhere(text, [](char c) { return IsControl(c) || IsEightBit(c) || kReservedInData.find(c) != npos; });
 }
 
 std::string EncodeURLHexChars(std::string_view text, PathCharacters path_characters) {

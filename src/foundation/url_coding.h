@@ -6,8 +6,8 @@
 
 namespace ombrelin {
 
-/// Escapes control bytes, the blank and the characters that mean something in a URL, "/" among them.
-/// Bytes from 128 up are copied.
+/// Escapes control bytes, the blank, the characters that mean something in a URL ("/" among them) and every byte
+/// from 128 up, so that a UTF-8 name becomes a URL that clients can read back.
 std::string EncodeDataInURLAsHexChars(std::string_view text);
 
 /// Whether "/", "\", "." and "-" are escaped.
