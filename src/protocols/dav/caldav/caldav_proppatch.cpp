@@ -5,6 +5,7 @@
 #include "http/url_scheme.h"
 #include "protocols/dav/caldav/caldav_methods.h"
 #include "protocols/dav/framework/dav_dump.h"
+#include "protocols/dav/properties/dav_entry.h"
 #include "protocols/dav/properties/dav_namespaces.h"
 #include "store/folders/folder_options.h"
 
@@ -30,7 +31,7 @@ void StoreFolderOption(const MESSAGECOMMANDPACK& command, const XmlNode& propert
 /// Every property of the update, as an empty element of its own namespace; the values that are kept are stored.
 void WriteUpdate(const MESSAGECOMMANDPACK& command, const XmlNode& update, XmlWriter& xml) {
   auto response = xml.Nest("D:response");
-  xml.Element("D:href", EncodeSpecialURLCharacters(TerminateAtChar(command.RequestURI, '?')));
+  xml.Element("D:href", HrefOf(DecodeURLSegment(TerminateAtChar(command.RequestURI, '?'))));
   auto propstat = xml.Nest("D:propstat");
   for (const XmlNode& set : update.Children()) {
     if (!IsDavElement(set, "set")) continue;

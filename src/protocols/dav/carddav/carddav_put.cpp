@@ -8,6 +8,7 @@
 #include "protocols/dav/framework/client_names.h"
 #include "protocols/dav/framework/dav_dump.h"
 #include "protocols/dav/framework/item_urls.h"
+#include "protocols/dav/properties/dav_entry.h"
 
 namespace ombrelin {
 namespace {
@@ -36,9 +37,10 @@ PutOutcome PutOnContactsRoad(MESSAGECOMMANDPACK& command) {
   std::string id = name;
   if (!ContainsNoCase(name, ".grp") || !IsClientItemId(name)) {
     id = GetContactGroupID();
-    const std::string_view uri = command.RequestURI;
-    const size_t at = name.empty() ? npos : uri.find(name);
-    outcome.Location = at == npos ? std::string(uri) : Concat(uri.substr(0, at), id);
+    // The name is the URI's last segment, decoded; the new one is written as every href is.
+    const std::string path = DecodeURLSegment(TerminateAtChar(command.RequestURI, '?'));
+    const size_t at = name.empty() ? npos : path.rfind(name);
+    outcome.Location = at == npos ? command.RequestURI : HrefOf(Concat(path.substr(0, at), id));
   }
   outcome.Stored = ProcessUploadedGroup(command, id);
   return outcome;
