@@ -10,6 +10,7 @@ CONTACTS = "/dav/addressbooks/user/jo@example.test/Contacts/"
 MARCH = CALENDAR + "team%20meeting.ics"
 APRIL = CALENDAR + "Gr%C3%BC%C3%9Fe%20%E2%98%83.ics"
 ANN = CONTACTS + "ann%20doe.vcf"
+FRIENDS = CONTACTS + "Freunde.vcf"
 
 
 @pytest.fixture(scope="module")
@@ -52,14 +53,19 @@ def test_an_event_is_updated_under_its_tag_and_synced_and_deleted(steps):
     assert deleted["status"] in (200, 204) and deleted["left"] == [MARCH]
 
 
-def test_a_card_goes_through_create_fetch_update_and_delete_under_its_own_name(steps):
+def test_a_card_and_a_group_go_through_create_fetch_update_and_delete_under_their_own_names(steps):
     assert value(steps, "fetchAddressBooks") == [CONTACTS]
-    assert value(steps, "createVCard")["status"] == 201
-    [card] = value(steps, "fetchVCards")
-    assert card["url"] == ANN and "FN:Ann Doe" in card["data"] and card["etag"]
+    created = value(steps, "createVCard")
+    assert [created["card"]["status"], created["group"]["status"]] == [201, 201]
+    listed = {item["url"]: item for item in value(steps, "fetchVCards")}
+    assert listed.keys() == {ANN, FRIENDS} and all(item["etag"] for item in listed.values())
+    assert "FN:Ann Doe" in listed[ANN]["data"]
+    for line in ("FN:Freunde", "X-ADDRESSBOOKSERVER-KIND:group", "X-ADDRESSBOOKSERVER-MEMBER:urn:uuid:uid-ann-3"):
+        assert line in listed[FRIENDS]["data"]
+
     updated = value(steps, "updateVCard")
     assert updated["status"] in (200, 204)
     assert updated["after"]["url"] == ANN and "FN:Ann Smith" in updated["after"]["data"]
-    assert updated["after"]["etag"] not in (None, card["etag"])
+    assert updated["after"]["etag"] not in (None, listed[ANN]["etag"])
     deleted = value(steps, "deleteVCard")
-    assert deleted["status"] in (200, 204) and deleted["left"] == []
+    assert all(status in (200, 204) for status in deleted["statuses"]) and deleted["left"] == []

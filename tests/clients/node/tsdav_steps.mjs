@@ -34,6 +34,12 @@ function card(uid, name) {
           "EMAIL;TYPE=INTERNET:ann@example.test", "END:VCARD", ""].join("\r\n");
 }
 
+// A group as address-book apps write it: a card of its own kind that lists its members by UID.
+function group(uid, name, member) {
+  return ["BEGIN:VCARD", "VERSION:3.0", `UID:${uid}`, `FN:${name}`, `N:${name};;;;`, "X-ADDRESSBOOKSERVER-KIND:group",
+          `X-ADDRESSBOOKSERVER-MEMBER:urn:uuid:${member}`, "END:VCARD", ""].join("\r\n");
+}
+
 const credentials = { username, password };
 const calendarClient = await step("createDAVClient", () =>
   createDAVClient({ serverUrl: `${url}/dav/`, credentials, authMethod: "Basic", defaultAccountType: "caldav" }));
@@ -100,8 +106,13 @@ if (cardClient) {
   const addressBook = books.find((book) => book.url.endsWith("/Contacts/"));
   if (addressBook) {
     const name = "ann doe.vcf";
-    await step("createVCard", async () => answer(await cardClient.createVCard({
-      addressBook, filename: encodeURIComponent(name), vCardString: card("uid-ann-3", "Ann Doe") })));
+    const friends = "Freunde.vcf";
+    await step("createVCard", async () => ({
+      card: await answer(await cardClient.createVCard({
+        addressBook, filename: encodeURIComponent(name), vCardString: card("uid-ann-3", "Ann Doe") })),
+      group: await answer(await cardClient.createVCard({
+        addressBook, filename: friends, vCardString: group("uid-friends-4", "Freunde", "uid-ann-3") })),
+    }));
     const cards = await step("fetchVCards", async () => objects(await cardClient.fetchVCards({ addressBook })));
     await step("updateVCard", async () => {
       const stored = named(cards, encodeURIComponent(name));
@@ -111,10 +122,14 @@ if (cardClient) {
       return { ...(await answer(response)), after };
     });
     await step("deleteVCard", async () => {
-      const stored = named(objects(await cardClient.fetchVCards({ addressBook })), encodeURIComponent(name));
-      const response = await cardClient.deleteVCard({ vCard: { url: new URL(stored.url, url).href, etag: stored.etag } });
+      const listed = objects(await cardClient.fetchVCards({ addressBook }));
+      const statuses = [];
+      for (const stored of [named(listed, friends), named(listed, encodeURIComponent(name))]) {
+        const response = await cardClient.deleteVCard({ vCard: { url: new URL(stored.url, url).href, etag: stored.etag } });
+        statuses.push(response.status);
+      }
       const after = objects(await cardClient.fetchVCards({ addressBook }));
-      return { ...(await answer(response)), left: after.map((object) => object.url) };
+      return { statuses, left: after.map((object) => object.url) };
     });
   }
 }
