@@ -221,6 +221,15 @@ def test_a_calendar_named_in_any_letters_is_listed_and_reached_at_its_escaped_hr
     assert f"SUMMARY:In {name}" in dav.request("GET", found).text
 
 
+def test_the_scheduling_urls_are_the_hrefs_that_the_home_set_lists(dav):
+    listed = [href for href, _ in responses(propfind(dav, HOME, "1"))]
+    body = ('<propfind xmlns="DAV:" xmlns:C="urn:ietf:params:xml:ns:caldav"><prop><C:schedule-inbox-URL/>'
+            "<C:schedule-outbox-URL/><C:schedule-default-calendar-URL/></prop></propfind>")
+    [(_, properties)] = responses(propfind(dav, "/tessaroute/principals/jo@example.test/", body=body))
+    for name in ("schedule-inbox-URL", "schedule-outbox-URL", "schedule-default-calendar-URL"):
+        assert properties["{urn:ietf:params:xml:ns:caldav}" + name].findtext("{DAV:}href") in listed, name
+
+
 def test_each_principal_of_a_listing_is_its_own_users(dav):
     body = '<propfind xmlns="DAV:"><prop><principal-URL/><resourcetype/></prop></propfind>'
     listing = dict(responses(propfind(dav, "/tessaroute/principals/", "1", body=body)))

@@ -249,7 +249,7 @@ const DavProperty kProperties[] = {
     {kDavNamespace, "owner", true,
      [](const PropertyRequest& request, XmlWriter& xml) {
        // Without an href element, which some clients expect.
-       xml.Element("D:owner", FormatUserPrincipalURL(request.Command, ResourceUserName(request.Command)));
+       xml.Element("D:owner", HrefOf(FormatUserPrincipalURL(request.Command, ResourceUserName(request.Command))));
        return true;
      }},
     {kDavNamespace, "ishidden", true,
