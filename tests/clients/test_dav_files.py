@@ -103,13 +103,13 @@ def test_litmus_fails_only_where_the_file_area_answers_on_purpose(files, tmp_pat
     assert LITMUS_EXPECTED.keys() - failed == set(), "these pass now: take them off the list"
 
 
-def cadaver(host, commands, folder):
-    """Runs cadaver's commands in turn on the file area from a local `folder`: what it printed for each."""
+def cadaver(host, commands, folder, start=FILES):
+    """Runs cadaver's commands in turn from a local `folder`, starting at `start`: what it printed for each."""
     home = folder.parent / "cadaver-home"
     home.mkdir(exist_ok=True)
     (home / ".netrc").write_text(f"machine 127.0.0.1 login {JO} password {PASSWORD}\n")
     (home / ".netrc").chmod(0o600)
-    result = subprocess.run(["cadaver", f"http://127.0.0.1:{host.port}{FILES}"], input="\n".join([*commands, "quit"]),
+    result = subprocess.run(["cadaver", f"http://127.0.0.1:{host.port}{start}"], input="\n".join([*commands, "quit"]),
                             capture_output=True, text=True, cwd=folder, timeout=PATIENCE,
                             env={"HOME": str(home), "PATH": os.environ["PATH"], "LANG": "C.UTF-8"})
     # Each command follows a prompt such as "dav:/MyFiles/> ".
@@ -146,6 +146,14 @@ def test_cadaver_works_on_names_with_blanks_and_non_ascii_letters(files, tmp_pat
     listing = multistatus(files.request("PROPFIND", FILES, headers={"Depth": "1"}))
     hrefs = sorted(response.findtext(DAV + "href") for response in listing.iter(DAV + "response"))
     assert hrefs == ["/MyFiles/", "/MyFiles/Gr%C3%BC%C3%9Fe%20%E2%98%83.txt"]
+
+
+def test_cadaver_opens_the_server_and_finds_the_file_area(files, tmp_path):
+    # It asks the root for its properties before it logs in, and sees a folder only if the answer says so.
+    commands = ["ls", "cd MyFiles", "ls"]
+    outputs = cadaver(files, commands, tmp_path, start="/")
+    assert cadaver_listing(outputs[0]) == {"MyFiles": True}
+    assert "Could not" not in outputs[1] and "collection is empty" in outputs[2]
 
 
 def multistatus(answer):
