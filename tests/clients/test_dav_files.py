@@ -104,13 +104,14 @@ def test_litmus_fails_only_where_the_file_area_answers_on_purpose(files, tmp_pat
 
 
 def cadaver(host, commands, folder, start=FILES):
-    """Runs cadaver's commands in turn from a local `folder`, starting at `start`: what it printed for each."""
-    home = folder.parent / "cadaver-home"
+    """Runs cadaver's commands in turn in `folder`/local, starting at `start`: what it printed for each."""
+    home, local = folder / "home", folder / "local"
     home.mkdir(exist_ok=True)
+    local.mkdir(exist_ok=True)
     (home / ".netrc").write_text(f"machine 127.0.0.1 login {JO} password {PASSWORD}\n")
     (home / ".netrc").chmod(0o600)
     result = subprocess.run(["cadaver", f"http://127.0.0.1:{host.port}{start}"], input="\n".join([*commands, "quit"]),
-                            capture_output=True, text=True, cwd=folder, timeout=PATIENCE,
+                            capture_output=True, text=True, cwd=local, timeout=PATIENCE,
                             env={"HOME": str(home), "PATH": os.environ["PATH"], "LANG": "C.UTF-8"})
     # Each command follows a prompt such as "dav:/MyFiles/> ".
     outputs = [part.split("\n", 1)[-1] for part in re.split(r"^dav:[^\n]*?> ", result.stdout, flags=re.M)[1:]]
@@ -131,7 +132,7 @@ def test_cadaver_works_on_names_with_blanks_and_non_ascii_letters(files, tmp_pat
     commands = ['put "Grüße ☃.txt"', 'mkcol "Ordner ü"', 'cd "Ordner ü"', 'put "Grüße ☃.txt" "a b.txt"',
                 'copy "a b.txt" "c ö.txt"', 'move "a b.txt" "../moved ü.txt"', "ls", "cd ..", "ls",
                 'get "moved ü.txt" back.txt', 'delete "moved ü.txt"', 'rmcol "Ordner ü"', "ls"]
-    outputs = list(zip(commands, cadaver(files, commands, local)))
+    outputs = list(zip(commands, cadaver(files, commands, tmp_path)))
     for command, output in outputs:
         assert "failed" not in output and "Could not" not in output, (command, output)
         if command.split()[0] in ("put", "mkcol", "copy", "move", "get", "delete", "rmcol"):
