@@ -69,7 +69,7 @@ def test_versions_names_and_missing_items(host):
     assert host.request("DELETE", CALENDAR + "v.ics").status == 204
     for name in ("v.ics", stored, "missing.ics"):
         assert host.request("GET", CALENDAR + name).status == 404
-    assert host.request("DELETE", CALENDAR + "missing.ics").status == 204
+    assert host.request("DELETE", CALENDAR + "missing.ics").status == 404
     assert host.request("PUT", CALENDAR + "empty.ics", "").status == 201
     assert not list((host.mailbox() / "Calendar").glob("*.CAL"))
 
