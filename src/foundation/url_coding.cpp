@@ -42,7 +42,10 @@ size_t AppendNumberedCharacter(std::string& decoded, std::string_view text) {
 }  // namespace
 
 std::string EncodeDataInURLAsHexChars(std::string_view text) {
-  return EscapeWhere(text, [](char c) { return IsControl(c) || kReservedInData.find(c) != npos; });
+  // A byte of a UTF-8 character is escaped too: an href must be a URL (RFC 3986), which holds ASCII alone.
+  return EscapeWhere(text, [](char c) {
+    return IsControl(c) || static_cast<unsigned char>(c) >= 0x80 || kReservedInData.find(c) != npos;
+  });
 }
 
 std::string EncodeURLHexChars(std::string_view text, PathCharacters path_characters) {

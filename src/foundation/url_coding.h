@@ -6,8 +6,8 @@
 
 namespace ombrelin {
 
-/// Escapes control bytes, the blank and the characters that mean something in a URL, "/" among them.
-/// Bytes from 128 up are copied.
+/// Escapes control bytes, the blank, the bytes from 128 up and the characters that mean something in a URL, "/"
+/// among them.
 std::string EncodeDataInURLAsHexChars(std::string_view text);
 
 /// Whether "/", "\", "." and "-" are escaped.
