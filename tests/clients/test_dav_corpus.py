@@ -127,6 +127,7 @@ def test_items_keep_their_names_and_meaning(host, collection, suffix, meaning, n
     sent = {href(collection, file): file.read_text(encoding="utf-8") for file in files}
     for target, text in sent.items():
         assert host.request("PUT", target, text, {"If-None-Match": "*"}).status == 201, target
+        assert host.request("PUT", target, text, {"If-None-Match": "*"}).status == 412, target
 
     tags = {}
     for target, text in sent.items():
