@@ -258,3 +258,27 @@ def test_overwrite_f_keeps_what_the_destination_holds(host):
     assert host.request("GET", files + "b.txt").text == "b.txt"
     moved = host.request("MOVE", files + "a.txt", headers={"Destination": host.url + files + "b.txt", "Overwrite": "T"})
     assert moved.status == 204 and host.request("GET", files + "b.txt").text == "a.txt"
+
+
+STREAMED = {"Use XML Stream Index Serialisation": 1, "Use XML Stream Index Deserialisation": 1}
+
+
+@pytest.mark.parametrize("settings", [None, STREAMED], ids=["whole-index", "streamed-index"])
+def test_names_outlive_the_process_in_either_form_of_the_index(start_host, settings):
+    host = start_host(settings=settings)
+    events = {href(CALENDAR, file): file.read_text(encoding="utf-8") for file in corpus(".ics")
+              if "VEVENT" in file.read_text()}
+    card = CORPUS / "f81d4fae-7dec-11d0-a765-00a0c91e6bf6-ann.vcf"
+    for target, text in [*events.items(), (href(BOOK, card), card.read_text(encoding="utf-8"))]:
+        assert host.request("PUT", target, text).status == 201
+    # An edit after the others rewrites the index's tail.
+    first = next(iter(events))
+    tag = host.request("GET", first).headers["ETag"]
+    assert host.request("PUT", first, events[first].replace("SUMMARY:", "SUMMARY:Edited ", 1),
+                        {"If-Match": tag}).status == 200
+
+    host.restart()
+    listed, _, _ = listings(host, CALENDAR, CALENDAR_NS, "calendar-query", "calendar-multiget", CALENDAR_DATA, [])
+    assert sorted(listed) == sorted(events)
+    assert "SUMMARY:Edited " in host.request("GET", first).text
+    assert host.request("GET", href(BOOK, card)).status == 200
