@@ -14,8 +14,6 @@
 namespace ombrelin {
 namespace {
 
-enum class Removal { Deleted, NotFound, Refused, Failed };
-
 /// A calendar that was published under its name.
 void DeletePublishedCalendar(const MESSAGECOMMANDPACK& command) {
   const auto name = WEBCAL_GetFileNameFromRequest(command.RequestURI);
@@ -58,17 +56,8 @@ HandlerReply CalDAV_HTTPMsgDELETE(const RequestAttributes& attributes, MESSAGECO
     DeletePublishedCalendar(command);
     return dump.Response(DavResponse(command, kHttpDeleted));
   }
-  switch (DeleteCalendarItem(command, ClientItemName(command.RequestURI).value_or(""))) {
-    case Removal::Refused:
-      return dump.Response(DavResponse(command, kHttpPreconditionFailed));
-    case Removal::NotFound:
-      return dump.Response(DavResponse(command, kHttpNotFound));
-    case Removal::Failed:
-      return dump.Response(DavResponse(command, kHttpInternalError));
-    case Removal::Deleted:
-      break;
-  }
-  return dump.Response(DavResponse(command, kHttpDeleted));
+  const Removal removal = DeleteCalendarItem(command, ClientItemName(command.RequestURI).value_or(""));
+  return dump.Response(DavResponse(command, RemovalStatus(removal)));
 }
 
 }  // namespace ombrelin

@@ -12,8 +12,6 @@
 namespace ombrelin {
 namespace {
 
-enum class Removal { Deleted, NotFound, Refused, Failed };
-
 Removal DeleteFrom(const MESSAGECOMMANDPACK& command, StoreKind kind, std::string_view name) {
   const auto folder = OpenResourceFolder(command, kind);
   if (!folder || folder->Location().Kind != kind) return Removal::NotFound;
@@ -37,18 +35,9 @@ HandlerReply CardDAV_HTTPMsgDELETE(const RequestAttributes& attributes, MESSAGEC
   const std::string name = ClientItemName(command.RequestURI).value_or("");
   Removal removal = DeleteFrom(command, StoreKind::Contacts, name);
   if (removal == Removal::NotFound) removal = DeleteFrom(command, StoreKind::ContactGroups, name);
-  switch (removal) {
-    case Removal::Refused:
-      return dump.Response(DavResponse(command, kHttpPreconditionFailed));
-    case Removal::NotFound:
-      return dump.Response(DavResponse(command, kHttpNotFound));
-    case Removal::Failed:
-      return dump.Response(DavResponse(command, kHttpInternalError));
-    case Removal::Deleted:
-      break;
-  }
-  NotifyItemChange(command, "DEL", command.Resource.ResourceFolder, attributes.ItemName);
-  return dump.Response(DavResponse(command, kHttpDeleted));
+  if (removal == Removal::Deleted)
+    NotifyItemChange(command, "DEL", command.Resource.ResourceFolder, attributes.ItemName);
+  return dump.Response(DavResponse(command, RemovalStatus(removal)));
 }
 
 }  // namespace ombrelin
