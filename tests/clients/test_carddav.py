@@ -58,7 +58,7 @@ def test_contacts_and_groups(host):
 def test_an_older_tag_is_refused(host):
     assert host.request("PUT", BOOK + "ann.vcf", card("ann")).status == 201
     tag = host.request("GET", BOOK + "ann.vcf").headers["ETag"]
-    assert host.request("PUT", BOOK + "ann.vcf", card("ann", "Ann Two"), {"If-Match": tag}).status == 200
+    assert host.request("PUT", BOOK + "ann.vcf", card("ann", "Ann Two"), {"If-Match": tag}).status == 204
     newer = host.request("GET", BOOK + "ann.vcf").headers["ETag"]
     assert newer != tag
     assert host.request("PUT", BOOK + "ann.vcf", card("ann", "Ann Three"), {"If-Match": tag}).status == 412

@@ -152,7 +152,7 @@ def test_items_keep_their_names_and_meaning(host, collection, suffix, meaning, n
     # An edit through the href, under the tag that the client holds, and a delete under the new one.
     target, text = next(iter(sent.items()))
     edited = text.replace("SUMMARY:", "SUMMARY:Edited ", 1) if suffix == ".ics" else text.replace("FN:", "FN:Edited ")
-    assert host.request("PUT", target, edited, {"If-Match": tags[target]}).status == 200
+    assert host.request("PUT", target, edited, {"If-Match": tags[target]}).status == 204
     assert host.request("PUT", target, text, {"If-Match": tags[target]}).status == 412
     got = host.request("GET", target)
     assert meaning(got.text) == meaning(edited) and got.headers["ETag"] != tags[target]
@@ -198,7 +198,7 @@ def test_the_id_and_uid_forms_still_name_an_item(host):
     assert other.endswith(".CAL") and "imported-uid" in host.request("GET", other).text
 
     # A PUT that finds the item by its UID moves it to the name that it was put to.
-    assert host.request("PUT", CALENDAR + "renamed.ics", text).status == 200
+    assert host.request("PUT", CALENDAR + "renamed.ics", text).status == 204
     assert host.request("GET", CALENDAR + "chosen.ics").status == 404
     assert host.request("GET", CALENDAR + "renamed.ics").headers["ETag"].startswith(f'"{stored}-')
 
@@ -275,7 +275,7 @@ def test_names_outlive_the_process_in_either_form_of_the_index(start_host, setti
     first = next(iter(events))
     tag = host.request("GET", first).headers["ETag"]
     assert host.request("PUT", first, events[first].replace("SUMMARY:", "SUMMARY:Edited ", 1),
-                        {"If-Match": tag}).status == 200
+                        {"If-Match": tag}).status == 204
 
     host.restart()
     listed, _, _ = listings(host, CALENDAR, CALENDAR_NS, "calendar-query", "calendar-multiget", CALENDAR_DATA, [])

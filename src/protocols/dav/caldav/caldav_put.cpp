@@ -87,7 +87,7 @@ HttpResponse Answer(const MESSAGECOMMANDPACK& command, const UploadResult& resul
   std::string_view status = kHttpCreated;
   if (result.Outcome == UploadOutcome::Failed) status = kHttpInternalError;
   if (result.Outcome == UploadOutcome::Refused) status = kHttpPreconditionFailed;
-  if (result.Outcome == UploadOutcome::Replaced) status = kHttpOk;
+  if (result.Outcome == UploadOutcome::Replaced) status = kHttpReplaced;
   HttpResponse response(status);
   response.StandardHeaders(command).ConnectionClose();
   // A client that is given a tag takes the text it sent for what the tag names.

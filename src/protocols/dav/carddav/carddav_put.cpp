@@ -65,7 +65,7 @@ HttpResponse Answer(const MESSAGECOMMANDPACK& command, const PutOutcome& outcome
   const StoredContact& stored = outcome.Stored;
   const bool success = stored.Outcome == ContactUpload::Created || stored.Outcome == ContactUpload::Replaced;
   std::string_view status = success ? kHttpCreated : kHttpInternalError;
-  if (stored.Outcome == ContactUpload::Replaced) status = kHttpOk;
+  if (stored.Outcome == ContactUpload::Replaced) status = kHttpReplaced;
   if (stored.Outcome == ContactUpload::Refused) status = kHttpPreconditionFailed;
   HttpResponse response(status);
   response.StandardHeaders(command).ConnectionClose().ContentLength(0);

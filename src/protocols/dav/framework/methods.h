@@ -11,6 +11,8 @@
 namespace ombrelin {
 
 inline constexpr std::string_view kHttpDeleted = "HTTP/1.1 204 Deleted\r\n";
+/// A PUT that replaced an item. Clients take 201 and 204 alone for success.
+inline constexpr std::string_view kHttpReplaced = "HTTP/1.1 204 No Content\r\n";
 inline constexpr std::string_view kHttpPreconditionFailed = "HTTP/1.1 412 Precondition Failed\r\n";
 
 /// What became of a DELETE of one item.
