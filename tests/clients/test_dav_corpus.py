@@ -226,6 +226,7 @@ def test_a_new_item_is_tagged_only_when_stored_as_sent(host, name, verbatim):
     (CALENDAR, "E1B5A7C4-2F3D-4C9E-8A61-7B0D3E5F9A22.ics"),
     (BOOK, "f81d4fae-7dec-11d0-a765-00a0c91e6bf6-ann.vcf"),
     (BOOK, "C0FFEE00-1111-2222-3333-444455556666.vcf"),
+    ("/MyFiles/", "E1B5A7C4-2F3D-4C9E-8A61-7B0D3E5F9A22.ics"),
 ])
 def test_a_client_that_holds_the_version_gets_304(host, collection, file):
     target = collection + file

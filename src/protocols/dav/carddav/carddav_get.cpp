@@ -27,10 +27,14 @@ std::optional<HttpResponse> SendContactFile(const MESSAGECOMMANDPACK& command, s
   if (!SelectItemByHrefName(*contacts, name)) return std::nullopt;
   const auto path = AppendStoreName(contacts->Location().FolderPath, contacts->CurrentItem().Id());
   if (!path) return std::nullopt;
-  const std::string tag = BareTag(GetCurrentItemETag(*contacts));
-  return HTTPRESPONSE_SENDFILE(
-      command,
-      {.Path = *path, .EntityTag = tag, .ContentType = "text/x-vcard", .HeadersOnly = command.HasMethod("HEAD")});
+  const std::string tag = GetCurrentItemETag(*contacts);
+  if (ClientHasVersion(command, tag, StoreItem_GetModifiedTime(contacts->CurrentItem()))) {
+    return NotModifiedResponse(command, tag);
+  }
+  return HTTPRESPONSE_SENDFILE(command, {.Path = *path,
+                                         .EntityTag = BareTag(tag),
+                                         .ContentType = "text/x-vcard",
+                                         .HeadersOnly = command.HasMethod("HEAD")});
 }
 
 /// A member line of the group's card.

@@ -5,9 +5,7 @@
 #include "http/plain_answers.h"
 #include "http/usage_pages.h"
 #include "platform/file.h"
-#include "platform/file_system.h"
 #include "platform/process.h"
-#include "protocols/dav/framework/conditional_get.h"
 
 namespace ombrelin {
 namespace {
@@ -21,16 +19,12 @@ std::string Attachment(std::string_view name) { return "attachment;filename=" + 
 }  // namespace
 
 HttpResponse HTTPRESPONSE_SENDFILE(const MESSAGECOMMANDPACK& command, const SentFile& file) {
-  const std::string tag = QuoteHeaderParameter(file.EntityTag);
-  if (const auto version = GetFileInfo(file.Path); version && ClientHasVersion(command, tag, version->Modified)) {
-    return NotModifiedResponse(command, tag);
-  }
   HttpResponse response(kHttpOk);
   response.ConnectionClose().StandardHeaders(command);
   if (auto content = ReadFile(file.Path)) {
     response.Header("Content-Type", Concat(file.ContentType, "; charset=utf-8"));
     if (!file.FileName.empty()) response.Header("Content-Disposition", Attachment(file.FileName));
-    SetContent(response, std::move(*content), file.HeadersOnly).Header("ETag", tag);
+    SetContent(response, std::move(*content), file.HeadersOnly).Header("ETag", QuoteHeaderParameter(file.EntityTag));
     return response;
   }
   if (Contains(file.Path, "robots.txt")) {
