@@ -264,8 +264,9 @@ def test_overwrite_f_keeps_what_the_destination_holds(host):
 STREAMED = {"Use XML Stream Index Serialisation": 1, "Use XML Stream Index Deserialisation": 1}
 
 
-@pytest.mark.parametrize("settings", [None, STREAMED], ids=["whole-index", "streamed-index"])
-def test_names_outlive_the_process_in_either_form_of_the_index(start_host, settings):
+@pytest.mark.parametrize("settings, rebuilt", [(None, False), (STREAMED, False), (None, True)],
+                         ids=["whole-index", "streamed-index", "index-rebuilt-from-the-files"])
+def test_names_outlive_the_process(start_host, settings, rebuilt):
     host = start_host(settings=settings)
     events = {href(CALENDAR, file): file.read_text(encoding="utf-8") for file in corpus(".ics")
               if "VEVENT" in file.read_text()}
@@ -278,7 +279,12 @@ def test_names_outlive_the_process_in_either_form_of_the_index(start_host, setti
     assert host.request("PUT", first, events[first].replace("SUMMARY:", "SUMMARY:Edited ", 1),
                         {"If-Match": tag}).status == 204
 
-    host.restart()
+    host.stop()
+    if rebuilt:
+        # An appointment's file repeats its name; a card's has no place for it.
+        for index in (host.mailbox() / "Calendar").glob("_index*"):
+            index.unlink()
+    host.start()
     listed, _, _ = listings(host, CALENDAR, CALENDAR_NS, "calendar-query", "calendar-multiget", CALENDAR_DATA, [])
     assert sorted(listed) == sorted(events)
     assert "SUMMARY:Edited " in host.request("GET", first).text
