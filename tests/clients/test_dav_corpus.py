@@ -111,6 +111,10 @@ def listings(host, collection, namespace, query, multiget, data, hrefs):
     return listed, queried, fetched
 
 
+def calendar_listings(host, collection, hrefs=()):
+    return listings(host, collection, CALENDAR_NS, "calendar-query", "calendar-multiget", CALENDAR_DATA, hrefs)
+
+
 KINDS = [
     pytest.param(CALENDAR, ".ics", calendar_meaning, CALENDAR_NS, "calendar-query", "calendar-multiget", CALENDAR_DATA,
                  id="events"),
@@ -173,7 +177,7 @@ def test_a_task_keeps_its_name(host):
     assert host.request("PUT", target, text).status == 201
     got = host.request("GET", target)
     assert got.status == 200 and calendar_meaning(got.text) == calendar_meaning(text)
-    listed, queried, _ = listings(host, TASKS, CALENDAR_NS, "calendar-query", "calendar-multiget", CALENDAR_DATA, [])
+    listed, queried, _ = calendar_listings(host, TASKS)
     assert list(listed) == list(queried) == [target]
     assert host.request("DELETE", target).status == 204 and host.request("GET", target).status == 404
 
@@ -187,13 +191,13 @@ def test_the_id_and_uid_forms_still_name_an_item(host):
     for alias in (stored, "series-uid.ics"):
         got = host.request("GET", CALENDAR + alias)
         assert got.status == 200 and got.headers["ETag"] == tag, alias
-    listed, _, _ = listings(host, CALENDAR, CALENDAR_NS, "calendar-query", "calendar-multiget", CALENDAR_DATA, [])
+    listed, _, _ = calendar_listings(host, CALENDAR)
     assert list(listed) == [CALENDAR + "chosen.ics"]
 
     # An item that came another way, here an import, is known by its id.
     imported = text.replace("series-uid", "imported-uid")
     assert host.request("PUT", f"/calendars/{JO}/", imported).status == 201
-    listed, _, _ = listings(host, CALENDAR, CALENDAR_NS, "calendar-query", "calendar-multiget", CALENDAR_DATA, [])
+    listed, _, _ = calendar_listings(host, CALENDAR)
     (other,) = set(listed) - {CALENDAR + "chosen.ics"}
     assert other.endswith(".CAL") and "imported-uid" in host.request("GET", other).text
 
@@ -285,7 +289,7 @@ def test_names_outlive_the_process(start_host, settings, rebuilt):
         for index in (host.mailbox() / "Calendar").glob("_index*"):
             index.unlink()
     host.start()
-    listed, _, _ = listings(host, CALENDAR, CALENDAR_NS, "calendar-query", "calendar-multiget", CALENDAR_DATA, [])
+    listed, _, _ = calendar_listings(host, CALENDAR)
     assert sorted(listed) == sorted(events)
     assert "SUMMARY:Edited " in host.request("GET", first).text
     assert host.request("GET", href(BOOK, card)).status == 200
