@@ -293,3 +293,17 @@ def test_names_outlive_the_process(start_host, settings, rebuilt):
     assert sorted(listed) == sorted(events)
     assert "SUMMARY:Edited " in host.request("GET", first).text
     assert host.request("GET", href(BOOK, card)).status == 200
+
+
+def test_head_answers_as_get_does(host):
+    apple = CORPUS / "E1B5A7C4-2F3D-4C9E-8A61-7B0D3E5F9A22.ics"
+    card = CORPUS / "f81d4fae-7dec-11d0-a765-00a0c91e6bf6-ann.vcf"
+    for target, file in [(href(CALENDAR, apple), apple), (href(BOOK, card), card), ("/MyFiles/notes.txt", apple)]:
+        assert host.request("PUT", target, file.read_text(encoding="utf-8")).status == 201
+    for url in ["/", "/calendar", "/contacts", CALENDAR, href(CALENDAR, apple), CALENDAR + "missing.ics", BOOK,
+                href(BOOK, card), "/MyFiles/notes.txt", f"/calendars/{JO}/"]:
+        got, head = host.request("GET", url), host.request("HEAD", url)
+        assert (head.status, head.body) == (got.status, b""), url
+        if got.status == 200:
+            assert head.headers["Content-Length"] == str(len(got.body)), url
+            assert head.headers["ETag"] == got.headers["ETag"], url
