@@ -22,19 +22,20 @@ def report(host, body):
 
 def test_contacts_and_groups(host):
     created = host.request("PUT", BOOK + "ann.vcf", card("ann"))
-    assert created.status == 201 and created.headers["ETag"].startswith('"ann.vcf-')
+    assert created.status == 201 and "ETag" not in created.headers  # stored as 2.1, not as it was sent
     got = host.request("GET", BOOK + "ann.vcf")
-    assert got.status == 200 and "FN:Ann Doe" in got.text and got.headers["ETag"] == created.headers["ETag"]
+    assert got.status == 200 and "FN:Ann Doe" in got.text and got.headers["ETag"].startswith('"ann.vcf-')
 
     group = ("BEGIN:VCARD\r\nVERSION:3.0\r\nUID:team\r\nFN:Team\r\nX-ADDRESSBOOKSERVER-KIND:group\r\n"
              "X-ADDRESSBOOKSERVER-MEMBER:urn:uuid:ann\r\nX-ADDRESSBOOKSERVER-MEMBER;CN=Bob:mailto:bob@example.test\r\n"
              "END:VCARD\r\n")
     put = host.request("PUT", BOOK + "team.vcf", group)
-    assert put.status == 201 and "ETag" not in put.headers
-    location = put.headers["Location"]
-    assert location.startswith(BOOK) and location.endswith(".GRP")
+    assert put.status == 201 and "ETag" not in put.headers and "Location" not in put.headers
+    location = BOOK + "team.vcf"
+    stored = [file.name for file in (host.mailbox() / "Contacts").glob("*.GRP")]
+    assert len(stored) == 1
     shown = host.request("GET", location)
-    assert shown.status == 200
+    assert shown.status == 200 and shown.text == host.request("GET", BOOK + stored[0]).text
     assert "X-ADDRESSBOOKSERVER-MEMBER:urn:uuid:ann\r\n" in shown.text
     assert "X-ADDRESSBOOKSERVER-MEMBER;CN=Bob:mailto:bob@example.test\r\n" in shown.text
     assert "UID:team\r\n" in shown.text
@@ -51,17 +52,19 @@ def test_contacts_and_groups(host):
 
     assert host.request("DELETE", location).status == 204
     assert host.request("GET", location).status == 404
-    assert host.request("DELETE", BOOK + "never.vcf").status == 204
+    assert host.request("DELETE", BOOK + "never.vcf").status == 404
 
 
 def test_an_older_tag_is_refused(host):
-    tag = host.request("PUT", BOOK + "ann.vcf", card("ann")).headers["ETag"]
-    newer = host.request("PUT", BOOK + "ann.vcf", card("ann", "Ann Two"), {"If-Match": tag})
-    assert newer.status == 201 and newer.headers["ETag"] != tag
+    assert host.request("PUT", BOOK + "ann.vcf", card("ann")).status == 201
+    tag = host.request("GET", BOOK + "ann.vcf").headers["ETag"]
+    assert host.request("PUT", BOOK + "ann.vcf", card("ann", "Ann Two"), {"If-Match": tag}).status == 204
+    newer = host.request("GET", BOOK + "ann.vcf").headers["ETag"]
+    assert newer != tag
     assert host.request("PUT", BOOK + "ann.vcf", card("ann", "Ann Three"), {"If-Match": tag}).status == 412
     assert host.request("DELETE", BOOK + "ann.vcf", headers={"If-Match": tag}).status == 412
     assert "FN:Ann Two" in host.request("GET", BOOK + "ann.vcf").text
-    assert host.request("DELETE", BOOK + "ann.vcf", headers={"If-Match": newer.headers["ETag"]}).status == 204
+    assert host.request("DELETE", BOOK + "ann.vcf", headers={"If-Match": newer}).status == 204
     assert host.request("GET", BOOK + "ann.vcf").status == 404
 
 

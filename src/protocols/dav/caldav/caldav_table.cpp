@@ -8,10 +8,15 @@ namespace {
 using enum MethodEffect;
 
 constexpr DavMethod kCalDAVMethods[] = {
-    {"PROPFIND", Reads, CalDAV_HTTPMsgPROPFIND},     {"PROPPATCH", Changes, CalDAV_HTTPMsgPROPPATCH},
-    {"MKCALENDAR", Reads, CalDAV_HTTPMsgMKCALENDAR}, {"ACL", Reads, HTTPMsgACL},
-    {"REPORT", Reads, CalDAV_HTTPMsgREPORT},         {"GET", Reads, CalDAV_HTTPMsgGET},
-    {"POST", Changes, CALDAV_HTTPMsgPOST},           {"PUT", Changes, CalDAV_HTTPMsgPUT},
+    {"PROPFIND", Reads, CalDAV_HTTPMsgPROPFIND},
+    {"PROPPATCH", Changes, CalDAV_HTTPMsgPROPPATCH},
+    {"MKCALENDAR", Reads, CalDAV_HTTPMsgMKCALENDAR},
+    {"ACL", Reads, HTTPMsgACL},
+    {"REPORT", Reads, CalDAV_HTTPMsgREPORT},
+    {"GET", Reads, CalDAV_HTTPMsgGET},
+    {"HEAD", Reads, CalDAV_HTTPMsgGET},
+    {"POST", Changes, CALDAV_HTTPMsgPOST},
+    {"PUT", Changes, CalDAV_HTTPMsgPUT},
     {"DELETE", Changes, CalDAV_HTTPMsgDELETE},
 };
 

@@ -4,8 +4,9 @@
 #include "http/url_scheme.h"
 #include "protocols/dav/caldav/item_versions.h"
 #include "protocols/dav/carddav/carddav_methods.h"
-#include "protocols/dav/framework/client_names.h"
+#include "protocols/dav/framework/conditional_get.h"
 #include "protocols/dav/framework/dav_dump.h"
+#include "protocols/dav/framework/item_hrefs.h"
 #include "protocols/dav/framework/resource_folder.h"
 #include "protocols/dav/framework/send_file.h"
 #include "store/folders/store_path.h"
@@ -23,16 +24,17 @@ std::string BareTag(std::string_view tag) { return std::string(Trim(tag, "\""));
 std::optional<HttpResponse> SendContactFile(const MESSAGECOMMANDPACK& command, std::string_view name) {
   const auto contacts = OpenResourceFolder(command, StoreKind::Contacts);
   if (!contacts || contacts->Location().Kind != StoreKind::Contacts) return std::nullopt;
-  // A client that named the card by its UID finds it by that too.
-  const size_t suffix = stristr(name, ".vcf");
-  if (!contacts->SelectItem(name) &&
-      (suffix == npos || !contacts->SelectItemByField("CONTACTUID", name.substr(0, suffix)))) {
-    return std::nullopt;
-  }
+  if (!SelectItemByHrefName(*contacts, name)) return std::nullopt;
   const auto path = AppendStoreName(contacts->Location().FolderPath, contacts->CurrentItem().Id());
   if (!path) return std::nullopt;
-  const std::string tag = BareTag(GetCurrentItemETag(*contacts));
-  return HTTPRESPONSE_SENDFILE(command, {.Path = *path, .EntityTag = tag, .ContentType = "text/x-vcard"});
+  const std::string tag = GetCurrentItemETag(*contacts);
+  if (ClientHasVersion(command, tag, StoreItem_GetModifiedTime(contacts->CurrentItem()))) {
+    return NotModifiedResponse(command, tag);
+  }
+  return HTTPRESPONSE_SENDFILE(command, {.Path = *path,
+                                         .EntityTag = BareTag(tag),
+                                         .ContentType = "text/x-vcard",
+                                         .HeadersOnly = command.HasMethod("HEAD")});
 }
 
 /// A member line of the group's card.
@@ -47,11 +49,15 @@ std::optional<std::string> MemberLine(StoreFolder* contacts, std::string_view me
 /// The group as a vCard 3.0; nothing when the folder has no such group.
 std::optional<HttpResponse> SendGroup(const MESSAGECOMMANDPACK& command, std::string_view name) {
   const auto groups = OpenResourceFolder(command, StoreKind::ContactGroups);
-  if (!groups || groups->Location().Kind != StoreKind::ContactGroups || !groups->SelectItem(name)) return std::nullopt;
+  if (!groups || groups->Location().Kind != StoreKind::ContactGroups || !SelectItemByHrefName(*groups, name)) {
+    return std::nullopt;
+  }
   const IndexItem& group = groups->CurrentItem();
   const auto uid = StoreItem_GetText(group, "PR_CONTACTUID");
   const auto group_name = StoreItem_GetText(group, "PR_GROUP_NAME");
   if (!uid || !group_name) return std::nullopt;
+  const std::string tag = GetCurrentItemETag(*groups);
+  if (ClientHasVersion(command, tag, StoreItem_GetModifiedTime(group))) return NotModifiedResponse(command, tag);
 
   std::string card =
       Concat("BEGIN:VCARD\r\nVERSION:3.0\r\nPRODID:-//Tessaroute.//AddressBook 1.0//EN\r\nN:", *group_name,
@@ -64,22 +70,22 @@ std::optional<HttpResponse> SendGroup(const MESSAGECOMMANDPACK& command, std::st
 
   HttpResponse response(kHttpOk);
   response.ConnectionClose().StandardHeaders(command).Header("Content-Type", "text/x-vcard; charset=utf-8");
-  return response.Body(std::move(card)).Header("ETag", GetCurrentItemETag(*groups));
+  response.Body(std::move(card)).Header("ETag", tag);
+  if (command.HasMethod("HEAD")) response.WithoutBody();
+  return response;
 }
 
 }  // namespace
 
 HandlerReply CardDAV_HTTPMsgGET(const RequestAttributes&, MESSAGECOMMANDPACK& command) {
   DavDump dump(command, "GET");
-  const auto name = WEBCAL_GetFileNameFromRequest(command.RequestURI);
+  const auto name = ClientItemName(command.RequestURI);
   if (!name) return LoggedReply(command, dump.Response(TQ_HTTP_Response(&command, kHttpBadRequest)));
   command.ItemData.ItemId = *name;
 
   std::optional<HttpResponse> sent;
-  if (IsClientItemId(*name)) {
-    if (!ContainsNoCase(*name, ".grp")) sent = SendContactFile(command, *name);
-    if (!sent) sent = SendGroup(command, *name);
-  }
+  if (!ContainsNoCase(*name, ".grp")) sent = SendContactFile(command, *name);
+  if (!sent) sent = SendGroup(command, *name);
   return LoggedReply(command, dump.Response(sent ? *sent : NotFoundResponse(command)));
 }
 
