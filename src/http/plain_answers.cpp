@@ -14,7 +14,8 @@ namespace {
 void AddFileAreaOptions(HttpResponse& response) {
   constexpr std::string_view kMethods =
       "GET, POST, PUT, DELETE, OPTIONS, TRACE, PROPFIND, PROPPATCH, MKCOL, COPY, MOVE, REPORT";
-  response.Header("DAV", "1,2")
+  // Class 2 is not named while LOCK is not served.
+  response.Header("DAV", "1")
       .Header("MS-Author-Via", "DAV")
       .Header("Accept-Ranges", "rows")
       .Header("DASL", "<DAV:sql>")
@@ -30,7 +31,7 @@ std::string AllowedMethods(const RequestAttributes& attributes) {
 
 std::string ComplianceClasses() {
   std::string classes = "1";
-  if (AddressBookStatus()) classes += ", 2, 3";
+  if (AddressBookStatus()) classes += ", 3";  // and no class 2, as LOCK is not served
   if (SchedulingStatus() && AdvertiseSchedulingStatus()) {
     classes +=
         ", calendar-access, calendar-schedule, calendar-auto-schedule, calendarserver-principal-property-search, "

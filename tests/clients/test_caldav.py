@@ -69,6 +69,96 @@ def test_python_caldav_finds_items_under_names_of_its_own(host):
     assert calendar.events() == []
 
 
+BERLIN = (
+    "BEGIN:VTIMEZONE\r\nTZID:Europe/Berlin\r\nBEGIN:DAYLIGHT\r\nTZOFFSETFROM:+0100\r\nTZOFFSETTO:+0200\r\n"
+    "DTSTART:19700329T020000\r\nRRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=-1SU\r\nEND:DAYLIGHT\r\nBEGIN:STANDARD\r\n"
+    "TZOFFSETFROM:+0200\r\nTZOFFSETTO:+0100\r\nDTSTART:19701025T030000\r\nRRULE:FREQ=YEARLY;BYMONTH=10;BYDAY=-1SU\r\n"
+    "END:STANDARD\r\nEND:VTIMEZONE\r\n"
+)
+
+
+def calendar_of(*blocks):
+    return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//EN\r\n" + BERLIN + "".join(blocks) + "END:VCALENDAR\r\n"
+
+
+def test_a_time_range_finds_a_series_only_where_one_of_its_occurrences_falls(host):
+    # Mondays at nine in Berlin, four times: 18 March (08:00 UTC), 25 March left out, 1 April moved to 2 April at
+    # two, and 8 April, by then in summer time (07:00 UTC).
+    standup = calendar_of(
+        "BEGIN:VEVENT\r\nUID:standup\r\nDTSTAMP:20240101T000000Z\r\nDTSTART;TZID=Europe/Berlin:20240318T090000\r\n"
+        "DTEND;TZID=Europe/Berlin:20240318T091500\r\nRRULE:FREQ=WEEKLY;COUNT=4\r\n"
+        "EXDATE;TZID=Europe/Berlin:20240325T090000\r\nSUMMARY:Stand-up\r\nEND:VEVENT\r\n",
+        "BEGIN:VEVENT\r\nUID:standup\r\nDTSTAMP:20240101T000000Z\r\n"
+        "RECURRENCE-ID;TZID=Europe/Berlin:20240401T090000\r\nDTSTART;TZID=Europe/Berlin:20240402T140000\r\n"
+        "DTEND;TZID=Europe/Berlin:20240402T141500\r\nSUMMARY:Stand-up, moved\r\nEND:VEVENT\r\n")
+    birthday = calendar_of("BEGIN:VEVENT\r\nUID:birthday\r\nDTSTAMP:20240101T000000Z\r\nDTSTART;VALUE=DATE:20200615\r\n"
+                           "DTEND;VALUE=DATE:20200616\r\nRRULE:FREQ=YEARLY\r\nSUMMARY:Birthday\r\nEND:VEVENT\r\n")
+    for name, text in (("standup", standup), ("birthday", birthday)):
+        assert host.request("PUT", CALENDAR + name + ".ics", text).status == 201
+
+    client = caldav.DAVClient(host.url + "/dav/", username=JO, password=PASSWORD)
+    calendar = client.calendar(url=host.url + CALENDAR)
+
+    def found(start, end):
+        hit = calendar.date_search(datetime.datetime(*start), datetime.datetime(*end), expand=False)
+        return sorted(item.vobject_instance.vevent.uid.value for item in hit)
+
+    assert found((2024, 3, 18, 7, 30), (2024, 3, 18, 8, 30)) == ["standup"]
+    assert found((2024, 3, 25), (2024, 3, 26)) == []
+    assert found((2024, 4, 1), (2024, 4, 2)) == []
+    assert found((2024, 4, 2, 11), (2024, 4, 2, 13)) == ["standup"]
+    assert found((2024, 4, 8, 6, 30), (2024, 4, 8, 7, 30)) == ["standup"]
+    assert found((2024, 4, 8, 7, 30), (2024, 4, 8, 8, 30)) == []
+    assert found((2024, 4, 15), (2024, 4, 16)) == []
+    assert found((2024, 6, 15, 10), (2024, 6, 15, 11)) == ["birthday"]
+    assert found((2024, 6, 16, 10), (2024, 6, 16, 11)) == []
+
+
+def test_a_time_range_finds_tasks_by_their_dates(host):
+    def task(uid, lines):
+        return ("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//EN\r\nBEGIN:VTODO\r\n"
+                f"UID:{uid}\r\nDTSTAMP:20240101T000000Z\r\nSUMMARY:{uid}\r\n{lines}END:VTODO\r\nEND:VCALENDAR\r\n")
+
+    tasks = {"due": "DUE:20240410T170000Z\r\n", "started": "DTSTART:20240301T090000Z\r\nDUE:20240305T170000Z\r\n",
+             "undated": "", "done": "COMPLETED:20240410T120000Z\r\n"}
+    for uid, lines in tasks.items():
+        assert host.request("PUT", TASKS + uid + ".ics", task(uid, lines)).status == 201
+
+    def found(start, end):
+        query = ('<C:calendar-query xmlns:D="DAV:" xmlns:C="urn:ietf:params:xml:ns:caldav"><D:prop><C:calendar-data/>'
+                 '</D:prop><C:filter><C:comp-filter name="VCALENDAR"><C:comp-filter name="VTODO">'
+                 f'<C:time-range start="{start}" end="{end}"/></C:comp-filter></C:comp-filter></C:filter>'
+                 "</C:calendar-query>")
+        answer = host.request("REPORT", TASKS, query, {"Depth": "1"})
+        assert answer.status == 207
+        data = ElementTree.fromstring(answer.body).iter("{urn:ietf:params:xml:ns:caldav}calendar-data")
+        texts = [element.text for element in data]
+        return sorted(text.split("SUMMARY:")[1].split()[0] for text in texts)
+
+    assert found("20240410T000000Z", "20240411T000000Z") == ["done", "due", "undated"]
+    assert found("20240302T000000Z", "20240303T000000Z") == ["started", "undated"]
+    assert found("20240501T000000Z", "20240502T000000Z") == ["undated"]
+
+
+def test_python_caldav_reads_the_busy_time_of_a_calendar(host):
+    client = caldav.DAVClient(host.url + "/dav/", username=JO, password=PASSWORD)
+    calendar = client.calendar(url=host.url + CALENDAR)
+    calendar.save_event(event("busy"))
+    calendar.save_event(event("maybe", "20240301T120000Z", "20240301T130000Z", "STATUS:TENTATIVE\r\n"
+                              "X-MICROSOFT-CDO-BUSYSTATUS:TENTATIVE\r\n"))
+    calendar.save_event(event("free", "20240301T140000Z", "20240301T150000Z", "TRANSP:TRANSPARENT\r\n"))
+    calendar.save_event(event("daily", "20240225T080000Z", "20240225T083000Z", "RRULE:FREQ=DAILY;COUNT=10\r\n"))
+
+    found = calendar.freebusy_request(datetime.datetime(2024, 3, 1), datetime.datetime(2024, 3, 2))
+    busy = found.vobject_instance.vfreebusy
+    assert busy.dtstart.value.date() == datetime.date(2024, 3, 1)
+    periods = {(line.params.get("FBTYPE", ["BUSY"])[0], period[0].hour) for line in busy.contents["freebusy"]
+               for period in line.value}
+    assert periods == {("BUSY", 8), ("BUSY", 10), ("BUSY-TENTATIVE", 12)}
+    assert host.request("REPORT", CALENDAR, '<C:free-busy-query xmlns:C="urn:ietf:params:xml:ns:caldav"/>',
+                        {"Depth": "1"}).status == 400
+
+
 def test_versions_names_and_missing_items(host):
     put = host.request("PUT", CALENDAR + "v.ics", event("v"))
     assert put.status == 201 and "ETag" not in put.headers  # stored under a name of its own
@@ -94,6 +184,36 @@ def test_versions_names_and_missing_items(host):
     assert host.request("DELETE", CALENDAR + "missing.ics").status == 404
     assert host.request("PUT", CALENDAR + "empty.ics", "").status == 201
     assert not list((host.mailbox() / "Calendar").glob("*.CAL"))
+
+
+def test_a_calendar_that_cannot_be_one_item_is_refused_and_nothing_is_stored(host):
+    def adding(calendar, block):
+        return calendar.replace("END:VCALENDAR", block + "END:VCALENDAR")
+
+    other_event = "BEGIN:VEVENT" + event("two").split("BEGIN:VEVENT")[1].split("END:VCALENDAR")[0]
+    same_task = "BEGIN:VTODO\r\nUID:mixed\r\nDTSTAMP:20240101T000000Z\r\nSUMMARY:T\r\nEND:VTODO\r\n"
+    journal = event("j").replace("VEVENT", "VJOURNAL")
+    cases = [
+        (event("nul", extra="LOCATION:a\0b\r\n"), None, 403, "valid-calendar-data"),
+        (event("bell", extra="LOCATION:a\x07b\r\n"), None, 403, "valid-calendar-data"),
+        (event("half")[:-len("END:VCALENDAR\r\n")], None, 403, "valid-calendar-data"),
+        (event("twice") * 2, None, 403, "valid-calendar-data"),
+        (event("method").replace("VERSION:2.0", "VERSION:2.0\r\nMETHOD:REQUEST"), None, 403,
+         "valid-calendar-object-resource"),
+        (adding(event("one"), other_event), None, 403, "valid-calendar-object-resource"),
+        (adding(event("mixed"), same_task), None, 403, "valid-calendar-object-resource"),
+        (journal, None, 403, "supported-calendar-component"),
+        (event("plain"), {"Content-Type": "text/plain"}, 415, "supported-calendar-data"),
+    ]
+    for body, headers, status, condition in cases:
+        answer = host.request("PUT", CALENDAR + "refused.ics", body, headers)
+        assert answer.status == status, body
+        error = ElementTree.fromstring(answer.body)
+        assert error.tag == "{DAV:}error" and [child.tag for child in error] == [
+            "{urn:ietf:params:xml:ns:caldav}" + condition], body
+    assert not list((host.mailbox() / "Calendar").glob("*.CAL")) and not list((host.mailbox() / "Tasks").glob("*.TSK"))
+    typed = {"Content-Type": "text/calendar; charset=utf-8"}
+    assert host.request("PUT", CALENDAR + "fine.ics", event("fine", extra="DESCRIPTION:a\tb\r\n"), typed).status == 201
 
 
 def test_items_are_read_back_in_utf8(host):
@@ -138,8 +258,12 @@ def test_shares(start_host, rights):
     read = host.request("GET", shared + "x.ics")
     written = host.request("PUT", shared + "y.ics", event("y"))
     deleted = host.request("DELETE", shared + "x.ics")
-    assert (read.status, written.status, deleted.status) == {
-        None: (401, 401, 401), "R": (200, 401, 401), "F": (200, 201, 204)}[rights]
+    # A colour or a name is the caller's own option of the folder, so reading the calendar is enough to set one.
+    colour = ('<D:propertyupdate xmlns:D="DAV:" xmlns:A="http://apple.com/ns/ical/"><D:set><D:prop>'
+              "<A:calendar-color>#00FF00FF</A:calendar-color></D:prop></D:set></D:propertyupdate>")
+    patched = host.request("PROPPATCH", shared, colour)
+    assert (read.status, written.status, deleted.status, patched.status) == {
+        None: (401, 401, 401, 401), "R": (200, 401, 401, 207), "F": (200, 201, 204, 207)}[rights]
     left = [file.read_text() for file in (host.mailbox(AL) / "Calendar").glob("*.CAL")]
     assert len(left) == 1 and ("Event y" in left[0]) == (rights == "F")
 

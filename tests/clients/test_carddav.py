@@ -55,6 +55,71 @@ def test_contacts_and_groups(host):
     assert host.request("DELETE", BOOK + "never.vcf").status == 404
 
 
+def test_a_card_that_cannot_be_one_item_is_refused_and_nothing_is_stored(host):
+    cases = [
+        (card("nul", "Ann\0Doe"), None, 403, "valid-address-data"),
+        (card("esc", "Ann\x1bDoe"), None, 403, "valid-address-data"),
+        (card("one") + card("two"), None, 403, "valid-address-data"),
+        ("hello", None, 403, "valid-address-data"),
+        (card("plain"), {"Content-Type": "text/plain"}, 415, "supported-address-data"),
+    ]
+    for body, headers, status, condition in cases:
+        answer = host.request("PUT", BOOK + "refused.vcf", body, headers)
+        assert answer.status == status, body
+        error = ElementTree.fromstring(answer.body)
+        assert error.tag == f"{DAV}error" and [child.tag for child in error] == [CARDDAV + condition], body
+    assert not [file for file in (host.mailbox() / "Contacts").iterdir() if not file.name.startswith("_")]
+    assert host.request("PUT", BOOK + "ann.vcf", card("ann"), {"Content-Type": "text/vcard"}).status == 201
+
+
+def test_get_gives_the_card_and_the_tag_that_the_listings_give(host):
+    ann = ("BEGIN:VCARD\r\nVERSION:3.0\r\nUID:ann\r\nN:Doe;Ann;;;\r\nFN:Ann Doe\r\n"
+           "EMAIL;TYPE=INTERNET:ann@example.test\r\nADR;TYPE=HOME:;;1 Main St\\nFlat 2;Town;;123;Land\r\nNOTE:line one\\nline two\r\nEND:VCARD\r\n")
+    assert host.request("PUT", BOOK + "ann.vcf", ann).status == 201
+    group = ("BEGIN:VCARD\r\nVERSION:3.0\r\nUID:team\r\nN:Team;;;;\r\nFN:The Team\r\nX-ADDRESSBOOKSERVER-KIND:group\r\n"
+             "X-ADDRESSBOOKSERVER-MEMBER:urn:uuid:ann\r\nX-ADDRESSBOOKSERVER-MEMBER:urn:uuid:bob\r\nEND:VCARD\r\n")
+    team = host.request("PUT", BOOK + "team.vcf", group).headers["Location"]
+
+    def tags():
+        answer = host.request("PROPFIND", BOOK, '<D:propfind xmlns:D="DAV:"><D:prop><D:getetag/></D:prop></D:propfind>',
+                              {"Depth": "1"})
+        return {response.findtext(f"{DAV}href"): response.findtext(f".//{DAV}getetag")
+                for response in ElementTree.fromstring(answer.body).findall(f"{DAV}response")}
+
+    def multiget():
+        hrefs = "".join(f"<D:href>{href}</D:href>" for href in (BOOK + "ann.vcf", team))
+        answer = host.request("REPORT", BOOK, '<C:addressbook-multiget xmlns:D="DAV:" '
+                              'xmlns:C="urn:ietf:params:xml:ns:carddav"><D:prop><D:getetag/><C:address-data/></D:prop>'
+                              f"{hrefs}</C:addressbook-multiget>", {"Depth": "1"})
+        return {response.findtext(f"{DAV}href"): (response.findtext(f".//{DAV}getetag"),
+                                                   response.findtext(f".//{CARDDAV}address-data"))
+                for response in ElementTree.fromstring(answer.body).findall(f"{DAV}response")}
+
+    listed = multiget()
+    typed = host.request("PROPFIND", BOOK, '<D:propfind xmlns:D="DAV:"><D:prop><D:getcontenttype/></D:prop>'
+                         "</D:propfind>", {"Depth": "1"})
+    types = {response.findtext(f"{DAV}href"): response.findtext(f".//{DAV}getcontenttype")
+             for response in ElementTree.fromstring(typed.body).findall(f"{DAV}response")}
+    for href in (BOOK + "ann.vcf", team):
+        got = host.request("GET", href)
+        assert got.headers["Content-Type"].split(";")[0] == types[href] == "text/vcard"
+        assert (got.headers["ETag"], got.text.replace("\r\n", "\n")) == listed[href]
+        assert tags()[href] == got.headers["ETag"]
+    card = host.request("GET", BOOK + "ann.vcf").text
+    assert "VERSION:3.0\r\n" in card and card.count("EMAIL") == 1
+    assert "1 Main St\\nFlat 2;Town" in card and "NOTE:line one\\nline two\r\n" in card
+    shown = host.request("GET", team).text
+    assert "N:Team;;;;\r\nFN:The Team\r\n" in shown
+    assert "MEMBER:urn:uuid:ann\r\n" in shown and "MEMBER:urn:uuid:bob\r\n" in shown  # Bob's card is yet to come
+
+    before = tags()[team]
+    edited = group.replace("FN:The Team", "FN:Team Two").replace("urn:uuid:bob", "urn:uuid:cy")
+    assert host.request("PUT", team, edited, {"If-Match": before}).status in (200, 201, 204)
+    after = host.request("GET", team)
+    assert after.headers["ETag"] == tags()[team] != before
+    assert "FN:Team Two" in after.text and "urn:uuid:cy" in after.text and "urn:uuid:bob" not in after.text
+
+
 def test_an_older_tag_is_refused(host):
     assert host.request("PUT", BOOK + "ann.vcf", card("ann")).status == 201
     tag = host.request("GET", BOOK + "ann.vcf").headers["ETag"]

@@ -94,6 +94,21 @@ def test_a_calendar_lists_its_items_and_each_item_answers_with_the_same_tag(dav)
     assert len(responses(propfind(dav, HOME + "Calendar/", "infinity"))) == 3
 
 
+def test_propfind_refuses_what_it_cannot_answer_and_options_name_no_locking(dav):
+    for body in ('<D:propertyupdate xmlns:D="DAV:"/>', "<propfind><prop/></propfind>", "not xml"):
+        assert propfind(dav, HOME + "Calendar/", "1", body).status == 400, body
+    assert propfind(dav, HOME + "Calendar/", "1", "").status == 207
+
+    # A walk of the roots and home-sets stops at their collections, so asking for every level is refused.
+    for url in ("/", HOME, "/dav/addressbooks/user/jo@example.test/", "/MyFiles/"):
+        refused = propfind(dav, url, "infinity")
+        assert refused.status == 403, url
+        assert [child.tag for child in ElementTree.fromstring(refused.body)] == ["{DAV:}propfind-finite-depth"]
+    for url in (HOME, "/MyFiles/"):
+        classes = [token.strip() for token in dav.request("OPTIONS", url).headers["DAV"].split(",")]
+        assert classes[0] == "1" and "2" not in classes
+
+
 def test_the_collection_tag_moves_when_an_item_is_added(dav):
     body = '<propfind xmlns="DAV:"><prop><getctag xmlns="http://calendarserver.org/ns/"/></prop></propfind>'
     tag = lambda: responses(propfind(dav, HOME + "Calendar/", body=body))[0][1]["{http://calendarserver.org/ns/}getctag"].text

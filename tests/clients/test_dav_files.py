@@ -31,11 +31,6 @@ LITMUS_EXPECTED = {
     ("props", "propset"): "no dead properties: PROPPATCH refuses each with 403",
     ("props", "propmanyns"): "no dead properties",
     ("props", "propget"): "no dead properties, so none comes back",
-    ("locks", "lock_excl"): "no locking: LOCK answers 501",
-    ("locks", "lock_shared"): "no locking",
-    ("locks", "lock_collection"): "no locking",
-    ("locks", "unmapped_lock"): "no locking",
-    ("locks", "fail_cond_put_unlocked"): "no locking, so the lock tokens of an If header are not checked",
 }
 
 

@@ -37,13 +37,13 @@ TEST(PlainAnswers, ARedirectIsOneWholeMessageWhateverItsLocation) {
 
 TEST(PlainAnswers, OptionsFollowTheURLTheClientAndTheSettings) {
   Sandbox sandbox;
-  EXPECT_THAT(Options("/MyFiles/"), HasSubstr("\r\nDAV: 1,2\r\nMS-Author-Via: DAV\r\n"));
-  EXPECT_THAT(Options("/calendar"), HasSubstr("MOVE, REPORT, ACL\r\nDAV: 1, 2, 3, calendar-access, "));
+  EXPECT_THAT(Options("/MyFiles/"), HasSubstr("\r\nDAV: 1\r\nMS-Author-Via: DAV\r\n"));
+  EXPECT_THAT(Options("/calendar"), HasSubstr("MOVE, REPORT, ACL\r\nDAV: 1, 3, calendar-access, "));
   EXPECT_THAT(Options("/tqhttpmail"), HasSubstr("MOVE, ACL\r\n"));
   EXPECT_THAT(Options("/", "User-Agent: iPhone/17\r\n"), Not(HasSubstr("no-cache")));
 
   sandbox.Configure("[Services.HTTPMail]\n'Scheduling Status' = 2\n");
-  EXPECT_THAT(Options("/"), HasSubstr("\r\nDAV: 1, 2, 3, addressbook\r\n"));
+  EXPECT_THAT(Options("/"), HasSubstr("\r\nDAV: 1, 3, addressbook\r\n"));
 }
 
 }  // namespace

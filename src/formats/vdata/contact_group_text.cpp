@@ -7,6 +7,7 @@ namespace ombrelin {
 ContactGroupData ParseGroupData(std::string_view text) {
   constexpr std::string_view kName = "NAME:";
   constexpr std::string_view kUid = "UID:";
+  constexpr std::string_view kStructuredName = "N:";
   ContactGroupData group;
   for (std::string_view line : SplitDelimitedString(text, '\n')) {
     line = TrimRight(line, "\r");
@@ -14,6 +15,8 @@ ContactGroupData ParseGroupData(std::string_view text) {
       group.Name = line.substr(kName.size());
     } else if (line.starts_with(kUid)) {
       group.UID = line.substr(kUid.size());
+    } else if (line.starts_with(kStructuredName) && group.Members.empty()) {
+      group.StructuredName = line.substr(kStructuredName.size());
     } else if (!line.empty()) {
       group.Members.emplace_back(line);
     }

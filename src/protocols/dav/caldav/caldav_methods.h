@@ -16,6 +16,10 @@ std::span<const DavMethod> CalDAVMethods();
 /// The reports of a calendar collection: "calendar-query" and "calendar-multiget".
 std::span<const DavReport> CalendarReports();
 
+/// REPORT "free-busy-query" of a calendar: 200 with one VFREEBUSY of the busy time within its time-range, or 400
+/// without a range that has a start.
+HttpResponse CalDAV_FreeBusyQuery(const MESSAGECOMMANDPACK& command);
+
 /// The "calendar-data" of appointments and tasks.
 std::span<const ItemDataSource> CalendarDataSources();
 

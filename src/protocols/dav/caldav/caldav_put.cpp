@@ -12,6 +12,7 @@
 #include "protocols/dav/framework/dav_dump.h"
 #include "protocols/dav/framework/item_hrefs.h"
 #include "protocols/dav/framework/item_urls.h"
+#include "protocols/dav/framework/uploaded_objects.h"
 #include "protocols/dav/webcal/webcal.h"
 #include "store/items/calendar/calendar_import.h"
 #include "store/items/store_provider.h"
@@ -106,6 +107,9 @@ HandlerReply CalDAV_HTTPMsgPUT(const RequestAttributes& attributes, MESSAGECOMMA
   if (command.Resource.ResourceFolder.empty()) command.Resource.ResourceFolder = "calendar";
   if (IsCalendar(command)) return WEBCAL_HTTPMsgPUT(attributes, command);
 
+  if (auto refused = RefuseUploadedObject(UploadedObject::Calendar, command)) {
+    return LoggedReply(command, dump.Response(*std::move(refused)));
+  }
   const auto name = ItemName(command);
   if (command.ContentLength == 0 || command.Body.empty() || !name) {
     return LoggedReply(command, dump.Response(HTTPMsgGENERIC(command, kHttpCreated)));

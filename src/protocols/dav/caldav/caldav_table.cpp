@@ -7,9 +7,10 @@ namespace {
 
 using enum MethodEffect;
 
+// PROPPATCH keeps its values as the caller's own options of the folder, so a calendar shared for reading takes it.
 constexpr DavMethod kCalDAVMethods[] = {
     {"PROPFIND", Reads, CalDAV_HTTPMsgPROPFIND},
-    {"PROPPATCH", Changes, CalDAV_HTTPMsgPROPPATCH},
+    {"PROPPATCH", ChangesOwnSettings, CalDAV_HTTPMsgPROPPATCH},
     {"MKCALENDAR", Reads, CalDAV_HTTPMsgMKCALENDAR},
     {"ACL", Reads, HTTPMsgACL},
     {"REPORT", Reads, CalDAV_HTTPMsgREPORT},

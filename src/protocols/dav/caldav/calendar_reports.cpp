@@ -45,7 +45,7 @@ std::optional<HandlerReply> WriteCalendarQuery(Multistatus& answer) {
   const ObjectClass object_class = CollectionClass(attributes);
   if (AsksForOtherKind(query, object_class)) return std::nullopt;
 
-  ItemQuery filter{.Start = query.RangeStart, .End = query.RangeEnd};
+  ItemQuery filter{.Range = {.Start = query.RangeStart, .End = query.RangeEnd, .Alarms = query.AlarmRange}};
   if (query.TextMatch) {
     filter.Matches = [&query](const StoreFolder& folder) {
       const IndexItem& item = folder.CurrentItem();

@@ -49,7 +49,9 @@ bool DAVQuery_Parse(const XmlNode& filter, DAVQUERY& query) {
     const auto component = filter.Attribute("name");
     if (!component) return true;
     DAVQuery_SetEventTypeCriteria(*component, query);
+    const bool had_range = query.TimeRange;
     EnumNestedFilters(filter, query);
+    if (EqualsNoCase(*component, "VALARM") && query.TimeRange && !had_range) query.AlarmRange = true;
   } else if (name == "prop-filter") {
     const auto property = filter.Attribute("name");
     if (!property) return true;

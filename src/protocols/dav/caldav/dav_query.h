@@ -22,6 +22,7 @@ struct DAVQUERY {
   Wanted VTodo = Wanted::NotSaid;
   bool TextMatch = false;
   bool TimeRange = false;
+  bool AlarmRange = false;  ///< the time-range is that of a VALARM filter: when the item's alarms go off
   bool ComponentFilter = false;
 };
 

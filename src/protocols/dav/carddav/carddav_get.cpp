@@ -4,46 +4,44 @@
 #include "http/url_scheme.h"
 #include "protocols/dav/caldav/item_versions.h"
 #include "protocols/dav/carddav/carddav_methods.h"
+#include "protocols/dav/carddav/contact_vcard.h"
+#include "protocols/dav/carddav/group_card.h"
 #include "protocols/dav/framework/conditional_get.h"
 #include "protocols/dav/framework/dav_dump.h"
 #include "protocols/dav/framework/item_hrefs.h"
 #include "protocols/dav/framework/resource_folder.h"
 #include "protocols/dav/framework/send_file.h"
-#include "store/folders/store_path.h"
-#include "store/items/contacts/contact_groups.h"
 #include "store/items/item_values.h"
 #include "store/items/store_provider.h"
 
 namespace ombrelin {
 namespace {
 
-/// The tag without its double quotes, as the file sender wants it.
-std::string BareTag(std::string_view tag) { return std::string(Trim(tag, "\"")); }
+/// The card with its tag, as a listing gives both, or 304 when the client holds this version. HEAD gets the headers
+/// alone.
+HttpResponse SendCard(const MESSAGECOMMANDPACK& command, std::string card, const StoreFolder& folder) {
+  const std::string tag = GetCurrentItemETag(folder);
+  if (ClientHasVersion(command, tag, StoreItem_GetModifiedTime(folder.CurrentItem()))) {
+    return NotModifiedResponse(command, tag);
+  }
+  HttpResponse response(kHttpOk);
+  response.ConnectionClose().StandardHeaders(command).Header("Content-Type", "text/vcard; charset=utf-8");
+  if (command.HasMethod("HEAD")) {
+    response.ContentLength(card.size());
+  } else {
+    response.Body(std::move(card));
+  }
+  return response.Header("ETag", tag);
+}
 
-/// The contact's file as it is stored; nothing when the folder has no such contact.
-std::optional<HttpResponse> SendContactFile(const MESSAGECOMMANDPACK& command, std::string_view name) {
+/// The contact in the form that "address-data" gives it; nothing when the folder has no such contact.
+std::optional<HttpResponse> SendContact(const MESSAGECOMMANDPACK& command, std::string_view name) {
   const auto contacts = OpenResourceFolder(command, StoreKind::Contacts);
   if (!contacts || contacts->Location().Kind != StoreKind::Contacts) return std::nullopt;
   if (!SelectItemByHrefName(*contacts, name)) return std::nullopt;
-  const auto path = AppendStoreName(contacts->Location().FolderPath, contacts->CurrentItem().Id());
-  if (!path) return std::nullopt;
-  const std::string tag = GetCurrentItemETag(*contacts);
-  if (ClientHasVersion(command, tag, StoreItem_GetModifiedTime(contacts->CurrentItem()))) {
-    return NotModifiedResponse(command, tag);
-  }
-  return HTTPRESPONSE_SENDFILE(command, {.Path = *path,
-                                         .EntityTag = BareTag(tag),
-                                         .ContentType = "text/x-vcard",
-                                         .HeadersOnly = command.HasMethod("HEAD")});
-}
-
-/// A member line of the group's card.
-std::optional<std::string> MemberLine(StoreFolder* contacts, std::string_view member) {
-  if (Contains(member, "mailto:")) return Concat("X-ADDRESSBOOKSERVER-MEMBER;", member, "\r\n");
-  if (contacts == nullptr || !contacts->SelectItem(member)) return std::nullopt;
-  const auto uid = StoreItem_GetText(contacts->CurrentItem(), "PR_CONTACTUID");
-  if (!uid) return std::nullopt;
-  return Concat("X-ADDRESSBOOKSERVER-MEMBER:urn:uuid:", *uid, "\r\n");
+  auto card = ReturnVCARDProp(contacts->CurrentItem());
+  if (!card) return std::nullopt;
+  return SendCard(command, *std::move(card), *contacts);
 }
 
 /// The group as a vCard 3.0; nothing when the folder has no such group.
@@ -52,27 +50,9 @@ std::optional<HttpResponse> SendGroup(const MESSAGECOMMANDPACK& command, std::st
   if (!groups || groups->Location().Kind != StoreKind::ContactGroups || !SelectItemByHrefName(*groups, name)) {
     return std::nullopt;
   }
-  const IndexItem& group = groups->CurrentItem();
-  const auto uid = StoreItem_GetText(group, "PR_CONTACTUID");
-  const auto group_name = StoreItem_GetText(group, "PR_GROUP_NAME");
-  if (!uid || !group_name) return std::nullopt;
-  const std::string tag = GetCurrentItemETag(*groups);
-  if (ClientHasVersion(command, tag, StoreItem_GetModifiedTime(group))) return NotModifiedResponse(command, tag);
-
-  std::string card =
-      Concat("BEGIN:VCARD\r\nVERSION:3.0\r\nPRODID:-//Tessaroute.//AddressBook 1.0//EN\r\nN:", *group_name,
-             "\r\nFN:", *group_name, "\r\nX-ADDRESSBOOKSERVER-KIND:group\r\n");
-  const auto contacts = OpenResourceFolder(command, StoreKind::Contacts);
-  for (const std::string& member : GetGroupMembers(group)) {
-    if (const auto line = MemberLine(contacts.get(), member)) card += *line;
-  }
-  card += Concat("UID:", *uid, "\r\nEND:VCARD\r\n");
-
-  HttpResponse response(kHttpOk);
-  response.ConnectionClose().StandardHeaders(command).Header("Content-Type", "text/x-vcard; charset=utf-8");
-  response.Body(std::move(card)).Header("ETag", tag);
-  if (command.HasMethod("HEAD")) response.WithoutBody();
-  return response;
+  auto card = GroupVCard(groups->CurrentItem());
+  if (!card) return std::nullopt;
+  return SendCard(command, *std::move(card), *groups);
 }
 
 }  // namespace
@@ -84,7 +64,7 @@ HandlerReply CardDAV_HTTPMsgGET(const RequestAttributes&, MESSAGECOMMANDPACK& co
   command.ItemData.ItemId = *name;
 
   std::optional<HttpResponse> sent;
-  if (!ContainsNoCase(*name, ".grp")) sent = SendContactFile(command, *name);
+  if (!ContainsNoCase(*name, ".grp")) sent = SendContact(command, *name);
   if (!sent) sent = SendGroup(command, *name);
   return LoggedReply(command, dump.Response(sent ? *sent : NotFoundResponse(command)));
 }

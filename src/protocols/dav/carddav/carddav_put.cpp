@@ -10,6 +10,7 @@
 #include "protocols/dav/framework/dav_dump.h"
 #include "protocols/dav/framework/item_hrefs.h"
 #include "protocols/dav/framework/item_urls.h"
+#include "protocols/dav/framework/uploaded_objects.h"
 
 namespace ombrelin {
 namespace {
@@ -82,6 +83,9 @@ HandlerReply CardDAV_HTTPMsgPUT(const RequestAttributes& attributes, MESSAGECOMM
   DavDump dump(command, "PUT");
   if (!attributes.IsContact && !attributes.IsContactsRoot && !attributes.IsContactsPath) return HandlerResult::Handled;
   command.ItemData.ItemId.clear();
+  if (auto refused = RefuseUploadedObject(UploadedObject::Card, command)) {
+    return LoggedReply(command, dump.Response(*std::move(refused)));
+  }
   const PutOutcome outcome = IsContact(command) ? PutOnContactsRoad(command) : PutOnOtherRoad(command);
   return LoggedReply(command, dump.Response(Answer(command, outcome)));
 }

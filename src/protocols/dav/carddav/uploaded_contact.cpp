@@ -56,10 +56,11 @@ bool NameGroup(const MESSAGECOMMANDPACK& command, std::string_view id, std::stri
   return groups->CommitItem();
 }
 
-/// The name, UID and members of a group's card.
+/// The name, UID, N and members of a group's card.
 struct GroupCard {
   std::string Name{};
   std::string UID{};
+  std::string StructuredName{};
   std::vector<std::string> Members{};
 };
 
@@ -70,8 +71,9 @@ std::optional<GroupCard> ReadGroupCard(std::string_view text) {
   const auto value = [&](std::string_view name) {
     return StripLineBreaks(reader.GetPropA(name).value_or(VDataValue{}).Value);
   };
+  group.StructuredName = value("N");
   group.Name = value("FN");
-  if (group.Name.empty()) group.Name = value("N");
+  if (group.Name.empty()) group.Name = group.StructuredName;
   group.UID = value("UID");
   for (const auto& element : reader.Root()->Children()) {
     if (element->GetKind() != VDataKind::Property || !EqualsNoCase(element->GetName(), "X-ADDRESSBOOKSERVER-MEMBER")) {
@@ -99,6 +101,7 @@ std::string StoredMember(StoreFolder* contacts, const std::string& member) {
 std::string GroupText(const MESSAGECOMMANDPACK& command, const GroupCard& group) {
   std::string text = Concat("NAME:", group.Name, "\r\n");
   if (!group.UID.empty()) text += Concat("UID:", group.UID, "\r\n");
+  if (!group.StructuredName.empty()) text += Concat("N:", group.StructuredName, "\r\n");
   const auto contacts = OpenResourceFolder(command, StoreKind::Contacts);
   for (const std::string& member : group.Members) text += Concat(StoredMember(contacts.get(), member), "\r\n");
   return text;

@@ -5,7 +5,6 @@
 #include "foundation/files.h"
 #include "foundation/folder_name_coding.h"
 #include "foundation/strings.h"
-#include "foundation/xml_document.h"
 #include "http/logs/activity_log.h"
 #include "platform/file_system.h"
 #include "platform/paths.h"
@@ -89,14 +88,15 @@ void WalkTarget(const FileAreaTarget& target, int depth, const EntryReporter& re
 
 HandlerReply DAV_MsgPROPFIND(const RequestAttributes& attributes, MESSAGECOMMANDPACK& command) {
   const auto target = GetFileAreaTarget(command, command.RequestURI);
-  if (!target ||
-      GetServerResourceTypeByClientURL(target->Postoffice, target->Mailbox, target->Path) == ServerResourceType::None) {
+  const auto type = target ? GetServerResourceTypeByClientURL(target->Postoffice, target->Mailbox, target->Path)
+                           : ServerResourceType::None;
+  if (type == ServerResourceType::None) {
     AddToActivityLogFile(command);
     return NotFoundResponse(command);
   }
-  if (!Trim(command.Body).empty() && !XmlDocument::Parse(command.Body)) {
+  if (auto refused = RefusePropfind(command, type == ServerResourceType::Folder)) {
     AddToActivityLogFile(command);
-    return DavResponse(command, kHttpBadRequest);
+    return *std::move(refused);
   }
   return AnswerPropfind(attributes, command,
                         [&](const EntryReporter& report) { WalkTarget(*target, attributes.Depth, report); });

@@ -9,6 +9,7 @@
 #include "protocols/dav/framework/item_hrefs.h"
 #include "providers/directory.h"
 #include "store/items/item_values.h"
+#include "store/items/mailbox_time_zone.h"
 #include "store/items/store_provider.h"
 
 namespace ombrelin {
@@ -78,22 +79,6 @@ std::string CollectionPath(const MESSAGECOMMANDPACK& command) {
   return std::string(RemoveTrailingSlashes(path));
 }
 
-/// An event overlaps the range when it starts before the range ends and ends after it starts. A recurring one always
-/// passes; a task without dates too, as it has no time to fall outside the range.
-bool PassesTimeRange(const IndexItem& item, const ItemQuery& query, ObjectClass object_class) {
-  if (!query.Start && !query.End) return true;
-  if (StoreItem_GetInteger(item, "PR_BNP_IsRecurring").value_or(0) != 0) return true;
-  const auto start = StoreItem_GetTime(item, "PR_START_DATE");
-  auto end = StoreItem_GetTime(item, "PR_END_DATE");
-  if (!start && !end) return object_class == ObjectClass::Task;
-  const FileTime first = start.value_or(*end);
-  const FileTime last = end.value_or(first);
-  if (query.End && first.Ticks >= query.End->Ticks) return false;
-  // An event of no length at the range's start still lies in it.
-  const bool is_instant = last.Ticks <= first.Ticks;
-  return !query.Start || (is_instant ? first.Ticks >= query.Start->Ticks : last.Ticks > query.Start->Ticks);
-}
-
 bool ReportItem(Multistatus& answer, const StoreFolder& folder, std::string_view collection,
                 std::string_view folder_name, ObjectClass listed_class) {
   const MESSAGECOMMANDPACK& command = answer.Command();
@@ -124,10 +109,15 @@ bool ReportFolderItems(Multistatus& answer, const ItemQuery* query, std::string_
   if (!store) return false;
   const bool tests_contacts = object_class == ObjectClass::Contact || object_class == ObjectClass::ContactOrGroup;
   const std::string collection = CollectionPath(command);
+  const bool has_range = query && (query->Range.Start || query->Range.End);
+  const TQ_VCAL_TZ owner_zone =
+      has_range ? VCAL_GetMailboxTimeZone(resource.ResourcePostoffice, resource.ResourceMailbox).value_or(TQ_VCAL_TZ{})
+                : TQ_VCAL_TZ{};
   for (bool found = store->FindFirstItem(); found; found = store->FindNextItem()) {
     const IndexItem& item = store->CurrentItem();
     if (query) {
-      if (!tests_contacts && !PassesTimeRange(item, *query, ClassOfItem(item, object_class))) continue;
+      const bool is_task = ClassOfItem(item, object_class) == ObjectClass::Task;
+      if (!tests_contacts && !ItemOverlapsTimeRange(item, is_task, query->Range, owner_zone)) continue;
       if (query->Matches && !query->Matches(*store)) continue;
     }
     if (!ReportItem(answer, *store, collection, folder, object_class)) {

@@ -9,6 +9,7 @@
 
 #include "platform/clock.h"
 #include "protocols/dav/properties/multistatus.h"
+#include "store/items/calendar/time_range_match.h"
 
 namespace ombrelin {
 
@@ -16,9 +17,8 @@ class StoreFolder;
 
 /// What a calendar query asks of each item. Contacts are tested by Matches alone.
 struct ItemQuery {
-  /// The time-range: an event passes when it overlaps it, a recurring one always. Either end may be open.
-  std::optional<FileTime> Start{};
-  std::optional<FileTime> End{};
+  /// The time-range: an item passes when one of its occurrences overlaps it. Either end may be open.
+  TimeRange Range{};
   /// The rest of the query, on the folder's current item; every item passes when it is empty.
   std::function<bool(const StoreFolder& folder)> Matches{};
 };

@@ -1,7 +1,10 @@
 #include "protocols/dav/framework/methods.h"
 
+#include "foundation/strings.h"
+#include "foundation/xml_writer.h"
 #include "http/logs/activity_log.h"
 #include "http/plain_answers.h"
+#include "protocols/dav/properties/dav_namespaces.h"
 
 namespace ombrelin {
 
@@ -10,9 +13,11 @@ HandlerReply ServeMethod(std::span<const DavMethod> methods, const RequestAttrib
   for (const DavMethod& method : methods) {
     if (!command.HasMethod(method.Name)) continue;
     command.CommandName = method.Name;
-    if (method.Effect == MethodEffect::Changes) {
-      if (!command.Resource.HasFullAccess()) return HandlerResult::LoginRequired;
-      if (!command.IsBodyComplete()) return LoggedReply(command, HTTPMsgGENERIC(command, kHttpBadRequest));
+    if (method.Effect == MethodEffect::Changes && !command.Resource.HasFullAccess()) {
+      return HandlerResult::LoginRequired;
+    }
+    if (method.Effect != MethodEffect::Reads && !command.IsBodyComplete()) {
+      return LoggedReply(command, HTTPMsgGENERIC(command, kHttpBadRequest));
     }
     return method.Serve(attributes, command);
   }
@@ -42,6 +47,16 @@ HttpResponse DavResponse(const MESSAGECOMMANDPACK& command, std::string_view sta
       .Header("Content-Type", content_type)
       .Header("X-Dav-Error", "200 No error");
   return response;
+}
+
+HttpResponse DavErrorResponse(const MESSAGECOMMANDPACK& command, std::string_view status_line, std::string_view prefix,
+                              std::string_view namespace_uri, std::string_view condition) {
+  XmlWriter xml;
+  xml.Markup("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n");
+  xml.Open("D:error").Attribute("xmlns:D", kDavNamespace);
+  if (prefix != "D") xml.Attribute(Concat("xmlns:", prefix), namespace_uri);
+  xml.Empty(Concat(prefix, ":", condition)).Close();
+  return DavResponse(command, status_line, xml.Finish(), "text/xml; charset=utf-8");
 }
 
 HandlerReply HTTPMsgLOCK(const RequestAttributes&, MESSAGECOMMANDPACK& command) {

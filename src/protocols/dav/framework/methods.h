@@ -26,8 +26,9 @@ enum class Removal {
 /// The status line of each: 204, 404, 412 and 500.
 std::string_view RemovalStatus(Removal removal);
 
-/// What a method does to the resource. Changing it takes full access.
-enum class MethodEffect { Reads, Changes };
+/// What a method does to the resource. Changing it takes full access; changing the caller's own settings for it
+/// takes only the access that reading it does.
+enum class MethodEffect { Reads, Changes, ChangesOwnSettings };
 
 /// One line of a handler's table of methods.
 struct DavMethod {
@@ -37,8 +38,8 @@ struct DavMethod {
 };
 
 /// Runs the first method that the request line begins with, after naming it in the record. NotHandled when there is
-/// none. One that changes data is refused without full access (LoginRequired), and with a body that is shorter than
-/// announced (400).
+/// none. One that changes data is refused without full access (LoginRequired); it and one that changes the caller's
+/// own settings are refused with a body that is shorter than announced (400).
 HandlerReply ServeMethod(std::span<const DavMethod> methods, const RequestAttributes& attributes,
                          MESSAGECOMMANDPACK& command);
 
@@ -46,6 +47,11 @@ HandlerReply ServeMethod(std::span<const DavMethod> methods, const RequestAttrib
 /// content type and "X-Dav-Error".
 HttpResponse DavResponse(const MESSAGECOMMANDPACK& command, std::string_view status_line, std::string body = {},
                          std::string_view content_type = "text/xml");
+
+/// A refusal that names the condition that failed, as the body `<D:error><P:condition/></D:error>`, where P is
+/// `prefix` bound to `namespace_uri`.
+HttpResponse DavErrorResponse(const MESSAGECOMMANDPACK& command, std::string_view status_line, std::string_view prefix,
+                              std::string_view namespace_uri, std::string_view condition);
 
 /// LOCK: locking is switched off, so 501.
 HandlerReply HTTPMsgLOCK(const RequestAttributes& attributes, MESSAGECOMMANDPACK& command);

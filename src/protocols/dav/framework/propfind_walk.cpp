@@ -91,13 +91,28 @@ void ReportFolder(const Walk& walk, std::string_view root, std::string_view fold
                       .Folder = std::string(TrimLeft(folder, "/"))});
 }
 
+// A GroupDAV client finds every collection at the root.
+bool ListsAddressBooks(const RequestAttributes& attributes) {
+  return attributes.IsAddressBookHome || attributes.IsContactsPath || attributes.IsGroupDAV;
+}
+
+bool ListsCalendars(const RequestAttributes& attributes) {
+  return attributes.IsCalendarHome || attributes.IsCalendarPath || attributes.IsGroupDAV;
+}
+
+/// Whether a walk with a depth reports collections: those below a root, a home-set, "/calendar" or "/contacts".
+bool ListsCollections(const Walk& walk) {
+  const RequestAttributes& attributes = walk.Attributes;
+  if (IsItemRequest(walk) || IsDefaultCollectionURI(walk) || attributes.IsHomeSubPath) return false;
+  return ListsAddressBooks(attributes) || ListsCalendars(attributes) || (attributes.IsDAVRoot && HTTPFileRootEnabled());
+}
+
 /// The collections below a root, a home-set, "/calendar" or "/contacts".
 void ListCollections(const Walk& walk) {
   const RequestAttributes& attributes = walk.Attributes;
   const MESSAGECOMMANDPACK& command = walk.Command;
-  // A GroupDAV client finds every collection at the root.
-  const bool lists_contacts = attributes.IsAddressBookHome || attributes.IsContactsPath || attributes.IsGroupDAV;
-  const bool lists_calendars = attributes.IsCalendarHome || attributes.IsCalendarPath || attributes.IsGroupDAV;
+  const bool lists_contacts = ListsAddressBooks(attributes);
+  const bool lists_calendars = ListsCalendars(attributes);
   if (!lists_contacts && !lists_calendars) {
     // A home-set is a root too, but the file area is not in it.
     if (attributes.IsDAVRoot && HTTPFileRootEnabled()) {
@@ -215,7 +230,7 @@ bool WalkPropfind(Multistatus& answer) {
   }
   const bool is_item = IsItemRequest(walk);
   const bool has_depth = attributes.Depth != 0;
-  if (has_depth && !is_item && !IsDefaultCollectionURI(walk) && !attributes.IsHomeSubPath) ListCollections(walk);
+  if (has_depth && ListsCollections(walk)) ListCollections(walk);
   if (!is_item) ReportRequestURI(walk);
   if (IsStoreCollectionRequest(attributes)) {
     if (is_item) return ReportRequestedItem(walk);
@@ -223,6 +238,13 @@ bool WalkPropfind(Multistatus& answer) {
   }
   if (attributes.IsPrincipalCollection && has_depth) ListPrincipals(walk);
   return true;
+}
+
+bool WalkListsCollections(Multistatus& answer) {
+  const MESSAGECOMMANDPACK& command = answer.Command();
+  const RequestAttributes& attributes = answer.Attributes();
+  return !attributes.IsWebCal &&
+         ListsCollections({answer, attributes, command, DecodeURLSegment(TerminateAtChar(command.RequestURI, '?'))});
 }
 
 }  // namespace ombrelin

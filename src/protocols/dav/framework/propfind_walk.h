@@ -10,4 +10,7 @@ namespace ombrelin {
 /// is not there.
 bool WalkPropfind(Multistatus& answer);
 
+/// Whether that walk, given a depth, reports collections, whose own entries it leaves out at any depth.
+bool WalkListsCollections(Multistatus& answer);
+
 }  // namespace ombrelin

@@ -74,6 +74,7 @@ HandlerReply CalDAV_HTTPMsgREPORT(const RequestAttributes& attributes, MESSAGECO
     DavDebugLine("Internal Error (Forbidden). ");
     return HandlerResult::Forbidden;
   }
+  if (Contains(body, "free-busy-query")) return dump.Response(CalDAV_FreeBusyQuery(command));
   const auto query = CalendarQueryOf(body);
   if (!query) return answer(EmptyReport(attributes, command));
   Multistatus report(attributes, command, *query, MultistatusRoot::Report);

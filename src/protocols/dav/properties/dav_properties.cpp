@@ -272,7 +272,7 @@ const DavProperty kProperties[] = {
            return false;
          case ObjectClass::Contact:
          case ObjectClass::ContactGroup:
-           type = "text/x-vcard";
+           type = "text/vcard";  // as GET sends the card
            break;
          case ObjectClass::Appointment:
          case ObjectClass::Task:

@@ -154,7 +154,10 @@ std::string EntryEntityTag(const PropertyRequest& request) {
       if (!entry.Address) return {};
       return Concat("\"", GetDirectoryPropertyAsString(*entry.Address, "TQ_MODIFIED_DATE").value_or(""), "\"");
     default:
-      if (IsStoreItem(entry.Class) && entry.Item) return StoreItemEntityTag(*entry.Item);
+      // A group is an item too: its tag is the one that GET gives it.
+      if ((IsStoreItem(entry.Class) || entry.Class == ObjectClass::ContactGroup) && entry.Item) {
+        return StoreItemEntityTag(*entry.Item);
+      }
       return Concat("\"", SpecialTag(entry.Class), "\"");
   }
 }
@@ -176,7 +179,7 @@ std::string EntryCollectionTag(const PropertyRequest& request) {
       return time ? std::to_string(ConvertToFileTime64(*time)) : std::string();
     }
     default:
-      if (IsStoreItem(entry.Class) && entry.Item) {
+      if ((IsStoreItem(entry.Class) || entry.Class == ObjectClass::ContactGroup) && entry.Item) {
         const uint32_t stamp = static_cast<uint32_t>(entry.Item->GetPropertyAsInteger("MODIFIEDDATE"));
         return Concat(entry.Item->Id(), "-", stamp ? std::to_string(stamp) : "");
       }

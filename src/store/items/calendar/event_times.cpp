@@ -19,6 +19,10 @@ CalendarEvent::CalendarEvent(std::string_view calendar, std::string_view event, 
   end_ = ReadEnd();
 }
 
+std::optional<FileTime> CalendarEvent::TimeOf(std::string_view property) const {
+  return ReadTime(getVCALString(properties_, property), ZoneOf(property));
+}
+
 TQ_VCAL_TZ CalendarEvent::ZoneOf(std::string_view property) const {
   TQ_VCAL_TYPE context{.Text = std::string(calendar_), .Component = std::string(text_)};
   VCalendar_ParseTimeZoneInformation(context, property);
@@ -35,7 +39,8 @@ std::vector<FileTime> CalendarEvent::OccurrencesNamedBy(const CalendarEvent& hol
   std::vector<FileTime> times;
   for (const std::string& list : lists) {
     const std::string values = ReplaceCharacter(list, ';', ',');  // vCalendar 1.0 separates with ";"
-    for (const std::string_view value : SplitDelimitedString(values, ',')) {
+    for (std::string_view value : SplitDelimitedString(values, ',')) {
+      value = TerminateAtChar(value, '/');  // a period of RDATE, whose length the series gives
       const auto time = IsBareDate(value) ? ReadTime(Concat(value, time_of_day), zone_) : ReadTime(value, zone);
       if (time) times.push_back(*time);
     }

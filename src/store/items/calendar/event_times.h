@@ -27,6 +27,9 @@ class CalendarEvent {
   /// The same for the end. With neither DTEND nor DURATION, an all-day event lasts a day and any other no time.
   std::optional<FileTime> End() const { return end_; }
 
+  /// A property's time in the form of Start; nothing when it is missing or no date.
+  std::optional<FileTime> TimeOf(std::string_view property) const;
+
   /// The zone in which a property's local times are meant.
   TQ_VCAL_TZ ZoneOf(std::string_view property) const;
 

@@ -3,15 +3,13 @@
 #include <algorithm>
 #include <iterator>
 
-#include "formats/vdata/recurrence_rule_v1.h"
 #include "foundation/dates.h"
 #include "foundation/files.h"
 #include "foundation/strings.h"
 #include "store/folders/folder_paths.h"
 #include "store/items/calendar/appointment_headers.h"
 #include "store/items/calendar/appointment_properties.h"
-#include "store/items/calendar/event_times.h"
-#include "store/items/calendar/occurrences.h"
+#include "store/items/calendar/event_instances.h"
 #include "store/items/item_values.h"
 #include "store/items/mailbox_time_zone.h"
 #include "store/items/store_provider.h"
@@ -19,32 +17,16 @@
 namespace ombrelin {
 namespace {
 
-constexpr std::string_view kCalendarFolder = "/Calendar";
 constexpr int64_t kSlotSeconds = 30 * 60;
 
 FileTime LimitRange(FileTime start, FileTime end) {
   return std::min(end, FILETIME_AddSeconds(start, int64_t{kMaxFreeBusyDays} * kSecondsPerDay));
 }
 
-FileTime WallClockToUtc(const TQ_VCAL_TZ& zone, FileTime time) {
-  return FileTime_ApplyBias(time, -VCalendar_GetApplicableOffset(zone, time, TimeBasis::WallClock));
-}
-
 bool TakesUpTime(const CalendarEvent& event) {
   const std::string transparency = getVCALString(event.Properties(), "TRANSP");
   return event.Start() && !EqualsAnyNoCase(transparency, {"TRANSPARENT", "1"}) &&
          !EqualsNoCase(getVCALString(event.Properties(), "STATUS"), "CANCELLED");
-}
-
-/// What is left has the zones, and is short however many overrides there are.
-std::string WithoutEvents(std::string_view calendar) {
-  std::string rest;
-  size_t from = 0;
-  for (const VSectionText& event : FindVSections(calendar, "VEVENT")) {
-    rest += calendar.substr(from, event.Begin - from);
-    from = event.End;
-  }
-  return rest.append(calendar.substr(from));
 }
 
 /// Gathers the occurrences of a mailbox's appointments that touch one range.
@@ -59,20 +41,11 @@ class BusyRangeCollector {
 
     std::string calendar = StoreItem_GetText(item, "PR_BNP_vCalendar").value_or("");
     if (!FindVSection(calendar, "VEVENT")) calendar = GenerateVEVENTFromStoreItemProps(item).value_or("");
-    const std::string zones = WithoutEvents(calendar);
-    const CalendarEvent master(zones, FindMasterComponent(calendar, "VEVENT").value_or(""), owner_zone_);
-
-    std::vector<FileTime> skipped = master.OccurrencesNamedBy(master, "EXDATE");
-    for (const VSectionText& block : FindVSections(calendar, "VEVENT")) {
-      if (block.Inner.data() == master.Text().data()) continue;
-      const CalendarEvent changed(zones, block.Inner, owner_zone_);
-      std::ranges::copy(master.OccurrencesNamedBy(changed, "RECURRENCE-ID"), std::back_inserter(skipped));
-      if (TakesUpTime(changed)) AddOccurrence(changed, *changed.Start(), state);
-    }
-    if (!TakesUpTime(master)) return;
-    std::ranges::sort(skipped);
-    for (const FileTime start : ListStarts(master)) {
-      if (!std::ranges::binary_search(skipped, start)) AddOccurrence(master, start, state);
+    const EventSeries series(std::move(calendar), "VEVENT", owner_zone_);
+    for (const EventInstance& instance : series.InstancesNear(start_, end_)) {
+      if (!TakesUpTime(*instance.Event)) continue;
+      const BusyRange range{std::max(instance.Start, start_), std::min(instance.End, end_), state};
+      if (range.Start < range.End) ranges_.push_back(range);
     }
   }
 
@@ -93,44 +66,15 @@ class BusyRangeCollector {
     return UnixTimeToFileTime(*end) < Earliest() || UnixTimeToFileTime(*start) > Latest();
   }
 
-  /// The starts near the range, in the form of the event's own.
-  std::vector<FileTime> ListStarts(const CalendarEvent& event) const {
-    const FileTime first = *event.Start();
-    const std::string text = getVCALString(event.Properties(), "RRULE");
-    if (text.empty()) return {first};
-
-    const TQ_VCAL_TZ zone = event.IsAllDay() || event.RecursInUtc() ? TQ_VCAL_TZ{} : event.Zone();
-    const FileTime wall_start = FileTime_ApplyBias(first, VCalendar_GetApplicableOffset(zone, first, TimeBasis::Utc));
-    const RRULETYPE rule = ParseAnyRRule(text, ToSystemTime(wall_start));
-    const FileTime from = FILETIME_AddSeconds(Earliest(), -FileTime_DiffInSecs(first, *event.End()));
-
-    std::vector<FileTime> starts;
-    for (const FileTime wall : ListOccurrences(rule, wall_start, from, Latest())) {
-      const FileTime start = WallClockToUtc(zone, wall);
-      // An UNTIL without "Z" is UTC from some writers and local from others.
-      const FileTime compared = Contains(text, "Z") ? start : std::min(start, wall);
-      if (IsEmptyModificationDate(rule.EndDate) || compared <= rule.EndDate) starts.push_back(start);
-    }
-    return starts;
-  }
-
-  void AddOccurrence(const CalendarEvent& event, FileTime start, BusyState state) {
-    FileTime end = FILETIME_AddSeconds(start, FileTime_DiffInSecs(*event.Start(), *event.End()));
-    if (event.IsAllDay()) {
-      start = WallClockToUtc(event.Zone(), start);
-      end = WallClockToUtc(event.Zone(), end);
-    }
-    const BusyRange range{std::max(start, start_), std::min(end, end_), state};
-    if (range.Start < range.End) ranges_.push_back(range);
-  }
-
   TQ_VCAL_TZ owner_zone_;
   FileTime start_;
   FileTime end_;
   std::vector<BusyRange> ranges_;
 };
 
-std::string WritePeriods(const std::vector<BusyRange>& ranges) {
+}  // namespace
+
+std::string WriteFreeBusyPeriods(const std::vector<BusyRange>& ranges) {
   std::vector<std::string> periods;
   for (auto range = ranges.begin(); range != ranges.end();) {
     const FileTime start = range->Start;
@@ -140,6 +84,8 @@ std::string WritePeriods(const std::vector<BusyRange>& ranges) {
   }
   return stringVectorJoin(periods, ",");
 }
+
+namespace {
 
 std::string WriteDigits(const std::vector<BusyRange>& ranges, FileTime start, FileTime end) {
   const auto slots_until = [&](FileTime time) {
@@ -158,10 +104,10 @@ std::string WriteDigits(const std::vector<BusyRange>& ranges, FileTime start, Fi
 }  // namespace
 
 std::optional<std::vector<BusyRange>> GetFreeBusyRanges(std::string_view postoffice, std::string_view mailbox,
-                                                        FileTime start, FileTime end) {
-  const auto directory = GetIndexFolderPath(postoffice, mailbox, kCalendarFolder);
+                                                        FileTime start, FileTime end, std::string_view folder) {
+  const auto directory = GetIndexFolderPath(postoffice, mailbox, folder);
   if (directory && !FolderExists(*directory)) return std::vector<BusyRange>();
-  const auto calendar = StoreFolder_Open(postoffice, mailbox, kCalendarFolder, StoreKind::Calendar);
+  const auto calendar = StoreFolder_Open(postoffice, mailbox, folder, StoreKind::Calendar);
   if (!calendar) return std::nullopt;
 
   BusyRangeCollector collector(VCAL_GetMailboxTimeZone(postoffice, mailbox).value_or(TQ_VCAL_TZ{}), start,
@@ -176,7 +122,7 @@ std::optional<std::string> GetFreeBusy(std::string_view postoffice, std::string_
                                        FileTime end, FreeBusyFormat format) {
   const auto ranges = GetFreeBusyRanges(postoffice, mailbox, start, end);
   if (!ranges) return std::nullopt;
-  return format == FreeBusyFormat::Periods ? WritePeriods(*ranges)
+  return format == FreeBusyFormat::Periods ? WriteFreeBusyPeriods(*ranges)
                                            : WriteDigits(*ranges, start, LimitRange(start, end));
 }
 

@@ -23,10 +23,17 @@ struct BusyRange {
 /// A longer question is answered for this many days from its start.
 inline constexpr int kMaxFreeBusyDays = 1830;
 
+/// The calendar that a mailbox's free/busy is read from.
+inline constexpr std::string_view kFreeBusyCalendar = "/Calendar";
+
 /// Every occurrence that overlaps the range, cut to it, ordered by start; all in UTC. Free, transparent and cancelled
-/// events are left out. A mailbox without a calendar has none; nothing when the calendar cannot be read.
+/// events are left out. A mailbox without the calendar `folder` has none; nothing when the calendar cannot be read.
 std::optional<std::vector<BusyRange>> GetFreeBusyRanges(std::string_view postoffice, std::string_view mailbox,
-                                                        FileTime start, FileTime end);
+                                                        FileTime start, FileTime end,
+                                                        std::string_view folder = kFreeBusyCalendar);
+
+/// "20240131T090000Z/20240131T100000Z,..." with overlaps merged; empty for no ranges.
+std::string WriteFreeBusyPeriods(const std::vector<BusyRange>& ranges);
 
 enum class FreeBusyFormat {
   Periods,         ///< "20240131T090000Z/20240131T100000Z,..." with overlaps merged; empty when free throughout

@@ -8,17 +8,21 @@
 namespace ombrelin {
 namespace {
 
-constexpr NamedProperty kGroupProperties[] = {{"PR_GROUP_NAME", {"NAME"}}, {"PR_CONTACTUID", {"CONTACTUID"}}};
+constexpr NamedProperty kGroupProperties[] = {
+    {"PR_GROUP_NAME", {"NAME"}}, {"PR_GROUP_N", {"N"}}, {"PR_CONTACTUID", {"CONTACTUID"}}};
 
 /// Any other name is the row's own.
 TQ_PROPMAP MapGroupProperty(std::string_view name) {
   return FindPropertyMapping(kGroupProperties, name).value_or(TQ_PROPMAP{name});
 }
 
-/// Moves the name and the UID of a group's text into the row, leaving the members in the file.
+/// Moves the name, the UID and the N of a group's text into the row, leaving the members in the file.
 void SetStoreGroupProps(IndexItem& item, std::string_view text) {
   const ContactGroupData group = ParseGroupData(text);
-  if (!group.Name.empty()) item.SetNodeText("NAME", group.Name);
+  if (!group.Name.empty()) {
+    item.SetNodeText("NAME", group.Name);
+    item.SetNodeText("N", group.StructuredName);  // a new name comes with its N, or with none
+  }
   if (!group.UID.empty()) item.SetNodeText("CONTACTUID", group.UID);
 
   std::string members;

@@ -1,0 +1,98 @@
+#include "store/items/calendar/event_instances.h"
+
+#include <algorithm>
+
+#include "formats/vdata/recurrence_rule_v1.h"
+#include "foundation/dates.h"
+#include "foundation/strings.h"
+#include "store/items/calendar/occurrences.h"
+
+namespace ombrelin {
+namespace {
+
+/// What is left has the zones, and is short however many overrides there are.
+std::string WithoutBlocks(std::string_view calendar, std::string_view component) {
+  std::string rest;
+  size_t from = 0;
+  for (const VSectionText& block : FindVSections(calendar, component)) {
+    rest += calendar.substr(from, block.Begin - from);
+    from = block.End;
+  }
+  return rest.append(calendar.substr(from));
+}
+
+FileTime WallClockToUtc(const TQ_VCAL_TZ& zone, FileTime time) {
+  return FileTime_ApplyBias(time, -VCalendar_GetApplicableOffset(zone, time, TimeBasis::WallClock));
+}
+
+}  // namespace
+
+EventSeries::EventSeries(std::string calendar, std::string_view component, const TQ_VCAL_TZ& owner_zone)
+    : calendar_(std::move(calendar)), zones_(WithoutBlocks(calendar_, component)) {
+  const std::string_view master = FindMasterComponent(calendar_, component).value_or("");
+  master_ = std::make_unique<CalendarEvent>(zones_, master, owner_zone);
+  for (const VSectionText& block : FindVSections(calendar_, component)) {
+    if (block.Inner.data() != master.data())
+      overrides_.push_back(std::make_unique<CalendarEvent>(zones_, block.Inner, owner_zone));
+  }
+}
+
+bool EventSeries::HasStart() const { return master_->Start().has_value(); }
+
+std::vector<EventInstance> EventSeries::InstancesNear(FileTime from, FileTime to) const {
+  std::vector<EventInstance> instances;
+  std::vector<FileTime> replaced = master_->OccurrencesNamedBy(*master_, "EXDATE");
+  for (const auto& changed : overrides_) {
+    std::ranges::copy(master_->OccurrencesNamedBy(*changed, "RECURRENCE-ID"), std::back_inserter(replaced));
+    if (changed->Start()) instances.push_back(InstanceAt(*changed, *changed->Start()));
+  }
+  if (HasStart()) {
+    std::ranges::sort(replaced);
+    std::vector<FileTime> starts = RuleStarts(from, to);
+    std::ranges::copy(master_->OccurrencesNamedBy(*master_, "RDATE"), std::back_inserter(starts));
+    std::ranges::sort(starts);
+    const auto [duplicates, end] = std::ranges::unique(starts);
+    starts.erase(duplicates, end);
+    for (const FileTime start : starts) {
+      if (!std::ranges::binary_search(replaced, start)) instances.push_back(InstanceAt(*master_, start));
+    }
+  }
+  std::ranges::stable_sort(instances, {}, &EventInstance::Start);
+  return instances;
+}
+
+/// The starts of the rule near the range, in the form of the series' own start.
+std::vector<FileTime> EventSeries::RuleStarts(FileTime from, FileTime to) const {
+  const CalendarEvent& event = *master_;
+  const FileTime first = *event.Start();
+  const std::string text = getVCALString(event.Properties(), "RRULE");
+  if (text.empty()) return {first};
+
+  // No wall clock is more than a day from UTC.
+  const FileTime earliest = FILETIME_AddSeconds(from, -kSecondsPerDay - FileTime_DiffInSecs(first, *event.End()));
+  const FileTime latest = FILETIME_AddSeconds(to, kSecondsPerDay);
+  const TQ_VCAL_TZ zone = event.IsAllDay() || event.RecursInUtc() ? TQ_VCAL_TZ{} : event.Zone();
+  const FileTime wall_start = FileTime_ApplyBias(first, VCalendar_GetApplicableOffset(zone, first, TimeBasis::Utc));
+  const RRULETYPE rule = ParseAnyRRule(text, ToSystemTime(wall_start));
+
+  std::vector<FileTime> starts;
+  for (const FileTime wall : ListOccurrences(rule, wall_start, earliest, latest)) {
+    const FileTime start = WallClockToUtc(zone, wall);
+    // An UNTIL without "Z" is UTC from some writers and local from others.
+    const FileTime compared = Contains(text, "Z") ? start : std::min(start, wall);
+    if (IsEmptyModificationDate(rule.EndDate) || compared <= rule.EndDate) starts.push_back(start);
+  }
+  return starts;
+}
+
+/// An all-day occurrence begins and ends at midnight on its zone's clocks.
+EventInstance EventSeries::InstanceAt(const CalendarEvent& event, FileTime start) const {
+  FileTime end = FILETIME_AddSeconds(start, FileTime_DiffInSecs(*event.Start(), event.End().value_or(*event.Start())));
+  if (event.IsAllDay()) {
+    start = WallClockToUtc(event.Zone(), start);
+    end = WallClockToUtc(event.Zone(), end);
+  }
+  return {.Event = &event, .Start = start, .End = end};
+}
+
+}  // namespace ombrelin

@@ -1,0 +1,49 @@
+// The occurrences of one series: its rule, its extra dates, its exceptions and the occurrences that it overrides.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "store/items/calendar/event_times.h"
+
+namespace ombrelin {
+
+/// One occurrence, in UTC. `Event` is the block that describes it: the series, or the override that replaced it.
+struct EventInstance {
+  const CalendarEvent* Event = nullptr;
+  FileTime Start{};
+  FileTime End{};
+};
+
+/// The first series of VEVENT or VTODO blocks of a calendar text and its overrides. The zone must outlive it.
+class EventSeries {
+ public:
+  /// `component` is "VEVENT" or "VTODO". `owner_zone` serves where the calendar names no zone.
+  EventSeries(std::string calendar, std::string_view component, const TQ_VCAL_TZ& owner_zone);
+  EventSeries(const EventSeries&) = delete;  // its blocks point into its own texts
+  EventSeries& operator=(const EventSeries&) = delete;
+
+  /// False when the text holds no such block, or its series has no start.
+  bool HasStart() const;
+
+  /// The block of the series itself.
+  const CalendarEvent& Master() const { return *master_; }
+
+  /// Every occurrence that may touch the range from `from` to `to`, ordered by start: those of the rule and of RDATE
+  /// that neither EXDATE nor an override names, and the overrides themselves. A few just outside it come too, as no
+  /// wall clock is more than a day from UTC: the caller compares.
+  std::vector<EventInstance> InstancesNear(FileTime from, FileTime to) const;
+
+ private:
+  std::vector<FileTime> RuleStarts(FileTime from, FileTime to) const;
+  EventInstance InstanceAt(const CalendarEvent& event, FileTime start) const;
+
+  std::string calendar_;
+  std::string zones_;
+  std::unique_ptr<CalendarEvent> master_;
+  std::vector<std::unique_ptr<CalendarEvent>> overrides_;
+};
+
+}  // namespace ombrelin

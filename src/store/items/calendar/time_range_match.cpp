@@ -1,0 +1,136 @@
+#include "store/items/calendar/time_range_match.h"
+
+#include "foundation/dates.h"
+#include "foundation/strings.h"
+#include "store/items/calendar/appointment_properties.h"
+#include "store/items/calendar/event_instances.h"
+#include "store/items/calendar/task_text.h"
+#include "store/items/item_values.h"
+
+namespace ombrelin {
+namespace {
+
+/// How far ahead a range without an end is searched for an occurrence.
+constexpr int64_t kOpenEndDays = 3660;
+/// Alarms go off around their occurrence: those this far from the range are looked at too.
+constexpr int64_t kAlarmReachDays = 7;
+
+/// The comparisons of the range's two ends; a missing end never excludes.
+struct Bounds {
+  const TimeRange& Range;
+
+  bool StartsAtOrBefore(FileTime time) const { return !Range.Start || *Range.Start <= time; }
+  bool StartsBefore(FileTime time) const { return !Range.Start || *Range.Start < time; }
+  bool EndsAfter(FileTime time) const { return !Range.End || *Range.End > time; }
+  bool EndsAtOrAfter(FileTime time) const { return !Range.End || *Range.End >= time; }
+};
+
+bool EventOverlaps(const Bounds& range, FileTime start, FileTime end) {
+  const bool begins_in_time = end > start ? range.StartsBefore(end) : range.StartsAtOrBefore(start);
+  return begins_in_time && range.EndsAfter(start);
+}
+
+FileTime ShiftedBy(FileTime time, FileTime from, FileTime to) {
+  return FILETIME_AddSeconds(time, FileTime_DiffInSecs(from, to));
+}
+
+/// The table of calendar-query for tasks, on one occurrence.
+bool TaskOverlaps(const Bounds& range, const EventInstance& instance) {
+  const CalendarEvent& task = *instance.Event;
+  const auto start = task.Start();
+  auto due = task.TimeOf("DUE");
+  if (start && due) due = ShiftedBy(*due, *task.Start(), instance.Start);
+  if (start && HasVCALProperty(task.Properties(), "DURATION")) {
+    return range.StartsAtOrBefore(instance.End) &&
+           (range.EndsAfter(instance.Start) || range.EndsAtOrAfter(instance.End));
+  }
+  if (start && due) {
+    return (range.StartsBefore(*due) || range.StartsAtOrBefore(instance.Start)) &&
+           (range.EndsAfter(instance.Start) || range.EndsAtOrAfter(*due));
+  }
+  if (start) return range.StartsAtOrBefore(instance.Start) && range.EndsAfter(instance.Start);
+  if (due) return range.StartsBefore(*due) && range.EndsAtOrAfter(*due);
+  const auto completed = ConvertVCALTimetoFILETIME(getVCALString(task.Properties(), "COMPLETED"));
+  const auto created = ConvertVCALTimetoFILETIME(getVCALString(task.Properties(), "CREATED"));
+  if (completed && created) {
+    return (range.StartsAtOrBefore(*created) || range.StartsAtOrBefore(*completed)) &&
+           (range.EndsAtOrAfter(*created) || range.EndsAtOrAfter(*completed));
+  }
+  if (completed) return range.StartsAtOrBefore(*completed) && range.EndsAtOrAfter(*completed);
+  if (created) return range.EndsAfter(*created);
+  return true;
+}
+
+/// The times at which one alarm of an occurrence goes off: its trigger and each repetition.
+std::vector<FileTime> AlarmTimes(std::string_view alarm, const EventInstance& instance) {
+  const VCALPropertyFinder properties(alarm);
+  const auto trigger = GetVCALItem(properties, "TRIGGER");
+  if (!trigger) return {};
+  std::optional<FileTime> first;
+  if (const auto offset = GetISO8601Seconds(trigger->Value)) {
+    const bool from_end = EqualsNoCase(GetVALAttribute(trigger->Attributes, "RELATED=").value_or(""), "END");
+    first = FILETIME_AddSeconds(from_end ? instance.End : instance.Start, *offset);
+  } else {
+    first = ConvertVCALTimetoFILETIME(trigger->Value);
+  }
+  if (!first) return {};
+  std::vector<FileTime> times{*first};
+  const int64_t every = GetISO8601Seconds(getVCALString(properties, "DURATION")).value_or(0);
+  const int repeat = every > 0 ? atoi(getVCALString(properties, "REPEAT").c_str()) : 0;
+  for (int count = 1; count <= repeat; ++count) times.push_back(FILETIME_AddSeconds(*first, count * every));
+  return times;
+}
+
+bool AlarmGoesOffIn(const Bounds& range, const EventInstance& instance) {
+  for (const VSectionText& alarm : FindVSections(instance.Event->Text(), "VALARM")) {
+    for (const FileTime time : AlarmTimes(alarm.Inner, instance)) {
+      if (range.StartsAtOrBefore(time) && range.EndsAfter(time)) return true;
+    }
+  }
+  return false;
+}
+
+/// An appointment that does not recur is decided from its row, so that most files need not be read.
+std::optional<bool> DecideFromRow(const IndexItem& item, const Bounds& range) {
+  if (StoreItem_GetInteger(item, "PR_BNP_IsRecurring").value_or(0) != 0) return std::nullopt;
+  const auto start = StoreItem_GetTime(item, "PR_START_DATE");
+  const auto end = StoreItem_GetTime(item, "PR_END_DATE");
+  if (!start && !end) return std::nullopt;
+  const FileTime first = start.value_or(*end);
+  return EventOverlaps(range, first, std::max(first, end.value_or(first)));
+}
+
+std::string CalendarTextOf(const IndexItem& item, bool is_task) {
+  std::string text = StoreItem_GetText(item, "PR_BNP_vCalendar").value_or("");
+  if (FindVSection(text, is_task ? "VTODO" : "VEVENT")) return text;
+  if (is_task) return GenerateVToDoFromStoreItemProps(item);
+  return GenerateVEVENTFromStoreItemProps(item).value_or("");
+}
+
+}  // namespace
+
+bool ItemOverlapsTimeRange(const IndexItem& item, bool is_task, const TimeRange& range, const TQ_VCAL_TZ& owner_zone) {
+  if (!range.Start && !range.End) return true;
+  const Bounds bounds{range};
+  if (!is_task && !range.Alarms) {
+    if (const auto decided = DecideFromRow(item, bounds)) return *decided;
+  }
+  const EventSeries series(CalendarTextOf(item, is_task), is_task ? "VTODO" : "VEVENT", owner_zone);
+  if (!series.HasStart()) return is_task && !range.Alarms && TaskOverlaps(bounds, {.Event = &series.Master()});
+
+  const int64_t reach = range.Alarms ? kAlarmReachDays * kSecondsPerDay : 0;
+  const FileTime from = FILETIME_AddSeconds(range.Start.value_or(*series.Master().Start()), -reach);
+  const FileTime to =
+      range.End ? FILETIME_AddSeconds(*range.End, reach)
+                : FILETIME_AddSeconds(std::max(from, *series.Master().Start()), kOpenEndDays * kSecondsPerDay);
+  for (const EventInstance& instance : series.InstancesNear(from, to)) {
+    if (range.Alarms ? AlarmGoesOffIn(bounds, instance)
+        : is_task    ? TaskOverlaps(bounds, instance)
+                     : EventOverlaps(bounds, instance.Start, instance.End)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace ombrelin

@@ -1,0 +1,24 @@
+// Whether an appointment or a task happens within a time range, as a calendar-query asks it.
+#pragma once
+
+#include <optional>
+
+#include "formats/vdata/time_zone.h"
+#include "store/index/index_item.h"
+
+namespace ombrelin {
+
+/// A time range in UTC; a missing end is open. `Alarms` tests when the item's alarms go off, not the item itself.
+struct TimeRange {
+  std::optional<FileTime> Start{};
+  std::optional<FileTime> End{};
+  bool Alarms = false;
+};
+
+/// Whether one occurrence of the item overlaps the range: its rule, extra dates, exceptions and overrides are
+/// expanded in the item's own zone (`owner_zone` where its text names none). An event overlaps when it starts before
+/// the range ends and ends after it starts, one of no length when it starts within it. A task goes by its start, due
+/// date, duration, completion and creation; one with none of them is always in the range.
+bool ItemOverlapsTimeRange(const IndexItem& item, bool is_task, const TimeRange& range, const TQ_VCAL_TZ& owner_zone);
+
+}  // namespace ombrelin
