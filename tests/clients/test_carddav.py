@@ -78,7 +78,8 @@ def test_get_gives_the_card_and_the_tag_that_the_listings_give(host):
     assert host.request("PUT", BOOK + "ann.vcf", ann).status == 201
     group = ("BEGIN:VCARD\r\nVERSION:3.0\r\nUID:team\r\nN:Team;;;;\r\nFN:The Team\r\nX-ADDRESSBOOKSERVER-KIND:group\r\n"
              "X-ADDRESSBOOKSERVER-MEMBER:urn:uuid:ann\r\nX-ADDRESSBOOKSERVER-MEMBER:urn:uuid:bob\r\nEND:VCARD\r\n")
-    team = host.request("PUT", BOOK + "team.vcf", group).headers["Location"]
+    team = BOOK + "team.vcf"  # a group keeps the name that it was put to
+    assert host.request("PUT", team, group).status == 201
 
     def tags():
         answer = host.request("PROPFIND", BOOK, '<D:propfind xmlns:D="DAV:"><D:prop><D:getetag/></D:prop></D:propfind>',

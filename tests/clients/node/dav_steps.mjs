@@ -3,7 +3,8 @@
 // document. A step that throws is recorded with its error and the rest go on.
 //
 // The library decodes every href it reads and sends it on as it is, so it can only reach names in ASCII: those
-// below have blanks, and their texts hold the rest.
+// below have blanks, and their texts hold the rest. It labels a card "application/xml" unless told otherwise, which
+// the server refuses (415), so cards go with their own type.
 import dav from "dav";
 
 const [url, username, password] = process.argv.slice(2);
@@ -50,6 +51,7 @@ const series = [
 const allDay = (summary) => ["BEGIN:VCALENDAR", "VERSION:2.0", "PRODID:-//dav test//EN", "BEGIN:VEVENT",
   "UID:holiday-8@example.test", "DTSTAMP:20240101T000000Z", "DTSTART;VALUE=DATE:20240501",
   "DTEND;VALUE=DATE:20240502", `SUMMARY:${summary}`, "END:VEVENT", "END:VCALENDAR", ""].join("\r\n");
+const asCard = { contentType: "text/vcard; charset=utf-8" };
 const card = (name) => ["BEGIN:VCARD", "VERSION:3.0", "UID:card-9@example.test", `FN:${name}`,
   `N:${name.split(" ").reverse().join(";")};;;`, "EMAIL;TYPE=INTERNET:bo@example.test", "END:VCARD", ""].join("\r\n");
 
@@ -97,14 +99,14 @@ if (books) steps["createAccount carddav"].value = books.map((found) => path(foun
 
 if (book) {
   await step("createCard", async () => {
-    await dav.createCard(book, { filename: "bo%20mueller.vcf", data: card("Bo Müller"), xhr });
+    await dav.createCard(book, { filename: "bo%20mueller.vcf", data: card("Bo Müller"), xhr, ...asCard });
     await dav.syncAddressBook(book, { syncMethod: "basic", xhr });
     return cards(book.objects);
   });
   await step("updateCard", async () => {
     const bo = find(book.objects, "bo%20mueller.vcf");
     bo.addressData = card("Bo Meier");
-    await dav.updateCard(bo, { xhr });
+    await dav.updateCard(bo, { xhr, ...asCard });
     await dav.syncAddressBook(book, { syncMethod: "basic", xhr });
     return cards(book.objects);
   });
