@@ -62,6 +62,7 @@ class CollectionSyncData {
   void Commit();
 
  private:
+  void SaveAnswer();
   void SendNotices() const;
 
   std::unique_lock<std::recursive_mutex> lock_;
