@@ -76,3 +76,79 @@ def test_the_answer_to_a_sync_outlives_the_host_that_gave_it(tmp_path):
         sync_until_done(phone, contacts)
         assert names(contacts) == [name for name in stored(host) if name != "Gil"]
         assert stored(host) == ["Ann", "Cy", "Di", "Ed", "Flo", "Gil"]
+
+
+def synced(device, collection, commands=""):
+    """One Sync that must succeed for the collection."""
+    answer = sync(device, collection, window=2, commands={collection: commands})
+    for element in answer.findall("Collections/Collection") if answer is not None else []:
+        assert element.findtext("Status") == "1", (element.findtext("Status"), collection.key)
+    return answer
+
+
+def test_a_device_keeps_its_key_as_it_goes_between_two_hosts_on_one_data_folder(tmp_path):
+    rng = random.Random(5)
+    with Host(tmp_path) as first, Host(tmp_path, mailboxes=()) as second:
+        hosts = [first, second]
+        phones = [Device(host, "P1") for host in hosts]  # one device, through either host
+        contacts = Collection("Contacts")
+        put(first, "Ann")
+        sync_until_done(phones[1], contacts)
+        sync_until_done(phones[0], contacts)
+        for step in range(16):
+            name = f"C{rng.randrange(6)}"
+            (put if rng.random() < 0.7 else delete)(rng.choice(hosts), name)
+            synced(rng.choice(phones), contacts)
+        # An answer from one host is lost, and the device asks the other.
+        put(first, "Lost")
+        body = encode("Sync", f"<Collections>{request(contacts)}</Collections>")
+        assert phones[0].send("Sync", body).status == 200
+        synced(phones[1], contacts)
+        while synced(phones[0], contacts) is not None:
+            pass
+        assert names(contacts) == stored(second) == stored(first)
+
+
+def test_a_device_that_syncs_while_its_host_is_killed_hears_of_every_change_once(tmp_path):
+    rng = random.Random(int(os.environ.get("OMBRELIN_KILL_SEED", "11")))
+    with Host(tmp_path) as victim, Host(tmp_path, mailboxes=()) as writer:
+        phone, contacts = Device(victim, "P1"), Collection("Contacts")
+        own = {}  # the device's own items: ClientId -> FileAs
+        sync_until_done(phone, contacts)
+        stop = threading.Event()
+
+        def write():
+            # Another client goes on changing the folder through the host that lives.
+            for n in range(10 ** 6):
+                if stop.is_set():
+                    return
+                (put if n % 3 else delete)(writer, f"W{(n * 7) % 11}")
+
+        thread = threading.Thread(target=write)
+        thread.start()
+        try:
+            for kill in range(KILLS):
+                killer = threading.Timer(rng.uniform(0.05, 0.4), victim.kill)
+                killer.start()
+                commands = ""
+                while True:
+                    if not commands and rng.random() < 0.3:
+                        client_id = f"c{len(own)}"
+                        own[client_id] = f"Phone {len(own)}"
+                        commands = add(client_id, own[client_id])
+                    try:
+                        synced(phone, contacts, commands)
+                    except FAILURES:
+                        break  # the same request goes again, once the host is back
+                    commands = ""
+                killer.join()
+                victim.start()
+                synced(phone, contacts, commands)
+        finally:
+            stop.set()
+            thread.join()
+        while synced(phone, contacts) is not None:
+            pass
+        assert sorted(contacts.added) == sorted(own)
+        held = names(contacts) + list(own.values())
+        assert sorted(held) == stored(writer)

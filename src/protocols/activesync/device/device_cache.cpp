@@ -56,7 +56,7 @@ void DeviceCache::resetMemoryState() { request_ = {}; }
 
 // A collection that clients before 12.1 name by its class alone has no id, and shares the device's document.
 CollectionPaths DeviceCache::CollectionDocumentPath(std::string_view collection_id,
-                                                   const CollectionResolver& resolver) const {
+                                                    const CollectionResolver& resolver) const {
   const auto folder = collection_id.empty() ? std::string() : resolver.FolderOfCollection(collection_id);
   if (!folder) return {};
   return {.Document = getStateDocumentPath(Identity(), *folder),

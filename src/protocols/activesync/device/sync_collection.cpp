@@ -63,7 +63,8 @@ void SyncCollection::ApplyRequest(XmlNode collection) {
   const StateLock lock = LockState();
   request_.ApplyRequest(collection);
   if (collection.ChildText("SyncKey") == kInitialSyncKey) {
-    for (const std::string_view key : {kLastReturnedSyncKey, kLastChangeSyncKey, kLastClientSyncKey, kSavedListSyncKey}) {
+    for (const std::string_view key :
+         {kLastReturnedSyncKey, kLastChangeSyncKey, kLastClientSyncKey, kSavedListSyncKey}) {
       updateState(key, "");
     }
     updateState(XmlDocument(kClientAdds).Root());
