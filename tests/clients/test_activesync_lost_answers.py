@@ -95,6 +95,11 @@ def test_a_device_keeps_its_key_as_it_goes_between_two_hosts_on_one_data_folder(
         put(first, "Ann")
         sync_until_done(phones[1], contacts)
         sync_until_done(phones[0], contacts)
+        # The folder key too: each host has the device in memory, and the other moves it on.
+        for phone, other in (phones, phones[::-1]) * 2:
+            phone.folder_key = other.folder_key
+            phone.folder_sync()
+            phone.create_folder(f"Made through {phone.host.port} {phone.folder_key}")
         for step in range(16):
             name = f"C{rng.randrange(6)}"
             (put if rng.random() < 0.7 else delete)(rng.choice(hosts), name)
