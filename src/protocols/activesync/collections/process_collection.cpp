@@ -25,6 +25,7 @@ constexpr std::string_view kOutlook = "WindowsOutlook15";
 void CollectionProcessor::StartOver() {
   Work().Reset();
   State().setSyncState(SyncState::None);
+  State().setSavedListSyncKey("");
   if (data_.Folder) StorageRootDeleteCache({}, Device(), data_.Folder->FolderId);
 }
 

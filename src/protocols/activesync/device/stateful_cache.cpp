@@ -89,8 +89,8 @@ void StatefulCache::NoticeDeletion() {
 
 // Two hosts may serve one data folder, and a device may go from one to the other.
 void StatefulCache::NoticeChange() {
-  if (!loaded_ || !path_ || std::ranges::any_of(states_, [](const auto& entry) { return entry.second.Unsaved; }))
-    return;
+  const bool unsaved = std::ranges::any_of(states_, [](const auto& entry) { return entry.second.Unsaved; });
+  if (!loaded_ || !path_ || unsaved) return;
   const auto info = VersionOf(*path_);
   const bool same = info && seen_ ? info->SameVersion(*seen_) : !info && !seen_;
   if (!same) ForgetState();
