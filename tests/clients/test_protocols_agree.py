@@ -442,13 +442,18 @@ def test_tasks_and_events_are_the_same_items_with_the_same_identity_over_actives
     sync(phone, calendar, commands={calendar: "<Add><ClientId>e1</ClientId><ApplicationData>"
                                               f"{as_data('event', phone_made)}<Calendar:UID>phone-made-1</Calendar:UID>"
                                               "</ApplicationData></Add>"})
-    assert calendar.statuses == [("Add", "1")]
+    sync(phone, calendar, commands={calendar: "<Add><ClientId>e2</ClientId><ApplicationData>"
+                                              f"{as_data('event', {**phone_made, 'summary': 'Without a UID'})}"
+                                              "</ApplicationData></Add>"})
+    assert calendar.statuses == [("Add", "1")] * 2
     events = [event.vobject_instance.vevent for event in dav["Calendar [jo]"].events()]
     over_dav = {event.summary.value: event.uid.value for event in events}
     third, fresh = Device(host, "P3"), Collection("Calendar")
     sync_until_done(third, fresh)
     over_activesync = {data.findtext("Subject"): data.findtext("UID") for data in fresh.items.values()}
-    assert over_dav == over_activesync == {ITEMS["event"]["summary"]: made, "From the phone": "phone-made-1"}
+    assert over_dav == over_activesync
+    assert over_dav.pop("Without a UID").endswith(".CAL")
+    assert over_dav == {ITEMS["event"]["summary"]: made, "From the phone": "phone-made-1"}
 
 
 MAILBOX = f"/tqhttpmail/data/{JO}/folders/"
