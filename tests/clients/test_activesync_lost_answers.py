@@ -9,7 +9,7 @@ import random
 import threading
 import time
 
-from activesync import Collection, Device, encode, sync, sync_until_done
+from activesync import Collection, Device, encode, sync, sync_body, sync_until_done
 from host import JO, Host
 
 KILLS = int(os.environ.get("OMBRELIN_KILLS", "12"))
@@ -76,6 +76,26 @@ def test_the_answer_to_a_sync_outlives_the_host_that_gave_it(tmp_path):
         sync_until_done(phone, contacts)
         assert names(contacts) == [name for name in stored(host) if name != "Gil"]
         assert stored(host) == ["Ann", "Cy", "Di", "Ed", "Flo", "Gil"]
+
+
+def test_a_waiting_syncs_answer_outlives_the_host_that_gave_it(tmp_path):
+    with Host(tmp_path) as host:
+        phone, contacts = Device(host, "P1"), Collection("Contacts")
+        phone.folder_sync()
+        sync_until_done(phone, contacts)
+        body = encode("Sync", sync_body([request(contacts)], wait=1))
+        answers = []
+        waiting = threading.Thread(target=lambda: answers.append(phone.send("Sync", body)))
+        waiting.start()
+        time.sleep(0.5)  # long enough for the Sync to find nothing and wait
+        put(host, "Ann")
+        waiting.join()
+        [lost] = answers
+        assert lost.status == 200 and b"Ann" in lost.body
+        host.kill()
+        host.start()
+        again = phone.send("Sync", body)
+        assert again.status == 200 and again.body == lost.body
 
 
 def synced(device, collection, commands=""):
