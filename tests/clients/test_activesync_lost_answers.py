@@ -9,6 +9,8 @@ import random
 import threading
 import time
 
+import pytest
+
 from activesync import Collection, Device, encode, sync, sync_body, sync_until_done
 from host import JO, Host
 
@@ -124,6 +126,11 @@ def test_a_device_keeps_its_key_as_it_goes_between_two_hosts_on_one_data_folder(
             name = f"C{rng.randrange(6)}"
             (put if rng.random() < 0.7 else delete)(rng.choice(hosts), name)
             synced(rng.choice(phones), contacts)
+        # What one host sends, the other knows to be on the device when the device adds something through it.
+        put(first, "Sent")
+        synced(phones[0], contacts)
+        synced(phones[1], contacts, add("c1", "Own"))
+        assert contacts.statuses[-1] == ("Add", "1")
         # An answer from one host is lost, and the device asks the other.
         put(first, "Lost")
         body = encode("Sync", f"<Collections>{request(contacts)}</Collections>")
@@ -131,13 +138,16 @@ def test_a_device_keeps_its_key_as_it_goes_between_two_hosts_on_one_data_folder(
         synced(phones[1], contacts)
         while synced(phones[0], contacts) is not None:
             pass
-        assert names(contacts) == stored(second) == stored(first)
+        assert sorted(names(contacts) + ["Own"]) == stored(second) == stored(first)
 
 
-def test_a_device_that_syncs_while_its_host_is_killed_hears_of_every_change_once(tmp_path):
+@pytest.mark.parametrize("asks_again", ["the same host", "the other host"])
+def test_a_device_that_syncs_while_its_host_is_killed_hears_of_every_change_once(tmp_path, asks_again):
     rng = random.Random(int(os.environ.get("OMBRELIN_KILL_SEED", "11")))
     with Host(tmp_path) as victim, Host(tmp_path, mailboxes=()) as writer:
         phone, contacts = Device(victim, "P1"), Collection("Contacts")
+        # The same device, through the host that lives.
+        elsewhere = Device(writer, "P1") if asks_again == "the other host" else None
         own = {}  # the device's own items: ClientId -> FileAs
         sync_until_done(phone, contacts)
         stop = threading.Event()
@@ -167,8 +177,12 @@ def test_a_device_that_syncs_while_its_host_is_killed_hears_of_every_change_once
                         break  # the same request goes again, once the host is back
                     commands = ""
                 killer.join()
-                victim.start()
-                synced(phone, contacts, commands)
+                if elsewhere:
+                    synced(elsewhere, contacts, commands)
+                    victim.start()
+                else:
+                    victim.start()
+                    synced(phone, contacts, commands)
         finally:
             stop.set()
             thread.join()

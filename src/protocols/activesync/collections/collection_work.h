@@ -52,9 +52,10 @@ struct CollectionWork {
     return saved;
   }
 
-  /// Forgets all but what is on the disk.
+  /// Forgets all but what is on the disk. The engine counts as not loaded again, so that the next request reads the
+  /// save set instead of taking the emptied list for it.
   void Reset() {
-    Engine.Clear();
+    Engine = SYNC_Engine();
     StoreIndex_Release(Index);
     ListsStamp.clear();
     AddedByClientId.clear();
