@@ -191,3 +191,4 @@ def test_a_device_that_syncs_while_its_host_is_killed_hears_of_every_change_once
         assert sorted(contacts.added) == sorted(own)
         held = names(contacts) + list(own.values())
         assert sorted(held) == stored(writer)
+        assert sorted(set(held)) == sorted(held), "an Add was made twice"
