@@ -72,8 +72,8 @@ void ForgetChange(SYNC_Engine& engine, std::string_view id) {
   }
 }
 
-// The item that an earlier attempt of this Add made, if the device is repeating itself, or else the id that it is to
-// have; nothing for an Add without a ClientId.
+// The id that the item of this Add was given before it was made (see `PlanClientAdds`), and that an earlier attempt
+// may have made it under already; nothing for an Add without a ClientId.
 std::optional<std::string> KnownAdd(CommandContext& context, std::string_view client_id) {
   const auto& added = context.Collection.Work->AddedByClientId;
   const auto known = client_id.empty() ? added.end() : added.find(client_id);
