@@ -45,6 +45,8 @@ HandlerReply StandardAnswer(HandlerResult result, const RequestAttributes& attri
     case HandlerResult::NotSupported:
       return HTTPMsgGENERIC(command, "HTTP/1.1 501 Not Supported\r\n");
     default:
+      // The DAV protocols' refusal would tell an ActiveSync device nothing it can read.
+      if (attributes.IsActiveSync) return TQ_HTTP_Response(&command, kHttpBadRequest);
       command.CommandName = "UNKN";
       return HTTPMsgUNKNOWN(command);
   }

@@ -36,7 +36,7 @@ def test_options_advertises_the_protocol_and_records_the_device_once(host):
     device = Device(host)
     answer = device.send("", method="OPTIONS", headers={"User-Agent": "Phone]]><x>", "X-TransactionID": "7"})
     assert (answer.status, answer.body, answer.headers["X-TransactionID"]) == (200, b"", "7")
-    assert answer.headers["MS-ASProtocolVersions"] == "2.5,12.0,12.1,14.0,14.0"
+    assert answer.headers["MS-ASProtocolVersions"] == "2.5,12.0,12.1,14.0"
     assert {"Sync", "Ping", "Provision", "ValidateCert"} <= set(answer.headers["MS-ASProtocolCommands"].split(","))
 
     device.options()
@@ -127,11 +127,24 @@ def test_out_of_office_survives_a_restart(host):
     assert out_of_office(device) == ("0", "Zurück im Mai\r\n<3 ]]>")
 
 
-def test_settings_names_the_account(host):
-    answer = Device(host).command("Settings", "<DeviceInformation><Set><Model>M</Model></Set></DeviceInformation>" + USER_INFORMATION)
+def test_an_activesync_request_that_names_syncml_in_its_arguments_stays_activesyncs(host):
+    answer = Device(host).send("FolderSync", encode("FolderSync", "<SyncKey>0</SyncKey>"), query="&Note=/SyncML")
+    assert answer.status == 200 and decode(answer.body).findtext("Status") == "1"
+
+
+def test_settings_names_the_account_in_the_form_of_the_version(host):
+    sent = "<DeviceInformation><Set><Model>M</Model></Set></DeviceInformation>" + USER_INFORMATION
+    answer = Device(host, version="14.1").command("Settings", sent)
     assert [child.tag for child in answer] == ["Status", "UserInformation"]
-    account = answer.find("UserInformation/Accounts/Account")
+    account = answer.find("UserInformation/Get/Accounts/Account")
     assert [account.findtext(path) for path in ("AccountId", "UserDisplayName", "EmailAddresses/*")] == [JO, "jo", JO]
+
+    # Before 14.1 there are no accounts: the addresses stand in Get itself.
+    for version in ("14.0", "12.1"):
+        get = Device(host, version=version).command("Settings", USER_INFORMATION).find("UserInformation/Get")
+        assert [child.tag for child in get] == ["EmailAddresses"]
+        assert [address.tag for address in get.find("EmailAddresses")] == ["SmtpAddress"]
+        assert get.findtext("EmailAddresses/SmtpAddress") == JO
 
 
 @pytest.mark.parametrize("device_id", ["%2e%2e", "%2e", "", "%2e%2e%5c%2e%2e", "%2fD1", "FolderMap.txt", "a%00b"])

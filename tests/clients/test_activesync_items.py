@@ -59,6 +59,25 @@ def test_an_item_of_one_device_reaches_another_as_it_was_sent(host, folder, data
     assert {path: item.findtext(path) for path in expected} == expected
 
 
+# 2.5 keeps a body in the item's own page: what a 2.5 device sends, it and a later device read back.
+@pytest.mark.parametrize("folder, data", [
+    ("Contacts", "<Contacts:FileAs>Ann</Contacts:FileAs><Contacts:Body>Met at the fair</Contacts:Body>"),
+    ("Tasks", "<Tasks:Subject>Pay</Tasks:Subject><Tasks:Body>Met at the fair</Tasks:Body>"),
+    ("Calendar", "<Calendar:Subject>Review</Calendar:Subject><Calendar:StartTime>20300107T090000Z</Calendar:StartTime>"
+                 "<Calendar:EndTime>20300107T100000Z</Calendar:EndTime><Calendar:Reminder>15</Calendar:Reminder>"
+                 "<Calendar:Body>Met at the fair</Calendar:Body>"),
+])
+def test_a_2_5_device_keeps_its_body_and_reads_only_its_own_words(host, folder, data):
+    added_by(Device(host, "D1", version="2.5"), folder, data, item_class=folder)
+    old = only_item(Device(host, "D2", version="2.5"), folder)
+    assert [(body.get("page"), body.text) for body in old.findall("Body")] == [(folder, "Met at the fair")]
+    assert not [element.tag for element in old.iter() if element.get("page") == "AirSyncBase" or element.tag == "Rtf"]
+    later = only_item(Device(host, "D3", version="12.1"), folder)
+    assert [body.findtext("Data") for body in later.findall("Body")] == ["Met at the fair"]
+    if folder == "Calendar":
+        assert old.findtext("Reminder") == later.findtext("Reminder") == "15"
+
+
 def test_a_text_message_reaches_devices_that_ask_for_them(host):
     sms = "<Class>SMS</Class>"
     data = ("<Email:To>+491701234567</Email:To><Email:From>+491709876543</Email:From>"

@@ -37,7 +37,8 @@ def test_the_address_list_is_searched_in_the_users_postoffice(host):
         ("DisplayName", "Gal", "Jane Smith"), ("Title", "Gal", "Boss"), ("EmailAddress", "Gal", "jane@example.test")]
 
     empty = search(Device(host), "GAL", "nobody")
-    assert [child.tag for child in empty] == ["Status", "Result"] and len(empty.find("Result")) == 0
+    assert [child.tag for child in empty] == ["Status", "Result", "Total", "Range"] and len(empty.find("Result")) == 0
+    assert (empty.findtext("Total"), empty.findtext("Range")) == ("0", "0-0")
 
 
 def deliver_outside(host, folder, subject, body="x"):
@@ -89,6 +90,19 @@ def test_a_store_outside_the_mailbox_finds_nothing(start_host, store):
     host.deliver("Subject: secret\r\n\r\nx", AL)
     answer = search(Device(host), store, "secret")
     assert answer.findtext("Status") == "6" and answer.find("Result") is None
+
+
+def test_a_phrase_and_an_address_are_found_as_a_word_is(host):
+    host.deliver(f"From: Al Other <al@example.test>\r\nTo: {JO}\r\nSubject: Figures\r\n\r\nSee the\r\nnumbers.\r\n")
+    device = Device(host)
+    device.folder_sync()
+    put_item(host, "Contacts", ".VCF", "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann Example\r\nN:Example;Ann\r\n"
+                                       "EMAIL;TYPE=INTERNET:ann@example.test\r\nEND:VCARD\r\n")
+    for query, found in [("the numbers", "Figures"), ("al@example.test", "Figures"), ("Ann Example", "Ann Example"),
+                         ("ann@example.test", "Ann Example")]:
+        [result] = search(device, "Mailbox", f"<And><FreeText>{query}</FreeText></And>").findall("Result")
+        properties = result.find("Properties")
+        assert found in (properties.findtext("Subject"), properties.findtext("FileAs")), query
 
 
 def put_item(host, folder, suffix, text):

@@ -57,10 +57,12 @@ def test_every_mail_arrives_once_across_windows_deliveries_and_a_restart(host, v
     assert subjects(inbox) == [f"Note {n}" for n in range(6)]
     assert set(inbox.items) == store_ids(host)
 
-    # Nothing more to say: from 12.1 on that is an empty answer.
+    # Nothing more to say: from 12.1 on that is an empty answer, before it the collection without commands.
     answer = sync(device, inbox)
     if version == "2.5":
-        assert answer.findtext("Status") == "1" and answer.find("Collections") is None
+        [element] = answer.findall("Collections/Collection")
+        assert element.findtext("Status") == "1" and element.find("Commands") is None
+        assert element.findtext("SyncKey") == inbox.key
     else:
         assert answer is None
 
@@ -149,14 +151,13 @@ def test_the_device_commands_apply_and_answer_each_with_its_status(host):
     responses = answer.find("Collections/Collection/Responses")
     assert [(r.tag, r.findtext("ServerId"), r.findtext("Status")) for r in responses] == [
         ("Change", first, "1"),
-        ("Delete", second, None),
         ("Delete", None, "8"),
         ("Delete", "..\\Inbox", "8"),
         ("Delete", "none.MAI", "8"),
         ("Fetch", third, "1"),
         ("Fetch", f"../{third}", "8"),
     ]
-    assert responses[5].findtext("ApplicationData/Subject") == mine.items[third].findtext("Subject")
+    assert responses[4].findtext("ApplicationData/Subject") == mine.items[third].findtext("Subject")
     assert store_ids(host) == {first, third} and len(store_ids(host, "Deleted Items")) == 1
 
     sync_until_done(d2, theirs)

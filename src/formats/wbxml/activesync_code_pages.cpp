@@ -18,7 +18,8 @@ constexpr SYNCML_WBXML_TAG_ENTRY wbxml_ActiveSyncSync_tag_table[] = {
 
 constexpr SYNCML_WBXML_TAG_ENTRY wbxml_ActiveSyncContacts_tag_table[] = {
     {"Anniversary", 0x05}, {"AssistantName", 0x06}, {"AssistantTelephoneNumber", 0x07},
-    {"Birthday", 0x08}, {"Business2PhoneNumber", 0x0C}, {"BusinessCity", 0x0D},
+    {"Birthday", 0x08}, {"Body", 0x09}, {"BodySize", 0x0A}, {"BodyTruncated", 0x0B},
+    {"Business2PhoneNumber", 0x0C}, {"BusinessCity", 0x0D},
     {"BusinessCountry", 0x0E}, {"BusinessPostalCode", 0x0F}, {"BusinessState", 0x10},
     {"BusinessStreet", 0x11}, {"BusinessFaxNumber", 0x12}, {"BusinessPhoneNumber", 0x13},
     {"CarPhoneNumber", 0x14}, {"Categories", 0x15}, {"Category", 0x16}, {"Children", 0x17},
@@ -36,7 +37,8 @@ constexpr SYNCML_WBXML_TAG_ENTRY wbxml_ActiveSyncContacts_tag_table[] = {
 };
 
 constexpr SYNCML_WBXML_TAG_ENTRY wbxml_ActiveSyncEMail_tag_table[] = {
-    {"DateReceived", 0x0F}, {"DisplayTo", 0x11}, {"Importance", 0x12}, {"MessageClass", 0x13},
+    {"Body", 0x0C}, {"BodySize", 0x0D}, {"BodyTruncated", 0x0E}, {"DateReceived", 0x0F},
+    {"DisplayTo", 0x11}, {"Importance", 0x12}, {"MessageClass", 0x13},
     {"Subject", 0x14}, {"Read", 0x15}, {"To", 0x16}, {"CC", 0x17}, {"From", 0x18},
     {"ReplyTo", 0x19}, {"AllDayEvent", 0x1A}, {"Categories", 0x1B}, {"Category", 0x1C},
     {"DTStamp", 0x1D}, {"EndTime", 0x1E}, {"InstanceType", 0x1F}, {"BusyStatus", 0x20},
@@ -52,7 +54,8 @@ constexpr SYNCML_WBXML_TAG_ENTRY wbxml_ActiveSyncEMail_tag_table[] = {
 
 constexpr SYNCML_WBXML_TAG_ENTRY wbxml_ActiveSyncCalendar_tag_table[] = {
     {"TimeZone", 0x05}, {"AllDayEvent", 0x06}, {"Attendees", 0x07}, {"Attendee", 0x08},
-    {"Attendee_Email", 0x09}, {"Attendee_Name", 0x0A}, {"BusyStatus", 0x0D}, {"Categories", 0x0E},
+    {"Attendee_Email", 0x09}, {"Attendee_Name", 0x0A}, {"Body", 0x0B}, {"BodyTruncated", 0x0C},
+    {"BusyStatus", 0x0D}, {"Categories", 0x0E},
     {"Category", 0x0F}, {"Rtf", 0x10}, {"DTStamp", 0x11}, {"EndTime", 0x12}, {"Exception", 0x13},
     {"Exceptions", 0x14}, {"Exception_Deleted", 0x15}, {"Exception_StartTime", 0x16},
     {"Location", 0x17}, {"MeetingStatus", 0x18}, {"Organizer_Email", 0x19},
@@ -92,7 +95,8 @@ constexpr SYNCML_WBXML_TAG_ENTRY wbxml_ActiveSyncMeetingResponse_tag_table[] = {
 };
 
 constexpr SYNCML_WBXML_TAG_ENTRY wbxml_ActiveSyncTask_tag_table[] = {
-    {"Categories", 0x08}, {"Category", 0x09}, {"Complete", 0x0A}, {"DateCompleted", 0x0B},
+    {"Body", 0x05}, {"BodySize", 0x06}, {"BodyTruncated", 0x07}, {"Categories", 0x08},
+    {"Category", 0x09}, {"Complete", 0x0A}, {"DateCompleted", 0x0B},
     {"DueDate", 0x0C}, {"UTCDueDate", 0x0D}, {"Importance", 0x0E}, {"Recurrence", 0x0F},
     {"Recurrence_Type", 0x10}, {"Recurrence_Start", 0x11}, {"Recurrence_Until", 0x12},
     {"Recurrence_Occurrences", 0x13}, {"Recurrence_Interval", 0x14},
@@ -277,7 +281,55 @@ constexpr PageDefinition kPages[] = {
     {AS_CodePage::Hotmail, "Hotmail", wbxml_Hotmail_tag_table},
 };
 
+constexpr double kVersion2_5 = 2.5;
+constexpr double kVersion12_1 = 12.1;
+constexpr double kVersion14_0 = 14.0;
+constexpr double kEveryLaterVersion = 1e9;
+constexpr int kLastTag = 0x3F;
+
+// The tags that not every version knows: a client knows them when Above < its version <= Through.
+struct TagVersions {
+  AS_CodePage Page;
+  int FirstTag;
+  int LastTag;
+  double Above;
+  double Through = kEveryLaterVersion;
+};
+
+// The first row that holds a tag decides; a tag in no row is known to every version.
+constexpr TagVersions kTagVersions[] = {
+    // 2.5 keeps an item's body in its own page; 12.0 moved it to AirSyncBase.
+    {AS_CodePage::Contacts, 0x09, 0x0B, 0, kVersion2_5},
+    {AS_CodePage::Email, 0x0C, 0x0E, 0, kVersion2_5},
+    {AS_CodePage::Calendar, 0x0B, 0x0C, 0, kVersion2_5},
+    {AS_CodePage::Tasks, 0x05, 0x07, 0, kVersion2_5},
+    {AS_CodePage::AirSyncBase, 0, kLastTag, kVersion2_5},
+    // The character set and the flags of mail came with 12.0, DisallowNewTimeProposal with 14.0.
+    {AS_CodePage::Email, 0x39, 0x3E, kVersion2_5},
+    {AS_CodePage::Email, 0x3F, 0x3F, kVersion12_1},
+    {AS_CodePage::Email2, 0x11, 0x13, kVersion14_0},
+    {AS_CodePage::Email2, 0, kLastTag, kVersion12_1},
+    {AS_CodePage::RightsManagement, 0, kLastTag, kVersion12_1},
+    {AS_CodePage::Calendar, 0x18, 0x18, kVersion14_0},
+    {AS_CodePage::Calendar, 0x33, 0x36, kVersion12_1},
+    {AS_CodePage::Calendar, 0x37, 0x37, kVersion14_0},
+    {AS_CodePage::Calendar, 0x38, 0x38, kVersion12_1},
+    {AS_CodePage::Calendar, 0x39, 0x39, kVersion14_0},
+    {AS_CodePage::Gal, 0x10, 0x12, kVersion14_0},
+    // The accounts of UserInformation, from PrimarySmtpAddress on, and rights management are 14.1's.
+    {AS_CodePage::Settings, 0x23, 0x2B, kVersion14_0},
+};
+
 }  // namespace
+
+bool TagIsInVersion(AS_CodePage page, int tag, double version) {
+  for (const TagVersions& row : kTagVersions) {
+    if (row.Page == page && row.FirstTag <= tag && tag <= row.LastTag) {
+      return row.Above < version && version <= row.Through;
+    }
+  }
+  return true;
+}
 
 std::string_view NamespaceName(AS_CodePage page) {
   for (const PageDefinition& definition : kPages) {

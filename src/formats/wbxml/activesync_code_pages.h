@@ -38,6 +38,10 @@ enum class AS_CodePage : std::uint8_t {
 /// The prefix that puts an element into `page`, such as "AirSyncBase"; empty for an unknown page.
 std::string_view NamespaceName(AS_CodePage page);
 
+/// Whether a client that speaks `version` (2.5, 12.1, 14.0, ...) knows this tag of the page; tag 0 asks for the
+/// page itself.
+bool TagIsInVersion(AS_CodePage page, int tag, double version);
+
 /// The tag tables by page number.
 class WBXMLCodePages {
  public:

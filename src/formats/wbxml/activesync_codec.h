@@ -37,6 +37,8 @@ struct WbxmlEncoding {
   bool Opaque = false;
   /// Room for the whole output is taken at the start instead of as it grows.
   bool LargeMemory = true;
+  /// The protocol version of the client, whose answer holds only the elements that it knows; none for all.
+  std::optional<double> ClientVersion;
 };
 
 /// A tag's place in the vocabulary.
@@ -55,7 +57,8 @@ std::optional<WbxmlToken> GetWBXMLByte(const AS_PageSet& page_set, std::string_v
 std::optional<std::string> WBXML_To_XML(std::string_view data);
 
 /// `xml` as a WBXML document. Texts are taken as they stand: entities are not decoded, and white space
-/// after a start tag is a text. An element that its page lacks is dropped whole, with a warning.
+/// after a start tag is a text. An element that its page lacks is dropped whole, with a warning, and so is one whose
+/// prefix names a page outside the set; one that the client's version lacks is dropped whole without one.
 std::string XML_To_WBXML(std::string_view xml, const AS_PageSet& page_set, std::string_view default_namespace,
                          const WbxmlEncoding& encoding = {});
 

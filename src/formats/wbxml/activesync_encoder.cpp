@@ -26,7 +26,9 @@ std::optional<WbxmlToken> GetWBXMLByte(const AS_PageSet& page_set, std::string_v
                                        std::string_view qualified_name) {
   const std::size_t colon = qualified_name.find(':');
   const bool prefixed = colon != std::string_view::npos;
-  const AS_CodePage page = page_set.PageOf(prefixed && colon > 0 ? qualified_name.substr(0, colon) : default_namespace);
+  const std::string_view prefix = prefixed && colon > 0 ? qualified_name.substr(0, colon) : default_namespace;
+  if (prefixed && colon > 0 && !page_set.Entries().contains(prefix)) return std::nullopt;
+  const AS_CodePage page = page_set.PageOf(prefix);
   const WbxmlTagTable* table = ActiveSyncCodePages().GetCodePage(page);
   if (table == nullptr) return std::nullopt;
   const auto tag = table->GetWBXMLTagVal(prefixed ? qualified_name.substr(colon + 1) : qualified_name);
@@ -52,8 +54,11 @@ std::string XML_To_WBXML(std::string_view xml, const AS_PageSet& page_set, std::
     }
     const bool has_content = tag->Type == ScannedTag::Kind::Start;
     const auto token = GetWBXMLByte(page_set, default_namespace, tag->Name);
-    if (!token) {
-      WarnOfUnknownTag(tag->Name);
+    // What the client's version does not know is left out: the writers may write every version's words.
+    const bool foreign =
+        token && encoding.ClientVersion && !TagIsInVersion(token->Page, token->Tag, *encoding.ClientVersion);
+    if (!token || foreign) {
+      if (!token) WarnOfUnknownTag(tag->Name);
       if (has_content) scanner.SkipElement();
       continue;
     }

@@ -174,7 +174,7 @@ std::string AS_GetVersion() {
 }
 
 std::string AS_MS_ASProtocolVersions() {
-  return Kept([] { return Advertised("MS-ASProtocolVersions", "2.5,12.0,12.1,14.0,14.0"); });
+  return Kept([] { return Advertised("MS-ASProtocolVersions", "2.5,12.0,12.1,14.0"); });
 }
 
 std::string GetSupportedProtocolCommands() {

@@ -21,11 +21,10 @@ bool AS_ValidatePolicyKey(const AS_HTTPRequest& request) {
          request.Line.PolicyKey == AS_PolicyManager::Current()->Key;
 }
 
+// Every page of the command: the encoder leaves out quietly what the client's version lacks.
 void SelectCodePages(const AS_Command& command, AS_HTTPResponse& response) {
   response.DefaultNamespace = command.Pages.empty() ? command.Name : NamespaceName(command.Pages.front());
-  for (const AS_CodePage page : command.Pages) {
-    if (NamespaceIsSupported(response.Request, page)) response.Pages.Add(page);
-  }
+  for (const AS_CodePage page : command.Pages) response.Pages.Add(page);
 }
 
 void NoteRefusedPolicyKey(AS_HTTPRequest& request) {

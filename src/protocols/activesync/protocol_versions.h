@@ -1,5 +1,5 @@
-// What a client may be sent, by its protocol version. The encoder knows nothing of this: a writer asks where it
-// matters.
+// What a client may be sent, by its protocol version. The encoder leaves out every element that the client's version
+// lacks; a writer asks where a version wants another form.
 #pragma once
 
 #include "formats/wbxml/activesync_code_pages.h"

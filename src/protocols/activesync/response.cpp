@@ -90,7 +90,9 @@ HandlerReply AS_HTTPResponse::ProcessPostResponse(HandlerResult result) {
 
 std::string AS_HTTPResponse::ApplyFullResponseBody() {
   if (xml_.empty()) return std::move(raw_body_);
-  std::string body = XML_To_WBXML(xml_, Pages, DefaultNamespace, {.LargeMemory = UseLargeMemory()});
+  std::string body =
+      XML_To_WBXML(xml_, Pages, DefaultNamespace,
+                   {.LargeMemory = UseLargeMemory(), .ClientVersion = Request.getClientVersionAsDouble()});
   // An answer that says it is multipart has that layout even when the WBXML is its only part.
   if (!parts_.empty() || RequiresBinaryResponse(Headers.ContentType)) body = JoinParts(body);
   DumpFile(Request, "-Response.WBXML", body);

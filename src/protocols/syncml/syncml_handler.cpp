@@ -14,8 +14,9 @@ bool SyncMLServer_GetStatus() {
   return on();
 }
 
-HandlerReply ProcessSyncMLMessage(RequestAttributes&, MESSAGECOMMANDPACK& command) {
-  if (!SyncMLServer_IsSyncMLRequest(command.RequestURI)) return HandlerResult::NotHandled;
+HandlerReply ProcessSyncMLMessage(RequestAttributes& attributes, MESSAGECOMMANDPACK& command) {
+  // An ActiveSync request stays ActiveSync's, whatever its arguments hold.
+  if (attributes.IsActiveSync || !SyncMLServer_IsSyncMLRequest(command.RequestURI)) return HandlerResult::NotHandled;
   if (!SyncMLServer_GetStatus()) return HandlerResult::LoginRequired;
   if (!command.HasMethod("POST")) return HandlerResult::NotHandled;
   command.CommandName = "POST";

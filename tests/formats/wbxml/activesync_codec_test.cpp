@@ -106,5 +106,22 @@ TEST(ActiveSyncEncoder, DropsAnUnknownElementWhole) {
             Document({0x45, 0x26, 0x01}));
 }
 
+TEST(ActiveSyncEncoder, KeepsOnlyTheWordsOfTheClientsVersion) {
+  constexpr std::string_view kBothForms =
+      "<Sync><Calendar:Body>a</Calendar:Body><AirSyncBase:Body><AirSyncBase:Data>a</AirSyncBase:Data>"
+      "</AirSyncBase:Body><Calendar:DTStamp>t</Calendar:DTStamp></Sync>";
+  AS_PageSet pages;
+  for (const AS_CodePage page : {AS_CodePage::AirSync, AS_CodePage::Calendar, AS_CodePage::AirSyncBase})
+    pages.Add(page);
+  const auto at = [&](std::optional<double> version) {
+    return WBXML_To_XML(XML_To_WBXML(kBothForms, pages, "AirSync", {.ClientVersion = version}));
+  };
+  EXPECT_EQ(at(2.5), "<Sync><Body><![CDATA[a]]></Body><DTStamp><![CDATA[t]]></DTStamp></Sync>");
+  EXPECT_EQ(at(12.0), "<Sync><Body><Data><![CDATA[a]]></Data></Body><DTStamp><![CDATA[t]]></DTStamp></Sync>");
+  EXPECT_EQ(at(std::nullopt),
+            "<Sync><Body><![CDATA[a]]></Body><Body><Data><![CDATA[a]]></Data></Body><DTStamp><![CDATA[t]]></DTStamp>"
+            "</Sync>");
+}
+
 }  // namespace
 }  // namespace ombrelin

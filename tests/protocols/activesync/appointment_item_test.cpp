@@ -434,9 +434,10 @@ TEST_F(AppointmentTest, WritesWhatEachVersionKnows) {
   EXPECT_FALSE(v14.Has("Calendar:Rtf"));
   EXPECT_EQ(Text(v14.Root().Child("Calendar:Recurrence"), "Calendar:Recurrence_Interval"), "999");
 
+  // The reminder is every version's, and an empty RTF body tells a 2.5 device nothing.
   const Answer v25 = Read("V.EML", "2.5");
-  EXPECT_FALSE(v25.Has("Calendar:Reminder"));
-  EXPECT_TRUE(v25.Has("Calendar:Rtf"));
+  EXPECT_EQ(v25["Calendar:Reminder"], "10");
+  EXPECT_FALSE(v25.Has("Calendar:Rtf"));
 
   Apply("V.EML", E("Recurrence", Concat(E("Recurrence_Type", "0"), E("Recurrence_Interval", "0"))));
   EXPECT_EQ(Text(Read("V.EML").Root().Child("Calendar:Recurrence"), "Calendar:Recurrence_Interval"), "1");

@@ -152,9 +152,11 @@ void ProcessDelete(CommandContext& context, XmlNode command, StoreKind kind) {
     context.Collection.Changes.Deleted.insert(*id);
   }
 
+  // Only a refusal is answered: a device reads any Delete in the answer as one, and sends it again.
+  if (deleted) return;
   const auto element = context.Responses.Nest("Delete");
   AS_WriteProp(context.Responses, "ServerId", sent);
-  if (!deleted) context.Responses.Status(SyncStatus::ObjectNotFound);
+  context.Responses.Status(SyncStatus::ObjectNotFound);
 }
 
 SyncStatus ChangeItem(CommandContext& context, IndexItem& item, XmlNode data, UpdateMode mode, std::string_view id) {

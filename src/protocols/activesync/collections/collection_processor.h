@@ -75,6 +75,8 @@ class CollectionProcessor {
   bool lists_sent_ = false;
   AS_Writer responses_;
   bool has_responses_ = false;
+  /// The device sent commands: its new key must reach it, even when no command needs an answer.
+  bool applied_commands_ = false;
   AS_Writer server_;
   ServerChangesResult server_result_ = ServerChangesResult::NoneVisited;
 };

@@ -12,6 +12,7 @@
 #include "protocols/activesync/collections/collection_work.h"
 #include "protocols/activesync/device/device_cache.h"
 #include "protocols/activesync/folder_mapper.h"
+#include "protocols/activesync/protocol_versions.h"
 #include "protocols/activesync/response.h"
 
 namespace ombrelin {
@@ -68,8 +69,10 @@ CollectionResult CollectionProcessor::Run() {
 
   State().setSyncState(server_result_ == ServerChangesResult::MoreAvailable ? SyncState::MoreAvailable
                                                                             : SyncState::Normal);
-  if (IsEmptySyncKey(key_) || key_ == kFullContentSyncKey || IsResumingSyncKey(key_) ||
-      server_result_ != ServerChangesResult::NoneVisited || !decision_.Accepted || !data_.Folder || has_responses_ ||
+  // Before 12.1 a Sync answer has no empty form: every collection of the request is in it.
+  const bool always_written = !CapabilityIsSupported(context_.Response.Request, AS_Capability::EmptySyncAnswer);
+  if (always_written || IsEmptySyncKey(key_) || key_ == kFullContentSyncKey || IsResumingSyncKey(key_) ||
+      server_result_ != ServerChangesResult::NoneVisited || !decision_.Accepted || !data_.Folder || applied_commands_ ||
       data_.Status != SyncStatus::Success) {
     WriteElement();
   }
@@ -196,6 +199,7 @@ void CollectionProcessor::ApplyClientCommands(XmlNode commands) {
       return;
     }
   }
+  applied_commands_ = !commands.Children().empty();
   has_responses_ = Cmd_Sync_ProcessClientChanges(responses_, data_, index, commands);
   const bool changed = index.Dirty || index.SortedIndex.HasUnsavedChanges();
   StoreIndex_SaveAndClose(index, changed ? SaveIndex::Yes : SaveIndex::No);
@@ -277,7 +281,7 @@ CollectionResult CollectionProcessor::Result() {
     return CollectionResult::Failed;
   }
   if (IsEmptySyncKey(key_) || key_ == kFullContentSyncKey || IsResumingSyncKey(key_)) data_.Reported = true;
-  if (server_result_ != ServerChangesResult::NoneVisited || has_responses_) {
+  if (server_result_ != ServerChangesResult::NoneVisited || applied_commands_) {
     data_.Reported = true;
     return server_result_ == ServerChangesResult::MoreAvailable ? CollectionResult::MoreAvailable
                                                                 : CollectionResult::ChangesSent;

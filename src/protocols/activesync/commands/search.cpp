@@ -76,8 +76,23 @@ std::string_view AS_Proc_GetClassFromMessageClass(StoreKind kind) {
 constexpr std::string_view kDirectorySearchFields[] = {"PR_DISPLAY_NAME", "PR_EMAIL_ADDRESS", "PR_COMPANY_NAME",
                                                        "PR_NICKNAME",     "PR_GIVEN_NAME",    "PR_SURNAME"};
 
+// Every run of white space as one blank, so that a phrase is found across a line break.
+std::string OneBlankApart(std::string_view text) {
+  std::string joined;
+  joined.reserve(text.size());
+  for (const char c : text) {
+    const bool blank = c == ' ' || c == '\t' || c == '\r' || c == '\n';
+    if (!blank) {
+      joined += c;
+    } else if (!joined.empty() && joined.back() != ' ') {
+      joined += ' ';
+    }
+  }
+  return joined;
+}
+
 bool TextMatches(std::string_view searched, std::string_view text) {
-  return ContainsNoCase(RemoveQPMarkup(searched), text);
+  return ContainsNoCase(OneBlankApart(RemoveQPMarkup(searched)), OneBlankApart(text));
 }
 
 SearchRange ReadRange(XmlNode store) {
@@ -158,15 +173,17 @@ bool AS_Proc_IndexItemMeetsCriteria(const SyncFolder& folder, const IndexItem& i
                                     StoreKind kind) {
   switch (kind) {
     case StoreKind::Mail: {
-      if (TextMatches(item.GetPropertyAsString("SUBJECT"), text)) return true;
+      for (const std::string_view name : {"SUBJECT", "FROM", "TO"}) {
+        if (TextMatches(item.GetPropertyAsString(name), text)) return true;
+      }
       const auto body = MessageParser::GetBodySectionFromFile(JoinPath(folder.Directory, item.Id()),
                                                               SectionKind::PlainText, MissingAlternative::Convert);
       return body && TextMatches(body->Body, text);
     }
     case StoreKind::Contacts:
+      // A contact is found by its address as well as by its name.
       for (const std::string_view name : {"FN", "N", "EMAIL_PREF_INTERNET"}) {
-        const std::string value = item.GetPropertyAsString(name);
-        if (!value.empty()) return TextMatches(value, text);
+        if (TextMatches(item.GetPropertyAsString(name), text)) return true;
       }
       return false;
     case StoreKind::Calendar:
@@ -258,14 +275,12 @@ bool AS_Proc_DoSearch(AS_HTTPRequest& request, const SearchQuery& query, SearchR
   return true;
 }
 
+// A device reads Range and Total of every answer, also of one that found nothing.
 void WriteResults(AS_Writer& xml, const SearchResults& results) {
-  if (results.empty()) {
-    xml.Empty("Result");
-    return;
-  }
+  if (results.empty()) xml.Empty("Result");
   for (const auto& [text, result] : results) xml.Append(result);
   xml.Element("Total", results.size());
-  xml.Element("Range", Concat("0-", std::to_string(results.size() - 1)));
+  xml.Element("Range", Concat("0-", std::to_string(results.empty() ? 0 : results.size() - 1)));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "foundation/errors.h"
 #include "foundation/printf.h"
 #include "foundation/strings.h"
+#include "protocols/activesync/protocol_versions.h"
 #include "providers/address_map.h"
 #include "providers/auto_responder.h"
 #include "providers/options.h"
@@ -14,10 +15,20 @@ enum class SettingsStatus { Success = 1, ServerUnavailable = 4 };
 
 constexpr std::string_view kReplySubject = "[AUTORESPONSE] Out Of Office";
 
-void AS_Proc_Settings_UserInformation_Get(const DeviceIdentity& owner, AS_Writer& xml) {
+constexpr int kAccountsTag = 0x24;
+
+// 14.1 lists the user's accounts; before it, the answer holds the addresses alone.
+void AS_Proc_Settings_UserInformation_Get(const AS_HTTPRequest& request, AS_Writer& xml) {
+  const DeviceIdentity& owner = request.Identity;
   const std::string address = MailBoxSetting_GetDefaultAddress(owner.Postoffice, owner.Mailbox);
   const auto information = xml.Nest("UserInformation");
   xml.Status(SettingsStatus::Success);
+  const auto get = xml.Nest("Get");
+  if (!NamespaceIsSupported(request, AS_CodePage::Settings, kAccountsTag)) {
+    const auto addresses = xml.Nest("EmailAddresses");
+    AS_WriteProp(xml, "SmtpAddress", address);
+    return;
+  }
   const auto accounts = xml.Nest("Accounts");
   const auto account = xml.Nest("Account");
   AS_WriteProp(xml, "AccountId", Concat(owner.Mailbox, "@", owner.Postoffice));
@@ -88,7 +99,7 @@ HandlerResult AS_Cmd_Settings(AS_HTTPRequest& request, AS_HTTPResponse& response
 
     AS_Writer xml = response.StartBody("Settings");
     xml.Status(SettingsStatus::Success);
-    if (settings.Select("UserInformation/Get")) AS_Proc_Settings_UserInformation_Get(owner, xml);
+    if (settings.Select("UserInformation/Get")) AS_Proc_Settings_UserInformation_Get(request, xml);
     if (settings.Select("UserInformation/Set")) AS_Proc_Settings_UserInformation_Set(xml);
     if (settings.Select("Oof/Get")) AS_Proc_Settings_Oof_Get(owner, xml);
     if (const XmlNode set = settings.Select("Oof/Set")) AS_Proc_Settings_Oof_Set(owner, set, xml);

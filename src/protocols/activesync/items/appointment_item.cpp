@@ -15,6 +15,7 @@
 #include "foundation/weekdays.h"
 #include "protocols/activesync/items/activesync_time_zone.h"
 #include "protocols/activesync/items/appointment_text.h"
+#include "protocols/activesync/items/plain_body.h"
 #include "protocols/activesync/items/property_writers.h"
 #include "protocols/activesync/protocol_versions.h"
 #include "protocols/activesync/request.h"
@@ -24,10 +25,6 @@
 namespace ombrelin {
 namespace {
 
-/// The first version that has "Calendar:Reminder".
-constexpr double kReminderVersion = 14.0;
-/// The last version that expects an empty "Calendar:Rtf".
-constexpr double kRtfVersion = 4.5;
 constexpr int kMeetingStatusTag = 0x18;
 constexpr int kLongestInterval = 999;
 
@@ -39,13 +36,6 @@ bool WriteTime(AS_Writer& xml, std::string_view tag, std::optional<FileTime> tim
 
 void WriteNumber(AS_Writer& xml, std::string_view tag, int32_t number) {
   AS_WriteProp(xml, tag, PropCode::Integer, number);
-}
-
-void WriteBody(AS_Writer& xml, std::string_view body) {
-  const auto nest = xml.Nest("AirSyncBase:Body");
-  xml.Element("AirSyncBase:Type", 1);
-  xml.Element("AirSyncBase:EstimatedDataSize", body.size());
-  AS_WriteProp(xml, "AirSyncBase:Data", body);
 }
 
 std::string WithoutMailTo(std::string_view address) {
@@ -214,7 +204,7 @@ void WriteExceptions(AS_Writer& xml, const std::vector<AppointmentProperties>& e
       } else {
         AS_WriteProp(element, "Calendar:Subject", PropCode::Text, exception.Subject);
         AS_WriteProp(element, "Calendar:Location", PropCode::Text, exception.Location);
-        if (!exception.Body.empty()) WriteBody(element, exception.Body);
+        if (!exception.Body.empty()) AS_WritePlainBody(element, "Calendar", exception.Body);
         WriteTime(element, "Calendar:StartTime", ExceptionTime(exception.Start, times));
         WriteTime(element, "Calendar:EndTime", ExceptionTime(exception.End, times));
         WriteTime(element, "Calendar:DTStamp", stamp);
@@ -340,7 +330,7 @@ AS_ItemData WriteAppointment(const IndexItem& item, const ItemFetch& fetch) {
   }
   if (parts.Body) {
     const std::string plain = RemoveQPMarkup(*parts.Body);
-    if (!plain.empty()) WriteBody(xml, plain);
+    if (!plain.empty()) AS_WritePlainBody(xml, "Calendar", plain);
   }
 
   AS_WriteProp(xml, item, "PR_SENSITIVITY", "Calendar:Sensitivity", PropCode::Level);
@@ -350,9 +340,7 @@ AS_ItemData WriteAppointment(const IndexItem& item, const ItemFetch& fetch) {
     xml.Element("Calendar:MeetingStatus", parts.Meeting ? 3 : 0);
   }
   xml.Element("AirSyncBase:NativeBodyType", 1);
-  const double version = request.getClientVersionAsDouble();
-  if (version <= kRtfVersion) xml.Open("Calendar:Rtf").Close();
-  if (version >= kReminderVersion && StoreItem_GetInteger(item, "PR_BNP_ReminderSet").value_or(0) != 0) {
+  if (StoreItem_GetInteger(item, "PR_BNP_ReminderSet").value_or(0) != 0) {
     AS_WriteProp(xml, item, "PR_BNP_ReminderMinutesBeforeStart", "Calendar:Reminder", PropCode::Integer);
   }
 

@@ -10,6 +10,7 @@
 #include "protocols/activesync/items/activesync_time_zone.h"
 #include "protocols/activesync/items/appointment_item.h"
 #include "protocols/activesync/items/appointment_text.h"
+#include "protocols/activesync/items/plain_body.h"
 #include "protocols/activesync/items/property_writers.h"
 #include "store/index/item_properties.h"
 #include "store/items/item_values.h"
@@ -64,7 +65,8 @@ class AppointmentUpdate {
     SetTimes();
     if (const XmlNode exceptions = data_.Child("Exceptions")) ReadExceptions(exceptions);
     SetRecurrence();
-    SetFromElement("PR_BODY", data_.Child("Body"), "Data", PropCode::Text);
+    const PlainBodyText body = AS_FindPlainBody(data_);
+    SetFromElement("PR_BODY", body.Container, body.Element, PropCode::Text);
 
     const std::string stored = StoreItem_GetText(item_, "PR_BNP_vCalendar").value_or("");
     std::string calendar = BuildCalendar();
@@ -164,7 +166,8 @@ class AppointmentUpdate {
     exception.RecurrenceIdIsDate = all_day_;
     exception.Subject = QPEncodeBufferToString(element.ChildText("Subject").value_or(""));
     exception.Location = QPEncodeBufferToString(element.ChildText("Location").value_or(""));
-    exception.Body = element.Child("Body").ChildText("Data").value_or("");
+    const PlainBodyText body = AS_FindPlainBody(element);
+    exception.Body = body.Container.ChildText(body.Element).value_or("");
     const auto all_day = element.ChildText("AllDayEvent");
     exception.AllDay = all_day ? *all_day == "1" : all_day_;
     exception.TimeStamp = element.ChildText("DTStamp").value_or("");

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "foundation/errors.h"
+#include "protocols/activesync/items/plain_body.h"
 #include "protocols/activesync/items/property_writers.h"
 #include "store/index/item_properties.h"
 
@@ -117,9 +118,7 @@ const ContactField& FieldOfTag(std::string_view tag) {
 void WriteNote(AS_Writer& xml, const IndexItem& item) {
   const std::optional<PropertyValue> note = StoreIndex_GetItemPropertyItem(item, kNoteProperty);
   if (!note || PropertyAsText(*note).empty()) return;
-  const auto scope = xml.Nest("AirSyncBase:Body");
-  xml.Element("AirSyncBase:Type", 1);
-  AS_WriteProp(xml, "AirSyncBase:Data", PropCode::Text, *note);
+  AS_WritePlainBody(xml, "Contacts", PropertyAsText(*note));
 }
 
 }  // namespace
@@ -152,7 +151,8 @@ std::optional<AS_ItemUpdate> AS_SetContactProperties(STOREINDEXTYPE& index, Inde
       AS_SetProp(field.Property, field.Element, data, index, item, id, field.Code,
                  cleared ? std::optional<std::string_view>("") : std::nullopt);
     }
-    AS_SetProp(kNoteProperty, "Data", data.Child("Body"), index, item, id, PropCode::Text);
+    const PlainBodyText body = AS_FindPlainBody(data);
+    AS_SetProp(kNoteProperty, body.Element, body.Container, index, item, id, PropCode::Text);
     return AS_ItemUpdate{};
   });
 }

@@ -81,6 +81,11 @@ void AS_WriteMessageBody(AS_Writer& xml, const MessageBody& body, const BodyTrun
   debug.WriteDebugParam_Value("Truncation Value", truncation.Size.value_or(0));
   debug.WriteDebugParam_Value("Fetch Mode", static_cast<int>(fetch.Mode));
 
+  // 2.5 reads a plain text body in the mail's own page, and nothing of AirSyncBase.
+  if (body.Type == AS_BodyType::PlainText) {
+    AS_WriteProp(xml, "Email:Body", data);
+    xml.Element("Email:BodyTruncated", truncated ? 1 : 0);
+  }
   const auto scope = xml.Nest("AirSyncBase:Body");
   xml.Element("AirSyncBase:Type", static_cast<int>(body.Type));
   AS_WriteProp(xml, "AirSyncBase:Preview", preview);

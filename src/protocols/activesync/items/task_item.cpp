@@ -3,6 +3,7 @@
 #include "formats/vdata/property_finder.h"
 #include "foundation/encoded_words.h"
 #include "foundation/strings.h"
+#include "protocols/activesync/items/plain_body.h"
 #include "protocols/activesync/items/property_writers.h"
 #include "store/index/item_properties.h"
 #include "store/items/calendar/task_text.h"
@@ -60,10 +61,7 @@ void WriteDescription(AS_Writer& xml, const IndexItem& item) {
   if (!calendar) return;
   const std::string description = RemoveQPMarkup(getVCALString(PropertyAsText(*calendar), "DESCRIPTION"));
   if (description.empty()) return;
-  const auto scope = xml.Nest("AirSyncBase:Body");
-  xml.Element("AirSyncBase:Type", 1);
-  xml.Element("AirSyncBase:EstimatedDataSize", description.size());
-  AS_WriteProp(xml, "AirSyncBase:Data", description);
+  AS_WritePlainBody(xml, "Tasks", description);
 }
 
 }  // namespace
@@ -109,7 +107,8 @@ std::optional<AS_ItemUpdate> AS_SetTaskProperties(STOREINDEXTYPE& index, IndexIt
   if (const auto importance = StoredImportance(data.ChildText("Importance").value_or(""))) {
     StoreIndex_SetItemProperty(index, item, id, "PR_IMPORTANCE", *importance);
   }
-  AS_SetProp("PR_BODY", "Data", data.Child("Body"), index, item, id, PropCode::Text);
+  const PlainBodyText body = AS_FindPlainBody(data);
+  AS_SetProp("PR_BODY", body.Element, body.Container, index, item, id, PropCode::Text);
   StoreIndex_SetItemProperty(index, item, id, "PR_BNP_vCalendar", GenerateVToDoFromStoreItemProps(item));
   return AS_ItemUpdate{};
 }
