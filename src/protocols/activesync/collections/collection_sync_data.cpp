@@ -61,10 +61,10 @@ void CollectionSyncData::SaveAnswer() {
   if (list_changed && SaveLastReturned && SavePrevious) State->setSavedListSyncKey(NewSyncKey);
   const bool saved = State->SaveState() && (!list_changed || Work->SaveSavedList(State->getSavedListSyncKey()));
   if (saved) return;
-  // The device is ahead of the disk; the next request must not trust what is in memory either.
+  // The device has the answer and will come back with its key: the keys stay in memory, to be written with the next
+  // request, while the saved list is read again from the disk.
   Response.Request.Debug.WriteDebugParam_Value("CacheSaveResult", 0);
   if (Work) Work->Reset();
-  State->ForgetUnsavedState();
 }
 
 void CollectionSyncData::SendNotices() const {

@@ -212,11 +212,6 @@ std::uint64_t SyncCollection::getStateGeneration() {
   return Generation();
 }
 
-void SyncCollection::ForgetUnsavedState() {
-  const StateLock lock(*mutex_);
-  ForgetState();
-}
-
 std::map<std::string, std::string, std::less<>> SyncCollection::getClientAdds(std::string_view key) {
   const StateLock lock = LockState();
   std::map<std::string, std::string, std::less<>> adds;

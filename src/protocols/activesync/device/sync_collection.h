@@ -72,9 +72,6 @@ class SyncCollection : public StatefulCache {
   /// Writes the document now, when it has changed. False when it could not be written.
   bool SaveState();
 
-  /// Drops what is not on the disk: the next call reads the document again.
-  void ForgetUnsavedState();
-
   /// Changes whenever the state in memory gives way to the disk's, so that what was built on it goes too.
   std::uint64_t getStateGeneration();
 
