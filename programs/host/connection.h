@@ -1,4 +1,5 @@
-// The life of one connection: read a request, let a worker ask the library, write the answer, close.
+// The life of one connection: read a request, let a worker ask the library, write the answer, and again while the
+// client and the answer both keep the connection open; then close.
 #pragma once
 
 #include <atomic>

@@ -42,6 +42,10 @@ HttpResponse& HttpResponse::Date() { return Header("Date", FileTimeToHTTPDate(No
 
 HttpResponse& HttpResponse::ConnectionClose() { return Header("Connection", "close"); }
 
+HttpResponse& HttpResponse::ConnectionKeepAlive(const MESSAGECOMMANDPACK& command) {
+  return command.AllowsKeepAlive() ? Header("Connection", "Keep-Alive") : ConnectionClose();
+}
+
 HttpResponse& HttpResponse::DavTrailer(std::string_view dav_error) {
   return Header("Content-Type", "text/xml").Header("X-Dav-Error", dav_error);
 }

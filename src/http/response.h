@@ -39,6 +39,8 @@ class HttpResponse {
   HttpResponse& Server();
   HttpResponse& Date();
   HttpResponse& ConnectionClose();
+  /// "Keep-Alive" when the request lets the connection stay open, else "close": the host keeps it as announced.
+  HttpResponse& ConnectionKeepAlive(const MESSAGECOMMANDPACK& command);
 
   /// Adds "Content-Type: text/xml" and "X-Dav-Error", with which most DAV answers end.
   HttpResponse& DavTrailer(std::string_view dav_error = "200 No error");

@@ -90,7 +90,7 @@ HttpResponse DAV_SendFile(const MESSAGECOMMANDPACK& command, const StoredFile& f
   const size_t count = static_cast<size_t>(std::max<int64_t>(last - start + 1, 0));
 
   HttpResponse response(range ? "HTTP/1.1 206 Partial Content" : kHttpOk);
-  response.Header("Connection", "Keep-Alive").Header("Content-Type", StoredContentType(file.Path));
+  response.ConnectionKeepAlive(command).Header("Content-Type", StoredContentType(file.Path));
   if (!file.FileName.empty()) {
     response.Header("Content-Disposition", "attachment;filename=" + QuoteHeaderParameter(file.FileName));
   }
