@@ -104,15 +104,18 @@ std::optional<Refusal> AskLibraryAboutLogin(const std::string& header, const Omb
 
 class Connection : public std::enable_shared_from_this<Connection> {
  public:
-  Connection(asio::ip::tcp::socket socket, Site& site, ConnectionCaps::Seat seat)
-      : site_(site), seat_(std::move(seat)), socket_(std::move(socket)), timer_(Executor()) {}
+  Connection(asio::ip::tcp::socket socket, std::string client, Site& site, ConnectionCaps::Seat seat)
+      : site_(site),
+        seat_(std::move(seat)),
+        client_(std::move(client)),
+        socket_(std::move(socket)),
+        timer_(Executor()) {}
 
   asio::any_io_executor Executor() { return socket_.get_executor(); }
 
   // Any failure of the transport throws, and so simply ends the connection.
   awaitable<void> Run() {
-    peer_ = {AddressText(socket_.remote_endpoint().address()), AddressText(socket_.local_endpoint().address()),
-             ++site_.LastConnectionId};
+    peer_ = {std::move(client_), AddressText(socket_.local_endpoint().address()), ++site_.LastConnectionId};
     StartRequestTime();
     if (site_.Tls) co_await ShakeHands();
     bool refused = false;
@@ -134,17 +137,28 @@ class Connection : public std::enable_shared_from_this<Connection> {
   }
 
  private:
-  // When the time is up, whatever is being waited for fails.
+  // When the time is up, whatever is being waited for fails. A later end only moves the deadline: the timer, set for
+  // the earlier one, looks again when it fires, so that the many extensions of a request cost no system call each.
   void AllowUntil(Clock::time_point end) {
     timed_out_ = false;
-    timer_.expires_at(end);
+    deadline_ = end;
+    if (!timer_waits_ || timer_.expiry() > end) WakeAt(end);
+  }
+
+  void WakeAt(Clock::time_point time) {
+    timer_waits_ = true;
+    timer_.expires_at(time);
     timer_.async_wait([weak = weak_from_this()](beast::error_code cancelled) {
       const auto self = weak.lock();
-      if (cancelled || !self || self->timer_.expiry() > Clock::now()) return;
+      if (cancelled || !self) return;
+      if (self->deadline_ > Clock::now()) return self->WakeAt(self->deadline_);
+      self->timer_waits_ = false;
       self->timed_out_ = true;
       self->socket_.cancel(cancelled);
     });
   }
+
+  void Disallow() { deadline_ = Clock::time_point::max(); }
 
   void Allow(std::chrono::seconds time) { AllowUntil(Clock::now() + time); }
 
@@ -164,7 +178,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     AllowRequestTime();
   }
 
-  void PauseRequestTime() { timer_.expires_at(Clock::time_point::max()); }
+  void PauseRequestTime() { Disallow(); }
 
   void ResumeRequestTime(Clock::time_point paused) {
     request_start_ += Clock::now() - paused;
@@ -250,7 +264,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   }
 
   awaitable<AnswerText> Answer(std::string request) {
-    timer_.expires_at(Clock::time_point::max());
+    Disallow();
     const OmbrelinConnection connection = peer_.Record(site_);
 
     Gate::Pass in_library = site_.InLibrary.Enter();
@@ -330,19 +344,26 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
   // Closing on unread bytes would reset the connection, and could take the answer with it.
   awaitable<void> Close(bool may_still_send) {
-    Allow(kLingerTime);
-    if (tls_) co_await tls_->async_shutdown(use_awaitable);
+    if (tls_) {
+      Allow(kLingerTime);
+      co_await tls_->async_shutdown(use_awaitable);
+    }
     socket_.shutdown(asio::socket_base::shutdown_send);
-    std::string ignored(may_still_send || socket_.available() > 0 ? kSmallestRead : 0, '\0');
-    while (!ignored.empty() && !timed_out_) co_await socket_.async_read_some(asio::buffer(ignored), use_awaitable);
+    if (!may_still_send && socket_.available() == 0) co_return;
+    Allow(kLingerTime);
+    std::string ignored(kSmallestRead, '\0');
+    while (!timed_out_) co_await socket_.async_read_some(asio::buffer(ignored), use_awaitable);
   }
 
   Site& site_;
   const ConnectionCaps::Seat seat_;
+  std::string client_;
   Peer peer_;
   asio::ip::tcp::socket socket_;
   std::optional<asio::ssl::stream<asio::ip::tcp::socket&>> tls_;
   asio::steady_timer timer_;
+  bool timer_waits_ = false;
+  Clock::time_point deadline_ = Clock::time_point::max();
   bool timed_out_ = false;
   Clock::time_point request_start_;
   uint64_t received_ = 0;
@@ -360,10 +381,12 @@ void Serve(asio::ip::tcp::socket socket, Site& site) {
   beast::error_code gone;
   const asio::ip::tcp::endpoint peer = socket.remote_endpoint(gone);
   if (gone) return;
-  ConnectionCaps::Seat seat = site.Caps.Admit(AddressText(peer.address()));
+  std::string client = AddressText(peer.address());
+  ConnectionCaps::Seat seat = site.Caps.Admit(client);
   if (!seat) return;
   const auto executor = socket.get_executor();
-  asio::co_spawn(executor, Run(std::make_shared<Connection>(std::move(socket), site, std::move(seat))), asio::detached);
+  auto connection = std::make_shared<Connection>(std::move(socket), std::move(client), site, std::move(seat));
+  asio::co_spawn(executor, Run(std::move(connection)), asio::detached);
 }
 
 }  // namespace ombrelin::host
