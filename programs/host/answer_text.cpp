@@ -2,8 +2,6 @@
 
 #include <boost/beast/core/string.hpp>
 
-#include "ombrelin/ombrelin.h"
-
 namespace ombrelin::host {
 namespace {
 
@@ -24,10 +22,6 @@ bool NamesKeepAlive(std::string_view value) {
 }
 
 }  // namespace
-
-AnswerText::AnswerText(char* library_buffer, size_t length) : library_(library_buffer), length_(length) {}
-
-void AnswerText::Release::operator()(char* buffer) const { FreeHTTPResponse(buffer); }
 
 ConnectionLine FindConnectionLine(std::string_view answer) {
   const size_t header_end = answer.find("\r\n\r\n");

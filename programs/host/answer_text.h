@@ -6,25 +6,36 @@
 #include <string>
 #include <string_view>
 
+#include "ombrelin/ombrelin.h"
+
 namespace ombrelin::host {
 
-/// The library's buffer, sent as it is, or a text of the host's own.
+/// The library's answer, sent as it is, or a text of the host's own.
 class AnswerText {
  public:
   AnswerText() = default;
   explicit AnswerText(std::string text) : own_(std::move(text)) {}
-  /// Takes over a buffer that `ProcessHTTPMessage` returned; it is released with `FreeHTTPResponse`.
-  AnswerText(char* library_buffer, size_t length);
+  /// Takes over what `ProcessHTTPMessageInParts` gave; it is released with `FreeHTTPAnswer`.
+  explicit AnswerText(const OmbrelinAnswer& answer) : library_(new OmbrelinAnswer(answer)) {}
 
-  std::string_view View() const { return library_ ? std::string_view(library_.get(), length_) : own_; }
+  /// The answer, or all of it but the body.
+  std::string_view View() const {
+    return library_ ? std::string_view(library_->Text, library_->TextLength) : std::string_view(own_);
+  }
+  /// What follows the text; mostly nothing.
+  std::string_view Body() const {
+    return library_ && library_->Body ? std::string_view(library_->Body, library_->BodyLength) : std::string_view();
+  }
 
  private:
   struct Release {
-    void operator()(char* buffer) const;
+    void operator()(OmbrelinAnswer* answer) const {
+      FreeHTTPAnswer(answer);
+      delete answer;
+    }
   };
 
-  std::unique_ptr<char, Release> library_;
-  size_t length_ = 0;
+  std::unique_ptr<OmbrelinAnswer, Release> library_;
   std::string own_;
 };
 

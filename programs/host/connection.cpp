@@ -82,14 +82,13 @@ struct LibraryAnswer {
 
 using LibraryText = std::unique_ptr<char, int32_t (*)(char*)>;
 
-// The library's buffer goes to the socket as it is: a large file is not copied once more here.
+// The library's answer goes to the socket as it is: a file that it holds is not copied on the way.
 LibraryAnswer AskLibrary(const std::string& request, const OmbrelinConnection& connection) {
-  char* data = nullptr;
-  uint32_t length = 0;
-  const int32_t result = ProcessHTTPMessage(request.data(), static_cast<uint32_t>(request.size()), &data, &length,
-                                            OnAnswerReady, &connection);
-  if (!data) return {.Text = AnswerText(RefusalWith("500 Internal Server Error").Answer)};
-  return {.Pending = result == OMBRELIN_PENDING, .Text = AnswerText(data, length)};
+  OmbrelinAnswer answer = {};
+  const int32_t result = ProcessHTTPMessageInParts(request.data(), static_cast<uint32_t>(request.size()), &answer,
+                                                   OnAnswerReady, &connection);
+  if (!answer.Text) return {.Text = AnswerText(RefusalWith("500 Internal Server Error").Answer)};
+  return {.Pending = result == OMBRELIN_PENDING, .Text = AnswerText(answer)};
 }
 
 /// The answer to send in place of reading the body, if any.
@@ -312,11 +311,11 @@ class Connection : public std::enable_shared_from_this<Connection> {
     const std::string_view text = answer.View();
     const ConnectionLine line = FindConnectionLine(text);
     if (keep_alive_asked_ && line.KeepsAlive && !parked_) {
-      co_await WriteAll(std::array{asio::buffer(text)});
+      co_await WriteAll(std::array{asio::buffer(text), asio::buffer(answer.Body())});
       co_return true;
     }
     co_await WriteAll(std::array{asio::buffer(text.substr(0, line.Begin)), asio::buffer(kConnectionClose),
-                                 asio::buffer(text.substr(line.End))});
+                                 asio::buffer(text.substr(line.End)), asio::buffer(answer.Body())});
     co_return false;
   }
 

@@ -55,12 +55,20 @@ HttpResponse& HttpResponse::Body(std::string body) {
   return ContentLength(body_.size());
 }
 
+HttpResponse& HttpResponse::Body(SharedBody body) {
+  body_.clear();
+  shared_ = std::move(body);
+  return ContentLength(shared_.Part.size());
+}
+
 HttpResponse& HttpResponse::ContentLength(std::uint64_t length) {
   has_length_ = true;
   return Header("Content-Length", std::to_string(length));
 }
 
-std::string HttpResponse::Text() const {
+std::string HttpResponse::Text() const { return Concat(TextBeforeSharedBody(), shared_.Part); }
+
+std::string HttpResponse::TextBeforeSharedBody() const {
   return Concat(head_, has_length_ ? "" : "Content-Length: 0\r\n", kLineEnd, body_);
 }
 

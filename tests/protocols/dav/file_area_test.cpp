@@ -43,7 +43,7 @@ class FileAreaTest : public testing::Test {
     command.Resource.AccessLevel = "F";
     RequestAttributes attributes;
     attributes.ParseRequest(command);
-    return method(attributes, command).Text;
+    return method(attributes, command).WholeText();
   }
 
   static std::string Put(std::string_view path, std::string_view body) {

@@ -75,8 +75,7 @@ HttpResponse DAV_SendFile(const MESSAGECOMMANDPACK& command, const StoredFile& f
                file.Path, 0L));
     return TQ_HTTP_Response(&command, kHttpInternalError);
   }
-  const std::string& data = *content;
-  const int64_t length = static_cast<int64_t>(data.size());
+  const int64_t length = static_cast<int64_t>(content->size());
   std::optional<std::pair<int64_t, int64_t>> range;
   if (file.Range) {
     range = Satisfy(*file.Range, length);
@@ -101,7 +100,7 @@ HttpResponse DAV_SendFile(const MESSAGECOMMANDPACK& command, const StoredFile& f
   if (file.HeadersOnly) {
     response.ContentLength(count);
   } else {
-    response.Body(data.substr(static_cast<size_t>(start), count));
+    response.Body(SharedBody{content, std::string_view(*content).substr(static_cast<size_t>(start), count)});
   }
   return response.Header("ETag", QuoteHeaderParameter(file.EntityTag));
 }

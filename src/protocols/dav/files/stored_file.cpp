@@ -18,9 +18,11 @@ std::string RFC822_EncodeBuffer(std::string_view client_name, std::string_view d
   // The encoded word escapes every control byte, so the name cannot end a header line.
   const std::string name = StringToQP_UTF(client_name);
   const std::string type = StripLineBreaks(content_type.value_or(GetMimeTypeFromFilename(client_name)));
-  return Concat("Subject: ", name, "\r\n", "Date: \r\n", "Content-Type: ", type, "; name=\"", name, "\"\r\n",
-                "Content-Disposition: attachment; filename=\"", name, "\"\r\n",
-                "Content-Transfer-Encoding: base64\r\n\r\n", ToWrappedBase64(data));
+  std::string text = Concat("Subject: ", name, "\r\n", "Date: \r\n", "Content-Type: ", type, "; name=\"", name,
+                            "\"\r\n", "Content-Disposition: attachment; filename=\"", name, "\"\r\n",
+                            "Content-Transfer-Encoding: base64\r\n\r\n");
+  AppendWrappedBase64(text, data);
+  return text;
 }
 
 }  // namespace ombrelin
