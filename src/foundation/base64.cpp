@@ -11,7 +11,6 @@ namespace {
 
 constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 constexpr std::string_view kSkipped = " \t\r\n\v\f";
-constexpr size_t kBytesPerWrappedLine = 54;
 
 constexpr uint8_t kSkip = 64;
 constexpr uint8_t kInvalid = 65;
@@ -52,13 +51,13 @@ std::string ToWrappedBase64(std::string_view data) {
 
 // Sized once and written in place: a file of many megabytes is neither grown nor copied on the way.
 void AppendWrappedBase64(std::string& text, std::string_view data) {
-  const size_t lines = (data.size() + kBytesPerWrappedLine - 1) / kBytesPerWrappedLine;
+  const size_t lines = (data.size() + kBase64BytesPerLine - 1) / kBase64BytesPerLine;
   const size_t start = text.size();
   text.resize(start + (data.size() + 2) / 3 * 4 + (lines > 0 ? (lines - 1) * 2 : 0));
   char* out = text.data() + start;
   for (size_t line = 0; line < lines; ++line) {
     if (line > 0) out = std::copy_n("\r\n", 2, out);
-    out = EncodeInto(data.substr(line * kBytesPerWrappedLine, kBytesPerWrappedLine), out);
+    out = EncodeInto(data.substr(line * kBase64BytesPerLine, kBase64BytesPerLine), out);
   }
 }
 

@@ -10,6 +10,9 @@ namespace ombrelin {
 /// The padded base64 text of some bytes, on one line.
 std::string ToBase64(std::string_view data);
 
+/// The bytes that one line of 72 characters holds.
+inline constexpr size_t kBase64BytesPerLine = 54;
+
 /// The same in lines of 72 characters, separated by CR LF, with no line end after the last.
 std::string ToWrappedBase64(std::string_view data);
 void AppendWrappedBase64(std::string& text, std::string_view data);

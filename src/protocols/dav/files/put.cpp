@@ -45,8 +45,7 @@ HttpResponse StoreUpload(MESSAGECOMMANDPACK& command) {
   }
   command.ItemData.ItemId = id;
 
-  const FileStatus written =
-      ReplaceFile(JoinPath(*directory, id), RFC822_EncodeBuffer(target->Path.Name, command.Body));
+  const FileStatus written = WriteStoredFile(JoinPath(*directory, id), target->Path.Name, command.Body);
   if (!written) {
     DebugLog("TQ-EXXXX: [%lld] Could not store %s in %s: %s\r\n", static_cast<long long>(command.ConnectionId),
              target->Path.Name, *folder, DescribeFileError(written.Error()));
