@@ -8,7 +8,7 @@ import threading
 import pytest
 
 from activesync import Device, decode, encode
-from host import BUILD, JO, PATIENCE, Host, basic, wait_for
+from host import BUILD, JO, PASSWORD, PATIENCE, Host, basic, wait_for
 
 
 def connect(host):
@@ -122,9 +122,15 @@ def test_tls(start_host, tmp_path):
         check=True,
         capture_output=True,
     )
-    host = start_host(options=["--tls-cert", certificate, "--tls-key", key])
+    host = start_host(service={"File Root Enabled": 1}, options=["--tls-cert", certificate, "--tls-key", key])
     page = subprocess.run(["curl", "-sSf", "--cacert", certificate, host.url], check=True, capture_output=True).stdout
     assert host.url.startswith("https://") and b"<html" in page
+    # A file's answer keeps the connection, and the second request on it is read through TLS too.
+    file = host.url + "/MyFiles/a.txt"
+    login = ["--cacert", certificate, "-u", f"{JO}:{PASSWORD}"]
+    subprocess.run(["curl", "-sSf", *login, "-T", "-", file], input=b"hello", check=True, capture_output=True)
+    both = subprocess.run(["curl", "-sSf", "-v", *login, file, file], check=True, capture_output=True)
+    assert both.stdout == b"hellohello" and b"Re-using existing connection" in both.stderr
 
 
 def test_each_start_up_fault_is_one_clear_line(host, tmp_path):
