@@ -268,8 +268,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
     Gate::Pass in_library = site_.InLibrary.Enter();
     if (!in_library) co_return AnswerText(RefusalWith("503 Service Unavailable").Answer);
-    const auto ask = [&]() -> awaitable<LibraryAnswer> { co_return AskLibrary(request, connection); };
-    LibraryAnswer answer = co_await asio::co_spawn(site_.Workers, ask(), use_awaitable);
+    LibraryAnswer answer = co_await AskLibraryOnSomeThread(request, connection);
     if (!answer.Pending) co_return std::move(answer.Text);
 
     AwaitAnswer(std::string(answer.Text.View()), LateAnswerReceiver());
@@ -277,6 +276,24 @@ class Connection : public std::enable_shared_from_this<Connection> {
     std::string().swap(request);
     co_await Park();
     co_return AnswerText(std::move(*late_answer_));
+  }
+
+  // Handing a request to a worker and its answer back costs a short request about as much as the library does, so a
+  // few are answered on the network's thread that read them. The rest go to the workers: the network never waits for
+  // more than those few.
+  awaitable<LibraryAnswer> AskLibraryOnSomeThread(const std::string& request, const OmbrelinConnection& connection) {
+    struct Seat {
+      explicit Seat(std::atomic<int>& taken) : Taken(taken), Number(++taken) {}
+      ~Seat() { --Taken; }
+      std::atomic<int>& Taken;
+      const int Number;
+    };
+    {
+      const Seat seat(site_.OnNetwork);
+      if (seat.Number <= Site::kAnsweredOnNetwork) co_return AskLibrary(request, connection);
+    }
+    const auto ask = [&]() -> awaitable<LibraryAnswer> { co_return AskLibrary(request, connection); };
+    co_return co_await asio::co_spawn(site_.Workers, ask(), use_awaitable);
   }
 
   AnswerReceiver LateAnswerReceiver() {

@@ -49,7 +49,10 @@ void Describe(CLI::App& program, Options& options) {
       .add_option("--max-connections-per-address", server.MaxConnectionsPerAddress,
                   "Open at once from one client address")
       ->check(CLI::Range(1, 1 << 20));
-  program.add_option("--workers", server.Workers, "Requests worked on at once")->check(CLI::Range(1, 1024));
+  program
+      .add_option("--workers", server.Workers,
+                  "Requests worked on at once, besides a few that the network's threads answer themselves")
+      ->check(CLI::Range(1, 1024));
   program.add_flag("--verbose", options.Verbose, "Show what the library prints");
 }
 

@@ -19,7 +19,7 @@ struct ServerOptions {
   uint32_t IdleSeconds = 60;               ///< for each piece of an answer, and between requests
   uint32_t MaxConnections = 1000;
   uint32_t MaxConnectionsPerAddress = 100;
-  uint32_t Workers = 32;  ///< requests that can be inside the library at once
+  uint32_t Workers = 32;  ///< requests that can be inside the library at once, besides a few on the network's threads
 };
 
 class Server {
