@@ -1,10 +1,12 @@
-"""The file area and HTTPMail through the host: downloads by size, uploads, and message lists by folder size."""
+"""The file area and HTTPMail through the host: downloads by size, uploads, and message lists by folder size. A file
+of 100 MB goes by curl, which reads at the pace of the loopback, and the host's largest resident size is shown."""
 import os
 import statistics
+import subprocess
 import tempfile
 import time
 
-from host import JO, Host
+from host import JO, PASSWORD, Host
 
 LOGS_OFF = {"Debug Enabled": 0, "Activity Log Enabled": 0, "W3C Logging Enabled": 0, "File Root Enabled": 1}
 MESSAGE_LIST = ('<?xml version="1.0"?><D:propfind xmlns:D="DAV:" xmlns:hm="urn:schemas:httpmail:" '
@@ -23,6 +25,34 @@ def milliseconds(action, repeat):
 def report(name, value):
     print(f"{name:52}{value:10.2f} ms")
 
+
+def peak_megabytes(host):
+    status = open(f"/proc/{host.process.pid}/status").read()
+    return int(next(line.split()[1] for line in status.splitlines() if line.startswith("VmHWM:"))) // 1024
+
+
+def by_curl(host, *arguments):
+    """Milliseconds that curl takes for one transfer, which must succeed."""
+    command = ["curl", "-sS", "-o", "/dev/null", "-w", "%{http_code} %{time_total}", "-u", f"{JO}:{PASSWORD}",
+               *arguments]
+    status, seconds = subprocess.run(command, capture_output=True, text=True, check=True).stdout.split()
+    assert status in ("200", "201"), status
+    return float(seconds) * 1000
+
+
+def large_file(folder, host, size=100_000_000):
+    source = os.path.join(folder, "large.bin")
+    with open(source, "wb") as file:
+        file.write(os.urandom(size))
+    url = host.url + "/MyFiles/large.bin"
+    report(f"PUT of {size:,} bytes, by curl", statistics.median(by_curl(host, "-T", source, url) for _ in range(3)))
+    report(f"GET of {size:,} bytes, first", by_curl(host, url))
+    report(f"GET of {size:,} bytes, decoded before, by curl", statistics.median(by_curl(host, url) for _ in range(7)))
+    print(f"{'largest resident size of the host':52}{peak_megabytes(host):10d} MB")
+
+
+with tempfile.TemporaryDirectory() as folder, Host(folder, service=LOGS_OFF) as host:
+    large_file(folder, host)
 
 with tempfile.TemporaryDirectory() as folder, Host(folder, service=LOGS_OFF) as host:
     for size in (1_000, 1_000_000, 20_000_000):

@@ -10,8 +10,12 @@
  *     if (result == OMBRELIN_PENDING)
  *       park the connection under the id in `response`;
  *     else
- *       send `length` bytes of `response`, then close the connection;
+ *       send `length` bytes of `response`, then close the connection unless the answer
+ *       says "Connection: Keep-Alive";
  *     FreeHTTPResponse(response);
+ *
+ * ProcessHTTPMessageInParts does the same without copying a large body, such as a file, into the
+ * answer's buffer.
  *
  * Settings come from the file that the environment variable OMBRELIN_SETTINGS names.
  * All text is 8-bit. No exception leaves these functions, and none may leave a callback. Unless
@@ -97,14 +101,38 @@ OMBRELIN_API int32_t Ombrelin_Uninit(void);
  *
  * `*Response` receives a buffer of `*ResponseLength` bytes and a terminating zero, which the host
  * releases with FreeHTTPResponse. It holds a complete HTTP message, which may contain zero bytes,
- * or the id of a pending request. Every answer closes its connection; when the length is 0 there is
- * nothing to send first. `*Response` is null only when memory ran out.
+ * or the id of a pending request. An answer that says "Connection: Keep-Alive" (only where the
+ * request allowed it) leaves the connection open for the next request, and every other answer
+ * closes it; when the length is 0 there is nothing to send first. `*Response` is null only when
+ * memory ran out.
  *
  * `Handler` is called for a pending request; with null, such a request waits inside this call.
  * `MessageCommandPtr` may be null. Returns one of the results above. */
 OMBRELIN_API int32_t ProcessHTTPMessage(const char* Request, uint32_t RequestLength, char** Response,
                                         uint32_t* ResponseLength, OmbrelinResponseHandler Handler,
                                         const OmbrelinConnection* MessageCommandPtr);
+
+/** An answer in two parts, so that a body that the library already holds, such as a file, reaches
+ * the socket without being copied. Send `TextLength` bytes of `Text`, then `BodyLength` bytes of
+ * `Body`; both are part of one HTTP message, and `Body` must not be changed. */
+typedef struct OmbrelinAnswer {
+  char* Text; /**< as the buffer of ProcessHTTPMessage, less the body when `Body` is set */
+  uint32_t TextLength;
+  const char* Body; /**< null when the whole answer is in `Text` */
+  uint64_t BodyLength;
+  void* Shared; /**< the library's hold on `Body`; FreeHTTPAnswer lets it go */
+} OmbrelinAnswer;
+
+/** Answers one HTTP request as ProcessHTTPMessage does, into `*Answer`, which the host releases
+ * with FreeHTTPAnswer once it has sent both parts. For a pending request `Text` holds the id.
+ * `Text` is null only when memory ran out. Returns one of the results above. */
+OMBRELIN_API int32_t ProcessHTTPMessageInParts(const char* Request, uint32_t RequestLength, OmbrelinAnswer* Answer,
+                                               OmbrelinResponseHandler Handler,
+                                               const OmbrelinConnection* MessageCommandPtr);
+
+/** Releases what ProcessHTTPMessageInParts put into `*Answer`, and empties it; null is fine.
+ * Returns 1. */
+OMBRELIN_API int32_t FreeHTTPAnswer(OmbrelinAnswer* Answer);
 
 /** Checks the login of a request before its body is read, so that a host need hold a large body
  * only for a caller whom a login vouches for.

@@ -1,15 +1,20 @@
 #include "host/connection.h"
 
+#include <array>
+
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/redirect_error.hpp>
 #include <boost/asio/ssl/stream.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
+#include <boost/beast/core/buffer_traits.hpp>
+#include <boost/beast/core/buffers_suffix.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/string_body.hpp>
 
+#include "host/answer_text.h"
 #include "host/pending_answers.h"
 #include "ombrelin/ombrelin.h"
 
@@ -28,6 +33,7 @@ using Parser = http::request_parser<http::string_body>;
 constexpr size_t kSmallestRead = 4 << 10;
 constexpr size_t kLargestRead = 256 << 10;
 constexpr std::chrono::seconds kLingerTime(2);
+constexpr std::string_view kConnectionClose = "Connection: close\r\n";
 
 /// A request that is answered before it has come whole.
 struct Refusal {
@@ -71,19 +77,18 @@ struct Peer {
 
 struct LibraryAnswer {
   bool Pending = false;
-  std::string Text;  ///< the id while pending
+  AnswerText Text;  ///< the id while pending
 };
 
 using LibraryText = std::unique_ptr<char, int32_t (*)(char*)>;
 
+// The library's answer goes to the socket as it is: a file that it holds is not copied on the way.
 LibraryAnswer AskLibrary(const std::string& request, const OmbrelinConnection& connection) {
-  char* data = nullptr;
-  uint32_t length = 0;
-  const int32_t result = ProcessHTTPMessage(request.data(), static_cast<uint32_t>(request.size()), &data, &length,
-                                            OnAnswerReady, &connection);
-  const LibraryText owned(data, FreeHTTPResponse);
-  if (!data) return {.Text = RefusalWith("500 Internal Server Error").Answer};
-  return {.Pending = result == OMBRELIN_PENDING, .Text = std::string(data, length)};
+  OmbrelinAnswer answer = {};
+  const int32_t result = ProcessHTTPMessageInParts(request.data(), static_cast<uint32_t>(request.size()), &answer,
+                                                   OnAnswerReady, &connection);
+  if (!answer.Text) return {.Text = AnswerText(RefusalWith("500 Internal Server Error").Answer)};
+  return {.Pending = result == OMBRELIN_PENDING, .Text = AnswerText(answer)};
 }
 
 /// The answer to send in place of reading the body, if any.
@@ -98,48 +103,61 @@ std::optional<Refusal> AskLibraryAboutLogin(const std::string& header, const Omb
 
 class Connection : public std::enable_shared_from_this<Connection> {
  public:
-  Connection(asio::ip::tcp::socket socket, Site& site, ConnectionCaps::Seat seat)
-      : site_(site), seat_(std::move(seat)), socket_(std::move(socket)), timer_(Executor()) {}
+  Connection(asio::ip::tcp::socket socket, std::string client, Site& site, ConnectionCaps::Seat seat)
+      : site_(site),
+        seat_(std::move(seat)),
+        client_(std::move(client)),
+        socket_(std::move(socket)),
+        timer_(Executor()) {}
 
   asio::any_io_executor Executor() { return socket_.get_executor(); }
 
   // Any failure of the transport throws, and so simply ends the connection.
   awaitable<void> Run() {
-    peer_ = {AddressText(socket_.remote_endpoint().address()), AddressText(socket_.local_endpoint().address()),
-             ++site_.LastConnectionId};
-    request_start_ = Clock::now();
-    AllowRequestTime();
+    peer_ = {std::move(client_), AddressText(socket_.local_endpoint().address()), ++site_.LastConnectionId};
+    StartRequestTime();
     if (site_.Tls) co_await ShakeHands();
-    std::string request;
-    std::optional<Refusal> refusal;
-    try {
-      request = co_await ReadRequest();
-    } catch (const Refusal& reason) {
-      refusal = reason;
-    }
-    const Gate::Pass unanswered = site_.Unanswered.Enter();
-    std::string answer;
-    if (refusal) {
-      answer = std::move(refusal->Answer);
-    } else {
-      answer = co_await Answer(std::move(request));
-    }
-    co_await Write(answer);
-    co_await Close(refusal.has_value());
+    bool refused = false;
+    do {
+      std::string request;
+      std::optional<Refusal> refusal;
+      try {
+        request = co_await ReadRequest();
+      } catch (const Refusal& reason) {
+        refusal = reason;
+      }
+      const Gate::Pass unanswered = site_.Unanswered.Enter();
+      refused = refusal.has_value();
+      AnswerText answer(refused ? std::move(refusal->Answer) : std::string());
+      if (!refused) answer = co_await Answer(std::move(request));
+      if (!co_await Write(answer)) break;
+    } while (co_await AwaitNextRequest());
+    co_await Close(refused);
   }
 
  private:
-  // When the time is up, whatever is being waited for fails.
+  // When the time is up, whatever is being waited for fails. A later end only moves the deadline: the timer, set for
+  // the earlier one, looks again when it fires, so that the many extensions of a request cost no system call each.
   void AllowUntil(Clock::time_point end) {
     timed_out_ = false;
-    timer_.expires_at(end);
+    deadline_ = end;
+    if (!timer_waits_ || timer_.expiry() > end) WakeAt(end);
+  }
+
+  void WakeAt(Clock::time_point time) {
+    timer_waits_ = true;
+    timer_.expires_at(time);
     timer_.async_wait([weak = weak_from_this()](beast::error_code cancelled) {
       const auto self = weak.lock();
-      if (cancelled || !self || self->timer_.expiry() > Clock::now()) return;
+      if (cancelled || !self) return;
+      if (self->deadline_ > Clock::now()) return self->WakeAt(self->deadline_);
+      self->timer_waits_ = false;
       self->timed_out_ = true;
       self->socket_.cancel(cancelled);
     });
   }
+
+  void Disallow() { deadline_ = Clock::time_point::max(); }
 
   void Allow(std::chrono::seconds time) { AllowUntil(Clock::now() + time); }
 
@@ -153,7 +171,13 @@ class Connection : public std::enable_shared_from_this<Connection> {
                std::chrono::duration_cast<Clock::duration>(earned));
   }
 
-  void PauseRequestTime() { timer_.expires_at(Clock::time_point::max()); }
+  void StartRequestTime() {
+    request_start_ = Clock::now();
+    received_ = input_.size();
+    AllowRequestTime();
+  }
+
+  void PauseRequestTime() { Disallow(); }
 
   void ResumeRequestTime(Clock::time_point paused) {
     request_start_ += Clock::now() - paused;
@@ -193,27 +217,32 @@ class Connection : public std::enable_shared_from_this<Connection> {
     }
   }
 
+  // The body is read into the text after the header, so that a large one is not copied again.
   awaitable<std::string> ReadRequest() {
     Parser parser;
     parser.header_limit(site_.Options.MaxHeaderSize);
     parser.body_limit(site_.Options.MaxBodySize);
-    beast::flat_buffer input;
-    while (!parser.is_header_done()) co_await Parse(parser, input);
+    while (!parser.is_header_done()) co_await Parse(parser, input_);
+    keep_alive_asked_ = parser.keep_alive();
 
     // Taken now, so that a trailer cannot add fields.
     std::string text = HeaderText(parser.get());
     if (NeedsLoginFirst(parser)) co_await CheckLogin(text + "\r\n");
     if (!parser.is_done() && beast::iequals(parser.get()[http::field::expect], "100-continue")) {
       const Clock::time_point paused = Clock::now();
-      co_await Write("HTTP/1.1 100 Continue\r\n\r\n");
+      co_await WriteAll(std::array{asio::buffer(std::string_view("HTTP/1.1 100 Continue\r\n\r\n"))});
       ResumeRequestTime(paused);
     }
-    while (!parser.is_done()) co_await Parse(parser, input);
-
-    const std::string& body = parser.get().body();
-    if (parser.chunked()) text += "Content-Length: " + std::to_string(body.size()) + "\r\n";
-    text.append("\r\n").append(body);
-    co_return text;
+    if (parser.chunked()) {
+      while (!parser.is_done()) co_await Parse(parser, input_);
+      const std::string& body = parser.get().body();
+      co_return text + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    }
+    text.append("\r\n");
+    text.reserve(text.size() + parser.content_length().value_or(0));
+    parser.get().body() = std::move(text);
+    while (!parser.is_done()) co_await Parse(parser, input_);
+    co_return std::move(parser.get().body());
   }
 
   bool NeedsLoginFirst(const Parser& parser) const {
@@ -233,21 +262,38 @@ class Connection : public std::enable_shared_from_this<Connection> {
     ResumeRequestTime(paused);
   }
 
-  awaitable<std::string> Answer(std::string request) {
-    timer_.expires_at(Clock::time_point::max());
+  awaitable<AnswerText> Answer(std::string request) {
+    Disallow();
     const OmbrelinConnection connection = peer_.Record(site_);
 
     Gate::Pass in_library = site_.InLibrary.Enter();
-    if (!in_library) co_return RefusalWith("503 Service Unavailable").Answer;
-    const auto ask = [&]() -> awaitable<LibraryAnswer> { co_return AskLibrary(request, connection); };
-    LibraryAnswer answer = co_await asio::co_spawn(site_.Workers, ask(), use_awaitable);
+    if (!in_library) co_return AnswerText(RefusalWith("503 Service Unavailable").Answer);
+    LibraryAnswer answer = co_await AskLibraryOnSomeThread(request, connection);
     if (!answer.Pending) co_return std::move(answer.Text);
 
-    AwaitAnswer(answer.Text, LateAnswerReceiver());
+    AwaitAnswer(std::string(answer.Text.View()), LateAnswerReceiver());
     in_library.reset();
     std::string().swap(request);
     co_await Park();
-    co_return std::move(*late_answer_);
+    co_return AnswerText(std::move(*late_answer_));
+  }
+
+  // Handing a request to a worker and its answer back costs a short request about as much as the library does, so a
+  // few are answered on the network's thread that read them. The rest go to the workers: the network never waits for
+  // more than those few.
+  awaitable<LibraryAnswer> AskLibraryOnSomeThread(const std::string& request, const OmbrelinConnection& connection) {
+    struct Seat {
+      explicit Seat(std::atomic<int>& taken) : Taken(taken), Number(++taken) {}
+      ~Seat() { --Taken; }
+      std::atomic<int>& Taken;
+      const int Number;
+    };
+    {
+      const Seat seat(site_.OnNetwork);
+      if (seat.Number <= Site::kAnsweredOnNetwork) co_return AskLibrary(request, connection);
+    }
+    const auto ask = [&]() -> awaitable<LibraryAnswer> { co_return AskLibrary(request, connection); };
+    co_return co_await asio::co_spawn(site_.Workers, ask(), use_awaitable);
   }
 
   AnswerReceiver LateAnswerReceiver() {
@@ -265,8 +311,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
   }
 
   // Waits for the late answer while reading, as only that shows when the client goes. Nothing that it may still send
-  // matters, so the reading passes by TLS.
+  // matters, so the reading passes by TLS, and the connection closes after the answer.
   awaitable<void> Park() {
+    parked_ = true;
     char ignored[64];
     while (!late_answer_) {
       beast::error_code error;
@@ -275,33 +322,70 @@ class Connection : public std::enable_shared_from_this<Connection> {
     }
   }
 
-  awaitable<void> Write(std::string_view data) {
-    while (!data.empty()) {
-      AllowIdleTime();
-      auto write = tls_ ? tls_->async_write_some(asio::buffer(data), use_awaitable)
-                        : socket_.async_write_some(asio::buffer(data), use_awaitable);
-      data.remove_prefix(co_await std::move(write));
+  /// Whether the connection may serve another request after this answer: when the client asked for that and the
+  /// answer announces it. An answer that is the last says so, whatever its "Connection" line said.
+  awaitable<bool> Write(const AnswerText& answer) {
+    const std::string_view text = answer.View();
+    const ConnectionLine line = FindConnectionLine(text);
+    if (keep_alive_asked_ && line.KeepsAlive && !parked_) {
+      co_await WriteAll(std::array{asio::buffer(text), asio::buffer(answer.Body())});
+      co_return true;
     }
+    co_await WriteAll(std::array{asio::buffer(text.substr(0, line.Begin)), asio::buffer(kConnectionClose),
+                                 asio::buffer(text.substr(line.End)), asio::buffer(answer.Body())});
+    co_return false;
+  }
+
+  template <typename Buffers>
+  awaitable<void> WriteAll(const Buffers& buffers) {
+    beast::buffers_suffix<Buffers> rest(buffers);
+    while (beast::buffer_bytes(rest) > 0) {
+      AllowIdleTime();
+      auto write = tls_ ? tls_->async_write_some(rest, use_awaitable) : socket_.async_write_some(rest, use_awaitable);
+      rest.consume(co_await std::move(write));
+    }
+  }
+
+  // The client has the idle time to begin its next request; one that closes or stays silent is let go.
+  awaitable<bool> AwaitNextRequest() {
+    if (input_.size() == 0) {
+      AllowIdleTime();
+      beast::error_code error;
+      input_.commit(co_await ReadSome(input_.prepare(kSmallestRead), error));
+      if (error || timed_out_) co_return false;
+    }
+    StartRequestTime();
+    co_return true;
   }
 
   // Closing on unread bytes would reset the connection, and could take the answer with it.
   awaitable<void> Close(bool may_still_send) {
-    Allow(kLingerTime);
-    if (tls_) co_await tls_->async_shutdown(use_awaitable);
+    if (tls_) {
+      Allow(kLingerTime);
+      co_await tls_->async_shutdown(use_awaitable);
+    }
     socket_.shutdown(asio::socket_base::shutdown_send);
-    std::string ignored(may_still_send || socket_.available() > 0 ? kSmallestRead : 0, '\0');
-    while (!ignored.empty() && !timed_out_) co_await socket_.async_read_some(asio::buffer(ignored), use_awaitable);
+    if (!may_still_send && socket_.available() == 0) co_return;
+    Allow(kLingerTime);
+    std::string ignored(kSmallestRead, '\0');
+    while (!timed_out_) co_await socket_.async_read_some(asio::buffer(ignored), use_awaitable);
   }
 
   Site& site_;
   const ConnectionCaps::Seat seat_;
+  std::string client_;
   Peer peer_;
   asio::ip::tcp::socket socket_;
   std::optional<asio::ssl::stream<asio::ip::tcp::socket&>> tls_;
   asio::steady_timer timer_;
+  bool timer_waits_ = false;
+  Clock::time_point deadline_ = Clock::time_point::max();
   bool timed_out_ = false;
   Clock::time_point request_start_;
   uint64_t received_ = 0;
+  beast::flat_buffer input_;  ///< what came after the request being answered
+  bool keep_alive_asked_ = false;
+  bool parked_ = false;
   std::optional<std::string> late_answer_;
 };
 
@@ -313,10 +397,12 @@ void Serve(asio::ip::tcp::socket socket, Site& site) {
   beast::error_code gone;
   const asio::ip::tcp::endpoint peer = socket.remote_endpoint(gone);
   if (gone) return;
-  ConnectionCaps::Seat seat = site.Caps.Admit(AddressText(peer.address()));
+  std::string client = AddressText(peer.address());
+  ConnectionCaps::Seat seat = site.Caps.Admit(client);
   if (!seat) return;
   const auto executor = socket.get_executor();
-  asio::co_spawn(executor, Run(std::make_shared<Connection>(std::move(socket), site, std::move(seat))), asio::detached);
+  auto connection = std::make_shared<Connection>(std::move(socket), std::move(client), site, std::move(seat));
+  asio::co_spawn(executor, Run(std::move(connection)), asio::detached);
 }
 
 }  // namespace ombrelin::host

@@ -1,4 +1,5 @@
-// The life of one connection: read a request, let a worker ask the library, write the answer, close.
+// The life of one connection: read a request, let a worker ask the library, write the answer, and again while the
+// client and the answer both keep the connection open; then close.
 #pragma once
 
 #include <atomic>
@@ -18,6 +19,9 @@ namespace ombrelin::host {
 
 /// What all connections share. It outlives them.
 struct Site {
+  /// Requests that the network's threads answer themselves at once, beside those of the workers.
+  static constexpr int kAnsweredOnNetwork = 2;
+
   explicit Site(const ServerOptions& options)
       : Options(options), Caps(options.MaxConnections, options.MaxConnectionsPerAddress), Workers(options.Workers) {}
 
@@ -27,7 +31,8 @@ struct Site {
   std::atomic<int64_t> LastConnectionId = 0;
   ConnectionCaps Caps;
   Gate InLibrary;
-  Gate Unanswered;  ///< from a complete request to the end of its answer
+  Gate Unanswered;                 ///< from a complete request to the end of its answer
+  std::atomic<int> OnNetwork = 0;  ///< requests in the library on the network's threads
   boost::asio::thread_pool Workers;
 };
 

@@ -40,14 +40,19 @@ void Describe(CLI::App& program, Options& options) {
       .add_option("--min-upload-rate", server.MinUploadRate,
                   "In bytes per second; each such many bytes of a request give it a second more to arrive")
       ->check(CLI::Range(1, 1 << 30));
-  program.add_option("--idle-timeout", server.IdleSeconds, "In seconds, for each piece of an answer to leave")
+  program
+      .add_option("--idle-timeout", server.IdleSeconds,
+                  "In seconds, for each piece of an answer to leave, and for the next request on a connection to begin")
       ->check(CLI::Range(1, 3600));
   program.add_option("--max-connections", server.MaxConnections, "Open at once")->check(CLI::Range(1, 1 << 20));
   program
       .add_option("--max-connections-per-address", server.MaxConnectionsPerAddress,
                   "Open at once from one client address")
       ->check(CLI::Range(1, 1 << 20));
-  program.add_option("--workers", server.Workers, "Requests worked on at once")->check(CLI::Range(1, 1024));
+  program
+      .add_option("--workers", server.Workers,
+                  "Requests worked on at once, besides a few that the network's threads answer themselves")
+      ->check(CLI::Range(1, 1024));
   program.add_flag("--verbose", options.Verbose, "Show what the library prints");
 }
 

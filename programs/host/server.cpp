@@ -20,7 +20,8 @@ namespace asio = boost::asio;
 using asio::ip::tcp;
 using boost::system::error_code;
 
-constexpr int kNetworkThreads = 3;
+// One is always free for the network itself.
+constexpr int kNetworkThreads = 1 + Site::kAnsweredOnNetwork;
 constexpr std::chrono::seconds kTimeToAnswer(5);
 constexpr std::chrono::milliseconds kPauseWithoutDescriptors(50);
 

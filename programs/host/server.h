@@ -1,4 +1,4 @@
-// The HTTP server: one request to a connection, answered by the library.
+// The HTTP server: requests answered by the library, as many to a connection as the answers allow.
 #pragma once
 
 #include <cstdint>
@@ -16,10 +16,10 @@ struct ServerOptions {
   uint32_t MaxBodyBeforeLogin = 64 << 10;  ///< a larger body is read only once the header's login is checked
   uint32_t RequestSeconds = 30;            ///< for a request to arrive whole, and more for each byte that came
   uint32_t MinUploadRate = 1024;           ///< in bytes per second: the bytes that earn a request a second more
-  uint32_t IdleSeconds = 60;               ///< for each piece of an answer
+  uint32_t IdleSeconds = 60;               ///< for each piece of an answer, and between requests
   uint32_t MaxConnections = 1000;
   uint32_t MaxConnectionsPerAddress = 100;
-  uint32_t Workers = 32;  ///< requests that can be inside the library at once
+  uint32_t Workers = 32;  ///< requests that can be inside the library at once, besides a few on the network's threads
 };
 
 class Server {

@@ -1,5 +1,6 @@
 #include "foundation/base64.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -10,7 +11,6 @@ namespace {
 
 constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 constexpr std::string_view kSkipped = " \t\r\n\v\f";
-constexpr size_t kBytesPerWrappedLine = 54;
 
 constexpr uint8_t kSkip = 64;
 constexpr uint8_t kInvalid = 65;
@@ -24,26 +24,41 @@ constexpr std::array<uint8_t, 256> kDigitValues = [] {
   return values;
 }();
 
+// Writes the digits of `data`, with their padding, from `out` on.
+char* EncodeInto(std::string_view data, char* out) {
+  for (size_t in = 0; in < data.size(); in += 3, out += 4) {
+    const std::string_view bytes = data.substr(in, 3);
+    uint32_t group = 0;
+    for (size_t i = 0; i < bytes.size(); ++i) group |= static_cast<unsigned char>(bytes[i]) << (16 - 8 * i);
+    for (size_t i = 0; i < 4; ++i) out[i] = i <= bytes.size() ? kAlphabet[(group >> (18 - 6 * i)) & 63] : '=';
+  }
+  return out;
+}
+
 }  // namespace
 
 std::string ToBase64(std::string_view data) {
   std::string text((data.size() + 2) / 3 * 4, '=');
-  for (size_t in = 0, out = 0; in < data.size(); in += 3, out += 4) {
-    const std::string_view bytes = data.substr(in, 3);
-    uint32_t group = 0;
-    for (size_t i = 0; i < bytes.size(); ++i) group |= static_cast<unsigned char>(bytes[i]) << (16 - 8 * i);
-    for (size_t i = 0; i <= bytes.size(); ++i) text[out + i] = kAlphabet[(group >> (18 - 6 * i)) & 63];
-  }
+  EncodeInto(data, text.data());
   return text;
 }
 
 std::string ToWrappedBase64(std::string_view data) {
   std::string text;
-  for (size_t start = 0; start < data.size(); start += kBytesPerWrappedLine) {
-    if (start > 0) text += "\r\n";
-    text += ToBase64(data.substr(start, kBytesPerWrappedLine));
-  }
+  AppendWrappedBase64(text, data);
   return text;
+}
+
+// Sized once and written in place: a file of many megabytes is neither grown nor copied on the way.
+void AppendWrappedBase64(std::string& text, std::string_view data) {
+  const size_t lines = (data.size() + kBase64BytesPerLine - 1) / kBase64BytesPerLine;
+  const size_t start = text.size();
+  text.resize(start + (data.size() + 2) / 3 * 4 + (lines > 0 ? (lines - 1) * 2 : 0));
+  char* out = text.data() + start;
+  for (size_t line = 0; line < lines; ++line) {
+    if (line > 0) out = std::copy_n("\r\n", 2, out);
+    out = EncodeInto(data.substr(line * kBase64BytesPerLine, kBase64BytesPerLine), out);
+  }
 }
 
 std::optional<std::string> FromBase64(std::string_view text) {

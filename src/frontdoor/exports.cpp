@@ -1,6 +1,7 @@
 // The functions of ombrelin/ombrelin.h. Each turns C values into C++ ones, and lets no exception out.
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "foundation/debug_log.h"
 #include "foundation/errors.h"
@@ -20,15 +21,18 @@ using ombrelin::Guarded;
 
 std::string_view TextOrEmpty(const char* text) { return text ? text : ""; }
 
-/// Gives the host a copy that it will pass to FreeHTTPResponse.
-bool HandOver(const std::string& text, char** buffer, uint32_t* length) {
-  *buffer = text.size() < UINT32_MAX ? static_cast<char*>(std::malloc(text.size() + 1)) : nullptr;
+/// Gives the host a copy of the text and the body after it, in one buffer that it will pass to FreeHTTPResponse.
+bool HandOver(std::string_view text, char** buffer, uint32_t* length, std::string_view body = {}) {
+  const uint64_t size = uint64_t{text.size()} + body.size();
+  *buffer = size < UINT32_MAX ? static_cast<char*>(std::malloc(size + 1)) : nullptr;
   if (!*buffer) {
     ombrelin::DebugMessage("Error: Could not allocate heap memory for processing thread\n");
     return false;
   }
-  std::memcpy(*buffer, text.c_str(), text.size() + 1);
-  *length = static_cast<uint32_t>(text.size());
+  if (!text.empty()) std::memcpy(*buffer, text.data(), text.size());
+  if (!body.empty()) std::memcpy(*buffer + text.size(), body.data(), body.size());
+  (*buffer)[size] = '\0';
+  *length = static_cast<uint32_t>(size);
   return true;
 }
 
@@ -60,7 +64,25 @@ int32_t ProcessHTTPMessage(const char* Request, uint32_t RequestLength, char** R
   return Guarded(OMBRELIN_FAILED, [&]() -> int32_t {
     const std::string_view request(Request, Request ? RequestLength : 0);
     const ombrelin::HandlerReply reply = ombrelin::ProcessHTTPMessageFromCPP(request, Handler, MessageCommandPtr);
-    if (!HandOver(reply.Text, Response, ResponseLength)) return OMBRELIN_FAILED;
+    if (!HandOver(reply.Text, Response, ResponseLength, reply.Body.Part)) return OMBRELIN_FAILED;
+    ombrelin::DebugMessageByLevel(ombrelin::kTraceLevel, "TQ-IXXXX: Finished process.\n");
+    return static_cast<int32_t>(reply.Result);
+  });
+}
+
+int32_t ProcessHTTPMessageInParts(const char* Request, uint32_t RequestLength, OmbrelinAnswer* Answer,
+                                  OmbrelinResponseHandler Handler, const OmbrelinConnection* MessageCommandPtr) {
+  if (!Answer) return OMBRELIN_FAILED;
+  *Answer = {};
+  return Guarded(OMBRELIN_FAILED, [&]() -> int32_t {
+    const std::string_view request(Request, Request ? RequestLength : 0);
+    ombrelin::HandlerReply reply = ombrelin::ProcessHTTPMessageFromCPP(request, Handler, MessageCommandPtr);
+    if (!HandOver(reply.Text, &Answer->Text, &Answer->TextLength)) return OMBRELIN_FAILED;
+    if (!reply.Body.Part.empty()) {
+      Answer->Body = reply.Body.Part.data();
+      Answer->BodyLength = reply.Body.Part.size();
+      Answer->Shared = new std::shared_ptr<const std::string>(std::move(reply.Body.Whole));
+    }
     ombrelin::DebugMessageByLevel(ombrelin::kTraceLevel, "TQ-IXXXX: Finished process.\n");
     return static_cast<int32_t>(reply.Result);
   });
@@ -90,6 +112,14 @@ int32_t GetEventResponseData(const char* Id, char** Response, uint32_t* Response
 
 int32_t FreeHTTPResponse(char* Response) {
   std::free(Response);
+  return 1;
+}
+
+int32_t FreeHTTPAnswer(OmbrelinAnswer* Answer) {
+  if (!Answer) return 1;
+  std::free(Answer->Text);
+  delete static_cast<std::shared_ptr<const std::string>*>(Answer->Shared);
+  *Answer = {};
   return 1;
 }
 

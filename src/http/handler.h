@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "foundation/strings.h"
 #include "http/request_attributes.h"
 #include "http/request_record.h"
 #include "http/response.h"
@@ -34,12 +35,16 @@ enum class HandlerResult {
 struct [[nodiscard]] HandlerReply {
   HandlerReply(HandlerResult result) : Result(result) {}
   HandlerReply(HandlerResult result, std::string text) : Result(result), Text(std::move(text)) {}
-  HandlerReply(const HttpResponse& response) : Text(response.Text()) {}
+  HandlerReply(const HttpResponse& response) : Text(response.TextBeforeSharedBody()), Body(response.Shared()) {}
 
   bool IsClaimed() const { return Result != HandlerResult::NotHandled; }
 
+  /// The text and the body together, for a caller that needs one piece.
+  std::string WholeText() const { return Body.Part.empty() ? Text : Concat(Text, Body.Part); }
+
   HandlerResult Result = HandlerResult::Handled;
   std::string Text;
+  SharedBody Body;  ///< sent after the text, when the answer has one
 };
 
 /// A protocol's entry point. It runs on the host's request thread, and may throw: the client then

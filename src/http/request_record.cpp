@@ -102,6 +102,17 @@ void ServiceAuth_Clear(MESSAGECOMMANDPACK& command) {
   command.Resource = {};
 }
 
+bool MESSAGECOMMANDPACK::AllowsKeepAlive() const {
+  const auto version = GetHTTPVersion(Headers);
+  const auto options = Header("Connection").value_or("");
+  const auto names = [&](std::string_view option) {
+    return std::ranges::any_of(SplitDelimitedString(options, ','),
+                               [&](std::string_view given) { return EqualsAnyNoCase(Trim(given), {option}); });
+  };
+  if (version == "1.1") return !names("close");
+  return version == "1.0" && names("keep-alive");
+}
+
 RequestVerb CrackRequestVerb(std::string_view headers) {
   const std::string_view line = FirstLine(headers);
   const std::string_view verb = TerminateAtChar(line, ' ');

@@ -139,6 +139,10 @@ struct MESSAGECOMMANDPACK {
   /// Whether the request line begins with `method`, in any case.
   bool HasMethod(std::string_view method) const;
 
+  /// Whether the client lets the connection stay open after the answer: HTTP/1.1 unless it says "close", HTTP/1.0
+  /// only when it asks for "keep-alive".
+  bool AllowsKeepAlive() const;
+
   /// False when less arrived than "Content-Length:" announced; such a body must not be stored.
   bool IsBodyComplete() const { return static_cast<std::int64_t>(Body.size()) >= ContentLength; }
 };

@@ -42,6 +42,10 @@ HttpResponse& HttpResponse::Date() { return Header("Date", FileTimeToHTTPDate(No
 
 HttpResponse& HttpResponse::ConnectionClose() { return Header("Connection", "close"); }
 
+HttpResponse& HttpResponse::ConnectionKeepAlive(const MESSAGECOMMANDPACK& command) {
+  return command.AllowsKeepAlive() ? Header("Connection", "Keep-Alive") : ConnectionClose();
+}
+
 HttpResponse& HttpResponse::DavTrailer(std::string_view dav_error) {
   return Header("Content-Type", "text/xml").Header("X-Dav-Error", dav_error);
 }
@@ -51,6 +55,12 @@ HttpResponse& HttpResponse::Body(std::string body) {
   return ContentLength(body_.size());
 }
 
+HttpResponse& HttpResponse::Body(SharedBody body) {
+  body_.clear();
+  shared_ = std::move(body);
+  return ContentLength(shared_.Part.size());
+}
+
 HttpResponse& HttpResponse::ContentLength(std::uint64_t length) {
   has_length_ = true;
   return Header("Content-Length", std::to_string(length));
@@ -58,10 +68,13 @@ HttpResponse& HttpResponse::ContentLength(std::uint64_t length) {
 
 HttpResponse& HttpResponse::WithoutBody() {
   body_.clear();
+  shared_ = {};
   return *this;
 }
 
-std::string HttpResponse::Text() const {
+std::string HttpResponse::Text() const { return Concat(TextBeforeSharedBody(), shared_.Part); }
+
+std::string HttpResponse::TextBeforeSharedBody() const {
   return Concat(head_, has_length_ ? "" : "Content-Length: 0\r\n", kLineEnd, body_);
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,13 @@ inline constexpr std::string_view kHttpBadRequest = "HTTP/1.1 400 Bad Request\r\
 inline constexpr std::string_view kHttpForbidden = "HTTP/1.1 403 Forbidden\r\n";
 inline constexpr std::string_view kHttpNotFound = "HTTP/1.1 404 Not Found\r\n";
 inline constexpr std::string_view kHttpInternalError = "HTTP/1.1 500 Internal Server Error\r\n";
+
+/// A body that other answers may share, such as a file that the cache holds: `Part` lies within `Whole`, and is
+/// sent as it is, never copied into an answer's text.
+struct SharedBody {
+  std::shared_ptr<const std::string> Whole;
+  std::string_view Part;
+};
 
 /// A response in the making. Header lines come out in the order of the calls:
 ///
@@ -39,12 +47,15 @@ class HttpResponse {
   HttpResponse& Server();
   HttpResponse& Date();
   HttpResponse& ConnectionClose();
+  /// "Keep-Alive" when the request lets the connection stay open, else "close": the host keeps it as announced.
+  HttpResponse& ConnectionKeepAlive(const MESSAGECOMMANDPACK& command);
 
   /// Adds "Content-Type: text/xml" and "X-Dav-Error", with which most DAV answers end.
   HttpResponse& DavTrailer(std::string_view dav_error = "200 No error");
 
   /// Sets the body and adds its "Content-Length" line.
   HttpResponse& Body(std::string body);
+  HttpResponse& Body(SharedBody body);
 
   /// Adds "Content-Length" without a body: 0, or for HEAD the length that GET would send.
   HttpResponse& ContentLength(std::uint64_t length);
@@ -54,14 +65,19 @@ class HttpResponse {
 
   /// The status line and the header lines so far, without the empty line.
   const std::string& HeaderText() const { return head_; }
-  const std::string& BodyText() const { return body_; }
+  std::string_view BodyText() const { return shared_.Whole ? shared_.Part : body_; }
 
   /// The complete message. One that was given no length gets "Content-Length: 0".
   std::string Text() const;
 
+  /// The message less a shared body: with one, the header block alone.
+  std::string TextBeforeSharedBody() const;
+  const SharedBody& Shared() const { return shared_; }
+
  private:
   std::string head_;
   std::string body_;
+  SharedBody shared_;
   bool has_length_ = false;
 };
 

@@ -91,6 +91,11 @@ bool IsEntryOfKind(int directory, const char* name, unsigned char type, EntryKin
 }  // namespace
 
 FileResult<FileInfo> GetFileInfo(std::string_view path) {
+  // Most paths are spelt as on disk, and then one look is enough.
+  const auto as_given = PathAsGiven(path);
+  if (!as_given) return as_given.Error();
+  if (auto info = Describe(AT_FDCWD, as_given->c_str())) return *std::move(info);
+  if (errno != ENOENT) return LastError(*as_given);
   const auto real_path = RealPath(path);
   if (!real_path) return real_path.Error();
   auto info = Describe(AT_FDCWD, real_path->c_str());

@@ -160,10 +160,15 @@ bool MatchesPattern(std::string_view name, std::string_view pattern) {
 }
 
 FileResult<std::string> RealPath(std::string_view path) {
-  auto real_path = Normalise(path);
-  if (!real_path) return FileError::InvalidName;
-  Respell(*real_path);
-  return *std::move(real_path);
+  auto real_path = PathAsGiven(path);
+  if (real_path) Respell(*real_path);
+  return real_path;
+}
+
+FileResult<std::string> PathAsGiven(std::string_view path) {
+  auto normal = Normalise(path);
+  if (!normal) return FileError::InvalidName;
+  return *std::move(normal);
 }
 
 std::string DataFolder() {

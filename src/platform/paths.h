@@ -47,6 +47,10 @@ bool MatchesPattern(std::string_view name, std::string_view pattern);
 /// the server writes, so that their absence from a huge folder never costs a listing.
 FileResult<std::string> RealPath(std::string_view path);
 
+/// What `RealPath` gives before it looks at the disk: the spelling as given. For a caller that asks the system about
+/// the path anyway, and looks for another spelling only when that finds nothing.
+FileResult<std::string> PathAsGiven(std::string_view path);
+
 /// The directory of the settings file; until there is one, the working directory.
 std::string DataFolder();
 void SetDataFolder(std::string_view real_path);

@@ -1,4 +1,5 @@
 """The two programs themselves: HTTP framing, limits, TLS, start-up errors."""
+import http.client
 import shutil
 import socket
 import subprocess
@@ -7,7 +8,7 @@ import threading
 import pytest
 
 from activesync import Device, decode, encode
-from host import BUILD, JO, PATIENCE, Host, basic, wait_for
+from host import BUILD, JO, PASSWORD, PATIENCE, Host, basic, wait_for
 
 
 def connect(host):
@@ -38,6 +39,52 @@ def test_limits_and_malformed_requests(start_host):
         (post + b"Content-Length: 5\r\n\r\nx", 408),
     ]:
         assert status_of(host, request) == status, request[:80]
+
+
+def exchange(client, method, path, version="1.1", fields=""):
+    """Sends one request on an open socket and reads its answer: its status and "Connection" line."""
+    client.sendall(f"{method} {path} HTTP/{version}\r\nHost: h\r\nAuthorization: {basic(JO)}\r\n{fields}\r\n".encode())
+    answer = http.client.HTTPResponse(client, method=method)
+    answer.begin()
+    answer.read()
+    return answer.status, answer.getheader("Connection")
+
+
+def closed_by_host(client):
+    return client.recv(1) == b""
+
+
+@pytest.mark.parametrize("method, path, version, fields, status, announced", [
+    ("GET", "/MyFiles/a.txt", "1.1", "", 200, "Keep-Alive"),
+    ("HEAD", "/MyFiles/a.txt", "1.1", "", 200, "Keep-Alive"),
+    ("GET", "/MyFiles/a.txt", "1.0", "Connection: keep-alive\r\n", 200, "Keep-Alive"),
+    ("GET", "/MyFiles/a.txt", "1.1", "Connection: close\r\n", 200, "close"),
+    ("GET", "/MyFiles/a.txt", "1.0", "", 200, "close"),
+    ("GET", "/MyFiles/a.txt", "1.1", "Range: bytes=9-\r\n", 416, "close"),  # the answer named no connection
+    ("OPTIONS", "/MyFiles/", "1.1", "", 200, "close"),
+])
+def test_a_connection_stays_open_where_the_answer_says_so(start_host, method, path, version, fields, status,
+                                                          announced):
+    host = start_host(service={"File Root Enabled": 1}, options=["--idle-timeout", "1"])
+    assert host.request("PUT", "/MyFiles/a.txt", "hello").status == 201
+    with connect(host) as client:
+        assert exchange(client, method, path, version, fields) == (status, announced)
+        if announced == "close":
+            assert closed_by_host(client)
+            return
+        assert exchange(client, "GET", "/MyFiles/a.txt") == (200, "Keep-Alive")
+        assert closed_by_host(client)  # once it has been idle for a second
+
+
+def test_requests_sent_together_are_answered_in_turn(start_host):
+    host = start_host(service={"File Root Enabled": 1})
+    assert host.request("PUT", "/MyFiles/a.txt", "hello").status == 201
+    request = f"GET /MyFiles/a.txt HTTP/1.1\r\nHost: h\r\nAuthorization: {basic(JO)}\r\n"
+    with connect(host) as client:
+        client.sendall((request + "\r\n" + request + "Connection: close\r\n\r\n").encode())
+        replies = client.makefile("rb").read()
+    assert replies.count(b"HTTP/1.1 200 OK\r\n") == 2 and replies.endswith(b"hello")
+    assert replies.count(b"Connection: Keep-Alive") == 1 and replies.count(b"Connection: close") == 1
 
 
 def test_a_body_is_invited_and_slow_clients_hold_no_worker(start_host):
@@ -75,9 +122,15 @@ def test_tls(start_host, tmp_path):
         check=True,
         capture_output=True,
     )
-    host = start_host(options=["--tls-cert", certificate, "--tls-key", key])
+    host = start_host(service={"File Root Enabled": 1}, options=["--tls-cert", certificate, "--tls-key", key])
     page = subprocess.run(["curl", "-sSf", "--cacert", certificate, host.url], check=True, capture_output=True).stdout
     assert host.url.startswith("https://") and b"<html" in page
+    # A file's answer keeps the connection, and the second request on it is read through TLS too.
+    file = host.url + "/MyFiles/a.txt"
+    login = ["--cacert", certificate, "-u", f"{JO}:{PASSWORD}"]
+    subprocess.run(["curl", "-sSf", *login, "-T", "-", file], input=b"hello", check=True, capture_output=True)
+    both = subprocess.run(["curl", "-sSf", "-v", *login, file, file], check=True, capture_output=True)
+    assert both.stdout == b"hellohello" and b"Re-using existing connection" in both.stderr
 
 
 def test_each_start_up_fault_is_one_clear_line(host, tmp_path):

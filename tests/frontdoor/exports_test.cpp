@@ -214,5 +214,28 @@ TEST_F(FrontDoor, AnUnknownEventLeavesTheOutputsAlone) {
   EXPECT_EQ(length, 7u);
 }
 
+// A file is handed over apart from its header, from what the library holds, and both exports send the same bytes.
+TEST_F(FrontDoor, AnswersInPartsAsInOne) {
+  Configure("'File Root Enabled' = 1\n");
+  std::string file(100'000, '\0');
+  for (size_t i = 0; i < file.size(); ++i) file[i] = static_cast<char>(i * 7);
+  ASSERT_EQ(Send(RawRequest("PUT /MyFiles/f.bin", AsJo(), file)).Status(), 201);
+
+  for (const std::string_view line : {"GET /MyFiles/f.bin", "HEAD /MyFiles/f.bin", "OPTIONS /MyFiles/"}) {
+    const std::string request = RawRequest(line, AsJo());
+    OmbrelinAnswer parts = {};
+    EXPECT_EQ(ProcessHTTPMessageInParts(request.data(), request.size(), &parts, nullptr, nullptr), OMBRELIN_HANDLED);
+    const std::string text(parts.Text, parts.TextLength);
+    const std::string body = parts.Body ? std::string(parts.Body, parts.BodyLength) : std::string();
+    EXPECT_EQ(Send(request).Text, text + body) << line;
+    EXPECT_EQ(body, line.starts_with("GET") ? file : "") << line;
+    EXPECT_THAT(text, EndsWith("\r\n\r\n")) << line;
+    EXPECT_EQ(FreeHTTPAnswer(&parts), 1);
+    EXPECT_EQ(parts.Text, nullptr);
+    EXPECT_EQ(parts.Shared, nullptr);
+  }
+  EXPECT_EQ(FreeHTTPAnswer(nullptr), 1);
+}
+
 }  // namespace
 }  // namespace ombrelin

@@ -7,6 +7,7 @@
 #include "foundation/printf.h"
 #include "foundation/settings.h"
 #include "platform/ascii.h"
+#include "platform/clock.h"
 #include "platform/file_system.h"
 #include "platform/paths.h"
 #include "platform/process.h"
@@ -42,6 +43,7 @@ void LogFile::Open() {
 
   CreateDirectories(*directory_);
   name_ = kind_.FileName();
+  name_checked_at_ = Now().Ticks / kTicksPerSecond;
   const std::string path = JoinPath(*directory_, name_);
   auto file = File::Open(path, OpenMode::Append);
   if (!file) {
@@ -67,9 +69,15 @@ void LogFile::Write(std::string_view text, LogSizeLimit limit) {
   RollOver();
 }
 
+// A name follows the local hour at the quickest, so that one look a second sees every change; every line asked for
+// one, which cost more than writing the line.
 void LogFile::RollOver() {
   const MutexLock lock(mutex_, kLineTimeOut);
-  if (!lock.IsLocked() || !file_ || EqualsNoCase(name_, kind_.FileName())) return;
+  if (!lock.IsLocked() || !file_) return;
+  const std::int64_t second = Now().Ticks / kTicksPerSecond;
+  if (second == name_checked_at_) return;
+  name_checked_at_ = second;
+  if (EqualsNoCase(name_, kind_.FileName())) return;
   Close();
   Open();
 }

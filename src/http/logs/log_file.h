@@ -57,6 +57,7 @@ class LogFile {
   std::optional<std::string> directory_;  ///< none while stopped
   std::optional<File> file_;
   std::string name_;
+  std::int64_t name_checked_at_ = -1;  ///< the second of the clock at which `name_` was last compared
   std::optional<std::int64_t> failed_at_;
 };
 

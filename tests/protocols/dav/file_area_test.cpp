@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "formats/mime/header_files.h"
+#include "foundation/base64.h"
 #include "foundation/files.h"
 #include "foundation/strings.h"
 #include "platform/file_system.h"
@@ -43,7 +44,7 @@ class FileAreaTest : public testing::Test {
     command.Resource.AccessLevel = "F";
     RequestAttributes attributes;
     attributes.ParseRequest(command);
-    return method(attributes, command).Text;
+    return method(attributes, command).WholeText();
   }
 
   static std::string Put(std::string_view path, std::string_view body) {
@@ -132,6 +133,20 @@ TEST_F(FileAreaTest, AnEmptyFileIsStoredAndSentEmpty) {
   EXPECT_THAT(answer, StartsWith("HTTP/1.1 200 OK"));
   EXPECT_THAT(answer, HasSubstr("Content-Length: 0\r\n"));
   EXPECT_THAT(answer, HasSubstr("Content-Type: application/octet-stream\r\n"));
+}
+
+// An upload is encoded and written a piece at a time; the pieces must join into the same lines as the whole.
+TEST_F(FileAreaTest, AnUploadIsStoredAsOneTextWhateverItsSize) {
+  constexpr size_t kPiece = kBase64BytesPerLine * 1024;
+  for (const size_t size :
+       {size_t{1}, kBase64BytesPerLine, kBase64BytesPerLine + 1, kPiece, kPiece + 1, 3 * kPiece + 7}) {
+    std::string data(size, '\0');
+    for (size_t i = 0; i < size; ++i) data[i] = static_cast<char>(i * 31 + size);
+    ASSERT_THAT(Put("/MyFiles/data.bin", data), StartsWith("HTTP/1.1 201")) << size;
+    ASSERT_EQ(Items("").size(), 1u);
+    EXPECT_EQ(ReadFile(Files("jo", Items("")[0])).value_or(""), RFC822_EncodeBuffer("data.bin", data)) << size;
+    EXPECT_EQ(Body(Get("/MyFiles/data.bin")), data) << size;
+  }
 }
 
 TEST_F(FileAreaTest, AFailedUploadIsReportedAndKeepsTheOldFile) {

@@ -75,8 +75,7 @@ HttpResponse DAV_SendFile(const MESSAGECOMMANDPACK& command, const StoredFile& f
                file.Path, 0L));
     return TQ_HTTP_Response(&command, kHttpInternalError);
   }
-  const std::string& data = *content;
-  const int64_t length = static_cast<int64_t>(data.size());
+  const int64_t length = static_cast<int64_t>(content->size());
   std::optional<std::pair<int64_t, int64_t>> range;
   if (file.Range) {
     range = Satisfy(*file.Range, length);
@@ -90,7 +89,7 @@ HttpResponse DAV_SendFile(const MESSAGECOMMANDPACK& command, const StoredFile& f
   const size_t count = static_cast<size_t>(std::max<int64_t>(last - start + 1, 0));
 
   HttpResponse response(range ? "HTTP/1.1 206 Partial Content" : kHttpOk);
-  response.Header("Connection", "Keep-Alive").Header("Content-Type", StoredContentType(file.Path));
+  response.ConnectionKeepAlive(command).Header("Content-Type", StoredContentType(file.Path));
   if (!file.FileName.empty()) {
     response.Header("Content-Disposition", "attachment;filename=" + QuoteHeaderParameter(file.FileName));
   }
@@ -101,7 +100,7 @@ HttpResponse DAV_SendFile(const MESSAGECOMMANDPACK& command, const StoredFile& f
   if (file.HeadersOnly) {
     response.ContentLength(count);
   } else {
-    response.Body(data.substr(static_cast<size_t>(start), count));
+    response.Body(SharedBody{content, std::string_view(*content).substr(static_cast<size_t>(start), count)});
   }
   return response.Header("ETag", QuoteHeaderParameter(file.EntityTag));
 }

@@ -47,8 +47,8 @@ HttpResponse StoreUpload(MESSAGECOMMANDPACK& command) {
   command.ItemData.ItemId = id;
 
   const std::string path = JoinPath(*directory, id);
-  const FileStatus written = ReplaceFile(path, RFC822_EncodeBuffer(target->Path.Name, command.Body),
-                                         {.Modified = NextPackedFileChangeStamp(path)});
+  const FileStatus written =
+      WriteStoredFile(path, target->Path.Name, command.Body, {.Modified = NextPackedFileChangeStamp(path)});
   if (!written) {
     DebugLog("TQ-EXXXX: [%lld] Could not store %s in %s: %s\r\n", static_cast<long long>(command.ConnectionId),
              target->Path.Name, *folder, DescribeFileError(written.Error()));

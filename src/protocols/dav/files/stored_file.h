@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/file.h"
+
 namespace ombrelin {
 
 /// Whether a name comes wrapped as an encoded word.
@@ -19,5 +21,10 @@ std::string StringToQP_UTF(std::string_view name, Markup markup = Markup::With);
 /// the name's extension decides. CR and LF never reach a header from the name.
 std::string RFC822_EncodeBuffer(std::string_view client_name, std::string_view data,
                                 std::optional<std::string_view> content_type = std::nullopt);
+
+/// Creates or replaces `path` with what `RFC822_EncodeBuffer` gives, written a piece at a time through a working
+/// copy, so that the base64 text of a large file is never whole in memory.
+[[nodiscard]] FileStatus WriteStoredFile(std::string_view path, std::string_view client_name, std::string_view data,
+                                         const ReplaceOptions& options = {});
 
 }  // namespace ombrelin
