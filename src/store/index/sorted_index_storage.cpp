@@ -8,6 +8,7 @@
 #include "foundation/files.h"
 #include "foundation/strings.h"
 #include "store/folders/flag_files.h"
+#include "store/index/files/checked_listings.h"
 #include "store/index/files/index_file.h"
 #include "store/index/files/index_recovery.h"
 #include "store/index/files/streamed_writer.h"
@@ -86,15 +87,40 @@ bool SORTEDSTOREINDEXTYPE::Load(ItemLocation location, Rescan rescan) {
   const FlagFiles consume = location_->Kind == StoreKind::ContactGroups ? FlagFiles::Keep : FlagFiles::Delete;
   const bool flagged = rescan != Rescan::Never && TestDirtyFlag(location_->FolderPath, DirtyFlag::Items, consume);
 
-  const bool loaded = Guarded(false, [&] {
-    return LoadOneFile(flagged ? Rescan::Always : rescan) && (!with_groups || AddGroups(*table_, *location_));
-  });
-  if (with_groups) SetKind(StoreKind::ContactsWithGroups);
+  const bool loaded =
+      Guarded(false, [&] { return LoadOneFile(flagged ? Rescan::Always : rescan) && AddGroupsIfAsked(with_groups); });
   if (!loaded) {
     if (flagged) SetDirtyPathNotification(location_->FolderPath);
     Close();
   }
   return loaded;
+}
+
+bool SORTEDSTOREINDEXTYPE::LoadIfCurrent(ItemLocation location, Rescan rescan) {
+  const bool with_groups = location.Kind == StoreKind::ContactsWithGroups;
+  if (with_groups) location.Kind = StoreKind::Contacts;
+  InitEmpty(std::move(location));
+  if (location_->FolderPath.empty()) return true;
+
+  const IndexFileName file{location_->FolderPath, location_->Kind};
+  const bool current = Guarded(false, [&] {
+    if (rescan == Rescan::Always || (rescan != Rescan::Never && TestDirtyFlag(file.Folder, DirtyFlag::Items))) {
+      return false;
+    }
+    const std::shared_ptr<const StoredIndex> stored = ReadIndexFile(file);
+    if (!stored || stored->Damaged || (!stored->File && rescan != Rescan::Never) || BackupIsDue(file)) return false;
+    table_->Reset(stored);
+    return (rescan != Rescan::WhenChanged || ListingMatchesRows()) && AddGroupsIfAsked(with_groups);
+  });
+  if (!current) Close();
+  return current;
+}
+
+bool SORTEDSTOREINDEXTYPE::AddGroupsIfAsked(bool with_groups) {
+  if (!with_groups) return true;
+  const bool added = AddGroups(*table_, *location_);
+  SetKind(StoreKind::ContactsWithGroups);
+  return added;
 }
 
 bool SORTEDSTOREINDEXTYPE::LoadOneFile(Rescan rescan) {
@@ -104,9 +130,31 @@ bool SORTEDSTOREINDEXTYPE::LoadOneFile(Rescan rescan) {
   if (!stored) return false;
   table_->Reset(stored);
 
-  const bool rebuild = stored->Damaged || rescan == Rescan::Always || (rescan == Rescan::WhenDirty && !stored->File);
+  const bool rebuild = stored->Damaged || rescan == Rescan::Always || (rescan != Rescan::Never && !stored->File) ||
+                       (rescan == Rescan::WhenChanged && !ListingMatchesRows());
   if (rebuild && !RebuildFromItemFiles()) return false;
   BackupSerialisation(file);
+  return true;
+}
+
+// The directory's version is taken before the listing, so that a file that arrives meanwhile shows at the next load.
+bool SORTEDSTOREINDEXTYPE::ListingMatchesRows() const {
+  const std::string& folder = location_->FolderPath;
+  const std::optional<FileInfo>& index_file = table_->Stored()->File;
+  const auto directory = GetFileInfo(folder);
+  if (!index_file || !directory) return false;
+  if (SharedCheckedListings().IsChecked(folder, *directory, *index_file)) return true;
+
+  const auto names = ListNames(folder, ItemFilePattern(location_->Kind), EntryKind::Files);
+  if (!names) return false;
+  size_t items = 0;
+  for (const std::string& name : *names) {
+    if (!IsItemFileName(name)) continue;
+    if (!HasMessageID(name)) return false;
+    ++items;
+  }
+  if (items != table_->Rows().RowCount()) return false;
+  SharedCheckedListings().Note(folder, *directory, *index_file);
   return true;
 }
 

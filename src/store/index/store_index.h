@@ -85,11 +85,12 @@ struct IndexLoadOptions {
 [[nodiscard]] bool StoreIndex_LockAndLoad(STOREINDEXTYPE& index, std::string_view postoffice, std::string_view mailbox,
                                           std::string_view folder, const IndexLoadOptions& options = {});
 
-/// The same, but the lock file is released at once.
+/// The same, but no lock is held afterwards.
 [[nodiscard]] bool StoreIndex_GetSnapshot(STOREINDEXTYPE& index, std::string_view postoffice, std::string_view mailbox,
                                           std::string_view folder, const IndexLoadOptions& options = {});
 
-/// Loads the index of a handle whose paths are set, locking meanwhile unless the handle has the lock.
+/// Loads the index of a handle whose paths are set. Unless the handle has the lock, an index that needs no rescan is
+/// read without it (its file is only ever replaced whole), and one that does is rescanned under it meanwhile.
 [[nodiscard]] bool StoreIndex_LoadFolderIndex(STOREINDEXTYPE& index, Rescan rescan);
 
 enum class IndexOpenMode {
@@ -126,6 +127,10 @@ void StoreIndex_Release(STOREINDEXTYPE& index);
 
 /// Takes the folder's lock file into the handle; true too when it already has it.
 [[nodiscard]] bool StoreIndex_LockAccess(STOREINDEXTYPE& index);
+
+/// For a reader that takes no lock: flags the folder when a holder that died left its lock file, as taking the lock
+/// would.
+void StoreIndex_NoticeAbandonedLock(const STOREINDEXTYPE& index);
 
 /// Releases it; false when it was not held.
 bool StoreIndex_ReleaseLock(STOREINDEXTYPE& index);
