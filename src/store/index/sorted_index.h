@@ -49,7 +49,8 @@ class SORTEDSTOREINDEXTYPE {
   [[nodiscard]] bool Load(ItemLocation location, Rescan rescan);
 
   /// Reads the index of `location` as Load would, without the folder's lock file, when that reads only. False, with
-  /// nothing loaded, when Load would write: a rescan is due, the file is missing or damaged, or its backup is due.
+  /// nothing loaded, when Load would write: a rescan is due, the file is missing or damaged, its backup is due, or a
+  /// holder of the lock died (which flags the folder).
   [[nodiscard]] bool LoadIfCurrent(ItemLocation location, Rescan rescan);
 
   /// Writes the changes, if any, and moves the file's stamp. What another writer saved since the
@@ -132,6 +133,7 @@ class SORTEDSTOREINDEXTYPE {
   IndexItemList ItemsBetween(size_t first_slot, size_t end_slot) const;
   bool LoadOneFile(Rescan rescan);
   bool AddGroupsIfAsked(bool with_groups);
+  bool IsClean(Rescan rescan) const;
   bool ListingMatchesRows() const;
   bool RebuildFromItemFiles();
 

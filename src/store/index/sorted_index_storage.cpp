@@ -8,7 +8,8 @@
 #include "foundation/files.h"
 #include "foundation/strings.h"
 #include "store/folders/flag_files.h"
-#include "store/index/files/checked_listings.h"
+#include "store/folders/index_file_lock.h"
+#include "store/index/files/clean_folders.h"
 #include "store/index/files/index_file.h"
 #include "store/index/files/index_recovery.h"
 #include "store/index/files/streamed_writer.h"
@@ -104,16 +105,32 @@ bool SORTEDSTOREINDEXTYPE::LoadIfCurrent(ItemLocation location, Rescan rescan) {
 
   const IndexFileName file{location_->FolderPath, location_->Kind};
   const bool current = Guarded(false, [&] {
-    if (rescan == Rescan::Always || (rescan != Rescan::Never && TestDirtyFlag(file.Folder, DirtyFlag::Items))) {
-      return false;
-    }
+    if (rescan == Rescan::Always) return false;
+    const auto directory = GetFileInfo(file.Folder);
     const std::shared_ptr<const StoredIndex> stored = ReadIndexFile(file);
-    if (!stored || stored->Damaged || (!stored->File && rescan != Rescan::Never) || BackupIsDue(file)) return false;
+    if (!directory || !stored || stored->Damaged || (!stored->File && rescan != Rescan::Never)) return false;
+    if (BackupIsDue(file)) return false;
     table_->Reset(stored);
-    return (rescan != Rescan::WhenChanged || ListingMatchesRows()) && AddGroupsIfAsked(with_groups);
+
+    const bool with_listing = rescan == Rescan::WhenChanged;
+    const std::string path = file.Path();
+    if (!stored->File || !SharedCleanFolders().IsClean(path, {*directory, *stored->File}, with_listing)) {
+      if (!IsClean(rescan)) return false;
+      if (stored->File) SharedCleanFolders().Note(path, {*directory, *stored->File, with_listing});
+    }
+    return AddGroupsIfAsked(with_groups);
   });
   if (!current) Close();
   return current;
+}
+
+// A holder that died may have consumed the flag or changed item files without saving the index: taking its lock
+// flags the folder, as a locked load would.
+bool SORTEDSTOREINDEXTYPE::IsClean(Rescan rescan) const {
+  NoticeAbandonedIndexFileLock(IndexFileName{location_->FolderPath, location_->Kind}.LockPath());
+  if (rescan == Rescan::Never) return true;
+  return !TestDirtyFlag(location_->FolderPath, DirtyFlag::Items) &&
+         (rescan != Rescan::WhenChanged || ListingMatchesRows());
 }
 
 bool SORTEDSTOREINDEXTYPE::AddGroupsIfAsked(bool with_groups) {
@@ -137,15 +154,8 @@ bool SORTEDSTOREINDEXTYPE::LoadOneFile(Rescan rescan) {
   return true;
 }
 
-// The directory's version is taken before the listing, so that a file that arrives meanwhile shows at the next load.
 bool SORTEDSTOREINDEXTYPE::ListingMatchesRows() const {
-  const std::string& folder = location_->FolderPath;
-  const std::optional<FileInfo>& index_file = table_->Stored()->File;
-  const auto directory = GetFileInfo(folder);
-  if (!index_file || !directory) return false;
-  if (SharedCheckedListings().IsChecked(folder, *directory, *index_file)) return true;
-
-  const auto names = ListNames(folder, ItemFilePattern(location_->Kind), EntryKind::Files);
+  const auto names = ListNames(location_->FolderPath, ItemFilePattern(location_->Kind), EntryKind::Files);
   if (!names) return false;
   size_t items = 0;
   for (const std::string& name : *names) {
@@ -153,9 +163,7 @@ bool SORTEDSTOREINDEXTYPE::ListingMatchesRows() const {
     if (!HasMessageID(name)) return false;
     ++items;
   }
-  if (items != table_->Rows().RowCount()) return false;
-  SharedCheckedListings().Note(folder, *directory, *index_file);
-  return true;
+  return items == table_->Rows().RowCount();
 }
 
 bool SORTEDSTOREINDEXTYPE::RebuildFromItemFiles() {

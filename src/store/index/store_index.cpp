@@ -77,23 +77,11 @@ void StoreIndex_Release(STOREINDEXTYPE& index) {
   StoreIndex_ReleaseLock(index);
 }
 
-namespace {
-
-std::string LockFilePath(const STOREINDEXTYPE& index) {
-  const std::string_view name = index.MessageClass == StoreKind::ContactGroups ? kGroupsLockFile : kIndexLockFile;
-  return JoinPath(index.PhysicalFolderPath, name);
-}
-
-}  // namespace
-
 bool StoreIndex_LockAccess(STOREINDEXTYPE& index) {
-  if (!index.LockFile && !index.PhysicalFolderPath.empty())
-    index.LockFile = WaitForAccessToIndexFile(LockFilePath(index));
+  if (!index.LockFile && !index.PhysicalFolderPath.empty()) {
+    index.LockFile = WaitForAccessToIndexFile(IndexFileName{index.PhysicalFolderPath, index.MessageClass}.LockPath());
+  }
   return index.LockFile.has_value();
-}
-
-void StoreIndex_NoticeAbandonedLock(const STOREINDEXTYPE& index) {
-  if (!index.PhysicalFolderPath.empty()) NoticeAbandonedIndexFileLock(LockFilePath(index));
 }
 
 bool StoreIndex_ReleaseLock(STOREINDEXTYPE& index) {

@@ -128,10 +128,6 @@ void StoreIndex_Release(STOREINDEXTYPE& index);
 /// Takes the folder's lock file into the handle; true too when it already has it.
 [[nodiscard]] bool StoreIndex_LockAccess(STOREINDEXTYPE& index);
 
-/// For a reader that takes no lock: flags the folder when a holder that died left its lock file, as taking the lock
-/// would.
-void StoreIndex_NoticeAbandonedLock(const STOREINDEXTYPE& index);
-
 /// Releases it; false when it was not held.
 bool StoreIndex_ReleaseLock(STOREINDEXTYPE& index);
 

@@ -93,10 +93,8 @@ bool PrepareToLoad(STOREINDEXTYPE& index, std::string_view postoffice, std::stri
   return true;
 }
 
-// A snapshot that needs no lock: index files are only ever replaced whole, by a rename. A holder that died may have
-// left work half done, which only a rescan mends.
+// A snapshot that needs no lock: index files are only ever replaced whole, by a rename.
 bool LoadIfCurrent(STOREINDEXTYPE& index, Rescan rescan) {
-  StoreIndex_NoticeAbandonedLock(index);
   const StoreIndexMutexLock lock(index);
   StoreIndex_Close(index);
   return index.SortedIndex.LoadIfCurrent(StoreIndex_GetLocation(index), rescan);

@@ -7,6 +7,7 @@
 #include "foundation/xml_text.h"
 #include "platform/code_pages.h"
 #include "store/folders/change_stamp.h"
+#include "store/folders/index_file_lock.h"
 #include "store/index/files/dom_form.h"
 #include "store/index/files/index_cache.h"
 #include "store/index/files/index_settings.h"
@@ -65,6 +66,10 @@ bool NeedsRewrite(const StoredIndex& stored, const IndexSettings& settings) {
 
 std::string IndexFileName::Path(std::string_view suffix) const {
   return JoinPath(Folder, Concat(Kind == StoreKind::ContactGroups ? "_groups" : "_index", suffix));
+}
+
+std::string IndexFileName::LockPath() const {
+  return JoinPath(Folder, Kind == StoreKind::ContactGroups ? kGroupsLockFile : kIndexLockFile);
 }
 
 std::shared_ptr<const StoredIndex> ReadIndexFile(const IndexFileName& file) {

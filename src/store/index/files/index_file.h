@@ -20,6 +20,9 @@ struct IndexFileName {
 
   /// "_index" or "_groups" in the folder, followed by `suffix`.
   std::string Path(std::string_view suffix = ".xml") const;
+
+  /// The lock file that guards it.
+  std::string LockPath() const;
 };
 
 /// The file's rows, from the cache while the file is unchanged. A missing file gives an empty index
