@@ -149,6 +149,10 @@ bool SORTEDSTOREINDEXTYPE::LoadOneFile(Rescan rescan) {
 
   const bool rebuild = stored->Damaged || rescan == Rescan::Always || (rescan != Rescan::Never && !stored->File) ||
                        (rescan == Rescan::WhenChanged && !ListingMatchesRows());
+  // A rebuild of a file that is gone must not give its UIDs to other items.
+  if (rebuild && !stored->File && !stored->Damaged) {
+    if (auto recovered = RecoverMissingIndex(file)) table_->Reset(std::move(recovered));
+  }
   if (rebuild && !RebuildFromItemFiles()) return false;
   BackupSerialisation(file);
   return true;
