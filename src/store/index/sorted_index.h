@@ -49,8 +49,8 @@ class SORTEDSTOREINDEXTYPE {
   [[nodiscard]] bool Load(ItemLocation location, Rescan rescan);
 
   /// Reads the index of `location` as Load would, without the folder's lock file, when that reads only. False, with
-  /// nothing loaded, when Load would write: a rescan is due, the file is missing or damaged, its backup is due, or a
-  /// holder of the lock died (which flags the folder).
+  /// nothing loaded, when Load would write or parse: a rescan is due, the file is missing or damaged, its backup is
+  /// due, a holder of the lock died (which flags the folder), or the shared cache does not hold the file as it is.
   [[nodiscard]] bool LoadIfCurrent(ItemLocation location, Rescan rescan);
 
   /// Writes the changes, if any, and moves the file's stamp. What another writer saved since the

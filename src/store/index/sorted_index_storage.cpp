@@ -107,7 +107,7 @@ bool SORTEDSTOREINDEXTYPE::LoadIfCurrent(ItemLocation location, Rescan rescan) {
   const bool current = Guarded(false, [&] {
     if (rescan == Rescan::Always) return false;
     const auto directory = GetFileInfo(file.Folder);
-    const std::shared_ptr<const StoredIndex> stored = ReadIndexFile(file);
+    const std::shared_ptr<const StoredIndex> stored = FindCachedIndexFile(file);
     if (!directory || !stored || stored->Damaged || (!stored->File && rescan != Rescan::Never)) return false;
     if (BackupIsDue(file)) return false;
     table_->Reset(stored);

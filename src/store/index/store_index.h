@@ -89,8 +89,8 @@ struct IndexLoadOptions {
 [[nodiscard]] bool StoreIndex_GetSnapshot(STOREINDEXTYPE& index, std::string_view postoffice, std::string_view mailbox,
                                           std::string_view folder, const IndexLoadOptions& options = {});
 
-/// Loads the index of a handle whose paths are set. Unless the handle has the lock, an index that needs no rescan is
-/// read without it (its file is only ever replaced whole), and one that does is rescanned under it meanwhile.
+/// Loads the index of a handle whose paths are set. Unless the handle has the lock, an index that needs no rescan and
+/// that the shared cache holds as it is on disk is read without it; any other is loaded under it meanwhile.
 [[nodiscard]] bool StoreIndex_LoadFolderIndex(STOREINDEXTYPE& index, Rescan rescan);
 
 enum class IndexOpenMode {

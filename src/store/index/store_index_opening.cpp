@@ -93,7 +93,7 @@ bool PrepareToLoad(STOREINDEXTYPE& index, std::string_view postoffice, std::stri
   return true;
 }
 
-// A snapshot that needs no lock: index files are only ever replaced whole, by a rename.
+// A snapshot that needs no lock: the rows that the shared cache holds for the index file as it is now.
 bool LoadIfCurrent(STOREINDEXTYPE& index, Rescan rescan) {
   const StoreIndexMutexLock lock(index);
   StoreIndex_Close(index);

@@ -86,6 +86,13 @@ std::shared_ptr<const StoredIndex> ReadIndexFile(const IndexFileName& file) {
   return stored;
 }
 
+std::shared_ptr<const StoredIndex> FindCachedIndexFile(const IndexFileName& file) {
+  const std::string path = file.Path();
+  const auto on_disk = GetFileInfo(path);
+  if (on_disk.NotFound()) return std::make_shared<const StoredIndex>();
+  return on_disk ? SharedIndexCache().Find(path, *on_disk) : nullptr;
+}
+
 std::shared_ptr<StoredIndex> ParseIndexFile(std::string_view path) {
   const auto file = CreateFileWithRetry(path, OpenMode::Read);
   const FileResult<FileInfo> info = file ? file->Info() : file.Error();
