@@ -54,9 +54,11 @@ KINDS = {
 }
 
 
-@pytest.fixture
-def files(start_host):
-    host = start_host(service={"File Root Enabled": 1})
+@pytest.fixture(params=[0, 1], ids=["DOM", "streamed"])
+def files(start_host, request):
+    """A host with the file area, saving its indexes whole or rewriting them in place."""
+    form = {"Use XML Stream Index Serialisation": request.param, "Use XML Stream Index Deserialisation": request.param}
+    host = start_host(settings=form, service={"File Root Enabled": 1})
     assert host.request("MKCOL", FILES).status == 201
     return host
 
