@@ -3,6 +3,7 @@ the folder behind the server's back is found by the next read."""
 import concurrent.futures
 import contextlib
 import shutil
+import urllib.parse
 import xml.etree.ElementTree as ElementTree
 
 import pytest
@@ -50,7 +51,7 @@ KINDS = {
     "contacts": (("PUT", BOOK + "c.vcf", CARD), ("MAILROOT", "Contacts"),
                  [("GET", BOOK, None, {}, 200), ("PROPFIND", BOOK, None, DEPTH_1, 207),
                   ("REPORT", BOOK, CARD_QUERY, DEPTH_1, 207)]),
-    "mail": (None, ("MAILROOT", "Inbox"), [("PROPFIND", INBOX, MESSAGE_LIST, DEPTH_1, 207)]),
+    "mail": (None, ("MAILROOT", "Inbox"), [("GET", INBOX, None, {}, 200), ("PROPFIND", INBOX, MESSAGE_LIST, DEPTH_1, 207)]),
 }
 
 
@@ -121,10 +122,10 @@ def test_reads_leave_every_file_of_the_folder_as_it_was(files, kind):
 
 def hrefs(host, path):
     """Those of the items that a PROPFIND of the collection lists."""
-    answer = host.request("PROPFIND", path, None, DEPTH_1)
+    answer = host.request("PROPFIND", path, MESSAGE_LIST, DEPTH_1)
     assert answer.status == 207
     listed = [element.text for element in ElementTree.fromstring(answer.body).iter(DAV + "href")]
-    return sorted(href for href in listed if not href.endswith("/"))
+    return sorted(urllib.parse.urlsplit(href).path for href in listed if not href.endswith("/"))
 
 
 def listed_names(host, path):
