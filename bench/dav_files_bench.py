@@ -43,8 +43,8 @@ with tempfile.TemporaryDirectory() as folder, Host(folder, service=LOGS_OFF) as 
     assert host.request("PUT", "/MyFiles/Docs/small.txt", os.urandom(1024)).status == 201
     host.request("GET", "/MyFiles/Docs/small.txt")
     for clients in (1, 16):
-        command = ["wrk", f"-t{min(clients, 4)}", f"-c{clients}", "-d3s", "--latency", "-H", "Authorization: " + basic(JO),
-                   host.url + "/MyFiles/Docs/small.txt"]
+        command = ["wrk", f"-t{min(clients, 4)}", f"-c{clients}", "-d3s", "--latency",
+                   "-H", "Authorization: " + basic(JO), host.url + "/MyFiles/Docs/small.txt"]
         answer = subprocess.run(command, capture_output=True, text=True, check=True).stdout
         assert "Non-2xx" not in answer, answer
         rate = float(re.search(r"Requests/sec:\s+(\S+)", answer)[1])
@@ -59,11 +59,13 @@ with tempfile.TemporaryDirectory() as folder, Host(folder, service=LOGS_OFF) as 
         name = f"=?UTF-8?Q?f{number}.txt?="
         (big / f"{number:032X}.MAI").write_text(
             f"Subject: {name}\r\nDate: \r\nContent-Type: text/plain; name=\"{name}\"\r\n"
-            f"Content-Disposition: attachment; filename=\"{name}\"\r\nContent-Transfer-Encoding: base64\r\n\r\n{content}")
+            f"Content-Disposition: attachment; filename=\"{name}\"\r\n"
+            f"Content-Transfer-Encoding: base64\r\n\r\n{content}")
     depth_1 = {"Depth": "1"}
     report("PROPFIND Depth 1 of 10,000 files, first",
            milliseconds(lambda: host.request("PROPFIND", "/MyFiles/Big/", headers=depth_1), 1))
-    report("PROPFIND Depth 1 of 10,000 files", milliseconds(lambda: host.request("PROPFIND", "/MyFiles/Big/", headers=depth_1), 5))
+    report("PROPFIND Depth 1 of 10,000 files",
+           milliseconds(lambda: host.request("PROPFIND", "/MyFiles/Big/", headers=depth_1), 5))
 
     inbox = host.mailbox() / "Inbox"
     inbox.mkdir(exist_ok=True)

@@ -51,7 +51,8 @@ KINDS = {
     "contacts": (("PUT", BOOK + "c.vcf", CARD), ("MAILROOT", "Contacts"),
                  [("GET", BOOK, None, {}, 200), ("PROPFIND", BOOK, None, DEPTH_1, 207),
                   ("REPORT", BOOK, CARD_QUERY, DEPTH_1, 207)]),
-    "mail": (None, ("MAILROOT", "Inbox"), [("GET", INBOX, None, {}, 200), ("PROPFIND", INBOX, MESSAGE_LIST, DEPTH_1, 207)]),
+    "mail": (None, ("MAILROOT", "Inbox"),
+             [("GET", INBOX, None, {}, 200), ("PROPFIND", INBOX, MESSAGE_LIST, DEPTH_1, 207)]),
 }
 
 
