@@ -1,12 +1,15 @@
-"""The file area and HTTPMail through the host: downloads by size, uploads, and message lists by folder size. A file
-of 100 MB goes by curl, which reads at the pace of the loopback, and the host's largest resident size is shown."""
+"""The file area and HTTPMail through the host: downloads by size, uploads, reads by clients at once, listings of a big
+folder, and message lists by folder size. A file of 100 MB goes by curl, which reads at the pace of the loopback, and
+the host's largest resident size is shown."""
+import base64
 import os
+import re
 import statistics
 import subprocess
 import tempfile
 import time
 
-from host import JO, PASSWORD, Host
+from host import JO, PASSWORD, Host, basic
 
 LOGS_OFF = {"Debug Enabled": 0, "Activity Log Enabled": 0, "W3C Logging Enabled": 0, "File Root Enabled": 1}
 MESSAGE_LIST = ('<?xml version="1.0"?><D:propfind xmlns:D="DAV:" xmlns:hm="urn:schemas:httpmail:" '
@@ -63,6 +66,35 @@ with tempfile.TemporaryDirectory() as folder, Host(folder, service=LOGS_OFF) as 
         ranged = {"Range": "bytes=0-65535"}
         report(f"GET of 64 KiB of {size:,} bytes",
                milliseconds(lambda: host.request("GET", "/MyFiles/f.bin", headers=ranged), 9))
+
+    # Many clients reading one small file, measured by wrk on loopback.
+    assert host.request("MKCOL", "/MyFiles/Docs/").status == 201
+    assert host.request("PUT", "/MyFiles/Docs/small.txt", os.urandom(1024)).status == 201
+    host.request("GET", "/MyFiles/Docs/small.txt")
+    for clients in (1, 16):
+        command = ["wrk", f"-t{min(clients, 4)}", f"-c{clients}", "-d3s", "--latency",
+                   "-H", "Authorization: " + basic(JO), host.url + "/MyFiles/Docs/small.txt"]
+        answer = subprocess.run(command, capture_output=True, text=True, check=True).stdout
+        assert "Non-2xx" not in answer, answer
+        rate = float(re.search(r"Requests/sec:\s+(\S+)", answer)[1])
+        p99 = re.search(r"99%\s+(\S+)", answer)[1]
+        print(f"{f'GET of 1 KB, {clients} clients':52}{rate:10.0f} a second, p99 {p99}")
+
+    # A folder of 10,000 files, listed by PROPFIND; the first listing indexes them.
+    big = host.data / "Postoffices" / JO.split("@")[1] / "FILEROOT" / JO.split("@")[0] / "Big"
+    assert host.request("MKCOL", "/MyFiles/Big/").status == 201
+    content = base64.b64encode(b"x" * 1024).decode()
+    for number in range(10_000):
+        name = f"=?UTF-8?Q?f{number}.txt?="
+        (big / f"{number:032X}.MAI").write_text(
+            f"Subject: {name}\r\nDate: \r\nContent-Type: text/plain; name=\"{name}\"\r\n"
+            f"Content-Disposition: attachment; filename=\"{name}\"\r\n"
+            f"Content-Transfer-Encoding: base64\r\n\r\n{content}")
+    depth_1 = {"Depth": "1"}
+    report("PROPFIND Depth 1 of 10,000 files, first",
+           milliseconds(lambda: host.request("PROPFIND", "/MyFiles/Big/", headers=depth_1), 1))
+    report("PROPFIND Depth 1 of 10,000 files",
+           milliseconds(lambda: host.request("PROPFIND", "/MyFiles/Big/", headers=depth_1), 5))
 
     inbox = host.mailbox() / "Inbox"
     inbox.mkdir(exist_ok=True)

@@ -49,8 +49,12 @@ int64_t ReadFolderSize(std::string_view directory) {
 }
 
 bool WriteFolderSize(std::string_view directory, int64_t kilobytes) {
-  return static_cast<bool>(
-      ReplaceFile(JoinPath(directory, kFolderSizeFile), std::to_string(kilobytes), {.Flush = false}));
+  const std::string path = JoinPath(directory, kFolderSizeFile);
+  const std::string text = std::to_string(kilobytes);
+  // A rescan that finds the same size leaves the file alone, so that a read writes nothing.
+  FileResult<File> file = File::Open(path, OpenMode::Read);
+  if (file && file->ReadAt(0, kMaxSizeText + 1).value_or("") == text) return true;
+  return static_cast<bool>(ReplaceFile(path, text, {.Flush = false}));
 }
 
 int64_t GetMailboxUsage(std::string_view postoffice, std::string_view mailbox) {

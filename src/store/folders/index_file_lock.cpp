@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "foundation/debug_log.h"
+#include "foundation/files.h"
 #include "foundation/settings.h"
 #include "platform/ascii.h"
 #include "platform/lock_file.h"
@@ -72,6 +73,13 @@ std::optional<IndexFileLock> WaitForAccessToIndexFile(std::string_view lock_path
     lock->WriteOwner(Printf("File Locked by Process: %ld, thread: %ld\n", CurrentProcessId(), CurrentThreadId()));
   }
   return IndexFileLock(FlagFolderIfTakenOver(*std::move(lock), lock_path));
+}
+
+void NoticeAbandonedIndexFileLock(std::string_view lock_path) {
+  if (!FileExists(lock_path)) return;
+  if (FileResult<LockFile> lock = LockFile::Acquire(lock_path, Milliseconds(0))) {
+    FlagFolderIfTakenOver(*std::move(lock), lock_path).Release();
+  }
 }
 
 }  // namespace ombrelin

@@ -34,4 +34,8 @@ class IndexFileLock {
 /// another program left. Nothing when its directory is missing or a live holder keeps it.
 [[nodiscard]] std::optional<IndexFileLock> WaitForAccessToIndexFile(std::string_view lock_path);
 
+/// For readers that take no lock: flags the folder when the lock file at `lock_path` was left by a holder that died,
+/// as taking it over would, and removes it. A live holder's lock and another program's file are left as they stand.
+void NoticeAbandonedIndexFileLock(std::string_view lock_path);
+
 }  // namespace ombrelin

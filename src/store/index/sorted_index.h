@@ -23,6 +23,9 @@ enum class StoreIndexLoadState { NotLoaded = 0, LastUIDOnly = 1, KeysOnly = 2, F
 enum class Rescan {
   Never,      ///< a folder without an index file is then empty
   WhenDirty,  ///< when the change flag is raised or the index file is missing
+  /// as WhenDirty, and also when the folder's item files are not those of the rows: for the file area, where files
+  /// are dropped without a flag
+  WhenChanged,
   Always,
 };
 
@@ -44,6 +47,11 @@ class SORTEDSTOREINDEXTYPE {
   /// index rebuilt. The caller holds the folder's lock file. On failure nothing is loaded. What a
   /// rescan could not save stays pending, and the folder flagged.
   [[nodiscard]] bool Load(ItemLocation location, Rescan rescan);
+
+  /// Reads the index of `location` as Load would, without the folder's lock file, when that reads only. False, with
+  /// nothing loaded, when Load would write or parse: a rescan is due, the file is missing or damaged, its backup is
+  /// due, a holder of the lock died (which flags the folder), or the shared cache does not hold the file as it is.
+  [[nodiscard]] bool LoadIfCurrent(ItemLocation location, Rescan rescan);
 
   /// Writes the changes, if any, and moves the file's stamp. What another writer saved since the
   /// load is kept and appears in this view; a row added here may then get another UID. The caller
@@ -124,6 +132,9 @@ class SORTEDSTOREINDEXTYPE {
   IndexItem ItemAt(size_t slot) const;
   IndexItemList ItemsBetween(size_t first_slot, size_t end_slot) const;
   bool LoadOneFile(Rescan rescan);
+  bool AddGroupsIfAsked(bool with_groups);
+  bool IsClean(Rescan rescan) const;
+  bool ListingMatchesRows() const;
   bool RebuildFromItemFiles();
 
   std::shared_ptr<WorkingTable> table_;

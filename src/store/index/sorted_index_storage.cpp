@@ -8,6 +8,8 @@
 #include "foundation/files.h"
 #include "foundation/strings.h"
 #include "store/folders/flag_files.h"
+#include "store/folders/index_file_lock.h"
+#include "store/index/files/clean_folders.h"
 #include "store/index/files/index_file.h"
 #include "store/index/files/index_recovery.h"
 #include "store/index/files/streamed_writer.h"
@@ -86,10 +88,8 @@ bool SORTEDSTOREINDEXTYPE::Load(ItemLocation location, Rescan rescan) {
   const FlagFiles consume = location_->Kind == StoreKind::ContactGroups ? FlagFiles::Keep : FlagFiles::Delete;
   const bool flagged = rescan != Rescan::Never && TestDirtyFlag(location_->FolderPath, DirtyFlag::Items, consume);
 
-  const bool loaded = Guarded(false, [&] {
-    return LoadOneFile(flagged ? Rescan::Always : rescan) && (!with_groups || AddGroups(*table_, *location_));
-  });
-  if (with_groups) SetKind(StoreKind::ContactsWithGroups);
+  const bool loaded =
+      Guarded(false, [&] { return LoadOneFile(flagged ? Rescan::Always : rescan) && AddGroupsIfAsked(with_groups); });
   if (!loaded) {
     if (flagged) SetDirtyPathNotification(location_->FolderPath);
     Close();
@@ -97,21 +97,77 @@ bool SORTEDSTOREINDEXTYPE::Load(ItemLocation location, Rescan rescan) {
   return loaded;
 }
 
+bool SORTEDSTOREINDEXTYPE::LoadIfCurrent(ItemLocation location, Rescan rescan) {
+  const bool with_groups = location.Kind == StoreKind::ContactsWithGroups;
+  if (with_groups) location.Kind = StoreKind::Contacts;
+  InitEmpty(std::move(location));
+  if (location_->FolderPath.empty()) return true;
+
+  const IndexFileName file{location_->FolderPath, location_->Kind};
+  const bool current = Guarded(false, [&] {
+    if (rescan == Rescan::Always) return false;
+    const auto directory = GetFileInfo(file.Folder);
+    const std::shared_ptr<const StoredIndex> stored = FindCachedIndexFile(file);
+    if (!directory || !stored || stored->Damaged || (!stored->File && rescan != Rescan::Never)) return false;
+    if (BackupIsDue(file)) return false;
+    table_->Reset(stored);
+
+    const bool with_listing = rescan == Rescan::WhenChanged;
+    const std::string path = file.Path();
+    if (!stored->File || !SharedCleanFolders().IsClean(path, {*directory, *stored->File}, with_listing)) {
+      if (!IsClean(rescan)) return false;
+      if (stored->File) SharedCleanFolders().Note(path, {*directory, *stored->File, with_listing});
+    }
+    return AddGroupsIfAsked(with_groups);
+  });
+  if (!current) Close();
+  return current;
+}
+
+// A holder that died may have consumed the flag or changed item files without saving the index: taking its lock
+// flags the folder, as a locked load would.
+bool SORTEDSTOREINDEXTYPE::IsClean(Rescan rescan) const {
+  NoticeAbandonedIndexFileLock(IndexFileName{location_->FolderPath, location_->Kind}.LockPath());
+  if (rescan == Rescan::Never) return true;
+  return !TestDirtyFlag(location_->FolderPath, DirtyFlag::Items) &&
+         (rescan != Rescan::WhenChanged || ListingMatchesRows());
+}
+
+bool SORTEDSTOREINDEXTYPE::AddGroupsIfAsked(bool with_groups) {
+  if (!with_groups) return true;
+  const bool added = AddGroups(*table_, *location_);
+  SetKind(StoreKind::ContactsWithGroups);
+  return added;
+}
+
 bool SORTEDSTOREINDEXTYPE::LoadOneFile(Rescan rescan) {
   const IndexFileName file{location_->FolderPath, location_->Kind};
   std::shared_ptr<const StoredIndex> stored = ReadIndexFile(file);
   if (stored && stored->Damaged) stored = RecoverSerialisation(file, *stored);
   if (!stored) return false;
+  table_->Reset(stored);
 
-  const bool rebuild = stored->Damaged || rescan == Rescan::Always || (rescan == Rescan::WhenDirty && !stored->File);
+  const bool rebuild = stored->Damaged || rescan == Rescan::Always || (rescan != Rescan::Never && !stored->File) ||
+                       (rescan == Rescan::WhenChanged && !ListingMatchesRows());
   // A rebuild of a file that is gone must not give its UIDs to other items.
   if (rebuild && !stored->File && !stored->Damaged) {
-    if (auto recovered = RecoverMissingIndex(file)) stored = std::move(recovered);
+    if (auto recovered = RecoverMissingIndex(file)) table_->Reset(std::move(recovered));
   }
-  table_->Reset(stored);
   if (rebuild && !RebuildFromItemFiles()) return false;
   BackupSerialisation(file);
   return true;
+}
+
+bool SORTEDSTOREINDEXTYPE::ListingMatchesRows() const {
+  const auto names = ListNames(location_->FolderPath, ItemFilePattern(location_->Kind), EntryKind::Files);
+  if (!names) return false;
+  size_t items = 0;
+  for (const std::string& name : *names) {
+    if (!IsItemFileName(name)) continue;
+    if (!HasMessageID(name)) return false;
+    ++items;
+  }
+  return items == table_->Rows().RowCount();
 }
 
 bool SORTEDSTOREINDEXTYPE::RebuildFromItemFiles() {

@@ -79,8 +79,7 @@ void StoreIndex_Release(STOREINDEXTYPE& index) {
 
 bool StoreIndex_LockAccess(STOREINDEXTYPE& index) {
   if (!index.LockFile && !index.PhysicalFolderPath.empty()) {
-    const std::string_view name = index.MessageClass == StoreKind::ContactGroups ? kGroupsLockFile : kIndexLockFile;
-    index.LockFile = WaitForAccessToIndexFile(JoinPath(index.PhysicalFolderPath, name));
+    index.LockFile = WaitForAccessToIndexFile(IndexFileName{index.PhysicalFolderPath, index.MessageClass}.LockPath());
   }
   return index.LockFile.has_value();
 }

@@ -85,11 +85,12 @@ struct IndexLoadOptions {
 [[nodiscard]] bool StoreIndex_LockAndLoad(STOREINDEXTYPE& index, std::string_view postoffice, std::string_view mailbox,
                                           std::string_view folder, const IndexLoadOptions& options = {});
 
-/// The same, but the lock file is released at once.
+/// The same, but no lock is held afterwards.
 [[nodiscard]] bool StoreIndex_GetSnapshot(STOREINDEXTYPE& index, std::string_view postoffice, std::string_view mailbox,
                                           std::string_view folder, const IndexLoadOptions& options = {});
 
-/// Loads the index of a handle whose paths are set, locking meanwhile unless the handle has the lock.
+/// Loads the index of a handle whose paths are set. Unless the handle has the lock, an index that needs no rescan and
+/// that the shared cache holds as it is on disk is read without it; any other is loaded under it meanwhile.
 [[nodiscard]] bool StoreIndex_LoadFolderIndex(STOREINDEXTYPE& index, Rescan rescan);
 
 enum class IndexOpenMode {

@@ -76,10 +76,9 @@ IndexOpenResult OpenExistingFolder(STOREINDEXTYPE& index, IndexOpenMode mode) {
   return CanReuse(index) ? IndexOpenResult::Reused : load(Rescan::WhenDirty);
 }
 
-}  // namespace
-
-bool StoreIndex_LockAndLoad(STOREINDEXTYPE& index, std::string_view postoffice, std::string_view mailbox,
-                            std::string_view folder, const IndexLoadOptions& options) {
+// Sets the paths and asks other processes to commit, holding no lock. False for an empty or refused name.
+bool PrepareToLoad(STOREINDEXTYPE& index, std::string_view postoffice, std::string_view mailbox,
+                   std::string_view folder, const IndexLoadOptions& options) {
   StoreIndex_Release(index);
   if (postoffice.empty()) {
     constexpr std::string_view kText =
@@ -90,8 +89,22 @@ bool StoreIndex_LockAndLoad(STOREINDEXTYPE& index, std::string_view postoffice, 
   }
   if (!StoreIndex_SetFolderPaths(index, postoffice, mailbox, folder)) return false;
   if (options.Kind) index.MessageClass = *options.Kind;
-
   SendCommitNotice(index, BuildStorePath(StoreArea::Mail, index.Postoffice, index.Mailbox));
+  return true;
+}
+
+// A snapshot that needs no lock: the rows that the shared cache holds for the index file as it is now.
+bool LoadIfCurrent(STOREINDEXTYPE& index, Rescan rescan) {
+  const StoreIndexMutexLock lock(index);
+  StoreIndex_Close(index);
+  return index.SortedIndex.LoadIfCurrent(StoreIndex_GetLocation(index), rescan);
+}
+
+}  // namespace
+
+bool StoreIndex_LockAndLoad(STOREINDEXTYPE& index, std::string_view postoffice, std::string_view mailbox,
+                            std::string_view folder, const IndexLoadOptions& options) {
+  if (!PrepareToLoad(index, postoffice, mailbox, folder, options)) return false;
   if (StoreIndex_LockAccess(index) && StoreIndex_LoadFolderIndex(index, options.Scan)) return true;
   StoreIndex_ReleaseLock(index);
   return false;
@@ -99,12 +112,12 @@ bool StoreIndex_LockAndLoad(STOREINDEXTYPE& index, std::string_view postoffice, 
 
 bool StoreIndex_GetSnapshot(STOREINDEXTYPE& index, std::string_view postoffice, std::string_view mailbox,
                             std::string_view folder, const IndexLoadOptions& options) {
-  const bool loaded = StoreIndex_LockAndLoad(index, postoffice, mailbox, folder, options);
-  StoreIndex_ReleaseLock(index);
-  return loaded;
+  return PrepareToLoad(index, postoffice, mailbox, folder, options) && StoreIndex_LoadFolderIndex(index, options.Scan);
 }
 
 bool StoreIndex_LoadFolderIndex(STOREINDEXTYPE& index, Rescan rescan) {
+  if (!index.LockFile && LoadIfCurrent(index, rescan)) return true;
+  // Whoever finds the index stale rebuilds it under the lock; those who waited for the lock then find it fresh.
   const ScopedFolderLock folder_lock(index);
   const StoreIndexMutexLock lock(index);
   StoreIndex_Close(index);

@@ -46,7 +46,7 @@ std::unique_ptr<StoreFolder> StoreFolder_Open(std::string_view postoffice, std::
   const auto opened_as = KindToOpenAs(postoffice, mailbox, folder, kind);
   if (!opened_as) return nullptr;
   // An upload to the file area only drops a file, and raises no flag unless indexing is on.
-  const Rescan scan = opened_as == StoreKind::FileArea ? Rescan::Always : Rescan::WhenDirty;
+  const Rescan scan = opened_as == StoreKind::FileArea ? Rescan::WhenChanged : Rescan::WhenDirty;
   std::unique_ptr<StoreFolder> open(new StoreFolder);
   if (!StoreIndex_GetSnapshot(open->index_, postoffice, mailbox, folder, {scan, opened_as})) return nullptr;
   return open;

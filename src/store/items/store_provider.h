@@ -132,9 +132,10 @@ class StoreFolder {
   std::optional<Mutex> folder_mutex_;
 };
 
-/// Opens a folder, rescanning it when it is flagged as changed, and the file area always. Kind Mail stands for
-/// whatever the folder holds, and Calendar on a task folder for Tasks; ContactsWithGroups is read-only. Null when the
-/// directory is missing, a name is refused, the index cannot be loaded, or the folder holds another kind of item.
+/// Opens a folder, rescanning it when it is flagged as changed, and the file area also when its files are not those
+/// of its index; a folder that needs no rescan is read without its lock file. Kind Mail stands for whatever it holds,
+/// and Calendar on a task folder for Tasks; ContactsWithGroups is read-only. Null when the directory is missing, a name
+/// is refused, the index cannot be loaded, or the folder holds another kind of item.
 std::unique_ptr<StoreFolder> StoreFolder_Open(std::string_view postoffice, std::string_view mailbox,
                                               std::string_view folder, StoreKind kind);
 

@@ -7,6 +7,7 @@
 #include "foundation/xml_text.h"
 #include "platform/code_pages.h"
 #include "store/folders/change_stamp.h"
+#include "store/folders/index_file_lock.h"
 #include "store/index/files/dom_form.h"
 #include "store/index/files/index_cache.h"
 #include "store/index/files/index_settings.h"
@@ -67,6 +68,10 @@ std::string IndexFileName::Path(std::string_view suffix) const {
   return JoinPath(Folder, Concat(Kind == StoreKind::ContactGroups ? "_groups" : "_index", suffix));
 }
 
+std::string IndexFileName::LockPath() const {
+  return JoinPath(Folder, Kind == StoreKind::ContactGroups ? kGroupsLockFile : kIndexLockFile);
+}
+
 std::shared_ptr<const StoredIndex> ReadIndexFile(const IndexFileName& file) {
   const std::string path = file.Path();
   const auto on_disk = GetFileInfo(path);
@@ -79,6 +84,13 @@ std::shared_ptr<const StoredIndex> ReadIndexFile(const IndexFileName& file) {
   std::shared_ptr<const StoredIndex> stored = ParseIndexFile(path);
   if (stored && !stored->Damaged) SharedIndexCache().Keep(path, stored);
   return stored;
+}
+
+std::shared_ptr<const StoredIndex> FindCachedIndexFile(const IndexFileName& file) {
+  const std::string path = file.Path();
+  const auto on_disk = GetFileInfo(path);
+  if (on_disk.NotFound()) return std::make_shared<const StoredIndex>();
+  return on_disk ? SharedIndexCache().Find(path, *on_disk) : nullptr;
 }
 
 std::shared_ptr<StoredIndex> ParseIndexFile(std::string_view path) {

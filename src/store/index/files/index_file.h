@@ -20,11 +20,18 @@ struct IndexFileName {
 
   /// "_index" or "_groups" in the folder, followed by `suffix`.
   std::string Path(std::string_view suffix = ".xml") const;
+
+  /// The lock file that guards it.
+  std::string LockPath() const;
 };
 
 /// The file's rows, from the cache while the file is unchanged. A missing file gives an empty index
 /// without a file, and a malformed one an empty index marked as damaged. Null when it is unreadable.
 std::shared_ptr<const StoredIndex> ReadIndexFile(const IndexFileName& file);
+
+/// The same from the cache alone, for a reader without the lock file: a streamed save rewrites the file in place, so
+/// only a parse made under the lock can be trusted. Null when the cache holds no rows for the file as it is now.
+std::shared_ptr<const StoredIndex> FindCachedIndexFile(const IndexFileName& file);
 
 /// The same for any file of an index, past the cache.
 std::shared_ptr<StoredIndex> ParseIndexFile(std::string_view path);

@@ -61,12 +61,15 @@ void AddCopiesKnown(IndexTable& rows, const IndexFileName& file) {
 
 }  // namespace
 
-void BackupSerialisation(const IndexFileName& file) {
-  if (!BackupSupported(file)) return;
+bool BackupIsDue(const IndexFileName& file) {
+  if (!BackupSupported(file)) return false;
   const std::string backup = file.Path(kBackupSuffix);
-  if (FileExists(backup) && GetFileAge(backup, AgeUnit::Minutes) <= GetIndexSettings().BackupIntervalMinutes) return;
+  return !FileExists(backup) || GetFileAge(backup, AgeUnit::Minutes) > GetIndexSettings().BackupIntervalMinutes;
+}
 
-  const FileStatus status = CopyFile(file.Path(), backup, {.Modified = Now()});
+void BackupSerialisation(const IndexFileName& file) {
+  if (!BackupIsDue(file)) return;
+  const FileStatus status = CopyFile(file.Path(), file.Path(kBackupSuffix), {.Modified = Now()});
   if (!status && !status.NotFound()) WriteStandardOutput("Exception occurred when backing up\n");
 }
 

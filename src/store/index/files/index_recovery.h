@@ -1,5 +1,5 @@
 // The backup of an index file, and what is done about a damaged one. The caller holds the folder's
-// lock file.
+// lock file, except to ask whether a backup is due.
 #pragma once
 
 #include <memory>
@@ -7,6 +7,9 @@
 #include "store/index/files/index_file.h"
 
 namespace ombrelin {
+
+/// Whether BackupSerialisation would copy the file now.
+bool BackupIsDue(const IndexFileName& file);
 
 /// Where backups are kept, copies a sound index file to its backup when that is missing or old.
 void BackupSerialisation(const IndexFileName& file);

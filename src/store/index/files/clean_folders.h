@@ -1,0 +1,39 @@
+// Which folders were last found with nothing for a rescan to do, so that a reader need not look again.
+#pragma once
+
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "platform/ascii.h"
+#include "platform/file.h"
+
+namespace ombrelin {
+
+/// What a reader found in a folder beside its index file.
+struct FolderVersion {
+  FileInfo Directory{};  ///< taken before anything else was looked at
+  FileInfo IndexFile{};
+  bool ListingMatched = false;  ///< its item files were those of the rows
+};
+
+/// Remembers, for each index file, the version of its folder at the last look that found no change flag, no lock
+/// left by a holder that died and, where asked, no item file missing from the rows or the rows' files. Nothing can
+/// have been added to or taken from a directory that is still at that version. Safe on any thread.
+class CleanFolders {
+ public:
+  /// Whether the folder was found clean at this version; `with_listing` asks that the listing was compared too.
+  bool IsClean(std::string_view index_path, const FolderVersion& version, bool with_listing);
+
+  void Note(std::string_view index_path, const FolderVersion& version);
+
+ private:
+  std::mutex mutex_;
+  std::unordered_map<std::string, FolderVersion, HashNoCase, EqualNoCase> clean_;
+};
+
+/// Those of the process.
+CleanFolders& SharedCleanFolders();
+
+}  // namespace ombrelin
