@@ -1,3 +1,4 @@
+#include <set>
 #include <utility>
 
 #include <gmock/gmock.h>
@@ -5,6 +6,7 @@
 
 #include "foundation/files.h"
 #include "foundation/strings.h"
+#include "store/index/files/index_cache.h"
 #include "store/index/index_rows.h"
 #include "support/indexed_folder.h"
 
@@ -55,6 +57,42 @@ TEST(DomForm, ListsRowsByIdUnlessTheOldFormatIsOff) {
   sandbox.Configure("\"MSXML Index Serialisation Produces Old Format\" = 0");
   ASSERT_TRUE(Edit(folder, [](STOREINDEXTYPE& index) { index.SortedIndex.getNextUID(); }));
   EXPECT_EQ(folder.Read("_index.xml"), R"(<BASEELEMENT LASTUID="x00000003">)" + b + a + "</BASEELEMENT>");
+}
+
+// The order is kept from save to save and taken from the file on a load, so each step checks it against a sort.
+TEST(DomForm, KeepsItsRowsByIdThroughChangesAndLoads) {
+  Sandbox sandbox;
+  const IndexedFolder folder(sandbox);
+  // Another service's file, whose rows are not by ID.
+  folder.Drop("_index.xml", R"(<BASEELEMENT LASTUID="4"><ELEMENT ID="t" UID="1"/><ELEMENT ID="m" UID="2"/>)"
+                            R"(<ELEMENT ID="k" UID="3"/><ELEMENT ID="c" UID="4"/></BASEELEMENT>)");
+  std::set<std::string> expected = {"t", "m", "k", "c"};
+  const auto file_ids = [&] {
+    const std::string text = folder.Read("_index.xml");
+    std::vector<std::string> ids;
+    for (size_t at = text.find("<ELEMENT ID=\""); at != npos; at = text.find("<ELEMENT ID=\"", at + 1)) {
+      const size_t begin = at + 13;
+      ids.push_back(text.substr(begin, text.find('"', begin) - begin));
+    }
+    return ids;
+  };
+
+  for (int round = 0; round < 8; ++round) {
+    const std::string added = Printf("%02d", (round * 37) % 29);
+    const std::string renamed = Printf("r%d", round);
+    const std::string old_name = *expected.begin();
+    const std::string removed = *std::next(expected.begin());
+    ASSERT_TRUE(SetSubjects(folder, {{added, "new"}, {Printf("z%d", round), "new"}}));
+    ASSERT_TRUE(Edit(folder, [&](STOREINDEXTYPE& index) {
+      ASSERT_TRUE(StoreIndex_GetItemByMessageID(index, old_name)->SetNodeText("ID", renamed));
+      StoreIndex_RemoveItem(index, removed);
+    }));
+    expected.erase(old_name);
+    expected.erase(removed);
+    expected.insert({added, Printf("z%d", round), renamed});
+    if (round % 3 == 1) SharedIndexCache().Clear();
+    EXPECT_THAT(file_ids(), testing::ElementsAreArray(expected)) << round;
+  }
 }
 
 TEST(DomForm, ReadsALargeFileWhateverItsSectionsHold) {
