@@ -11,6 +11,7 @@
 #include "frontdoor/notifications.h"
 #include "http/configuration.h"
 #include "http/logs/log_files.h"
+#include "platform/fault_rules.h"
 #include "platform/process.h"
 #include "protocols/activesync/activesync_handler.h"
 #include "protocols/activesync/activesync_settings.h"
@@ -78,6 +79,7 @@ void RunStopSteps() {
 void StartLocked(std::string_view instance_name) {
   if (is_running) return;
   if (const auto reason = EnsureRegistryOpen()) throw Exception(*reason);
+  InstallFaultRulesFromEnvironment();
   try {
     for (const Step step : kStartSteps) step();
     StartNotificationServer(instance_name);

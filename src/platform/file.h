@@ -119,7 +119,7 @@ FileResult<std::string> ReadFile(std::string_view path, size_t limit = std::stri
 /// Adds to the end of a file in one write, creating it when missing. Not flushed.
 FileStatus AppendToFile(std::string_view path, std::string_view data);
 
-enum class FileOperation { Open, Write, Flush, Rename, Remove };
+enum class FileOperation { Open, Write, Flush, Rename, Remove, MakeDirectory };
 
 /// Asked before each operation, with the real path (for a rename, the target's). An error makes the operation fail
 /// with it; a failing write first stores half of its data.

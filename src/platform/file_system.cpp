@@ -49,6 +49,9 @@ FileStatus RemoveTree(const std::string& real_path) {
 }
 
 FileStatus MakeDirectory(const std::string& real_path) {
+  // As the system would, a directory that is there already is no fault.
+  const FileError fault = system_calls::InjectedFault(FileOperation::MakeDirectory, real_path);
+  if (fault != FileError::None && access(real_path.c_str(), F_OK) != 0) return fault;
   if (mkdir(real_path.c_str(), 0777) == 0) return FlushParent(real_path);
   return errno == ENOENT ? FileError::PathNotFound : LastError(real_path);
 }

@@ -74,10 +74,12 @@ INDEX_FORMS = {
 class Host:
     """Makes `folder`/data as `ombrelin-admin init` does, unless it is there: two hosts can share one folder."""
 
-    def __init__(self, folder, mailboxes=(JO,), settings=None, service=None, options=(), env=None):
+    def __init__(self, folder, mailboxes=(JO,), settings=None, service=None, options=(), env=None, faults=False):
+        """With `faults`, the host takes its rules from `failing`."""
         self.data = pathlib.Path(folder) / "data"
         self.options = list(options)
-        self.env = env or {}
+        self.faults = pathlib.Path(folder) / f"faults-{id(self)}"
+        self.env = ({"OMBRELIN_FILE_FAULTS": str(self.faults)} if faults else {}) | (env or {})
         self.port = 0
         self.process = None
         self._output = pathlib.Path(folder) / f"host-{id(self)}.out"
@@ -169,6 +171,17 @@ class Host:
 
     def __exit__(self, *_):
         self.stop()
+
+    @contextlib.contextmanager
+    def failing(self, *rules):
+        """While inside, the host's file operations fail as the rules say: each is (operation, error, path part), the
+        operation one of open, write, flush, rename, remove, mkdir or any, the error disk-full, access-denied or device-fault,
+        and the part what the real path must hold, in any case."""
+        self.faults.write_text("".join(f"{operation} {error} {part}\n" for operation, error, part in rules))
+        try:
+            yield
+        finally:
+            self.faults.unlink()
 
     def request(self, method, path, body=None, headers=None, user=JO, password=PASSWORD):
         """One request, with Basic credentials unless `user` is None. The path is sent as given."""

@@ -180,3 +180,7 @@ def test_the_address_list_is_read_from_the_directory(start_host):
                 f"</D:prop><D:href>{wanted}</D:href><D:href>{address_list}nobody.vcf</D:href></C:addressbook-multiget>")
     found = ElementTree.fromstring(host.request("REPORT", address_list, multiget, {"Depth": "1"}).body)
     assert [response.findtext(f"{DAV}href") for response in found.findall(f"{DAV}response")] == [wanted]
+
+
+def test_a_delete_whose_path_names_no_item_is_answered(host):
+    assert host.request("DELETE", "/dbookser?/joAexaerple.test/Contacts/c1").status == 403

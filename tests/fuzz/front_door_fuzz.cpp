@@ -30,8 +30,11 @@ constexpr std::string_view kSettings = R"(
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const ombrelin::AccountSandbox sandbox(kSettings);
-  ombrelin::SetOutputHook([](ombrelin::OutputChannel, std::string_view text) {
-    if (text.find("WorkerThread (PHMFC)") != text.npos) std::abort();
+  // Only the outermost guard's own report: a request's text, which may hold the same words, is logged elsewhere.
+  ombrelin::SetOutputHook([](ombrelin::OutputChannel channel, std::string_view text) {
+    if (channel == ombrelin::OutputChannel::EventLog && text.find("\nTQHTTPS: WorkerThread (PHMFC)") != text.npos) {
+      std::abort();
+    }
   });
 
   const std::string_view request(reinterpret_cast<const char*>(data), size);

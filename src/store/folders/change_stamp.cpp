@@ -29,6 +29,12 @@ int64_t NextUnixChangeStamp(int64_t previous) {
 
 FileTime NextFileChangeStamp(std::string_view path) { return NextChangeStamp(GetFileModifiedFileTime(path)); }
 
+FileTime NextPackedFileChangeStamp(std::string_view path) {
+  const std::optional<FileTime> previous = GetFileModifiedFileTime(path);
+  const DosTime packed = previous ? NextPackedChangeStamp(ConvertToFileTime64(*previous)) : ConvertToFileTime64(Now());
+  return ConvertFileTime64ToFileTime(packed);
+}
+
 std::optional<FileTime> ReplaceStampedFile(std::string_view path, std::string_view content) {
   const FileTime stamp = NextFileChangeStamp(path);
   if (!ReplaceFile(path, content, {.Modified = stamp})) return std::nullopt;

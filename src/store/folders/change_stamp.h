@@ -25,6 +25,10 @@ int64_t NextUnixChangeStamp(int64_t previous);
 /// The stamp that follows the last-write time of a file, which may be missing.
 FileTime NextFileChangeStamp(std::string_view path);
 
+/// The packed stamp that follows the last-write time of an item's file, as a file time: a rescan that compares the
+/// file with its row sees the new version even where it falls into the step of the old one.
+FileTime NextPackedFileChangeStamp(std::string_view path);
+
 /// Replaces a file, whose new content and next stamp appear together. The stamp, or nothing when
 /// the write failed and the old file stands.
 [[nodiscard]] std::optional<FileTime> ReplaceStampedFile(std::string_view path, std::string_view content);

@@ -221,6 +221,7 @@ std::optional<MessageSummary> GetMessageHeaders(std::string_view path, const Mes
 
   MessageSummary summary = by_lines ? SummariseMessageByLines(*message, options) : SummariseMessage(*message, options);
   summary.Modified = ConvertToFileTime64(info->Modified);
+  summary.Written = info->Modified;
   summary.Size = message->size();
   return summary;
 }

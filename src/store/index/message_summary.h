@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/clock.h"
+
 namespace ombrelin {
 
 /// Texts are unfolded and keep their encoded words.
@@ -29,6 +31,7 @@ struct MessageSummary {
   std::int32_t Importance = 3;
   std::optional<std::uint32_t> BrandedUid{};  ///< From an X-UID header with the folder's validity (line reader only).
   std::uint32_t Modified = 0;                 ///< The file's last write, as a packed DOS time.
+  FileTime Written{};                         ///< The same, to the tick.
   std::uint64_t Size = 0;                     ///< The file's size in bytes.
 };
 

@@ -102,9 +102,13 @@ bool SORTEDSTOREINDEXTYPE::LoadOneFile(Rescan rescan) {
   std::shared_ptr<const StoredIndex> stored = ReadIndexFile(file);
   if (stored && stored->Damaged) stored = RecoverSerialisation(file, *stored);
   if (!stored) return false;
-  table_->Reset(stored);
 
   const bool rebuild = stored->Damaged || rescan == Rescan::Always || (rescan == Rescan::WhenDirty && !stored->File);
+  // A rebuild of a file that is gone must not give its UIDs to other items.
+  if (rebuild && !stored->File && !stored->Damaged) {
+    if (auto recovered = RecoverMissingIndex(file)) stored = std::move(recovered);
+  }
+  table_->Reset(stored);
   if (rebuild && !RebuildFromItemFiles()) return false;
   BackupSerialisation(file);
   return true;

@@ -77,10 +77,11 @@ class StoreFolder {
   void DiscardItem();
 
   /// Writes the changed items' files, stamps them and saves the index, on top of what others have stored meanwhile.
-  /// The current item stays current. After false, an item that could not be written is as it was before.
+  /// The current item stays current. After false, an item that could not be written is as it was before. True once
+  /// the files are written, even when the index could not be saved: the folder is then flagged for a rescan.
   [[nodiscard]] bool CommitItem();
 
-  /// Deletes an item's file and row. False when there is no such item, or it could not be deleted.
+  /// Deletes an item's file and row. False when there is no such item, or its file could not be deleted.
   bool DeleteItem(std::string_view id);
 
   /// For bulk work: while on, CommitItem and DeleteItem change only the items' files, and Save or Close writes the
@@ -119,6 +120,7 @@ class StoreFolder {
   bool WriteOpenEdits();
   bool Flush(SaveIndex save);
   bool Unlock(SaveIndex save);
+  void UnlockAfterWrites(SaveIndex save);
 
   STOREINDEXTYPE index_;
   IndexItem current_;

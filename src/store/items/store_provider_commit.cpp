@@ -114,11 +114,18 @@ bool StoreFolder::Unlock(SaveIndex save) {
   return true;
 }
 
+// The items' files are what the store holds, and the index is rebuilt from them: once they are written, an index
+// that cannot be saved leaves the folder flagged for a rescan, and the writes stand.
+void StoreFolder::UnlockAfterWrites(SaveIndex save) {
+  if (!Unlock(save)) SetDirtyPathNotification(index_.PhysicalFolderPath);
+}
+
 bool StoreFolder::Flush(SaveIndex save) {
   if (edits_.empty() && deleted_.empty()) return true;
   if (!IsReadOnly() && LockAndRefresh()) {
     const bool written = WriteOpenEdits();
-    return Unlock(save) && written;
+    UnlockAfterWrites(save);
+    return written;
   }
   RevertOpenEdits();
   // What remains is in the files already, where a rescan will find it.
@@ -139,7 +146,8 @@ bool StoreFolder::DeleteItem(std::string_view id) {
   }
   if (!deleted || defer_saves_) return Unlock(SaveIndex::No) && deleted;
   const bool written = WriteOpenEdits();
-  return Unlock(SaveIndex::Yes) && written;
+  UnlockAfterWrites(SaveIndex::Yes);
+  return written;
 }
 
 }  // namespace ombrelin

@@ -183,7 +183,7 @@ TEST(StreamedForm, RestoresItsBackupAndRebuildsAroundIt) {
 
   auto rows = folder.ColdRows();
   EXPECT_EQ(rows["Z.MAI"]["FLAGSTATUS"], "\\FLAGGED \\RECENT");
-  EXPECT_EQ(rows["A.MAI"]["UID"], "2");
+  EXPECT_EQ(rows["A.MAI"]["UID"], "3");  // the folder's counters know that 2 was given
   EXPECT_THAT(sandbox.Output(OutputChannel::EventLog), HasSubstr("Successfully loaded recovery index."));
 }
 
@@ -312,6 +312,38 @@ TEST_P(IndexFile, ADamagedFileIsSetAsideAndRebuilt) {
   EXPECT_THAT(folder_.ColdRows(Rescan::Never), ElementsAre(Key("A.MAI"), Key("B.MAI")));
   EXPECT_EQ(folder_.Read("_index.xml.bad"), torn);
   EXPECT_THAT(folder_.Read("_index.xml"), HasSubstr("B.MAI"));
+}
+
+// Whole rows keep their UIDs and flags; the others get UIDs above any that the folder has given.
+TEST_P(IndexFile, ARebuildGivesNoUidAgainWhateverIsLeftOfTheFile) {
+  folder_.Deliver("A.MAI", "\\FLAGGED");
+  folder_.Deliver("B.MAI");
+  folder_.Deliver("C.MAI");
+  const std::string text = folder_.Read("_index.xml");
+  const std::string cut = text.substr(0, text.find(R"(ID="C.MAI")") + 20);
+  for (const std::optional<std::string>& damaged :
+       {std::optional(cut), std::optional(std::string()), std::optional(std::string(text.size(), '\x9c')),
+        std::optional<std::string>()}) {
+    SCOPED_TRACE(damaged.value_or("deleted"));
+    const auto before = folder_.ColdRows();
+    const int64_t last = ToInt64(before.rbegin()->second.at("UID"));
+    if (damaged) {
+      folder_.Drop("_index.xml", *damaged);
+    } else {
+      ASSERT_TRUE(RemoveFile(folder_.Path("_index.xml")));
+    }
+
+    auto rows = folder_.ColdRows();
+    ASSERT_THAT(rows, ElementsAre(Key("A.MAI"), Key("B.MAI"), Key("C.MAI")));
+    const bool whole_rows_left = damaged == cut;
+    for (auto& [id, row] : rows) {
+      if (whole_rows_left && id != "C.MAI") {
+        EXPECT_EQ(row, before.at(id));
+      } else {
+        EXPECT_GT(ToInt64(row["UID"]), last) << id;
+      }
+    }
+  }
 }
 
 TEST_P(IndexFile, AnUnreadableFileIsNotTakenForDamaged) {

@@ -141,14 +141,16 @@ bool MoveToDeletedItems(CommandContext& context, std::string_view id, StoreKind 
 void ProcessDelete(CommandContext& context, XmlNode command, StoreKind kind) {
   const std::string sent = command.ChildText("ServerId").value_or("");
   const std::optional<std::string> id = ItemId_Filter_Recv(sent);
+  const bool known = id && context.Index.SortedIndex.HasMessageID(*id);
   bool deleted = false;
-  if (id && context.Index.SortedIndex.HasMessageID(*id)) {
+  if (known) {
     StoreIndex_MarkAsDirty(context.Index);
     const bool as_move =
         context.Request.DeletesAsMoves && !RelativeFolderMatches(context.Collection.Folder->Folder, kDeletedItems);
     deleted = as_move ? MoveToDeletedItems(context, *id, kind) : StoreIndex_DeleteItem(context.Index, *id);
   }
-  if (id) {
+  // An item that is still there stays on the device's list, for the device to try again.
+  if (id && (deleted || !known)) {
     if (context.Engine().Saved.Remove(*id)) context.Collection.Work->NoteSavedChange();
     ForgetChange(context.Engine(), *id);
     context.Collection.Changes.Deleted.insert(*id);
@@ -158,7 +160,7 @@ void ProcessDelete(CommandContext& context, XmlNode command, StoreKind kind) {
   if (deleted) return;
   const auto element = context.Responses.Nest("Delete");
   AS_WriteProp(context.Responses, "ServerId", sent);
-  context.Responses.Status(SyncStatus::ObjectNotFound);
+  context.Responses.Status(known ? SyncStatus::ServerError : SyncStatus::ObjectNotFound);
 }
 
 SyncStatus ChangeItem(CommandContext& context, IndexItem& item, XmlNode data, UpdateMode mode, std::string_view id) {
@@ -168,9 +170,10 @@ SyncStatus ChangeItem(CommandContext& context, IndexItem& item, XmlNode data, Up
                                                                : UpdateMode::Discrete;
   const auto update = AS_SetItemProperties(context.Index, item, data, writer_mode, context.DeviceType());
   if (!update) return static_cast<SyncStatus>(kStatusConversionError);
+  // The item is there, and the device is to try again: "not found" would have it drop the item.
   if (!CommitItem(context, item)) {
-    context.Dump().WriteDebugText("Status: StoreIndex_CommitItem failed. Returning AS_STATUS_OBJECT_NOT_FOUND");
-    return SyncStatus::ObjectNotFound;
+    context.Dump().WriteDebugText("Status: StoreIndex_CommitItem failed. Returning AS_STATUS_SERVER_ERROR");
+    return SyncStatus::ServerError;
   }
   if (!update->FlagChange.empty()) context.Collection.Changes.FlagChanges[update->FlagChange].append(id).append("\r\n");
   if (context.Engine().Saved.Update(id, {}, OnDevice(item).ModifiedDate)) context.Collection.Work->NoteSavedChange();

@@ -13,13 +13,15 @@
 namespace ombrelin {
 namespace {
 
-enum class Removal { Deleted, NotFound, Refused };
+enum class Removal { Deleted, NotFound, Refused, Failed };
 
-/// A calendar that was published under its name.
-void DeletePublishedCalendar(const MESSAGECOMMANDPACK& command) {
+/// A calendar that was published under its name. False when it is still there.
+bool DeletePublishedCalendar(const MESSAGECOMMANDPACK& command) {
   const auto name = WEBCAL_GetFileNameFromRequest(command.RequestURI);
   const auto path = name ? PublishedCalendarPath(command, *name) : std::nullopt;
-  if (path) (void)RemoveFile(*path);
+  if (!path) return true;
+  const FileStatus removed = RemoveFile(*path);
+  return removed || removed.NotFound();
 }
 
 /// The item that the URL names: by id, by the id in "If-Match:", or by the UID of a name such as "uid.ics".
@@ -37,7 +39,7 @@ Removal DeleteCalendarItem(const MESSAGECOMMANDPACK& command, std::string_view n
   if (!lock.IsLocked() || !SelectNamedItem(*folder, command, name)) return Removal::NotFound;
   if (!IfMatchHolds(command, *folder)) return Removal::Refused;
   const std::string id = folder->CurrentItem().Id();
-  if (!folder->DeleteItem(id)) return Removal::NotFound;
+  if (!folder->DeleteItem(id)) return Removal::Failed;
   NotifyItemChange(command, "DEL", command.Resource.ResourceFolder, id);
   return Removal::Deleted;
 }
@@ -55,10 +57,12 @@ HandlerReply CalDAV_HTTPMsgDELETE(const RequestAttributes& attributes, MESSAGECO
   command.ItemData.ItemId = attributes.ItemName;
 
   if (attributes.IsWebCal) {
-    DeletePublishedCalendar(command);
-  } else if (DeleteCalendarItem(command, attributes.ItemName) == Removal::Refused) {
-    return dump.Response(DavResponse(command, kHttpPreconditionFailed));
+    if (!DeletePublishedCalendar(command)) return dump.Response(DavResponse(command, kHttpInternalError));
+    return dump.Response(DavResponse(command, kHttpDeleted));
   }
+  const Removal removal = DeleteCalendarItem(command, attributes.ItemName);
+  if (removal == Removal::Refused) return dump.Response(DavResponse(command, kHttpPreconditionFailed));
+  if (removal == Removal::Failed) return dump.Response(DavResponse(command, kHttpInternalError));
   return dump.Response(DavResponse(command, kHttpDeleted));
 }
 

@@ -114,8 +114,11 @@ HandlerReply HTTPMsgPOSTTOSCHEDULE(MESSAGECOMMANDPACK& command, DavDump& dump) {
     if (asks_free_busy) WriteFreeBusy(request, xml);
   }
   if (!asks_free_busy && AllowEMailScheduling()) {
-    SendMeetingInvitation(command, GetAddressFromProperty(request.Organizer), PendingAttendees(request),
-                          request.Summary, command.Body, "DAV");
+    const std::string pending = PendingAttendees(request);
+    if (!pending.empty() && !SendMeetingInvitation(command, GetAddressFromProperty(request.Organizer), pending,
+                                                   request.Summary, command.Body, "DAV")) {
+      return dump.Response(DavResponse(command, kHttpInternalError));
+    }
   }
   return dump.Response(DavResponse(command, kHttpOk, xml.Finish()));
 }

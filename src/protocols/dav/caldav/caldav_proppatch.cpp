@@ -18,20 +18,24 @@ bool IsDavElement(const XmlNode& node, std::string_view local_name) {
   return ResolvePrefixToNamespace(node) == kDavNamespace && node.LocalName() == local_name;
 }
 
-void StoreFolderOption(const MESSAGECOMMANDPACK& command, const XmlNode& property) {
+/// False when a value that is kept could not be stored.
+bool StoreFolderOption(const MESSAGECOMMANDPACK& command, const XmlNode& property) {
   for (const std::string_view name : kStoredProperties) {
     if (property.LocalName() != name) continue;
     std::string_view folder = command.Resource.ResourceFolder;
     if (folder.empty() && name == "calendar-color") folder = "Calendar";
-    if (!folder.empty()) (void)SetFolderOption(command.Postoffice, command.Mailbox, folder, name, property.Text());
+    if (!folder.empty()) return SetFolderOption(command.Postoffice, command.Mailbox, folder, name, property.Text());
   }
+  return true;
 }
 
-/// Every property of the update, as an empty element of its own namespace; the values that are kept are stored.
+/// Every property of the update, as an empty element of its own namespace; the values that are kept are stored, and
+/// the status tells whether they were.
 void WriteUpdate(const MESSAGECOMMANDPACK& command, const XmlNode& update, XmlWriter& xml) {
   auto response = xml.Nest("D:response");
   xml.Element("D:href", EncodeSpecialURLCharacters(TerminateAtChar(command.RequestURI, '?')));
   auto propstat = xml.Nest("D:propstat");
+  bool stored = true;
   for (const XmlNode& set : update.Children()) {
     if (!IsDavElement(set, "set")) continue;
     for (const XmlNode& prop : set.Children()) {
@@ -40,11 +44,11 @@ void WriteUpdate(const MESSAGECOMMANDPACK& command, const XmlNode& update, XmlWr
         xml.Open(property.LocalName());
         if (const std::string_view uri = ResolvePrefixToNamespace(property); !uri.empty()) xml.Attribute("xmlns", uri);
         xml.CloseShort();
-        StoreFolderOption(command, property);
+        stored &= StoreFolderOption(command, property);
       }
     }
   }
-  xml.Element("D:status", "HTTP/1.1 200 OK");
+  xml.Element("D:status", stored ? "HTTP/1.1 200 OK" : "HTTP/1.1 500 Internal Server Error");
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 namespace ombrelin {
 namespace {
 
-enum class Removal { Deleted, NotFound, Refused };
+enum class Removal { Deleted, NotFound, Refused, Failed };
 
 /// The contact or group by its id; a contact also by the UID of a name such as "uid.vcf".
 bool SelectNamedItem(StoreFolder& folder, std::string_view name) {
@@ -27,7 +27,7 @@ Removal DeleteFrom(const MESSAGECOMMANDPACK& command, StoreKind kind, std::strin
   const StoreIndexLock lock(*folder);
   if (!lock.IsLocked() || !SelectNamedItem(*folder, name)) return Removal::NotFound;
   if (!IfMatchHolds(command, *folder)) return Removal::Refused;
-  return folder->DeleteItem(folder->CurrentItem().Id()) ? Removal::Deleted : Removal::NotFound;
+  return folder->DeleteItem(folder->CurrentItem().Id()) ? Removal::Deleted : Removal::Failed;
 }
 
 }  // namespace
@@ -44,6 +44,7 @@ HandlerReply CardDAV_HTTPMsgDELETE(const RequestAttributes& attributes, MESSAGEC
   Removal removal = DeleteFrom(command, StoreKind::Contacts, attributes.ItemName);
   if (removal == Removal::NotFound) removal = DeleteFrom(command, StoreKind::ContactGroups, attributes.ItemName);
   if (removal == Removal::Refused) return dump.Response(DavResponse(command, kHttpPreconditionFailed));
+  if (removal == Removal::Failed) return dump.Response(DavResponse(command, kHttpInternalError));
   NotifyItemChange(command, "DEL", command.Resource.ResourceFolder, attributes.ItemName);
   return dump.Response(DavResponse(command, kHttpDeleted));
 }

@@ -14,6 +14,7 @@
 #include "protocols/dav/files/file_items.h"
 #include "protocols/dav/files/stored_file.h"
 #include "protocols/dav/framework/dav_dump.h"
+#include "store/folders/change_stamp.h"
 #include "store/folders/flag_files.h"
 #include "store/folders/folder_directories.h"
 #include "store/folders/folder_names.h"
@@ -151,7 +152,8 @@ Outcome TransferFile(const Transfer& transfer, const StoredItem& source) {
     id = keeps_id ? source.Id : GetMessageID();
   }
   const std::string to = JoinPath(destination->Directory, id);
-  if (const FileStatus written = ReplaceFile(to, *text); !written) return Failure(written.Error());
+  const FileStatus written = ReplaceFile(to, *text, {.Modified = NextPackedFileChangeStamp(to)});
+  if (!written) return Failure(written.Error());
   if (!transfer.IsCopy && !(same_folder && id == source.Id)) {
     if (DeleteStoreItem(transfer.Source.Postoffice, transfer.Source.Mailbox, source.Folder, source.Id,
                         StoreKind::FileArea) == DeleteResult::Failed) {

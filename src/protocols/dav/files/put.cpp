@@ -11,6 +11,7 @@
 #include "protocols/dav/files/file_area_target.h"
 #include "protocols/dav/files/file_items.h"
 #include "protocols/dav/files/stored_file.h"
+#include "store/folders/change_stamp.h"
 #include "store/folders/flag_files.h"
 #include "store/items/store_provider.h"
 
@@ -45,8 +46,9 @@ HttpResponse StoreUpload(MESSAGECOMMANDPACK& command) {
   }
   command.ItemData.ItemId = id;
 
-  const FileStatus written =
-      ReplaceFile(JoinPath(*directory, id), RFC822_EncodeBuffer(target->Path.Name, command.Body));
+  const std::string path = JoinPath(*directory, id);
+  const FileStatus written = ReplaceFile(path, RFC822_EncodeBuffer(target->Path.Name, command.Body),
+                                         {.Modified = NextPackedFileChangeStamp(path)});
   if (!written) {
     DebugLog("TQ-EXXXX: [%lld] Could not store %s in %s: %s\r\n", static_cast<long long>(command.ConnectionId),
              target->Path.Name, *folder, DescribeFileError(written.Error()));

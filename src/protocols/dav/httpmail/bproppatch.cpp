@@ -14,15 +14,19 @@ HandlerReply HTTPMsgBPROPPATCH(const RequestAttributes&, MESSAGECOMMANDPACK& com
   AddToActivityLogFile(command);
   const auto request = GetMessageRequest(command);
   const auto flag = GetRequestedReadFlag(command.Body);
+  bool all_stored = true;
   if (flag && request && !request->Folder.empty()) {
     for (const BodyHref& href : GetBodyHrefs(command.Body)) {
       if (!href.IsValid) continue;
       command.ItemData.ItemId = href.Name;
-      SetReadStatus(command.Postoffice, command.Mailbox, request->Folder, JoinPath(request->Directory, href.Name),
-                    *flag);
+      // A message that is not there has no flag to lose.
+      const FileStatus stored = SetReadStatus(command.Postoffice, command.Mailbox, request->Folder,
+                                              JoinPath(request->Directory, href.Name), *flag);
+      all_stored &= stored || stored.NotFound();
     }
   }
-  const HttpResponse response = DavResponse(command, "HTTP/1.1 201 Updated", EmptyMultistatus());
+  const HttpResponse response = all_stored ? DavResponse(command, "HTTP/1.1 201 Updated", EmptyMultistatus())
+                                           : DavResponse(command, kHttpInternalError);
   W3CLogTransaction(command);
   return response;
 }

@@ -1,4 +1,5 @@
 // DELETE of one message, or of a folder with its messages.
+#include "foundation/files.h"
 #include "http/logs/activity_log.h"
 #include "http/logs/w3c_log.h"
 #include "http/plain_answers.h"
@@ -12,25 +13,25 @@
 namespace ombrelin {
 namespace {
 
-/// Every file of the folder but hidden ones, then the folder itself.
-void RemoveFolder(std::string_view directory) {
+/// Every file of the folder but hidden ones, then the folder itself. False when the folder is still there.
+bool RemoveFolder(std::string_view directory) {
   for (const std::string& name : ListNames(directory, "*", EntryKind::Files).value_or({})) {
     if (!name.starts_with('.')) std::ignore = RemoveFile(JoinPath(directory, name));
   }
-  if (RemoveDirectory(directory)) TQ_MakePathDirty(GetParentFromPath(directory));
+  if (!RemoveDirectory(directory)) return !FolderExists(directory);
+  TQ_MakePathDirty(GetParentFromPath(directory));
+  return true;
 }
 
 std::string_view DeleteTarget(MESSAGECOMMANDPACK& command) {
   const auto request = GetMessageRequest(command);
   // Without a folder the URL names the mailbox's own directory; the public store is the postoffice's.
   if (!request || request->Folder.empty() || IsPublicStoreFolder(request->Folder)) return kHttpForbidden;
-  if (request->MessageId.empty()) {
-    RemoveFolder(request->Directory);
-    return kHttpMultiStatus;
-  }
+  if (request->MessageId.empty()) return RemoveFolder(request->Directory) ? kHttpMultiStatus : kHttpInternalError;
   SetDirtyFolderNotification(command.Postoffice, command.Mailbox, request->Folder);
-  std::ignore = RemoveFile(request->Path());
-  return kHttpMultiStatus;
+  // A message that is already gone is no failure.
+  const FileStatus removed = RemoveFile(request->Path());
+  return removed || removed.NotFound() ? kHttpMultiStatus : kHttpInternalError;
 }
 
 }  // namespace

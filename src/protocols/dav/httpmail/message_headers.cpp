@@ -12,6 +12,7 @@
 #include "platform/clock.h"
 #include "platform/file.h"
 #include "platform/paths.h"
+#include "store/folders/change_stamp.h"
 #include "store/folders/flag_files.h"
 
 namespace ombrelin {
@@ -183,12 +184,12 @@ std::optional<std::string> HTTPFormatDate(std::string_view date) {
   return FormatPieces(ToSystemTime(ToLocalTime(utc)));
 }
 
-bool SetReadStatus(std::string_view postoffice, std::string_view mailbox, std::string_view folder,
-                   std::string_view path, int flag) {
+FileStatus SetReadStatus(std::string_view postoffice, std::string_view mailbox, std::string_view folder,
+                         std::string_view path, int flag) {
   const auto text = ReadFile(path);
   if (!text) {
     DebugLog("Could not open message file %s for reading for setting read status\r\n", path);
-    return false;
+    return text.Error();
   }
   const std::string line = Printf("X-Read: %d\r\n", flag);
   std::string updated;
@@ -210,12 +211,13 @@ bool SetReadStatus(std::string_view postoffice, std::string_view mailbox, std::s
   if (!written) updated += line;
   updated += rest;
   const std::string work = JoinPath(GetParentFromPath(path), Concat("_", GetFileNameFromPath(path)));
-  if (!ReplaceFile(path, updated)) {
+  const FileStatus stored = ReplaceFile(path, updated, {.Modified = NextPackedFileChangeStamp(path)});
+  if (!stored) {
     DebugLog("Could not open message file %s for writing for setting read status\r\n", work);
-    return false;
+    return stored;
   }
   SetDirtyFolderNotification(postoffice, mailbox, folder);
-  return true;
+  return stored;
 }
 
 }  // namespace ombrelin

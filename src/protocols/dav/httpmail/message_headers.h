@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/file_status.h"
+
 namespace ombrelin {
 
 /// What a listing shows of one message. Texts are as the file holds them: the XML writer escapes them.
@@ -32,8 +34,8 @@ bool GetMessageReadStatus(std::string_view path);
 std::optional<std::string> HTTPFormatDate(std::string_view date);
 
 /// Rewrites the message's "X-Read:" line, or adds one at the end of its headers, through a working copy. Marks the
-/// folder dirty. False when the message cannot be read or the copy written.
-bool SetReadStatus(std::string_view postoffice, std::string_view mailbox, std::string_view folder,
-                   std::string_view path, int flag);
+/// folder dirty. The error when the message cannot be read or the copy written.
+FileStatus SetReadStatus(std::string_view postoffice, std::string_view mailbox, std::string_view folder,
+                         std::string_view path, int flag);
 
 }  // namespace ombrelin

@@ -13,10 +13,13 @@ HandlerReply HTTPMsgPROPPATCH(const RequestAttributes&, MESSAGECOMMANDPACK& comm
   AddToActivityLogFile(command);
   const auto request = GetMessageRequest(command);
   const auto flag = GetRequestedReadFlag(command.Body);
+  FileStatus stored;
   if (flag && request && !request->Folder.empty() && !request->MessageId.empty()) {
-    SetReadStatus(command.Postoffice, command.Mailbox, request->Folder, request->Path(), *flag);
+    stored = SetReadStatus(command.Postoffice, command.Mailbox, request->Folder, request->Path(), *flag);
   }
-  const HttpResponse response = DavResponse(command, kHttpMultiStatus, EmptyMultistatus());
+  const HttpResponse response = stored              ? DavResponse(command, kHttpMultiStatus, EmptyMultistatus())
+                                : stored.NotFound() ? DavResponse(command, kHttpNotFound)
+                                                    : DavResponse(command, kHttpInternalError);
   W3CLogTransaction(command);
   return response;
 }

@@ -81,6 +81,36 @@ void WriteRow(XmlWriter& xml, const RowSlot& slot) {
   xml.Close();
 }
 
+// The rows of a damaged file that are whole, each read on its own, and the last UID of its root when that is whole.
+StoredIndex Salvage(std::string_view text) {
+  constexpr std::string_view kRowStart = "<ELEMENT", kRowEnd = "</ELEMENT>";
+  std::vector<IndexItemPropertyContainer> rows;
+  IndexItemPropertyContainer row;
+  for (size_t start = text.find(kRowStart); start != npos; start = text.find(kRowStart, start + 1)) {
+    const size_t end = text.find(kRowEnd, start);
+    if (end == npos) break;
+    const std::string_view piece = text.substr(start, end + kRowEnd.size() - start);
+    // A row cut off where another begins is not whole.
+    if (piece.find(kRowStart, 1) != npos) continue;
+    const auto document = XmlDocument::Parse(Concat("<BASEELEMENT>", piece, "</BASEELEMENT>"));
+    const XmlNode element = document ? document->Root().FirstChild() : XmlNode();
+    if (!element || IsTombstone(element)) continue;
+    ReadRow(element, row);
+    if (!row.Id().empty() && row.Number("UID") != 0) rows.push_back(row);
+  }
+
+  uint32_t last_uid = 0;
+  const size_t root = text.substr(0, text.find(kRowStart)).find("<BASEELEMENT");
+  const size_t close = root == npos ? npos : text.find('>', root);
+  if (close != npos) {
+    const std::string_view tag = text.substr(root, close + 1 - root);
+    const auto document = XmlDocument::Parse(tag.ends_with("/>") ? std::string(tag) : Concat(tag, "</BASEELEMENT>"));
+    const auto value = document ? document->Root().Attribute("LASTUID") : std::nullopt;
+    if (value) last_uid = ParseLastUid(*value);
+  }
+  return {.Table = BuildIndexTable(std::move(rows), last_uid, DuplicateUid::Refuse), .Damaged = true};
+}
+
 }  // namespace
 
 FileResult<StoredIndex> ReadDomIndex(const File& file, std::string_view path) {
@@ -96,7 +126,7 @@ FileResult<StoredIndex> ReadDomIndex(const File& file, std::string_view path) {
   if (std::optional<StoredIndex> stored = ReadInSlices(*text)) return std::move(*stored);
   if (DomRows whole; whole.Add(*text)) return whole.Finish();
   ReportSerializationError(Concat("Failed to load DOM: ", path));
-  return StoredIndex{.Damaged = true};
+  return Salvage(*text);
 }
 
 FileStatus WriteDomIndex(std::string_view path, const IndexTable& table, std::span<const uint32_t> order,

@@ -10,7 +10,7 @@
 
 namespace ombrelin {
 
-/// Reads either form. A file that is no index gives an empty one marked as damaged.
+/// Reads either form. A file that is no index gives the rows that are whole in it, marked as damaged.
 FileResult<StoredIndex> ReadDomIndex(const File& file, std::string_view path);
 
 /// Replaces the file; `table` has no holes. The rows follow `order`, a list of slots, or when it is empty the table.

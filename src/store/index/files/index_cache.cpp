@@ -18,6 +18,12 @@ std::shared_ptr<const StoredIndex> IndexCache::Find(std::string_view path, const
   return found->second->Index;
 }
 
+std::shared_ptr<const StoredIndex> IndexCache::LastKnown(std::string_view path) {
+  const std::lock_guard lock(mutex_);
+  const auto found = by_path_.find(path);
+  return found == by_path_.end() ? nullptr : found->second->Index;
+}
+
 void IndexCache::Keep(std::string_view path, std::shared_ptr<const StoredIndex> index) {
   const size_t bytes = kEntryOverhead + index->Table.MemoryUse();
   Entries evicted;  // freed after the mutex is released, as that takes a while for a large index

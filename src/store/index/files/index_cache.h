@@ -21,6 +21,9 @@ class IndexCache {
   /// The index kept for `path`, when it is of that version of the file; else null.
   std::shared_ptr<const StoredIndex> Find(std::string_view path, const FileInfo& version);
 
+  /// The index last kept for `path`, of whatever version; null when none is.
+  std::shared_ptr<const StoredIndex> LastKnown(std::string_view path);
+
   /// Keeps an index that has a file, in place of any other of that path.
   void Keep(std::string_view path, std::shared_ptr<const StoredIndex> index);
 

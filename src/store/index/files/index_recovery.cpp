@@ -3,6 +3,8 @@
 #include "foundation/files.h"
 #include "foundation/strings.h"
 #include "platform/process.h"
+#include "store/folders/folder_status.h"
+#include "store/index/files/index_cache.h"
 #include "store/index/files/index_settings.h"
 
 namespace ombrelin {
@@ -40,6 +42,23 @@ RestoredBackup RestoreSerialisationBackup(const IndexFileName& file) {
   return {backup, " Successfully loaded recovery index."};
 }
 
+// A row of an older copy goes back under its own UID, unless a newer row holds its item or its UID.
+void AddRowsOfCopy(IndexTable& rows, const IndexTable& copy) {
+  for (const RowSlot& slot : copy.Slots()) {
+    if (slot.Row && !rows.FindId(slot.Row->Id()) && !rows.FindUid(slot.Uid)) rows.Add(*slot.Row);
+  }
+  rows.RaiseLastUid(copy.LastUid());
+}
+
+// What else remembers the folder: the index as this process last saw it, and the folder's counters, whose last UID
+// outlives the index file. No UID that any of them knows is given again.
+void AddCopiesKnown(IndexTable& rows, const IndexFileName& file) {
+  if (const auto last_seen = SharedIndexCache().LastKnown(file.Path())) AddRowsOfCopy(rows, last_seen->Table);
+  if (const auto counters = GetCacheDetailsFromFile(JoinPath(file.Folder, kFolderStatusFile))) {
+    rows.RaiseLastUid(static_cast<uint32_t>(counters->LastUID));
+  }
+}
+
 }  // namespace
 
 void BackupSerialisation(const IndexFileName& file) {
@@ -57,11 +76,19 @@ std::shared_ptr<const StoredIndex> RecoverSerialisation(const IndexFileName& fil
 
   RestoredBackup backup = RestoreSerialisationBackup(file);
   ReportSerializationError(Concat("Failed to deserialise index: ", file.Folder, ".", backup.Report, "\n"));
-  IndexTable rows = backup.Index ? std::move(backup.Index->Table) : IndexTable(damaged.Table);
-  // UIDs given since the backup was taken must not be given again.
-  rows.RaiseLastUid(damaged.Table.LastUid());
+  // The rows that are whole in the damaged file are the newest there are.
+  IndexTable rows(damaged.Table);
+  if (backup.Index) AddRowsOfCopy(rows, backup.Index->Table);
+  AddCopiesKnown(rows, file);
   return std::make_shared<const StoredIndex>(
       StoredIndex{.Table = std::move(rows), .File = damaged.File, .Damaged = true});
+}
+
+std::shared_ptr<const StoredIndex> RecoverMissingIndex(const IndexFileName& file) {
+  IndexTable rows;
+  AddCopiesKnown(rows, file);
+  if (rows.LastUid() == 0) return nullptr;
+  return std::make_shared<const StoredIndex>(StoredIndex{.Table = std::move(rows)});
 }
 
 }  // namespace ombrelin

@@ -11,9 +11,14 @@ namespace ombrelin {
 /// Where backups are kept, copies a sound index file to its backup when that is missing or old.
 void BackupSerialisation(const IndexFileName& file);
 
-/// Copies a damaged file to ".bad", reports it, and gives what a rebuild can start from: the rows
-/// of the backup, or else those that could be read from the damaged file. The result is still marked as damaged, so its
-/// save replaces the file.
+/// Copies a damaged file to ".bad", reports it, and gives what a rebuild can start from: the rows that could be read
+/// from the damaged file, then those of the backup and of the index as this process last saw it that lack, each
+/// under its own UID. The last UID is the highest that any of these, or the folder's counters, knows. The result is
+/// still marked as damaged, so its save replaces the file.
 std::shared_ptr<const StoredIndex> RecoverSerialisation(const IndexFileName& file, const StoredIndex& damaged);
+
+/// For an index file that is gone: the rows of the index as this process last saw it and the last UID that it or
+/// the folder's counters know; null when nothing remembers the folder.
+std::shared_ptr<const StoredIndex> RecoverMissingIndex(const IndexFileName& file);
 
 }  // namespace ombrelin

@@ -1,6 +1,9 @@
 #include "store/index/kinds/message_rows.h"
 
+#include "foundation/dates.h"
+#include "foundation/files.h"
 #include "foundation/strings.h"
+#include "platform/file_system.h"
 #include "store/index/files/index_settings.h"
 #include "store/index/flag_list.h"
 #include "store/index/item_kind.h"
@@ -18,6 +21,15 @@ std::string FlagStatusOf(const MessageSummary& message) {
   return flags;
 }
 
+// The file's time becomes its row's stamp to the tick, so that a scan can tell any later write from it, even one within
+// the same step and of the same size. Not when the file was written again since it was read: the next scan sees that.
+void AdoptRowStamp(const IndexItem& item, const MessageSummary& message) {
+  const FileTime stamp = ConvertFileTime64ToFileTime(static_cast<DosTime>(item.GetPropertyAsInteger("MODIFIEDDATE")));
+  if (stamp == FileTime{} || stamp == message.Written) return;
+  const std::optional<std::string> path = StoreIndex_GetItemFilePath(item);
+  if (path && GetFileModifiedFileTime(*path) == message.Written) SetFileModifiedTime(*path, stamp);
+}
+
 // What the file alone decides. It comes after the flags, which set READ too.
 void SetFileProperties(IndexItem& item, const MessageSummary& message) {
   item.SetProperty("ATTACHMENTS", message.HasAttachments);
@@ -28,6 +40,7 @@ void SetFileProperties(IndexItem& item, const MessageSummary& message) {
   item.SetProperty("SIZE", static_cast<uint32_t>(message.Size));
   item.SetNodeText("SUBJECT", message.Subject);
   if (GetIndexSettings().Duplicates != DuplicateRule::Allow) item.SetNodeText("MSGID", message.MessageId);
+  AdoptRowStamp(item, message);
 }
 
 // What the headers give a new row, and clients may change afterwards.

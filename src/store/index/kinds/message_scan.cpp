@@ -4,6 +4,7 @@
 
 #include "foundation/dates.h"
 #include "foundation/files.h"
+#include "platform/file_system.h"
 #include "store/folders/folder_size.h"
 #include "store/index/files/index_settings.h"
 #include "store/index/item_kind.h"
@@ -13,9 +14,14 @@
 namespace ombrelin {
 namespace {
 
+FileTime RowStamp(const IndexItem& item) {
+  return ConvertFileTime64ToFileTime(static_cast<DosTime>(item.GetPropertyAsInteger("MODIFIEDDATE")));
+}
+
+// The file's time is its row's stamp to the tick, as the scan leaves it: any write since, even within the same step
+// and of the same size, shows.
 bool RowMatchesFile(const IndexItem& item, const FileInfo& file) {
-  return static_cast<DosTime>(item.GetPropertyAsInteger("MODIFIEDDATE")) == ConvertToFileTime64(file.Modified) &&
-         item.GetPropertyAsInteger("SIZE") == static_cast<int32_t>(file.Size);
+  return file.Modified == RowStamp(item) && item.GetPropertyAsInteger("SIZE") == static_cast<int32_t>(file.Size);
 }
 
 void BrandMessage(IndexItem& item, std::string_view path, const MessageSummary& message, uint32_t validity) {
@@ -24,8 +30,10 @@ void BrandMessage(IndexItem& item, std::string_view path, const MessageSummary& 
 
   // Our own rewrite is no change for the next scan to find.
   if (const auto file = GetFileInfo(path)) {
+    const DosTime stamp = ConvertToFileTime64(file->Modified);
     item.SetProperty("SIZE", static_cast<uint32_t>(file->Size));
-    item.SetProperty("MODIFIEDDATE", ConvertToFileTime64(file->Modified));
+    item.SetProperty("MODIFIEDDATE", stamp);
+    if (stamp != 0) SetFileModifiedTime(path, ConvertFileTime64ToFileTime(stamp));
   }
 }
 

@@ -1,0 +1,114 @@
+"""A folder index that was cut short, filled with garbage, emptied or deleted is rebuilt around what is left of it:
+whole rows keep their UIDs, the other items get UIDs never given before, and the folder's last UID never goes back."""
+import random
+import re
+import xml.etree.ElementTree as ET
+
+import pytest
+
+from activesync import Collection, Device, sync
+from host import Host
+
+MAIL = "From: al@example.test\r\nTo: jo@example.test\r\nSubject: Note {number}\r\n\r\nText {number}\r\n"
+ITEMS = {
+    "Contacts": "<Contacts:FileAs>Person {number}</Contacts:FileAs><Contacts:FirstName>P{number}</Contacts:FirstName>",
+    "Calendar": ("<Calendar:Subject>Meeting {number}</Calendar:Subject>"
+                 "<Calendar:StartTime>20300101T1{number}0000Z</Calendar:StartTime>"
+                 "<Calendar:EndTime>20300101T1{number}3000Z</Calendar:EndTime>"),
+    "Tasks": "<Tasks:Subject>Task {number}</Tasks:Subject><Tasks:Complete>0</Tasks:Complete>",
+}
+FILES = "/MyFiles/"
+
+
+class Folder:
+    """Adds items to one folder of one kind and opens its index, through the protocol that serves it."""
+
+    def __init__(self, host, name):
+        self.host, self.name = host, name
+        if name == "MyFiles":
+            self.directory = host.data / "Postoffices/example.test/FILEROOT/jo"
+        else:
+            self.directory = host.mailbox() / name
+            self.device = Device(host)
+            self.device.folder_sync()
+            self.collection = Collection(name)
+            sync(self.device, self.collection)
+
+    def add(self, number):
+        if self.name == "MyFiles":
+            assert self.host.request("PUT", f"{FILES}file-{number}.txt", f"file {number}\n").status == 201
+        elif self.name == "Inbox":
+            self.host.deliver(MAIL.format(number=number))
+        else:
+            add = f"<Add><ClientId>c{number}</ClientId><ApplicationData>{ITEMS[self.name]}</ApplicationData></Add>"
+            sync(self.device, self.collection, commands={self.collection: add.format(number=number)})
+            assert self.collection.statuses[-1] == ("Add", "1")
+
+    def open(self):
+        if self.name == "MyFiles":
+            assert self.host.request("PROPFIND", FILES, headers={"Depth": "1"}).status == 207
+        else:
+            sync(self.device, self.collection)
+
+    @property
+    def index(self):
+        return self.directory / "_index.xml"
+
+    def rows(self):
+        """Each row's UID by its item, and the last UID."""
+        root = ET.fromstring(self.index.read_bytes())
+        last = root.get("LASTUID")
+        last = int(last[1:], 16) if last.startswith("x") else int(last, 16) if last.startswith("0") else int(last)
+        return {row.get("ID"): int(row.get("UID")) for row in root.iter("ELEMENT")}, last
+
+
+def whole_rows(text, cut):
+    """The items whose rows end before `cut`."""
+    return {match[1] for match in re.finditer(r'<ELEMENT ID="([^"]+)"[^>]*>.*?</ELEMENT>', text) if match.end() <= cut}
+
+
+DAMAGE = {
+    "cut short": lambda text: text[:len(text) * 3 // 5],
+    "filled with garbage": lambda text: bytes(random.Random(7).getrandbits(8) for _ in range(len(text))).decode("latin-1"),
+    "emptied": lambda text: "",
+    "deleted": None,
+}
+
+
+@pytest.mark.parametrize("damage", DAMAGE)
+@pytest.mark.parametrize("folder_name", ["Inbox", "Contacts", "Calendar", "Tasks", "MyFiles"])
+@pytest.mark.parametrize("restart", [False, True], ids=["running", "restarted"])
+@pytest.mark.parametrize("streamed", [0, 1], ids=["DOM", "streamed"])
+def test_a_rebuilt_index_keeps_the_uids_of_whole_rows_and_never_gives_one_again(tmp_path, folder_name, damage, restart,
+                                                                               streamed):
+    form = {"Use XML Stream Index Serialisation": streamed, "Use XML Stream Index Deserialisation": streamed}
+    with Host(tmp_path, settings=form, service={"File Root Enabled": 1}) as host:
+        folder = Folder(host, folder_name)
+        for number in range(1, 6):
+            folder.add(number)
+            folder.open()
+        before, last_before = folder.rows()
+        assert len(before) == 5 and last_before >= 5
+
+        text = folder.index.read_bytes().decode("latin-1")
+        if DAMAGE[damage] is None:
+            folder.index.unlink()
+            kept = set()
+        else:
+            damaged = DAMAGE[damage](text)
+            folder.index.write_bytes(damaged.encode("latin-1"))
+            kept = whole_rows(text, len(damaged)) if damage == "cut short" else set()
+        if restart:
+            host.restart()
+            folder = Folder(host, folder_name)
+        folder.open()
+        folder.add(6)
+        folder.open()
+
+        after, last_after = folder.rows()
+        assert set(before) <= set(after) and len(after) == 6
+        assert {item: after[item] for item in kept} == {item: before[item] for item in kept}
+        # An item keeps its UID or gets one never given before; so no UID goes to another item.
+        assert all(uid == before.get(item) or uid > last_before for item, uid in after.items()), (before, after)
+        assert len(set(after.values())) == len(after)
+        assert last_after >= max(after.values())
