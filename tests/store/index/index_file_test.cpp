@@ -116,14 +116,15 @@ TEST(StreamedForm, RewritesInPlaceAndCollectsItsTombstones) {
   const uint64_t inode = InodeOf(folder);
 
   ASSERT_TRUE(RemoveRows(folder, "bb"));
+  // A row that got shorter keeps its place, and blanks fill the rest of it.
   ASSERT_TRUE(SetSubjects(folder, {{"cc", "3"}}));
-  folder.ColdRows();
+  EXPECT_EQ(folder.ColdRows()["cc"]["SUBJECT"], "3");
   ASSERT_TRUE(SetSubjects(folder, {{"dd", "4"}}));
   EXPECT_EQ(folder.Read("_index.xml"),
             R"(<BASEELEMENT LASTUID="x00000004"><ELEMENT ID="aa" UID="1"><SUBJECT>1</SUBJECT></ELEMENT>)"
             R"(<ELEMENT ID="--" UID="-"><SUBJECT>2</SUBJECT></ELEMENT>)"
-            R"(<ELEMENT ID="cc" UID="3"><SUBJECT>3</SUBJECT></ELEMENT>)"
-            R"(<ELEMENT ID="dd" UID="4"><SUBJECT>4</SUBJECT></ELEMENT></BASEELEMENT>)");
+            R"(<ELEMENT ID="cc" UID="3"><SUBJECT>3</SUBJECT></ELEMENT>)" +
+                std::string(13, ' ') + R"(<ELEMENT ID="dd" UID="4"><SUBJECT>4</SUBJECT></ELEMENT></BASEELEMENT>)");
   EXPECT_EQ(InodeOf(folder), inode);
 
   ASSERT_TRUE(RemoveRows(folder, "aa"));
@@ -132,6 +133,33 @@ TEST(StreamedForm, RewritesInPlaceAndCollectsItsTombstones) {
   ASSERT_TRUE(SetSubjects(folder, {}));
   EXPECT_THAT(folder.Read("_index.xml"), Not(HasSubstr("--")));
   EXPECT_EQ(GetIndexModifiedFileTime(folder.Path(), StoreKind::Mail), stamp);
+}
+
+// Far more rows after it than a tail that is rewritten in place may hold.
+TEST(StreamedForm, AChangeToAnOldRowOfALargeFileMovesNoOtherRow) {
+  const Sandbox sandbox(kStreamed);
+  const IndexedFolder folder(sandbox);
+  std::vector<std::pair<std::string, std::string>> rows;
+  for (int row = 0; row < 3000; ++row) rows.emplace_back(Printf("m%04d", row), std::string(100, 's'));
+  ASSERT_TRUE(SetSubjects(folder, rows));
+  const std::string before = folder.Read("_index.xml");
+  const uint64_t inode = InodeOf(folder);
+
+  ASSERT_TRUE(SetSubjects(folder, {{"m0001", "shorter"}}));
+  const std::string after = folder.Read("_index.xml");
+  EXPECT_EQ(InodeOf(folder), inode);
+  ASSERT_EQ(after.size(), before.size());
+  const size_t row_end = before.find("<ELEMENT ID=\"m0002\"");
+  EXPECT_EQ(after.substr(row_end), before.substr(row_end));
+  EXPECT_EQ(folder.ColdRows()["m0001"]["SUBJECT"], "shorter");
+
+  // One that grows moves those after it: the file is then written anew.
+  ASSERT_TRUE(SetSubjects(folder, {{"m0001", std::string(200, 'l')}}));
+  EXPECT_NE(InodeOf(folder), inode);
+  const auto cold = folder.ColdRows();
+  EXPECT_EQ(cold.size(), 3000u);
+  EXPECT_EQ(cold.at("m0001").at("SUBJECT"), std::string(200, 'l'));
+  EXPECT_EQ(cold.at("m2999").at("SUBJECT"), std::string(100, 's'));
 }
 
 TEST(StreamedForm, AFileReplacedUnderTheSaveIsRewrittenWhole) {
