@@ -4,11 +4,13 @@ FUZZ_SECONDS ?= 60
 PYTHON := /usr/bin/python3
 JOBS := $(shell nproc)
 SOURCES = $(shell find include src programs tests bench -name '*.h' -o -name '*.cpp' -o -name '*.c')
+# The JavaScript clients that tests/clients drives, at the versions of their lock file.
+NODE_CLIENTS := tests/clients/node
 
 # $(call build,preset[,targets])
 build = cmake --preset $(1) --log-level=WARNING && cmake --build build/$(1) $(if $(2),--target $(2))
 
-.PHONY: release run test lint format tidy bench fuzzers fuzz packages
+.PHONY: release run test lint format tidy bench fuzzers fuzz packages clients
 
 release: packages
 	$(call build,release)
@@ -16,7 +18,7 @@ release: packages
 run: release
 	@tools/run-host build/release/bin data $(LISTEN)
 
-test: packages
+test: packages clients
 	$(call build,check)
 	ctest --test-dir build/check --parallel $(JOBS) --output-on-failure --no-tests=error
 	$(PYTHON) -m pytest tests/clients --numprocesses $(JOBS) --quiet
@@ -46,3 +48,8 @@ fuzz: fuzzers
 
 packages:
 	@tools/install-packages
+
+clients: $(NODE_CLIENTS)/node_modules/.package-lock.json
+
+$(NODE_CLIENTS)/node_modules/.package-lock.json: $(NODE_CLIENTS)/package-lock.json | packages
+	npm ci --prefix $(NODE_CLIENTS) --no-audit --no-fund --loglevel=error

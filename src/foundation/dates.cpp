@@ -240,6 +240,23 @@ std::string FileTimeToHTTPDate(FileTime value) {
                 time.Year, time.Hour, time.Minute, time.Second);
 }
 
+std::optional<FileTime> HTTPDateToFileTime(std::string_view text) {
+  DateScanner scanner(text);
+  scanner.TakeLetters();  // the weekday
+  scanner.Skip(", ");
+  const auto day = scanner.TakeNumber(2);
+  scanner.Skip(" ");
+  const int month = getMonthValue(scanner.TakeLetters());
+  scanner.Skip(" ");
+  const std::string_view year = scanner.TakeDigits(4);
+  scanner.Skip(" ");
+  SystemTime time{.Year = ToInt(year), .Month = month, .Day = day.value_or(0)};
+  if (!day || month == 0 || year.size() != 4 || !ScanTimeOfDay(scanner, time)) return std::nullopt;
+  scanner.Skip(" ");
+  if (scanner.Rest() != "GMT") return std::nullopt;
+  return ToFileTime(time);
+}
+
 std::string getTime() {
   const FileTime now = Now();
   const FileTime local = ToLocalTime(now);

@@ -80,6 +80,9 @@ std::string FileTimeToGMTISOTime_Ex(FileTime value);
 /// "Tue, 05 Mar 2024 13:07:09 GMT".
 std::string FileTimeToHTTPDate(FileTime value);
 
+/// The instant of an HTTP date in its one current form, "Sun, 06 Nov 1994 08:49:37 GMT"; nothing for any other text.
+std::optional<FileTime> HTTPDateToFileTime(std::string_view text);
+
 /// The VB form, "hh:mm:ss dd Mon, yyyy".
 std::string UnixDateToGMTVBDate(int64_t seconds);
 

@@ -9,17 +9,18 @@
 namespace ombrelin {
 namespace {
 
-constexpr std::string_view kReservedInData = "\x7f \"$&+,/:;=?@<>#%{}|\\^~[]`";
+// Not "~", which RFC 3986 leaves unreserved, so that a client finds the href of the name it wrote.
+constexpr std::string_view kReservedInData = "\x7f \"$&+,/:;=?@<>#%{}|\\^[]`";
 constexpr std::string_view kUnreservedMarks = "~!*()'";
 constexpr std::string_view kPathMarks = "/\\.-";
 
 template <typename Predicate>
-std::string EscapeWhere(std::string_view text, Predicate needs_escape) {
+std::string EscapeWhere(std::string_view text, std::string_view digits, Predicate needs_escape) {
   std::string escaped;
   escaped.reserve(text.size());
   for (const char c : text) {
     if (needs_escape(c)) {
-      AppendHexEscape(escaped, '%', c, kLowerCaseHexDigits);
+      AppendHexEscape(escaped, '%', c, digits);
     } else {
       escaped += c;
     }
@@ -42,11 +43,14 @@ size_t AppendNumberedCharacter(std::string& decoded, std::string_view text) {
 }  // namespace
 
 std::string EncodeDataInURLAsHexChars(std::string_view text) {
-  return EscapeWhere(text, [](char c) { return IsControl(c) || kReservedInData.find(c) != npos; });
+  // Upper-case digits, as RFC 3986 asks of URLs: clients that key items by href compare them as text, and write their
+  // own escapes that way.
+  return EscapeWhere(text, kUpperCaseHexDigits,
+                     [](char c) { return IsControl(c) || IsEightBit(c) || kReservedInData.find(c) != npos; });
 }
 
 std::string EncodeURLHexChars(std::string_view text, PathCharacters path_characters) {
-  return EscapeWhere(text, [path_characters](char c) {
+  return EscapeWhere(text, kLowerCaseHexDigits, [path_characters](char c) {
     if (kPathMarks.find(c) != npos) return path_characters == PathCharacters::Encode;
     return !IsLetter(c) && !IsDigit(c) && kUnreservedMarks.find(c) == npos;
   });

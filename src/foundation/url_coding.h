@@ -1,4 +1,4 @@
-// Percent coding of URLs. Escapes are written with lower-case digits and read in either case.
+// Percent coding of URLs. Escapes are read in either case.
 #pragma once
 
 #include <string>
@@ -6,14 +6,14 @@
 
 namespace ombrelin {
 
-/// Escapes control bytes, the blank and the characters that mean something in a URL, "/" among them.
-/// Bytes from 128 up are copied.
+/// Escapes control bytes, the blank, the characters that mean something in a URL ("/" among them) and every byte
+/// from 128 up, so that a UTF-8 name becomes a URL that clients can read back. Escapes have upper-case digits.
 std::string EncodeDataInURLAsHexChars(std::string_view text);
 
 /// Whether "/", "\", "." and "-" are escaped.
 enum class PathCharacters { Encode, Keep };
 
-/// Escapes everything but letters, digits and ~ ! * ( ) '.
+/// Escapes everything but letters, digits and ~ ! * ( ) ', with lower-case digits.
 std::string EncodeURLHexChars(std::string_view text, PathCharacters path_characters);
 
 /// `EncodeURLHexChars` that keeps the path characters.

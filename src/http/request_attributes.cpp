@@ -76,7 +76,7 @@ void ParseURISegments(std::string_view uri, RequestAttributes& attributes) {
   if (path.size() > root->size()) path.remove_prefix(root->size());
   path = TrimLeft(TakeLogin(TrimLeft(path, "/"), attributes), "/");
 
-  if (EqualsAnyNoCase(attributes.Verb, {"put", "get", "delete"})) {
+  if (EqualsAnyNoCase(attributes.Verb, {"put", "get", "head", "delete"})) {
     const size_t slash = path.rfind('/');
     attributes.ItemName = DecodeURLSegment(slash == npos ? path : path.substr(slash + 1));
     path = slash == npos ? DefaultFolder(*root) : path.substr(0, slash);

@@ -64,7 +64,7 @@ struct RequestAttributes {
   std::string LoginName;    ///< The "jo" of ".../jo@po/...".
   std::string LoginDomain;  ///< The "po".
   std::string FolderPath;   ///< "/Work/Team", in the store's 7-bit coding.
-  std::string ItemName;     ///< For GET, PUT and DELETE only.
+  std::string ItemName;     ///< For GET, HEAD, PUT and DELETE only.
 
   // The rest of the request.
   std::string Verb;

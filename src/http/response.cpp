@@ -56,6 +56,11 @@ HttpResponse& HttpResponse::ContentLength(std::uint64_t length) {
   return Header("Content-Length", std::to_string(length));
 }
 
+HttpResponse& HttpResponse::WithoutBody() {
+  body_.clear();
+  return *this;
+}
+
 std::string HttpResponse::Text() const {
   return Concat(head_, has_length_ ? "" : "Content-Length: 0\r\n", kLineEnd, body_);
 }

@@ -49,6 +49,9 @@ class HttpResponse {
   /// Adds "Content-Length" without a body: 0, or for HEAD the length that GET would send.
   HttpResponse& ContentLength(std::uint64_t length);
 
+  /// For HEAD: drops the body, and keeps every header line, its length too.
+  HttpResponse& WithoutBody();
+
   /// The status line and the header lines so far, without the empty line.
   const std::string& HeaderText() const { return head_; }
   const std::string& BodyText() const { return body_; }

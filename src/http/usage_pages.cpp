@@ -110,9 +110,12 @@ constexpr ServiceRoot kServiceRoots[] = {
 }  // namespace
 
 HandlerReply ProcessServiceMessage(const MESSAGECOMMANDPACK& command) {
-  if (!command.HasMethod("GET")) return HandlerResult::NotHandled;
+  const bool head = command.HasMethod("HEAD");
+  if (!command.HasMethod("GET") && !head) return HandlerResult::NotHandled;
   for (const ServiceRoot& root : kServiceRoots) {
-    if (EqualsNoCase(command.RequestURI, root.URI)) return TQ_HTTP_Response(&command, kHttpOk, root.Page());
+    if (!EqualsNoCase(command.RequestURI, root.URI)) continue;
+    HttpResponse page = TQ_HTTP_Response(&command, kHttpOk, root.Page());
+    return head ? page.WithoutBody() : page;
   }
   return HandlerResult::NotHandled;
 }

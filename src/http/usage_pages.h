@@ -7,7 +7,7 @@
 
 namespace ombrelin {
 
-/// Answers a GET of a service root with its page; any other request is not handled.
+/// Answers a GET of a service root with its page, and a HEAD with its headers; any other request is not handled.
 HandlerReply ProcessServiceMessage(const MESSAGECOMMANDPACK& command);
 
 /// The page that lists every service.

@@ -1,6 +1,7 @@
 """CalDAV through python3-caldav and raw requests: items, queries, versions, shares and scheduling."""
 import datetime
 import re
+import urllib.parse
 import xml.etree.ElementTree as ElementTree
 
 import caldav
@@ -47,6 +48,26 @@ def test_python_caldav_saves_searches_and_deletes(host):
 
     calendar.event_by_uid("march").delete()
     assert uids(calendar.events()) == ["across", "april", "weekly"]
+
+
+def test_python_caldav_finds_items_under_names_of_its_own(host):
+    client = caldav.DAVClient(host.url + "/dav/", username=JO, password=PASSWORD)
+    calendar = client.calendar(url=host.url + CALENDAR)
+    url = host.url + CALENDAR + "Planung%20S%C3%BCd.ics"
+    caldav.Event(client, url=url, data=event("named-uid"), parent=calendar).save()
+
+    def path(found):
+        return urllib.parse.unquote(urllib.parse.urlsplit(str(found)).path)
+
+    (found,) = calendar.events()
+    assert path(found.url) == path(url) == CALENDAR + "Planung Süd.ics"
+    assert found.icalendar_component["UID"] == "named-uid"
+    found.icalendar_component["SUMMARY"] = "Moved"
+    found.save()
+    assert str(calendar.event_by_url(url).load().icalendar_component["SUMMARY"]) == "Moved"
+    assert [path(item.url) for item in calendar.events()] == [path(url)]
+    calendar.event_by_url(url).delete()
+    assert calendar.events() == []
 
 
 BERLIN = (
@@ -217,7 +238,8 @@ def test_versions_names_and_missing_items(host):
 
     # Replacing under the current tag works once; the old tag then fails and changes nothing.
     replaced = host.request("PUT", CALENDAR + stored, event("v", extra="LOCATION:One\r\n"), {"If-Match": tag})
-    assert replaced.status == 200 and replaced.headers["ETag"] not in ("", tag)
+    assert replaced.status == 204 and "ETag" not in replaced.headers  # not stored as it was sent
+    assert host.request("GET", CALENDAR + stored).headers["ETag"] not in (None, tag)
     assert host.request("PUT", CALENDAR + stored, event("v", extra="LOCATION:Two\r\n"), {"If-Match": tag}).status == 412
     assert host.request("DELETE", CALENDAR + stored, headers={"If-Match": tag}).status == 412
     assert "LOCATION:One" in host.request("GET", CALENDAR + stored).text
@@ -227,7 +249,7 @@ def test_versions_names_and_missing_items(host):
     assert host.request("DELETE", CALENDAR + "v.ics").status == 204
     for name in ("v.ics", stored, "missing.ics"):
         assert host.request("GET", CALENDAR + name).status == 404
-    assert host.request("DELETE", CALENDAR + "missing.ics").status == 204
+    assert host.request("DELETE", CALENDAR + "missing.ics").status == 404
     assert host.request("PUT", CALENDAR + "empty.ics", "").status == 201
     assert not list((host.mailbox() / "Calendar").glob("*.CAL"))
 
@@ -320,7 +342,7 @@ def test_a_saved_meeting_sends_one_invitation(start_host):
     meeting = event("meet", extra=f"ORGANIZER:mailto:{JO}\r\nATTENDEE;PARTSTAT=ACCEPTED:mailto:{JO}\r\n"
                                   f"ATTENDEE;CN=Al:mailto:{AL}\r\n")
     assert host.request("PUT", CALENDAR + "meet.ics", meeting).status == 201
-    assert host.request("PUT", CALENDAR + "meet.ics", meeting).status == 200
+    assert host.request("PUT", CALENDAR + "meet.ics", meeting).status == 204
     spooled = host.spool()
     assert len(spooled) == 1
     command, message = spooled[0]

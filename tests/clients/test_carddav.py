@@ -24,19 +24,20 @@ def report(host, body):
 
 def test_contacts_and_groups(host):
     created = host.request("PUT", BOOK + "ann.vcf", card("ann"))
-    assert created.status == 201 and created.headers["ETag"].startswith('"ann.vcf-')
+    assert created.status == 201 and "ETag" not in created.headers  # stored as 2.1, not as it was sent
     got = host.request("GET", BOOK + "ann.vcf")
-    assert got.status == 200 and "FN:Ann Doe" in got.text and got.headers["ETag"] == created.headers["ETag"]
+    assert got.status == 200 and "FN:Ann Doe" in got.text and got.headers["ETag"].startswith('"ann.vcf-')
 
     group = ("BEGIN:VCARD\r\nVERSION:3.0\r\nUID:team\r\nFN:Team\r\nX-ADDRESSBOOKSERVER-KIND:group\r\n"
              "X-ADDRESSBOOKSERVER-MEMBER:urn:uuid:ann\r\nX-ADDRESSBOOKSERVER-MEMBER;CN=Bob:mailto:bob@example.test\r\n"
              "END:VCARD\r\n")
     put = host.request("PUT", BOOK + "team.vcf", group)
-    assert put.status == 201 and "ETag" not in put.headers
-    location = put.headers["Location"]
-    assert location.startswith(BOOK) and location.endswith(".GRP")
+    assert put.status == 201 and "ETag" not in put.headers and "Location" not in put.headers
+    location = BOOK + "team.vcf"
+    stored = [file.name for file in (host.mailbox() / "Contacts").glob("*.GRP")]
+    assert len(stored) == 1
     shown = host.request("GET", location)
-    assert shown.status == 200
+    assert shown.status == 200 and shown.text == host.request("GET", BOOK + stored[0]).text
     assert "X-ADDRESSBOOKSERVER-MEMBER:urn:uuid:ann\r\n" in shown.text
     assert "X-ADDRESSBOOKSERVER-MEMBER;CN=Bob:mailto:bob@example.test\r\n" in shown.text
     assert "UID:team\r\n" in shown.text
@@ -53,7 +54,7 @@ def test_contacts_and_groups(host):
 
     assert host.request("DELETE", location).status == 204
     assert host.request("GET", location).status == 404
-    assert host.request("DELETE", BOOK + "never.vcf").status == 204
+    assert host.request("DELETE", BOOK + "never.vcf").status == 404
 
 
 def test_a_card_that_cannot_be_one_item_is_refused_and_nothing_is_stored(host):
@@ -82,7 +83,8 @@ def test_get_gives_the_card_and_the_tag_that_the_listings_give(host):
     assert host.request("PUT", BOOK + "bo.vcf", bo).status == 201
     group = ("BEGIN:VCARD\r\nVERSION:3.0\r\nUID:team\r\nN:Team;;;;\r\nFN:The Team\r\nX-ADDRESSBOOKSERVER-KIND:group\r\n"
              "X-ADDRESSBOOKSERVER-MEMBER:urn:uuid:ann\r\nX-ADDRESSBOOKSERVER-MEMBER:urn:uuid:bob\r\nEND:VCARD\r\n")
-    team = host.request("PUT", BOOK + "team.vcf", group).headers["Location"]
+    team = BOOK + "team.vcf"  # a group keeps the name that it was put to
+    assert host.request("PUT", team, group).status == 201
 
     def tags():
         answer = host.request("PROPFIND", BOOK, '<D:propfind xmlns:D="DAV:"><D:prop><D:getetag/></D:prop></D:propfind>',
@@ -142,13 +144,15 @@ def test_cards_come_in_the_version_that_the_book_advertises(start_host, setting,
 
 
 def test_an_older_tag_is_refused(host):
-    tag = host.request("PUT", BOOK + "ann.vcf", card("ann")).headers["ETag"]
-    newer = host.request("PUT", BOOK + "ann.vcf", card("ann", "Ann Two"), {"If-Match": tag})
-    assert newer.status == 201 and newer.headers["ETag"] != tag
+    assert host.request("PUT", BOOK + "ann.vcf", card("ann")).status == 201
+    tag = host.request("GET", BOOK + "ann.vcf").headers["ETag"]
+    assert host.request("PUT", BOOK + "ann.vcf", card("ann", "Ann Two"), {"If-Match": tag}).status == 204
+    newer = host.request("GET", BOOK + "ann.vcf").headers["ETag"]
+    assert newer != tag
     assert host.request("PUT", BOOK + "ann.vcf", card("ann", "Ann Three"), {"If-Match": tag}).status == 412
     assert host.request("DELETE", BOOK + "ann.vcf", headers={"If-Match": tag}).status == 412
     assert "FN:Ann Two" in host.request("GET", BOOK + "ann.vcf").text
-    assert host.request("DELETE", BOOK + "ann.vcf", headers={"If-Match": newer.headers["ETag"]}).status == 204
+    assert host.request("DELETE", BOOK + "ann.vcf", headers={"If-Match": newer}).status == 204
     assert host.request("GET", BOOK + "ann.vcf").status == 404
 
 

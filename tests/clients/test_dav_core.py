@@ -218,6 +218,33 @@ def test_a_folder_whose_name_holds_a_dot_is_a_collection(dav):
     assert href == HOME + "Team.2027/" and "{DAV:}collection" in resource_types(properties)
 
 
+@pytest.mark.parametrize("stored, href, name", [("&AMk-quipe 2027", "%C3%89quipe%202027", "Équipe 2027"),
+                                                ("R&-D", "R%26D", "R&D")])
+def test_a_calendar_named_in_any_letters_is_listed_and_reached_at_its_escaped_href(dav, stored, href, name):
+    folder = dav.mailbox() / stored
+    folder.mkdir()
+    (folder / "_options.xml").write_text("<options><container-class>IPF.Appointment</container-class></options>")
+    calendar = HOME + href + "/"
+    listing = dict(responses(propfind(dav, HOME, "1")))
+    assert listing[calendar]["{DAV:}displayname"].text == f"{name} [jo]"
+    assert [found for found, _ in responses(propfind(dav, calendar))] == [calendar]
+
+    assert dav.request("PUT", calendar + "e.ics", EVENT.format(uid="e", summary="In " + name)).status == 201
+    assert (folder / "_index.xml").exists()
+    [(found, properties)] = [entry for entry in responses(propfind(dav, calendar, "1")) if entry[0] != calendar]
+    assert found.startswith(calendar) and found.isascii()
+    assert f"SUMMARY:In {name}" in dav.request("GET", found).text
+
+
+def test_the_scheduling_urls_are_the_hrefs_that_the_home_set_lists(dav):
+    listed = [href for href, _ in responses(propfind(dav, HOME, "1"))]
+    body = ('<propfind xmlns="DAV:" xmlns:C="urn:ietf:params:xml:ns:caldav"><prop><C:schedule-inbox-URL/>'
+            "<C:schedule-outbox-URL/><C:schedule-default-calendar-URL/></prop></propfind>")
+    [(_, properties)] = responses(propfind(dav, "/tessaroute/principals/jo@example.test/", body=body))
+    for name in ("schedule-inbox-URL", "schedule-outbox-URL", "schedule-default-calendar-URL"):
+        assert properties["{urn:ietf:params:xml:ns:caldav}" + name].findtext("{DAV:}href") in listed, name
+
+
 def test_each_principal_of_a_listing_is_its_own_users(dav):
     body = '<propfind xmlns="DAV:"><prop><principal-URL/><resourcetype/></prop></propfind>'
     listing = dict(responses(propfind(dav, "/tessaroute/principals/", "1", body=body)))

@@ -1,4 +1,4 @@
-"""The file area with rclone and litmus, and HTTPMail as a mail client speaks it, against the real host."""
+"""The file area with rclone, cadaver and litmus, and HTTPMail as a mail client speaks it, against the real host."""
 import os
 import re
 import subprocess
@@ -7,7 +7,7 @@ import xml.etree.ElementTree as ElementTree
 
 import pytest
 
-from host import JO, PASSWORD
+from host import JO, PASSWORD, PATIENCE
 from shares import AL
 
 FILES = "/MyFiles/"
@@ -96,6 +96,60 @@ def test_litmus_fails_only_where_the_file_area_answers_on_purpose(files, tmp_pat
     assert "<- summary for `copymove'" in output, output[-3000:]
     assert failed - LITMUS_EXPECTED.keys() == set(), output[-6000:]
     assert LITMUS_EXPECTED.keys() - failed == set(), "these pass now: take them off the list"
+
+
+def cadaver(host, commands, folder, start=FILES):
+    """Runs cadaver's commands in turn in `folder`/local, starting at `start`: what it printed for each."""
+    home, local = folder / "home", folder / "local"
+    home.mkdir(exist_ok=True)
+    local.mkdir(exist_ok=True)
+    (home / ".netrc").write_text(f"machine 127.0.0.1 login {JO} password {PASSWORD}\n")
+    (home / ".netrc").chmod(0o600)
+    result = subprocess.run(["cadaver", f"http://127.0.0.1:{host.port}{start}"], input="\n".join([*commands, "quit"]),
+                            capture_output=True, text=True, cwd=local, timeout=PATIENCE,
+                            env={"HOME": str(home), "PATH": os.environ["PATH"], "LANG": "C.UTF-8"})
+    # Each command follows a prompt such as "dav:/MyFiles/> ".
+    outputs = [part.split("\n", 1)[-1] for part in re.split(r"^dav:[^\n]*?> ", result.stdout, flags=re.M)[1:]]
+    assert len(outputs) == len(commands) + 1, result.stdout + result.stderr
+    return outputs[:-1]
+
+
+def cadaver_listing(output):
+    """{name: is a folder} of an `ls`."""
+    rows = re.findall(r"^(Coll:)?\s+(.+?)\s+\d+\s+\w{3}\s+\d+\s+[\d:]+$", output, flags=re.M)
+    return {name: bool(folder) for folder, name in rows}
+
+
+def test_cadaver_works_on_names_with_blanks_and_non_ascii_letters(files, tmp_path):
+    local = tmp_path / "local"
+    local.mkdir()
+    (local / "Grüße ☃.txt").write_text("Hallo ☃")
+    commands = ['put "Grüße ☃.txt"', 'mkcol "Ordner ü"', 'cd "Ordner ü"', 'put "Grüße ☃.txt" "a b.txt"',
+                'copy "a b.txt" "c ö.txt"', 'move "a b.txt" "../moved ü.txt"', "ls", "cd ..", "ls",
+                'get "moved ü.txt" back.txt', 'delete "moved ü.txt"', 'rmcol "Ordner ü"', "ls"]
+    outputs = list(zip(commands, cadaver(files, commands, tmp_path)))
+    for command, output in outputs:
+        assert "failed" not in output and "Could not" not in output, (command, output)
+        if command.split()[0] in ("put", "mkcol", "copy", "move", "get", "delete", "rmcol"):
+            assert "succeeded." in output, (command, output)
+    listings = [cadaver_listing(output) for command, output in outputs if command == "ls"]
+    assert listings == [{"c ö.txt": False},
+                        {"Ordner ü": True, "Grüße ☃.txt": False, "moved ü.txt": False},
+                        {"Grüße ☃.txt": False}]
+    assert (local / "back.txt").read_text() == "Hallo ☃"
+
+    # Every name goes back and forth as UTF-8 escaped once, whatever the client: hrefs are plain ASCII.
+    listing = multistatus(files.request("PROPFIND", FILES, headers={"Depth": "1"}))
+    hrefs = sorted(response.findtext(DAV + "href") for response in listing.iter(DAV + "response"))
+    assert hrefs == ["/MyFiles/", "/MyFiles/Gr%C3%BC%C3%9Fe%20%E2%98%83.txt"]
+
+
+def test_cadaver_opens_the_server_and_finds_the_file_area(files, tmp_path):
+    # It asks the root for its properties before it logs in, and sees a folder only if the answer says so.
+    commands = ["ls", "cd MyFiles", "ls"]
+    outputs = cadaver(files, commands, tmp_path, start="/")
+    assert cadaver_listing(outputs[0]) == {"MyFiles": True}
+    assert "Could not" not in outputs[1] and "collection is empty" in outputs[2]
 
 
 def multistatus(answer):

@@ -63,6 +63,16 @@ TEST(Dates, WritesTheTextForms) {
   EXPECT_EQ(FileTimeToISOTime(UnixTimeToFileTime(INT64_MAX)), "");
 }
 
+TEST(Dates, ReadsHTTPDatesInTheirCurrentFormOnly) {
+  const FileTime time = UnixTimeToFileTime(951782709);
+  EXPECT_EQ(HTTPDateToFileTime(FileTimeToHTTPDate(time)), time);
+  EXPECT_EQ(HTTPDateToFileTime("Tue, 29 Feb 2000 00:05:09 GMT"), time);
+  for (const char* text : {"Tuesday, 29-Feb-00 00:05:09 GMT", "Tue Feb 29 00:05:09 2000", "Tue, 29 Feb 2000 00:05:09",
+                           "Tue, 29 Feb 2000 00:05:09 +0100", "Tue, 30 Feb 2000 00:05:09 GMT", "yesterday", ""}) {
+    EXPECT_EQ(HTTPDateToFileTime(text), std::nullopt) << text;
+  }
+}
+
 TEST(Dates, PacksAndUnpacksDosTimes) {
   constexpr DosTime kPacked = 0x5865'70E4;  // 2024-03-05 14:07:08
   EXPECT_EQ(FileTimeToISOTime(ConvertFileTime64ToFileTime(kPacked)), "2024-03-05T14:07:08");

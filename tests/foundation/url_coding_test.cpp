@@ -8,7 +8,7 @@ namespace ombrelin {
 namespace {
 
 TEST(UrlCoding, Encoders) {
-  EXPECT_EQ(EncodeDataInURLAsHexChars("a b/c@d_é.-~\t"), "a%20b%2fc%40d_é.-%7e%09");
+  EXPECT_EQ(EncodeDataInURLAsHexChars("a b/c@d_é.-~\t"), "a%20b%2Fc%40d_%C3%A9.-~%09");
   EXPECT_EQ(EncodeURLHexChars("a/b.c_é~", PathCharacters::Encode), "a%2fb%2ec%5f%c3%a9~");
   EXPECT_EQ(String_URLEncode("a/b\\c.d-e f"), "a/b\\c.d-e%20f");
   EXPECT_EQ(EncodePathAsHREF("\\Sent Items//a&b/"), "/Sent%20Items/a%26b");

@@ -57,7 +57,7 @@ class FrontDoor : public testing::Test {
 TEST_F(FrontDoor, AnswersSomeRequestsWithoutALogin) {
   const std::pair<std::string_view, int> cases[] = {
       {"GET /SyncML", 200},
-      {"HEAD /", 401},
+      {"HEAD /", 200},
       {"GET /calendar/", 401},
       {"OPTIONS /", 200},
       {"OPTIONS /dav/calendars/user/jo@po/", 200},

@@ -21,6 +21,10 @@ using PropertyTexts = std::map<std::string, std::string, std::less<>>;
 /// The row property that marks a row whose item file still has to be written.
 inline constexpr std::string_view kUnsavedMark = "TQ_STATUS";
 
+/// The row property that keeps the name under which a DAV client put the item, where that is not its id. The item is
+/// known to that client by the name alone, so it lives as long as the row.
+inline constexpr std::string_view kClientNameProperty = "DAVNAME";
+
 /// Where the items of a folder live, and what they are.
 struct ItemLocation {
   StoreKind Kind = StoreKind::Mail;

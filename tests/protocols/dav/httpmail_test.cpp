@@ -91,6 +91,9 @@ TEST_F(HttpMailTest, ListsFoldersAndMessagesInWellFormedXml) {
   }
   EXPECT_THAT(counts, ElementsAre("Calendar:0/0:", "Deleted Items:0/0:deleteditems", "Drafts:0/0:", "Inbox:1/2:inbox",
                                   "Tasks:0/0:"));
+  // A folder's name is escaped in its URL, as a client follows it.
+  EXPECT_EQ(listing->SelectAll("//D:response")[1].ChildText("D:href"),
+            "http://mail.example.test/tqhttpmail/data/jo@po/folders/Deleted%20Items/");
 
   const std::string messages = Send(HTTPMsgPROPFIND, Concat("PROPFIND ", kFolders, "Inbox/"), {}, kListMessages);
   const auto list = XmlDocument::Parse(Body(messages));
@@ -195,7 +198,7 @@ TEST_F(HttpMailTest, SavesMovesCopiesAndDeletes) {
   const std::string missing = Send(HTTPMsgBMOVE_EX, Concat("BMOVE ", kFolders, "Drafts/"), bin,
                                    "<D:href>A.MAI</D:href><D:href>NONE.MAI</D:href>");
   EXPECT_THAT(missing, StartsWith("HTTP/1.1 404"));
-  EXPECT_THAT(missing, HasSubstr("Location: http://mail.example.test/tqhttpmail/data/jo@po/Folders/Deleted Items/"));
+  EXPECT_THAT(missing, HasSubstr("Location: http://mail.example.test/tqhttpmail/data/jo@po/Folders/Deleted%20Items/"));
   EXPECT_THAT(Body(missing), IsEmpty());
   EXPECT_THAT(Names(Mailbox("jo", "Deleted Items")), ElementsAre("A.MAI"));
   EXPECT_THAT(Send(HTTPMsgBCOPY, Concat("BCOPY ", kFolders, "Drafts/"), bin, "<D:href>B.MAI</D:href>"),

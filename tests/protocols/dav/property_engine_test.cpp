@@ -11,6 +11,7 @@
 namespace ombrelin {
 namespace {
 
+using testing::AllOf;
 using testing::HasSubstr;
 using testing::Not;
 
@@ -95,13 +96,13 @@ TEST_F(PropertyEngine, ListsWhatItCannotAnswerInItsOwnNamespace) {
 TEST_F(PropertyEngine, TellsAStrangerOnlyWhereToLogIn) {
   const std::string xml = Answer(Propfind("/",
                                           R"(<propfind xmlns="DAV:"><prop><current-user-principal/>)"
-                                          R"(<displayname/><owner/></prop></propfind>)",
+                                          R"(<displayname/><owner/><resourcetype/></prop></propfind>)",
                                           false),
                                  {.Href = "/"});
   EXPECT_THAT(Propstat(xml, "200"), HasSubstr("<D:href>/tessaroute/principals/users/</D:href>"));
-  EXPECT_THAT(Propstat(xml, "404"), HasSubstr("displayname"));
-  // The walk ends at the first property that a stranger may not see.
-  EXPECT_THAT(xml, Not(HasSubstr("owner")));
+  // What a stranger may not see is missing, and the properties after it are answered all the same.
+  EXPECT_THAT(Propstat(xml, "404"), AllOf(HasSubstr("displayname"), HasSubstr("owner")));
+  EXPECT_THAT(Propstat(xml, "200"), HasSubstr("<D:collection/>"));
 }
 
 TEST_F(PropertyEngine, WritesNamesThatLookLikeMarkupAsText) {

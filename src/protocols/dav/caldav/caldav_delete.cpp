@@ -6,14 +6,13 @@
 #include "protocols/dav/caldav/item_notices.h"
 #include "protocols/dav/caldav/item_versions.h"
 #include "protocols/dav/framework/dav_dump.h"
+#include "protocols/dav/framework/item_hrefs.h"
 #include "protocols/dav/framework/resource_folder.h"
 #include "protocols/dav/webcal/webcal_files.h"
 #include "store/items/store_provider.h"
 
 namespace ombrelin {
 namespace {
-
-enum class Removal { Deleted, NotFound, Refused, Failed };
 
 /// A calendar that was published under its name. False when it is still there.
 bool DeletePublishedCalendar(const MESSAGECOMMANDPACK& command) {
@@ -24,19 +23,19 @@ bool DeletePublishedCalendar(const MESSAGECOMMANDPACK& command) {
   return removed || removed.NotFound();
 }
 
-/// The item that the URL names: by id, by the id in "If-Match:", or by the UID of a name such as "uid.ics".
+/// The item that the URL names, else the one whose id the "If-Match:" tag holds.
 bool SelectNamedItem(StoreFolder& folder, const MESSAGECOMMANDPACK& command, std::string_view name) {
-  if (!name.empty() && folder.SelectItem(name)) return true;
-  if (const std::string tagged = GetEntityFileName(command); !tagged.empty() && folder.SelectItem(tagged)) return true;
-  const size_t suffix = stristr(name, ".ics");
-  return suffix != npos && folder.SelectItemByField("APPOINTMENTUID", name.substr(0, suffix));
+  if (SelectItemByHrefName(folder, name)) return true;
+  const std::string tagged = GetEntityFileName(command);
+  return !tagged.empty() && folder.SelectItem(tagged);
 }
 
 Removal DeleteCalendarItem(const MESSAGECOMMANDPACK& command, std::string_view name) {
   const auto folder = OpenResourceFolder(command, StoreKind::Calendar);
   if (!folder) return Removal::NotFound;
   const StoreIndexLock lock(*folder);
-  if (!lock.IsLocked() || !SelectNamedItem(*folder, command, name)) return Removal::NotFound;
+  if (!lock.IsLocked()) return Removal::Failed;
+  if (!SelectNamedItem(*folder, command, name)) return Removal::NotFound;
   if (!IfMatchHolds(command, *folder)) return Removal::Refused;
   const std::string id = folder->CurrentItem().Id();
   if (!folder->DeleteItem(id)) return Removal::Failed;
@@ -60,10 +59,8 @@ HandlerReply CalDAV_HTTPMsgDELETE(const RequestAttributes& attributes, MESSAGECO
     if (!DeletePublishedCalendar(command)) return dump.Response(DavResponse(command, kHttpInternalError));
     return dump.Response(DavResponse(command, kHttpDeleted));
   }
-  const Removal removal = DeleteCalendarItem(command, attributes.ItemName);
-  if (removal == Removal::Refused) return dump.Response(DavResponse(command, kHttpPreconditionFailed));
-  if (removal == Removal::Failed) return dump.Response(DavResponse(command, kHttpInternalError));
-  return dump.Response(DavResponse(command, kHttpDeleted));
+  const Removal removal = DeleteCalendarItem(command, ClientItemName(command.RequestURI).value_or(""));
+  return dump.Response(DavResponse(command, RemovalStatus(removal)));
 }
 
 }  // namespace ombrelin

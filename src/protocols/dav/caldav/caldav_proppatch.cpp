@@ -5,6 +5,7 @@
 #include "http/url_scheme.h"
 #include "protocols/dav/caldav/caldav_methods.h"
 #include "protocols/dav/framework/dav_dump.h"
+#include "protocols/dav/properties/dav_entry.h"
 #include "protocols/dav/properties/dav_namespaces.h"
 #include "store/folders/folder_options.h"
 
@@ -33,7 +34,7 @@ bool StoreFolderOption(const MESSAGECOMMANDPACK& command, const XmlNode& propert
 /// the status tells whether they were.
 void WriteUpdate(const MESSAGECOMMANDPACK& command, const XmlNode& update, XmlWriter& xml) {
   auto response = xml.Nest("D:response");
-  xml.Element("D:href", EncodeSpecialURLCharacters(TerminateAtChar(command.RequestURI, '?')));
+  xml.Element("D:href", HrefOf(DecodeURLSegment(TerminateAtChar(command.RequestURI, '?'))));
   auto propstat = xml.Nest("D:propstat");
   bool stored = true;
   for (const XmlNode& set : update.Children()) {

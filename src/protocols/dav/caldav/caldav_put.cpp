@@ -5,10 +5,12 @@
 #include "platform/paths.h"
 #include "protocols/dav/caldav/caldav_methods.h"
 #include "protocols/dav/caldav/calendar_collections.h"
+#include "protocols/dav/caldav/calendar_text.h"
 #include "protocols/dav/caldav/item_notices.h"
 #include "protocols/dav/caldav/item_versions.h"
 #include "protocols/dav/caldav/uploaded_appointment.h"
 #include "protocols/dav/framework/dav_dump.h"
+#include "protocols/dav/framework/item_hrefs.h"
 #include "protocols/dav/framework/item_urls.h"
 #include "protocols/dav/framework/uploaded_objects.h"
 #include "protocols/dav/webcal/webcal.h"
@@ -35,8 +37,16 @@ std::string_view CollectionURL(std::string_view uri) {
   return path;
 }
 
-/// The name of the item, from the URL or else the body's UID; nothing without either.
+/// The name that the client puts the item under: the URL's last segment, when the URL names an item.
+std::optional<std::string> ClientName(const MESSAGECOMMANDPACK& command) {
+  const std::string_view path = RemoveTrailingSlashes(TerminateAtChar(command.RequestURI, '?'));
+  if (CollectionURL(command.RequestURI) == path) return std::nullopt;
+  return ClientItemName(path);
+}
+
+/// The name of the item: the client's, else the id in "If-Match:", else the body's UID; nothing without any.
 std::optional<std::string> ItemName(const MESSAGECOMMANDPACK& command) {
+  if (auto name = ClientName(command)) return name;
   if (auto name = DAV_GetFileNameFromRequest(command)) return name;
   auto component = FindVSection(command.Body, "VEVENT");
   if (!component) component = FindVSection(command.Body, "VTODO");
@@ -45,23 +55,25 @@ std::optional<std::string> ItemName(const MESSAGECOMMANDPACK& command) {
   return uid;
 }
 
-UploadResult StoreTask(const MESSAGECOMMANDPACK& command, std::string_view name) {
+UploadResult StoreTask(const MESSAGECOMMANDPACK& command, std::string_view name, std::string_view client_name) {
   const auto tasks = OpenResourceCalendar(command, ObjectClass::Task);
   if (!tasks || tasks->Location().Kind != StoreKind::Tasks) return {};
   const StoreIndexLock lock(*tasks);
   if (!lock.IsLocked()) return {};
   const auto todo = FindVSection(command.Body, "VTODO");
   const std::string uid = todo ? getVCALString(todo->Inner, "UID") : "";
-  const bool exists = tasks->SelectItem(name) || tasks->SelectItemByField("APPOINTMENTUID", uid);
+  const bool named = SelectItemByHrefName(*tasks, name);
+  const bool exists = named || tasks->SelectItemByField("APPOINTMENTUID", uid);
   if (!IfMatchHolds(command, *tasks)) return {.Outcome = UploadOutcome::Refused};
-  const ImportResult stored =
-      ProcessUploadedTask(*tasks, exists ? tasks->CurrentItem().Id() : std::string(name), command.Body);
+  const ImportResult stored = ProcessUploadedTask(*tasks, exists ? tasks->CurrentItem().Id() : std::string(name),
+                                                  command.Body, named ? "" : client_name);
   if (stored.Outcome == ImportOutcome::Failed) return {};
   const bool created = stored.Outcome == ImportOutcome::Created;
   NotifyItemChange(command, created ? "ADD" : "MOD", command.Resource.ResourceFolder, stored.ItemID);
   return {.Outcome = created ? UploadOutcome::Created : UploadOutcome::Replaced,
           .ItemID = stored.ItemID,
-          .Stamp = tasks->GetItemModifiedDate()};
+          .Stamp = tasks->GetItemModifiedDate(),
+          .Verbatim = CalendarItemText(tasks->CurrentItem(), ObjectClass::Task) == command.Body};
 }
 
 /// The outcome of both kinds: either one stored is success.
@@ -72,15 +84,15 @@ UploadResult Either(const UploadResult& event, const UploadResult& task) {
   return event.Outcome == UploadOutcome::Refused ? event : task;
 }
 
-HttpResponse Answer(const MESSAGECOMMANDPACK& command, const UploadResult& result, std::string_view name) {
+HttpResponse Answer(const MESSAGECOMMANDPACK& command, const UploadResult& result) {
   std::string_view status = kHttpCreated;
   if (result.Outcome == UploadOutcome::Failed) status = kHttpInternalError;
   if (result.Outcome == UploadOutcome::Refused) status = kHttpPreconditionFailed;
-  if (result.Outcome == UploadOutcome::Replaced) status = kHttpOk;
+  if (result.Outcome == UploadOutcome::Replaced) status = kHttpReplaced;
   HttpResponse response(status);
   response.StandardHeaders(command).ConnectionClose();
-  if (IsStored(result.Outcome) && result.Stamp != 0 &&
-      (command.ClientKind == ClientFamily::Rim || EqualsNoCase(result.ItemID, name))) {
+  // A client that is given a tag takes the text it sent for what the tag names.
+  if (IsStored(result.Outcome) && result.Stamp != 0 && (command.ClientKind == ClientFamily::Rim || result.Verbatim)) {
     response.Header("ETag", GetFormattedETag(result.ItemID, result.Stamp));
   }
   return response.ContentLength(0).Header("X-Dav-Error", "200 No error");
@@ -114,11 +126,12 @@ HandlerReply CalDAV_HTTPMsgPUT(const RequestAttributes& attributes, MESSAGECOMMA
 
   UploadResult event{.Outcome = UploadOutcome::Failed};
   UploadResult task{.Outcome = UploadOutcome::Failed};
-  if (has_event) event = ProcessUploadedAppointment(command, *name);
+  const std::string client_name = ClientName(command).value_or("");
+  if (has_event) event = ProcessUploadedAppointment(command, *name, client_name);
   if (has_task && event.Outcome != UploadOutcome::Refused) {
-    task = StoreTask(command, *name);
+    task = StoreTask(command, *name, client_name);
   }
-  return LoggedReply(command, dump.Response(Answer(command, Either(event, task), *name)));
+  return LoggedReply(command, dump.Response(Answer(command, Either(event, task))));
 }
 
 }  // namespace ombrelin

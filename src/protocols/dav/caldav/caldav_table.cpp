@@ -9,10 +9,15 @@ using enum MethodEffect;
 
 // PROPPATCH keeps its values as the caller's own options of the folder, so a calendar shared for reading takes it.
 constexpr DavMethod kCalDAVMethods[] = {
-    {"PROPFIND", Reads, CalDAV_HTTPMsgPROPFIND},     {"PROPPATCH", ChangesOwnSettings, CalDAV_HTTPMsgPROPPATCH},
-    {"MKCALENDAR", Reads, CalDAV_HTTPMsgMKCALENDAR}, {"ACL", Reads, HTTPMsgACL},
-    {"REPORT", Reads, CalDAV_HTTPMsgREPORT},         {"GET", Reads, CalDAV_HTTPMsgGET},
-    {"POST", Changes, CALDAV_HTTPMsgPOST},           {"PUT", Changes, CalDAV_HTTPMsgPUT},
+    {"PROPFIND", Reads, CalDAV_HTTPMsgPROPFIND},
+    {"PROPPATCH", ChangesOwnSettings, CalDAV_HTTPMsgPROPPATCH},
+    {"MKCALENDAR", Reads, CalDAV_HTTPMsgMKCALENDAR},
+    {"ACL", Reads, HTTPMsgACL},
+    {"REPORT", Reads, CalDAV_HTTPMsgREPORT},
+    {"GET", Reads, CalDAV_HTTPMsgGET},
+    {"HEAD", Reads, CalDAV_HTTPMsgGET},
+    {"POST", Changes, CALDAV_HTTPMsgPOST},
+    {"PUT", Changes, CalDAV_HTTPMsgPUT},
     {"DELETE", Changes, CalDAV_HTTPMsgDELETE},
 };
 

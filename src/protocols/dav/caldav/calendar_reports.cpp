@@ -7,6 +7,7 @@
 #include "protocols/dav/caldav/caldav_methods.h"
 #include "protocols/dav/caldav/calendar_collections.h"
 #include "protocols/dav/caldav/dav_query.h"
+#include "protocols/dav/framework/item_hrefs.h"
 #include "protocols/dav/framework/item_listing.h"
 #include "protocols/dav/properties/dav_namespaces.h"
 #include "store/items/item_values.h"
@@ -55,16 +56,11 @@ std::optional<HandlerReply> WriteCalendarQuery(Multistatus& answer) {
   return std::nullopt;
 }
 
-/// The id of the item that an href names: its last segment as an id, else as "uid.ics", else "uid" + ".CAL".
+/// The id of the item that an href names.
 std::optional<std::string> FindNamedItem(StoreFolder& folder, std::string_view href) {
-  const std::string name = DecodeURLSegment(GetFileNameFromPath(RemoveTrailingSlashes(Trim(href))));
-  if (name.empty()) return std::nullopt;
-  const size_t suffix = stristr(name, ".ICS");
-  const std::string stem = name.substr(0, suffix);
-  if (folder.SelectItem(name) || folder.SelectItemByField("APPOINTMENTUID", stem) || folder.SelectItem(stem + ".CAL")) {
-    return folder.CurrentItem().Id();
-  }
-  return std::nullopt;
+  const auto name = ClientItemName(RemoveTrailingSlashes(Trim(href)));
+  if (!name || !SelectItemByHrefName(folder, *name)) return std::nullopt;
+  return folder.CurrentItem().Id();
 }
 
 std::optional<HandlerReply> WriteCalendarMultiget(Multistatus& answer) {

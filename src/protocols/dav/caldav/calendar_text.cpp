@@ -71,6 +71,13 @@ std::string CalendarEnvelope(std::string_view zones, std::string_view components
   return Concat(kCalendarHead, zones, components, "END:VCALENDAR\r\n");
 }
 
+std::string CalendarItemText(const IndexItem& item, ObjectClass object_class) {
+  // In UTF-8 always: an iCalendar client would show the store's quoted-printable values as they stand.
+  std::string zones, components;
+  StoreItem_GetAppointmentData(item, zones, components, object_class, true);
+  return CalendarEnvelope(zones, components);
+}
+
 std::optional<std::string> ReturnVCALENDARProp(const IndexItem& item, ObjectClass object_class, bool utf8) {
   if (!item.HasItemSelected()) return std::nullopt;
   std::string text(TrimRight(StoredText(item, utf8).value_or(""), "\r\n"));

@@ -21,6 +21,9 @@ void StoreItem_GetAppointmentData(const IndexItem& item, std::string& zones, std
 /// A whole calendar around zones and components.
 std::string CalendarEnvelope(std::string_view zones, std::string_view components);
 
+/// The whole calendar of one item, as GET sends it.
+std::string CalendarItemText(const IndexItem& item, ObjectClass object_class);
+
 /// The item's text for "calendar-data": the stored one, or one made from its properties, in iCalendar 2.0 and valid
 /// UTF-8. Nothing for an item that selects no row.
 std::optional<std::string> ReturnVCALENDARProp(const IndexItem& item, ObjectClass object_class, bool utf8);

@@ -23,9 +23,16 @@ std::string GetEntityFileName(const MESSAGECOMMANDPACK& command) {
 }
 
 bool IfMatchHolds(const MESSAGECOMMANDPACK& command, const StoreFolder& folder) {
+  const std::string current = GetCurrentItemETag(folder);
+  // A client that creates an item says "If-None-Match: *", so that it never replaces one that another put there.
+  if (const auto unwanted = command.Header("If-None-Match"); unwanted && !current.empty()) {
+    for (const std::string_view tag : SplitDelimitedString(*unwanted, ',')) {
+      const std::string_view trimmed = TrimLeft(Trim(tag), "W/");
+      if (trimmed == "*" || trimmed == current) return false;
+    }
+  }
   const auto wanted = command.Header("If-Match");
   if (!wanted) return true;
-  const std::string current = GetCurrentItemETag(folder);
   if (current.empty()) return false;
   for (const std::string_view tag : SplitDelimitedString(*wanted, ',')) {
     const std::string_view trimmed = TrimLeft(Trim(tag), "W/");

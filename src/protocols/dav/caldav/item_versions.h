@@ -22,8 +22,9 @@ std::string GetCurrentItemETag(const StoreFolder& folder);
 std::string GetEntityFileName(const MESSAGECOMMANDPACK& command);
 
 /// Whether the request's "If-Match:" lets it replace or delete the folder's current item: there is no such header,
-/// or it is "*" and an item is current, or one of its tags is the current item's. Call it under the folder's lock, so
-/// that no other edit comes between the test and the change.
+/// or it is "*" and an item is current, or one of its tags is the current item's. Its "If-None-Match:" forbids it
+/// when it is "*" and an item is current, or names the current item's tag. Call it under the folder's lock, so that
+/// no other edit comes between the test and the change.
 bool IfMatchHolds(const MESSAGECOMMANDPACK& command, const StoreFolder& folder);
 
 }  // namespace ombrelin

@@ -7,9 +7,11 @@
 #include "foundation/debug_log.h"
 #include "foundation/files.h"
 #include "foundation/strings.h"
+#include "protocols/dav/caldav/calendar_text.h"
 #include "protocols/dav/caldav/item_notices.h"
 #include "protocols/dav/caldav/item_versions.h"
 #include "protocols/dav/caldav/meeting_invitation.h"
+#include "protocols/dav/framework/item_hrefs.h"
 #include "protocols/dav/framework/resource_folder.h"
 #include "providers/address_map.h"
 #include "store/items/calendar/item_from_calendar.h"
@@ -19,14 +21,18 @@
 namespace ombrelin {
 namespace {
 
-/// Selects the item that the upload replaces: the one that the id names, else the one with the event's UID.
-bool SelectExisting(StoreFolder& calendar, std::string_view item_id, std::string_view body) {
-  const bool names_item = ContainsNoCase(item_id, ".CAL") || ContainsNoCase(item_id, ".TSK");
-  if (names_item && calendar.SelectItem(item_id) && FileExists(JoinPath(calendar.Location().FolderPath, item_id))) {
-    return true;
+/// How the upload found the item that it replaces.
+enum class Found { None, ByName, ByUID };
+
+/// Selects the item that the upload replaces: the one that the name gives, else the one with the event's UID.
+Found SelectExisting(StoreFolder& calendar, std::string_view item_name, std::string_view body) {
+  if (SelectItemByHrefName(calendar, item_name) &&
+      FileExists(JoinPath(calendar.Location().FolderPath, calendar.CurrentItem().Id()))) {
+    return Found::ByName;
   }
   const auto event = FindVSection(body, "VEVENT");
-  return event && calendar.SelectItemByField("APPOINTMENTUID", getVCALString(event->Inner, "UID"));
+  return event && calendar.SelectItemByField("APPOINTMENTUID", getVCALString(event->Inner, "UID")) ? Found::ByUID
+                                                                                                   : Found::None;
 }
 
 struct StoredAppointment {
@@ -34,14 +40,16 @@ struct StoredAppointment {
   AppointmentDeltaProps Previous{};
 };
 
-StoredAppointment UpdateStoreAppointment(const MESSAGECOMMANDPACK& command, std::string_view item_id) {
+StoredAppointment UpdateStoreAppointment(const MESSAGECOMMANDPACK& command, std::string_view item_name,
+                                         std::string_view client_name) {
   const auto calendar = OpenResourceFolder(command, StoreKind::Calendar);
   if (!calendar || calendar->Location().Kind != StoreKind::Calendar) return {};
   const StoreIndexLock lock(*calendar);
   if (!lock.IsLocked()) return {};
 
   StoredAppointment stored;
-  const bool exists = SelectExisting(*calendar, item_id, command.Body);
+  const Found found = SelectExisting(*calendar, item_name, command.Body);
+  const bool exists = found != Found::None;
   if (!IfMatchHolds(command, *calendar)) return {{.Outcome = UploadOutcome::Refused}};
   if (exists) {
     stored.Previous =
@@ -50,10 +58,12 @@ StoredAppointment UpdateStoreAppointment(const MESSAGECOMMANDPACK& command, std:
     return {};
   }
   SetStoreItemPropsFromVCALENDAR(calendar->EditItem(), command.Body);
+  if (found != Found::ByName) KeepClientName(*calendar, client_name);
   if (!calendar->CommitItem()) return {};
   stored.Result = {.Outcome = exists ? UploadOutcome::Replaced : UploadOutcome::Created,
                    .ItemID = calendar->CurrentItem().Id(),
-                   .Stamp = calendar->GetItemModifiedDate()};
+                   .Stamp = calendar->GetItemModifiedDate(),
+                   .Verbatim = CalendarItemText(calendar->CurrentItem(), ObjectClass::Appointment) == command.Body};
   calendar->Close();
   NotifyItemChange(command, exists ? "MOD" : "ADD", command.Resource.ResourceFolder, stored.Result.ItemID);
   return stored;
@@ -136,13 +146,14 @@ bool CompareAppointments(const AppointmentDeltaProps& previous, const Appointmen
          previous.Duration != now.Duration;
 }
 
-UploadResult ProcessUploadedAppointment(const MESSAGECOMMANDPACK& command, std::string_view item_id) {
-  DebugLog("TQ-EXXXX: [%ld] Appointment upload received.%s\r\n", command.ConnectionId, item_id);
+UploadResult ProcessUploadedAppointment(const MESSAGECOMMANDPACK& command, std::string_view item_name,
+                                        std::string_view client_name) {
+  DebugLog("TQ-EXXXX: [%ld] Appointment upload received.%s\r\n", command.ConnectionId, item_name);
   if (!ContainsNoCase(command.Body, "BEGIN:VEVENT")) {
     DebugLog("TQ-EXXXX: [%ld] Appointment upload ignored (No Data).\r\n", command.ConnectionId);
     return {.Outcome = UploadOutcome::Created};
   }
-  const StoredAppointment stored = UpdateStoreAppointment(command, item_id);
+  const StoredAppointment stored = UpdateStoreAppointment(command, item_name, client_name);
   if (IsStored(stored.Result.Outcome) && AllowEMailScheduling()) InviteAttendees(command, stored);
   return stored.Result;
 }

@@ -55,12 +55,16 @@ inline bool IsStored(UploadOutcome outcome) {
 struct UploadResult {
   UploadOutcome Outcome = UploadOutcome::Failed;
   std::string ItemID{};
-  uint32_t Stamp = 0;  ///< the stored item's, 0 when unknown
+  uint32_t Stamp = 0;     ///< the stored item's, 0 when unknown
+  bool Verbatim = false;  ///< a GET of the item gives back the very text that was sent
 };
 
-/// Stores the body's event in the resource's calendar folder as the appointment `item_id` names (an id, or a name
-/// that is looked up as the event's UID), else under a new id; then mails the attendees when "Allow EMail
-/// Scheduling" is on and the user organises a new meeting or changed one. A body without a VEVENT is ignored.
-UploadResult ProcessUploadedAppointment(const MESSAGECOMMANDPACK& command, std::string_view item_id);
+/// Stores the body's event in the resource's calendar folder as the appointment that `item_name` names (see
+/// SelectItemByHrefName), else as the one with the event's UID, else under a new id; then mails the attendees when
+/// "Allow EMail Scheduling" is on and the user organises a new meeting or changed one. An item that `item_name` did
+/// not name keeps `client_name`, when given, as the name that its client put it under. A body without a VEVENT is
+/// ignored.
+UploadResult ProcessUploadedAppointment(const MESSAGECOMMANDPACK& command, std::string_view item_name,
+                                        std::string_view client_name = {});
 
 }  // namespace ombrelin

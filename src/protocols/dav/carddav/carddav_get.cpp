@@ -6,17 +6,24 @@
 #include "protocols/dav/carddav/carddav_methods.h"
 #include "protocols/dav/carddav/contact_vcard.h"
 #include "protocols/dav/carddav/group_card.h"
-#include "protocols/dav/framework/client_names.h"
+#include "protocols/dav/framework/conditional_get.h"
 #include "protocols/dav/framework/dav_dump.h"
+#include "protocols/dav/framework/item_hrefs.h"
 #include "protocols/dav/framework/resource_folder.h"
 #include "protocols/dav/framework/send_file.h"
+#include "store/items/item_values.h"
 #include "store/items/store_provider.h"
 
 namespace ombrelin {
 namespace {
 
-/// The card with its tag, as a listing gives both. HEAD gets the headers alone.
+/// The card with its tag, as a listing gives both, or 304 when the client holds this version. HEAD gets the headers
+/// alone.
 HttpResponse SendCard(const MESSAGECOMMANDPACK& command, std::string card, const StoreFolder& folder) {
+  const std::string tag = GetCurrentItemETag(folder);
+  if (ClientHasVersion(command, tag, StoreItem_GetModifiedTime(folder.CurrentItem()))) {
+    return NotModifiedResponse(command, tag);
+  }
   HttpResponse response(kHttpOk);
   response.ConnectionClose().StandardHeaders(command).Header("Content-Type", "text/vcard; charset=utf-8");
   if (command.HasMethod("HEAD")) {
@@ -24,19 +31,14 @@ HttpResponse SendCard(const MESSAGECOMMANDPACK& command, std::string card, const
   } else {
     response.Body(std::move(card));
   }
-  return response.Header("ETag", GetCurrentItemETag(folder));
+  return response.Header("ETag", tag);
 }
 
 /// The contact in the form that "address-data" gives it; nothing when the folder has no such contact.
 std::optional<HttpResponse> SendContact(const MESSAGECOMMANDPACK& command, std::string_view name) {
   const auto contacts = OpenResourceFolder(command, StoreKind::Contacts);
   if (!contacts || contacts->Location().Kind != StoreKind::Contacts) return std::nullopt;
-  // A client that named the card by its UID finds it by that too.
-  const size_t suffix = stristr(name, ".vcf");
-  if (!contacts->SelectItem(name) &&
-      (suffix == npos || !contacts->SelectItemByField("CONTACTUID", name.substr(0, suffix)))) {
-    return std::nullopt;
-  }
+  if (!SelectItemByHrefName(*contacts, name)) return std::nullopt;
   auto card = ReturnVCARDProp(contacts->CurrentItem());
   if (!card) return std::nullopt;
   return SendCard(command, *std::move(card), *contacts);
@@ -45,7 +47,9 @@ std::optional<HttpResponse> SendContact(const MESSAGECOMMANDPACK& command, std::
 /// The group as a vCard 3.0; nothing when the folder has no such group.
 std::optional<HttpResponse> SendGroup(const MESSAGECOMMANDPACK& command, std::string_view name) {
   const auto groups = OpenResourceFolder(command, StoreKind::ContactGroups);
-  if (!groups || groups->Location().Kind != StoreKind::ContactGroups || !groups->SelectItem(name)) return std::nullopt;
+  if (!groups || groups->Location().Kind != StoreKind::ContactGroups || !SelectItemByHrefName(*groups, name)) {
+    return std::nullopt;
+  }
   auto card = GroupVCard(groups->CurrentItem());
   if (!card) return std::nullopt;
   return SendCard(command, *std::move(card), *groups);
@@ -55,15 +59,13 @@ std::optional<HttpResponse> SendGroup(const MESSAGECOMMANDPACK& command, std::st
 
 HandlerReply CardDAV_HTTPMsgGET(const RequestAttributes&, MESSAGECOMMANDPACK& command) {
   DavDump dump(command, "GET");
-  const auto name = WEBCAL_GetFileNameFromRequest(command.RequestURI);
+  const auto name = ClientItemName(command.RequestURI);
   if (!name) return LoggedReply(command, dump.Response(TQ_HTTP_Response(&command, kHttpBadRequest)));
   command.ItemData.ItemId = *name;
 
   std::optional<HttpResponse> sent;
-  if (IsClientItemId(*name)) {
-    if (!ContainsNoCase(*name, ".grp")) sent = SendContact(command, *name);
-    if (!sent) sent = SendGroup(command, *name);
-  }
+  if (!ContainsNoCase(*name, ".grp")) sent = SendContact(command, *name);
+  if (!sent) sent = SendGroup(command, *name);
   return LoggedReply(command, dump.Response(sent ? *sent : NotFoundResponse(command)));
 }
 

@@ -2,11 +2,13 @@
 #include "foundation/strings.h"
 #include "http/plain_answers.h"
 #include "http/url_scheme.h"
+#include "platform/paths.h"
 #include "protocols/dav/caldav/item_versions.h"
 #include "protocols/dav/carddav/carddav_methods.h"
 #include "protocols/dav/carddav/uploaded_contact.h"
 #include "protocols/dav/framework/client_names.h"
 #include "protocols/dav/framework/dav_dump.h"
+#include "protocols/dav/framework/item_hrefs.h"
 #include "protocols/dav/framework/item_urls.h"
 #include "protocols/dav/framework/uploaded_objects.h"
 
@@ -22,14 +24,19 @@ bool IsContact(const MESSAGECOMMANDPACK& command) {
 
 struct PutOutcome {
   StoredContact Stored{.Outcome = ContactUpload::Created};
-  bool AlwaysTagged = false;  ///< the tag is sent whatever name the item was stored under
-  std::string Location{};     ///< where a group went that was renamed
+  std::string Location{};  ///< where a group went that was put under no name
 };
 
+/// The name that the client puts the item under: the URL's last segment, when it names an item ("x.vcf").
+std::string ClientName(const MESSAGECOMMANDPACK& command) {
+  const std::string name = ClientItemName(command.RequestURI).value_or("");
+  return Contains(name, ".") ? name : "";
+}
+
 PutOutcome PutOnContactsRoad(MESSAGECOMMANDPACK& command) {
-  const std::string name = WEBCAL_GetFileNameFromRequest(command.RequestURI).value_or("");
+  const std::string name = ClientName(command);
   command.ItemData.ItemId = name;
-  PutOutcome outcome{.AlwaysTagged = true};
+  PutOutcome outcome;
   if (!ContainsNoCase(command.Body, "X-ADDRESSBOOKSERVER-KIND:group")) {
     outcome.Stored = ProcessUploadedContact(command, name);
     return outcome;
@@ -37,11 +44,11 @@ PutOutcome PutOnContactsRoad(MESSAGECOMMANDPACK& command) {
   std::string id = name;
   if (!ContainsNoCase(name, ".grp") || !IsClientItemId(name)) {
     id = GetContactGroupID();
-    const std::string_view uri = command.RequestURI;
-    const size_t at = name.empty() ? npos : uri.find(name);
-    outcome.Location = at == npos ? std::string(uri) : Concat(uri.substr(0, at), id);
+    // A group that keeps the client's name is found where it was put; one without a name is told where it went.
+    if (name.empty())
+      outcome.Location = Concat(RemoveTrailingSlashes(TerminateAtChar(command.RequestURI, '?')), "/", id);
   }
-  outcome.Stored = ProcessUploadedGroup(command, id);
+  outcome.Stored = ProcessUploadedGroup(command, id, name);
   return outcome;
 }
 
@@ -59,11 +66,12 @@ HttpResponse Answer(const MESSAGECOMMANDPACK& command, const PutOutcome& outcome
   const StoredContact& stored = outcome.Stored;
   const bool success = stored.Outcome == ContactUpload::Created || stored.Outcome == ContactUpload::Replaced;
   std::string_view status = success ? kHttpCreated : kHttpInternalError;
+  if (stored.Outcome == ContactUpload::Replaced) status = kHttpReplaced;
   if (stored.Outcome == ContactUpload::Refused) status = kHttpPreconditionFailed;
   HttpResponse response(status);
   response.StandardHeaders(command).ConnectionClose().ContentLength(0);
-  const bool tagged = outcome.AlwaysTagged || command.ClientKind == ClientFamily::Rim ||
-                      EqualsNoCase(stored.ItemID, command.ItemData.ItemId);
+  // A client that is given a tag takes the text it sent for what the tag names.
+  const bool tagged = command.ClientKind == ClientFamily::Rim || stored.Verbatim;
   if (success && stored.Stamp != 0 && tagged) response.Header("ETag", GetFormattedETag(stored.ItemID, stored.Stamp));
   if (success && !outcome.Location.empty()) response.Header("Location", outcome.Location);
   return response.DavTrailer();

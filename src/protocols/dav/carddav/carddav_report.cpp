@@ -6,6 +6,7 @@
 #include "protocols/dav/caldav/dav_query.h"
 #include "protocols/dav/carddav/carddav_methods.h"
 #include "protocols/dav/framework/dav_dump.h"
+#include "protocols/dav/framework/item_hrefs.h"
 #include "protocols/dav/framework/item_listing.h"
 #include "protocols/dav/framework/resource_folder.h"
 #include "protocols/dav/properties/dav_namespaces.h"
@@ -25,8 +26,7 @@ std::vector<std::string> RequestedNames(const XmlNode& multiget) {
   std::vector<std::string> names;
   for (const XmlNode& child : multiget.Children()) {
     if (!Contains(child.Name(), "href")) continue;
-    std::string name = DecodeURLSegment(GetFileNameFromPath(RemoveTrailingSlashes(Trim(child.Text()))));
-    if (!name.empty()) names.push_back(std::move(name));
+    if (auto name = ClientItemName(RemoveTrailingSlashes(Trim(child.Text())))) names.push_back(*std::move(name));
   }
   return names;
 }
@@ -44,11 +44,7 @@ void CardDAV_HTTPMsgREPORT_MultiGet(Multistatus& answer, const XmlNode& multiget
   std::set<std::string, std::less<>> found;
   if (const auto folder = OpenResourceFolder(answer.Command(), StoreKind::ContactsWithGroups)) {
     for (const std::string& name : names) {
-      const size_t suffix = stristr(name, ".vcf");
-      if (folder->SelectItem(name) ||
-          (suffix != npos && folder->SelectItemByField("CONTACTUID", name.substr(0, suffix)))) {
-        found.insert(folder->CurrentItem().Id());
-      }
+      if (SelectItemByHrefName(*folder, name)) found.insert(folder->CurrentItem().Id());
     }
     ReportSelectedItems(answer, *folder, found, answer.Command().Resource.ResourceFolder, ObjectClass::ContactOrGroup);
   }

@@ -12,6 +12,7 @@ constexpr DavMethod kCardDAVMethods[] = {
     {"REPORT", Reads, CardDAV_HTTPMsgREPORT},
     {"ACL", Reads, HTTPMsgACL},
     {"GET", Reads, CardDAV_HTTPMsgGET},
+    {"HEAD", Reads, CardDAV_HTTPMsgGET},
     {"PUT", Changes, CardDAV_HTTPMsgPUT},
     {"DELETE", Changes, CardDAV_HTTPMsgDELETE},
 };

@@ -9,6 +9,7 @@
 #include "protocols/dav/caldav/item_notices.h"
 #include "protocols/dav/caldav/item_versions.h"
 #include "protocols/dav/framework/client_names.h"
+#include "protocols/dav/framework/item_hrefs.h"
 #include "protocols/dav/framework/resource_folder.h"
 #include "store/folders/store_path.h"
 #include "store/index/direct_operations.h"
@@ -25,11 +26,34 @@ bool ItemFileExists(const StoreFolder& folder, std::string_view item_id) {
   return path && FileExists(*path);
 }
 
+/// How the upload found the item that it replaces.
+enum class Found { None, ByName, ByUID };
+
+/// Selects the item that `name` gives, when its file is there.
+bool SelectNamedItem(StoreFolder& folder, std::string_view name) {
+  return SelectItemByHrefName(folder, name) && ItemFileExists(folder, folder.CurrentItem().Id());
+}
+
 /// Selects the contact that the upload replaces.
-bool SelectExistingContact(StoreFolder& contacts, std::string_view item_id, std::string_view card) {
-  const bool names_item = ContainsNoCase(item_id, ".VCF") || ContainsNoCase(item_id, ".CAL");
-  if (names_item && ItemFileExists(contacts, item_id) && contacts.SelectItem(item_id)) return true;
-  return contacts.SelectItemByField("CONTACTUID", GetContactUIDFromVCARD(card));
+Found SelectExistingContact(StoreFolder& contacts, std::string_view item_name, std::string_view card) {
+  if (SelectNamedItem(contacts, item_name)) return Found::ByName;
+  return contacts.SelectItemByField("CONTACTUID", GetContactUIDFromVCARD(card)) ? Found::ByUID : Found::None;
+}
+
+/// Whether the stored file, which a GET sends, is the text that was sent.
+bool IsStoredVerbatim(const StoreFolder& folder, std::string_view text) {
+  const auto path = AppendStoreName(folder.Location().FolderPath, folder.CurrentItem().Id());
+  return path && GetFileContents(*path) == text;
+}
+
+/// Keeps the name that the client put a group under in its row, which the one-shot call left as it was. False when
+/// that could not be saved.
+bool NameGroup(const MESSAGECOMMANDPACK& command, std::string_view id, std::string_view client_name) {
+  if (client_name.empty() || EqualsNoCase(client_name, id)) return true;
+  const auto groups = OpenResourceFolder(command, StoreKind::ContactGroups);
+  if (!groups || !groups->SelectItem(id)) return false;
+  KeepClientName(*groups, client_name);
+  return groups->CommitItem();
 }
 
 /// The name, UID, N and members of a group's card.
@@ -90,7 +114,7 @@ bool isValidVCFFileName(std::string_view name) {
          IsClientItemId(name);
 }
 
-StoredContact ProcessUploadedContact(const MESSAGECOMMANDPACK& command, std::string_view item_id) {
+StoredContact ProcessUploadedContact(const MESSAGECOMMANDPACK& command, std::string_view item_name) {
   if (!ContainsNoCase(command.Body, "BEGIN:VCARD")) return {};
   const auto contacts = OpenResourceFolder(command, StoreKind::Contacts);
   if (!contacts || contacts->Location().Kind != StoreKind::Contacts) return {};
@@ -98,15 +122,19 @@ StoredContact ProcessUploadedContact(const MESSAGECOMMANDPACK& command, std::str
   {
     const StoreIndexLock lock(*contacts);
     if (!lock.IsLocked()) return {};
-    const bool exists = SelectExistingContact(*contacts, item_id, command.Body);
+    const Found found = SelectExistingContact(*contacts, item_name, command.Body);
+    const bool exists = found != Found::None;
     if (!IfMatchHolds(command, *contacts)) return {.Outcome = ContactUpload::Refused};
-    if (!exists && !contacts->CreateItem(isValidVCFFileName(item_id) ? std::string(item_id) : GetContactID())) {
+    if (!exists && !contacts->CreateItem(isValidVCFFileName(item_name) ? std::string(item_name) : GetContactID())) {
       return {};
     }
-    if (!SetStoreItemPropsFromVCARD(contacts->EditItem(), command.Body) || !contacts->CommitItem()) return {};
+    if (!SetStoreItemPropsFromVCARD(contacts->EditItem(), command.Body)) return {};
+    if (found != Found::ByName) KeepClientName(*contacts, item_name);
+    if (!contacts->CommitItem()) return {};
     stored = {.Outcome = exists ? ContactUpload::Replaced : ContactUpload::Created,
               .ItemID = contacts->CurrentItem().Id(),
-              .Stamp = contacts->GetItemModifiedDate()};
+              .Stamp = contacts->GetItemModifiedDate(),
+              .Verbatim = IsStoredVerbatim(*contacts, command.Body)};
   }
   contacts->Close();
   NotifyItemChange(command, stored.Outcome == ContactUpload::Created ? "ADD" : "MOD", command.Resource.ResourceFolder,
@@ -114,7 +142,8 @@ StoredContact ProcessUploadedContact(const MESSAGECOMMANDPACK& command, std::str
   return stored;
 }
 
-StoredContact ProcessUploadedGroup(const MESSAGECOMMANDPACK& command, std::string_view item_id) {
+StoredContact ProcessUploadedGroup(const MESSAGECOMMANDPACK& command, std::string_view item_id,
+                                   std::string_view client_name) {
   if (!ContainsNoCase(command.Body, "BEGIN:VCARD")) return {};
   const auto group = ReadGroupCard(command.Body);
   const auto groups = OpenResourceFolder(command, StoreKind::ContactGroups);
@@ -123,11 +152,15 @@ StoredContact ProcessUploadedGroup(const MESSAGECOMMANDPACK& command, std::strin
   if (!lock.IsLocked()) return {};
 
   std::string id(item_id);
-  bool exists = IsClientItemId(id) && ItemFileExists(*groups, id) && groups->SelectItem(id);
-  if (!exists && groups->SelectItemByField("CONTACTUID", group->UID)) {
-    id = groups->CurrentItem().Id();
-    exists = true;
+  Found found = Found::None;
+  if (SelectNamedItem(*groups, client_name) ||
+      (IsClientItemId(id) && ItemFileExists(*groups, id) && groups->SelectItem(id))) {
+    found = Found::ByName;
+  } else if (groups->SelectItemByField("CONTACTUID", group->UID)) {
+    found = Found::ByUID;
   }
+  const bool exists = found != Found::None;
+  if (exists) id = groups->CurrentItem().Id();
   if (!IfMatchHolds(command, *groups)) return {.Outcome = ContactUpload::Refused};
   const auto path = AppendStoreName(groups->Location().FolderPath, id);
   if (!path || !SetFileContents(*path, GroupText(command, *group))) return {};
@@ -135,7 +168,7 @@ StoredContact ProcessUploadedGroup(const MESSAGECOMMANDPACK& command, std::strin
   const auto index = exists ? Direct_StoreIndex_UpdateItemEx : Direct_StoreIndex_InsertItemEx;
   const bool indexed =
       index(command.Postoffice, command.Resource.ResourceMailbox, command.Resource.ResourceFolder, id, "$TQGROUP");
-  if (!indexed) return {};
+  if (!indexed || (found != Found::ByName && !NameGroup(command, id, client_name))) return {};
   return {.Outcome = exists ? ContactUpload::Replaced : ContactUpload::Created, .ItemID = id};
 }
 

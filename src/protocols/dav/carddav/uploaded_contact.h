@@ -19,19 +19,24 @@ enum class ContactUpload {
 struct StoredContact {
   ContactUpload Outcome = ContactUpload::Failed;
   std::string ItemID{};
-  uint32_t Stamp = 0;  ///< 0 when unknown
+  uint32_t Stamp = 0;     ///< 0 when unknown
+  bool Verbatim = false;  ///< a GET of the item gives back the very text that was sent
 };
 
 /// Whether a client's name may become a new contact's id: it ends in ".vcf", is at most 40 characters long and is a
 /// plain name.
 bool isValidVCFFileName(std::string_view name);
 
-/// Stores the body's vCard in the resource's contact folder: as the contact that `item_id` names, else the one with
-/// the card's UID, else as a new one (under `item_id` when that is a valid name).
-StoredContact ProcessUploadedContact(const MESSAGECOMMANDPACK& command, std::string_view item_id);
+/// Stores the body's vCard in the resource's contact folder: as the contact that `item_name` names (see
+/// SelectItemByHrefName), else the one with the card's UID, else as a new one (under `item_name` when that is a
+/// valid name). A contact that `item_name` did not name keeps it as the name that its client put it under.
+StoredContact ProcessUploadedContact(const MESSAGECOMMANDPACK& command, std::string_view item_name);
 
-/// Stores the body's group card as the group `item_id` (a ".GRP" id), or the group with the card's UID. Members are
-/// kept as the ids of the folder's contacts where the folder has them. No stamp is given back.
-StoredContact ProcessUploadedGroup(const MESSAGECOMMANDPACK& command, std::string_view item_id);
+/// Stores the body's group card as the group that `client_name` names (see SelectItemByHrefName), else the group
+/// `item_id` (a ".GRP" id), else the group with the card's UID, else as the new group `item_id`. A group that
+/// `client_name` did not name keeps it as the name that its client put it under. Members are kept as the ids of the
+/// folder's contacts where the folder has them. No stamp is given back.
+StoredContact ProcessUploadedGroup(const MESSAGECOMMANDPACK& command, std::string_view item_id,
+                                   std::string_view client_name = {});
 
 }  // namespace ombrelin

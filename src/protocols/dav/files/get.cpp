@@ -8,6 +8,7 @@
 #include "protocols/dav/files/file_area_target.h"
 #include "protocols/dav/files/file_items.h"
 #include "protocols/dav/files/file_sender.h"
+#include "protocols/dav/framework/conditional_get.h"
 #include "protocols/dav/framework/dav_dump.h"
 #include "protocols/dav/framework/send_file.h"
 
@@ -29,6 +30,9 @@ HttpResponse SendRequestedFile(MESSAGECOMMANDPACK& command) {
   const auto version = GetFileInfo(path);
   if (!version) return NotFoundResponse(command);
   const std::string tag = FileAreaEntityTag(id, *version);
+  if (ClientHasVersion(command, QuoteHeaderParameter(tag), version->Modified)) {
+    return NotModifiedResponse(command, QuoteHeaderParameter(tag));
+  }
   const std::string name = String_URLEncode(target->Path.Name);
   return DAV_SendFile(command, {.Path = path,
                                 .EntityTag = tag,

@@ -6,6 +6,7 @@
 #include "foundation/strings.h"
 #include "http/url_scheme.h"
 #include "platform/paths.h"
+#include "protocols/dav/framework/item_hrefs.h"
 #include "providers/directory.h"
 #include "store/items/calendar/calendar_spans.h"
 #include "store/items/item_values.h"
@@ -79,18 +80,6 @@ std::string CollectionPath(const MESSAGECOMMANDPACK& command) {
   return std::string(RemoveTrailingSlashes(path));
 }
 
-/// The name that the RIM client expects an item under: its UID, which it keeps as the item's URI.
-std::string ItemName(const MESSAGECOMMANDPACK& command, const IndexItem& item, ObjectClass object_class) {
-  if (!PreserveURIs(command)) return item.Id();
-  const bool is_contact = object_class == ObjectClass::Contact;
-  const std::string uid = StoreItem_GetText(item, is_contact                                  ? "PR_CONTACTUID"
-                                                  : object_class == ObjectClass::ContactGroup ? "ID"
-                                                                                              : "PR_BNP_AppointmentUID")
-                              .value_or("");
-  if (uid.empty()) return item.Id();
-  return uid + (is_contact ? ".vcf" : ".ics");
-}
-
 bool ReportItem(Multistatus& answer, const StoreFolder& folder, std::string_view collection,
                 std::string_view folder_name, ObjectClass listed_class) {
   const MESSAGECOMMANDPACK& command = answer.Command();
@@ -98,7 +87,7 @@ bool ReportItem(Multistatus& answer, const StoreFolder& folder, std::string_view
   const ObjectClass object_class = ClassOfItem(item, listed_class);
   const DavEntry entry{.Class = object_class,
                        .Role = RoleOfClass(object_class),
-                       .Href = HrefOf(Concat(collection, "/", ItemName(command, item, object_class))),
+                       .Href = GetItemHref(collection, command, item, object_class),
                        .Folder = std::string(folder_name),
                        .Item = &item};
   return answer.Report(entry);
@@ -145,18 +134,12 @@ bool ReportFolderItems(Multistatus& answer, const ItemQuery* query, std::string_
   return true;
 }
 
-bool ReportvCalendarItem(Multistatus& answer, std::string_view folder, std::string_view item_id,
+bool ReportvCalendarItem(Multistatus& answer, std::string_view folder, std::string_view item_name,
                          ObjectClass object_class) {
   const TQ_RESOURCE& resource = answer.Command().Resource;
   const auto store =
       StoreFolder_Open(resource.ResourcePostoffice, resource.ResourceMailbox, folder, KindOfClass(object_class));
-  if (!store || item_id.empty()) return false;
-  if (!store->SelectItem(item_id)) {
-    const bool is_card = EndsWithNoCase(item_id, ".vcf");
-    if (!is_card && !EndsWithNoCase(item_id, ".ics")) return false;
-    const std::string_view uid = item_id.substr(0, item_id.size() - 4);
-    if (!store->SelectItemByField(is_card ? "CONTACTUID" : "APPOINTMENTUID", uid)) return false;
-  }
+  if (!store || !SelectItemByHrefName(*store, item_name)) return false;
   return ReportItem(answer, *store, CollectionPath(answer.Command()), folder, object_class);
 }
 

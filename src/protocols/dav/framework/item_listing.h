@@ -25,14 +25,14 @@ struct ItemQuery {
 
 /// Reports the items of one folder of the resource's mailbox that pass `query` (all of them without one). `folder` is
 /// in the store's coding, as TQ_RESOURCE::ResourceFolder is. Each item's href is the request's URI, as the collection,
-/// followed by the item's id, so that a listing and a later multiget of the same URI agree. A contacts folder is
-/// listed with ContactOrGroup. False, with nothing written, when there is no resource mailbox or the folder cannot be
-/// opened.
+/// followed by the item's name (GetItemHrefName), so that a listing and a later multiget of the same URI agree. A
+/// contacts folder is listed with ContactOrGroup. False, with nothing written, when there is no resource mailbox or the
+/// folder cannot be opened.
 bool ReportFolderItems(Multistatus& answer, const ItemQuery* query, std::string_view folder, ObjectClass object_class);
 
-/// Reports one item of such a folder by its id ("X.CAL"), or by its UID and ".ics" or ".vcf", with its own class.
-/// The href is that of a listing. False when there is none.
-bool ReportvCalendarItem(Multistatus& answer, std::string_view folder, std::string_view item_id,
+/// Reports one item of such a folder by a name of it (SelectItemByHrefName), with its own class. The href is that of
+/// a listing. False when there is none.
+bool ReportvCalendarItem(Multistatus& answer, std::string_view folder, std::string_view item_name,
                          ObjectClass object_class);
 
 /// Reports those of the open folder's items whose ids are in `ids`, in the order of a listing of `folder`, without

@@ -24,6 +24,20 @@ HandlerReply ServeMethod(std::span<const DavMethod> methods, const RequestAttrib
   return HandlerResult::NotHandled;
 }
 
+std::string_view RemovalStatus(Removal removal) {
+  switch (removal) {
+    case Removal::Deleted:
+      return kHttpDeleted;
+    case Removal::NotFound:
+      return kHttpNotFound;
+    case Removal::Refused:
+      return kHttpPreconditionFailed;
+    case Removal::Failed:
+      break;
+  }
+  return kHttpInternalError;
+}
+
 HttpResponse DavResponse(const MESSAGECOMMANDPACK& command, std::string_view status_line, std::string body,
                          std::string_view content_type) {
   HttpResponse response(status_line);

@@ -11,7 +11,20 @@
 namespace ombrelin {
 
 inline constexpr std::string_view kHttpDeleted = "HTTP/1.1 204 Deleted\r\n";
+/// A PUT that replaced an item. Clients take 201 and 204 alone for success.
+inline constexpr std::string_view kHttpReplaced = "HTTP/1.1 204 No Content\r\n";
 inline constexpr std::string_view kHttpPreconditionFailed = "HTTP/1.1 412 Precondition Failed\r\n";
+
+/// What became of a DELETE of one item.
+enum class Removal {
+  Deleted,
+  NotFound,
+  Refused,  ///< "If-Match:" named another version
+  Failed,   ///< the store could not be changed
+};
+
+/// The status line of each: 204, 404, 412 and 500.
+std::string_view RemovalStatus(Removal removal);
 
 /// What a method does to the resource. Changing it takes full access; changing the caller's own settings for it
 /// takes only the access that reading it does.

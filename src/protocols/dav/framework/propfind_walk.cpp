@@ -5,6 +5,7 @@
 #include "http/configuration.h"
 #include "http/url_scheme.h"
 #include "platform/paths.h"
+#include "protocols/dav/framework/item_hrefs.h"
 #include "protocols/dav/framework/item_listing.h"
 #include "protocols/dav/framework/item_urls.h"
 #include "protocols/dav/properties/property_values.h"
@@ -172,7 +173,8 @@ ObjectClass ListedClass(const RequestAttributes& attributes) {
 }
 
 bool ReportRequestedItem(const Walk& walk) {
-  const auto name = DAV_GetFileNameFromRequest(walk.Command);
+  auto name = ClientItemName(walk.Command.RequestURI);
+  if (!name) name = DAV_GetFileNameFromRequest(walk.Command);
   if (!name) return false;
   if (walk.Attributes.IsGAL) {
     const DirectoryFilter filter{.Postoffice = walk.Command.Postoffice, .DirectoryId = *name};

@@ -1,4 +1,5 @@
 // BDELETE: deletes every message that the body lists from the folder.
+#include "foundation/url_coding.h"
 #include "foundation/xml_writer.h"
 #include "http/logs/activity_log.h"
 #include "http/logs/w3c_log.h"
@@ -24,7 +25,7 @@ HttpResponse DeleteListedMessages(MESSAGECOMMANDPACK& command) {
   OpenHTTPMailMultistatus(xml);
   bool any_deleted = false;
   for (const BodyHref& href : GetBodyHrefs(command.Body)) {
-    xml.Markup("<D:response>\r\n").Element("D:href", href.Name);
+    xml.Markup("<D:response>\r\n").Element("D:href", EncodeDataInURLAsHexChars(href.Name));
     const bool deleted = href.IsValid && RemoveFile(JoinPath(request->Directory, href.Name));
     if (deleted && !IsPublicStoreFolder(request->Folder)) {
       SetDirtyFolderNotification(command.Postoffice, command.Mailbox, request->Folder);

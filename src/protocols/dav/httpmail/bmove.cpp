@@ -33,8 +33,8 @@ HttpResponse MoveListedMessages(MESSAGECOMMANDPACK& command) {
   bool all_moved = true;
   for (const BodyHref& href : GetBodyHrefs(command.Body)) {
     xml.Markup("<D:response>");
-    xml.Element("D:href", Concat(GetHTTPMailFolderURL(command, request->Folder, "/Folders/"), href.Name));
-    xml.Element("D:location", Concat(GetHTTPMailFolderURL(command, *destination, "/Folders/"), href.Name));
+    xml.Element("D:href", GetHTTPMailMessageURL(command, request->Folder, href.Name, "/Folders/"));
+    xml.Element("D:location", GetHTTPMailMessageURL(command, *destination, href.Name, "/Folders/"));
     if (href.IsValid && TransferMessage(command, request->Folder, *destination, href.Name, TransferKind::Move)) {
       xml.Element("D:status", "HTTP/1.1 201 Created");
     } else {

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "foundation/strings.h"
+#include "foundation/url_coding.h"
 #include "http/configuration.h"
 #include "http/url_scheme.h"
 #include "platform/ascii.h"
@@ -142,11 +143,17 @@ std::optional<std::string> GetHTTPMailFolderPath(const MESSAGECOMMANDPACK& comma
 }
 
 std::string GetHTTPMailUserURL(const MESSAGECOMMANDPACK& command) {
-  return Concat("http://", command.HostName, GetHTTPMailVirtualDir(), command.Mailbox, "@", command.Postoffice);
+  return Concat("http://", command.HostName, GetHTTPMailVirtualDir(), EncodeDataInURLAsHexChars(command.Mailbox), "@",
+                EncodeDataInURLAsHexChars(command.Postoffice));
 }
 
 std::string GetHTTPMailFolderURL(const MESSAGECOMMANDPACK& command, std::string_view folder, std::string_view folders) {
-  return Concat(GetHTTPMailUserURL(command), folders, folder, "/");
+  return Concat(GetHTTPMailUserURL(command), folders, EncodeDataInURLAsHexChars(folder), "/");
+}
+
+std::string GetHTTPMailMessageURL(const MESSAGECOMMANDPACK& command, std::string_view folder, std::string_view name,
+                                  std::string_view folders) {
+  return Concat(GetHTTPMailFolderURL(command, folder, folders), EncodeDataInURLAsHexChars(name));
 }
 
 }  // namespace ombrelin

@@ -58,11 +58,16 @@ bool IsPublicStoreFolder(std::string_view folder);
 /// empty name. Nothing for a refused name.
 std::optional<std::string> GetHTTPMailFolderPath(const MESSAGECOMMANDPACK& command, std::string_view folder);
 
-/// "http://" + host + virtual directory + user "@" postoffice, the start of every URL handed out.
+/// "http://" + host + virtual directory + user "@" postoffice, the start of every URL handed out. The URLs below
+/// escape their names, so that a folder such as "Sent Items" or "Entwürfe" is one that clients can follow.
 std::string GetHTTPMailUserURL(const MESSAGECOMMANDPACK& command);
 
 /// The URL of a folder, with a trailing "/", under "/folders/" or, as some answers write it, "/Folders/".
 std::string GetHTTPMailFolderURL(const MESSAGECOMMANDPACK& command, std::string_view folder,
                                  std::string_view folders = "/folders/");
+
+/// The URL of a message file of a folder.
+std::string GetHTTPMailMessageURL(const MESSAGECOMMANDPACK& command, std::string_view folder, std::string_view name,
+                                  std::string_view folders = "/folders/");
 
 }  // namespace ombrelin

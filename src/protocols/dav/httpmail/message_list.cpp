@@ -20,7 +20,7 @@ struct RunningCounts {
 
 void WriteMessage(const MESSAGECOMMANDPACK& command, std::string_view folder, std::string_view name,
                   const MessageHeaders& headers, PropfindKind form, const RunningCounts& counts, XmlWriter& xml) {
-  xml.Markup("<D:response>\r\n").Element("D:href", Concat(GetHTTPMailFolderURL(command, folder), name));
+  xml.Markup("<D:response>\r\n").Element("D:href", GetHTTPMailMessageURL(command, folder, name));
   xml.Markup("\r\n<D:propstat>\r\n<D:prop>\r\n").Element("hm:read", headers.ReadFlag ? 1 : 0);
   xml.Markup("\r\n").Element("m:to", headers.Recipients);
   if (form == PropfindKind::MessageList) xml.Markup("\r\n");

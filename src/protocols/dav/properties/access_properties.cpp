@@ -1,5 +1,6 @@
 #include "foundation/xml_document.h"
 #include "protocols/dav/framework/item_urls.h"
+#include "protocols/dav/properties/dav_entry.h"
 #include "protocols/dav/properties/property_values.h"
 #include "store/folders/folder_access.h"
 
@@ -20,7 +21,7 @@ void Ace(XmlWriter& xml, std::string_view principal_href, bool read_only) {
   const auto ace = xml.Nest("D:ace");
   {
     const auto principal = xml.Nest("D:principal");
-    xml.Element("D:href", principal_href);
+    xml.Element("D:href", HrefOf(principal_href));
   }
   const auto grant = xml.Nest("D:grant");
   if (!read_only) Privilege(xml, "D:write");

@@ -3,7 +3,6 @@
 #include "foundation/dates.h"
 #include "foundation/encoded_words.h"
 #include "foundation/strings.h"
-#include "foundation/url_coding.h"
 #include "http/configuration.h"
 #include "http/url_scheme.h"
 #include "protocols/dav/carddav/contact_vcard.h"
@@ -37,7 +36,8 @@ bool IsRootOrFileArea(const PropertyRequest& request) {
   return request.Attributes.IsDAVRoot || request.Attributes.IsMyFiles;
 }
 
-XmlWriter& Href(XmlWriter& xml, std::string_view href) { return xml.Element("D:href", href); }
+/// The href of a decoded path, escaped as the entries of a listing are, so that clients can compare the two.
+XmlWriter& Href(XmlWriter& xml, std::string_view path) { return xml.Element("D:href", HrefOf(path)); }
 
 /// The conditions of the calendar properties that describe the user's calendars.
 bool IsCalendarUserContext(const PropertyRequest& request) { return IsCalendarContext(request) && IsLoggedIn(request); }
@@ -212,7 +212,11 @@ const DavProperty kProperties[] = {
        const std::string address =
            MailBoxSetting_GetDefaultAddress(ResourcePostoffice(command), ResourceUserName(command));
        const auto scope = xml.Nest("C:calendar-user-address-set");
-       Href(xml, address.empty() ? FormatUserPrincipalURL(command, ResourceUserName(command)) : "mailto:" + address);
+       if (address.empty()) {
+         Href(xml, FormatUserPrincipalURL(command, ResourceUserName(command)));
+       } else {
+         xml.Element("D:href", "mailto:" + address);
+       }
        return true;
      }},
     {kCalDAVNamespace, "calendar-user-type", false,
@@ -245,7 +249,7 @@ const DavProperty kProperties[] = {
     {kDavNamespace, "owner", true,
      [](const PropertyRequest& request, XmlWriter& xml) {
        // Without an href element, which some clients expect.
-       xml.Element("D:owner", FormatUserPrincipalURL(request.Command, ResourceUserName(request.Command)));
+       xml.Element("D:owner", HrefOf(FormatUserPrincipalURL(request.Command, ResourceUserName(request.Command))));
        return true;
      }},
     {kDavNamespace, "ishidden", true,
@@ -303,9 +307,7 @@ const DavProperty kProperties[] = {
      [](const PropertyRequest& request, XmlWriter& xml) {
        const MESSAGECOMMANDPACK& command = request.Command;
        const auto scope = xml.Nest("V:directory-gateway");
-       Href(xml, Concat(kAddressBookHomeRoot,
-                        GetPrincipalUserName(String_URLEncode(command.Mailbox), String_URLEncode(command.Postoffice)),
-                        "/$VCFROOT/"));
+       Href(xml, Concat(kAddressBookHomeRoot, GetPrincipalUserName(command.Mailbox, command.Postoffice), "/$VCFROOT/"));
        return true;
      }},
     {kDavNamespace, "resourcetype", true,

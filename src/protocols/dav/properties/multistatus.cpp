@@ -96,7 +96,6 @@ bool Multistatus::Write(const DavEntry& entry, const MESSAGECOMMANDPACK& command
                                          : Generic_FetchProp(request, node, xml_);
           if (found) continue;
           AddMissingProperty(node, missing);
-          if (is_stranger) break;
         }
       } else if (!query_node_ || DavChild(query_node_, "allprop")) {
         if (!is_stranger) Generic_FetchAllProps(request, xml_);

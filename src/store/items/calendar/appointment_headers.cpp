@@ -51,6 +51,8 @@ constexpr AppointmentHeader kWrittenHeaders[] = {
     {"X-RecurrenceDayOfMonth", "RECURRENCEDAYOFMONTH", 23},
     {"X-RecurrenceDayOfWeekMask", "RECURRENCEDAYOFWEEKMASK", 24},
     {"X-RecurrenceMonthOfYear", "RECURRENCEMONTHOFYEAR", 25},
+    // So that a row rebuilt from the file keeps the name that a DAV client put the item under.
+    {"X-DAVName", kClientNameProperty, 26},
 };
 
 // Written by the server's other services.

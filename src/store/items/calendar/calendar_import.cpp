@@ -195,7 +195,8 @@ bool UpdateStoreItemFromVCALENDAR(StoreFolder& calendar, std::string_view id, st
   return lock.IsLocked() && FindVSection(text, "VEVENT") && calendar.SelectItem(id) && StoreWholeEvent(calendar, text);
 }
 
-ImportResult ProcessUploadedTask(StoreFolder& tasks, std::string_view id, std::string_view text) {
+ImportResult ProcessUploadedTask(StoreFolder& tasks, std::string_view id, std::string_view text,
+                                 std::string_view client_name) {
   const auto todo = FindMasterComponent(text, "VTODO");
   const StoreIndexLock lock(tasks);
   if (!todo || !lock.IsLocked() || tasks.Location().Kind != StoreKind::Tasks) return {};
@@ -206,6 +207,9 @@ ImportResult ProcessUploadedTask(StoreFolder& tasks, std::string_view id, std::s
     return {};
   }
   SetStoreTaskPropsFromVCALENDAR(tasks.EditItem(), text);
+  if (!client_name.empty() && client_name != tasks.CurrentItem().Id()) {
+    tasks.EditItem().SetAttributeText(kClientNameProperty, client_name);
+  }
   if (tasks.CommitItem()) return ResultFor(tasks, outcome);
   WriteStandardOutput("ProcessUploadedTask::StoreFolder_Save Failed\n");
   return {};

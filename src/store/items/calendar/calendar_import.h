@@ -59,7 +59,9 @@ ImportResult CreateStoreItemsFromVCALENDAR(std::string_view postoffice, std::str
 [[nodiscard]] bool UpdateStoreItemFromVCALENDAR(StoreFolder& calendar, std::string_view id, std::string_view text);
 
 /// Stores a whole text that has a VTODO as one task, which is current afterwards: the one with this id, else the one
-/// with the text's UID, else a new one.
-ImportResult ProcessUploadedTask(StoreFolder& tasks, std::string_view id, std::string_view text);
+/// with the text's UID, else a new one. A `client_name` other than the task's id is kept in its row as the name that
+/// its client put it under.
+ImportResult ProcessUploadedTask(StoreFolder& tasks, std::string_view id, std::string_view text,
+                                 std::string_view client_name = {});
 
 }  // namespace ombrelin

@@ -47,8 +47,11 @@ std::string AddressRowName(const IndexItem& item, std::string row_name) {
 
 void FillRow(IndexItem& item, std::string_view card) {
   const std::string stamp = item.GetPropertyAsString("MODIFIEDDATE");
+  // The card does not hold the name that its client put it under.
+  const std::string client_name = item.GetPropertyAsString(kClientNameProperty);
   item.ClearNonKeyProperties();
   if (!stamp.empty()) item.SetAttributeText("MODIFIEDDATE", stamp);
+  if (!client_name.empty()) item.SetAttributeText(kClientNameProperty, client_name);
   for (const VContentLine& line : SplitVContentLines(card)) {
     const std::string row_name = AddressRowName(item, VCardNameToIndexName(GetVCardLineName(line), line.Attributes));
     if (IsContactIndexPropertyName(row_name)) item.SetNodeText(row_name, ReadRowValue(line, row_name));
