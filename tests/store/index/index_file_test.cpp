@@ -137,7 +137,7 @@ TEST(StreamedForm, RewritesInPlaceAndCollectsItsTombstones) {
 
 // Far more rows after it than a tail that is rewritten in place may hold.
 TEST(StreamedForm, AChangeToAnOldRowOfALargeFileMovesNoOtherRow) {
-  const Sandbox sandbox(kStreamed);
+  Sandbox sandbox(kStreamed);
   const IndexedFolder folder(sandbox);
   std::vector<std::pair<std::string, std::string>> rows;
   for (int row = 0; row < 3000; ++row) rows.emplace_back(Printf("m%04d", row), std::string(100, 's'));
@@ -152,6 +152,10 @@ TEST(StreamedForm, AChangeToAnOldRowOfALargeFileMovesNoOtherRow) {
   const size_t row_end = before.find("<ELEMENT ID=\"m0002\"");
   EXPECT_EQ(after.substr(row_end), before.substr(row_end));
   EXPECT_EQ(folder.ColdRows()["m0001"]["SUBJECT"], "shorter");
+  sandbox.Configure(SerialiserSettings(true, false));
+  EXPECT_EQ(folder.ColdRows()["m0001"]["SUBJECT"], "shorter");
+  EXPECT_EQ(folder.ColdRows().size(), 3000u);
+  sandbox.Configure(kStreamed);
 
   // One that grows moves those after it: the file is then written anew.
   ASSERT_TRUE(SetSubjects(folder, {{"m0001", std::string(200, 'l')}}));
