@@ -116,6 +116,7 @@ void FOLDERITEMLISTTYPE::Clear() {
   by_client_id_.reset();
   by_uid_.reset();
   supplement_count_ = 0;
+  SyncKey.clear();
 }
 
 }  // namespace ombrelin

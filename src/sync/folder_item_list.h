@@ -95,6 +95,9 @@ class FOLDERITEMLISTTYPE {
 
   SaveSetLoad LoadFromSaveSet(const DeviceIdentity& device, std::string_view folder);
 
+  /// Whether the save set at `path`, or one of its supplements, was written with that key.
+  static bool SaveSetHoldsKey(std::string_view path, std::string_view key);
+
   /// Replaces the save set. False when it has no place (see `GetSaveSetDirectoryAndFilePath`) or cannot be written.
   [[nodiscard]] bool SaveToDiskFolder(const DeviceIdentity& device, std::string_view folder);
 
@@ -104,6 +107,10 @@ class FOLDERITEMLISTTYPE {
   /// Saves a list that has only gained `additions` since it was loaded or saved, at a cost that depends on them alone.
   [[nodiscard]] bool SaveSupplement(const DeviceIdentity& device, std::string_view folder,
                                     const FOLDERITEMLISTTYPE& additions);
+
+  /// The key that the save set is written with, and that its last write had when it was loaded; empty for none. The
+  /// caller gives it its meaning: ActiveSync, the answer that last changed the list.
+  std::string SyncKey;
 
  private:
   /// Pairs of a field's value and an id. Made by the first search for that field, and kept up from then on.

@@ -13,9 +13,12 @@ constexpr std::string_view kNoXmlLibrary =
 
 bool IsMissing(std::string_view path) { return GetFileInfo(path).NotFound(); }
 
+constexpr std::string_view kSyncKey = "SyncKey";
+
 bool ReadEntries(std::string_view path, FOLDERITEMLISTTYPE& list) {
   const std::optional<XmlDocument> document = DOMLoad(path, kNoXmlLibrary);
   if (!document || document->Root().Name() != kRootName) return false;
+  if (const auto key = document->Root().Attribute(kSyncKey)) list.SyncKey = *key;
   for (const XmlNode item : document->Root().Children("Item")) {
     const std::optional<std::string_view> id = item.Attribute("ID");
     if (!id) continue;
@@ -28,9 +31,10 @@ bool ReadEntries(std::string_view path, FOLDERITEMLISTTYPE& list) {
   return true;
 }
 
-bool WriteEntries(std::string_view path, const FOLDERITEMLISTTYPE& list) {
+bool WriteEntries(std::string_view path, const FOLDERITEMLISTTYPE& list, std::string_view key) {
   XmlWriter xml(XmlReader::Store);
   xml.Open(kRootName);
+  if (!key.empty()) xml.Attribute(kSyncKey, key);
   for (const auto& [id, item] : list.Items()) {
     xml.Open("Item").Attribute("ID", id).CDataElement("UID", item.UID);
     xml.CDataElement("LastModifiedDate", std::to_string(static_cast<std::int32_t>(item.ModifiedDate)));
@@ -73,9 +77,19 @@ SaveSetLoad FOLDERITEMLISTTYPE::LoadFromSaveSet(const DeviceIdentity& device, st
   return SaveSetLoad::Loaded;
 }
 
+bool FOLDERITEMLISTTYPE::SaveSetHoldsKey(std::string_view path, std::string_view key) {
+  std::string file(path);
+  for (int number = 1; !IsMissing(file); ++number) {
+    const std::optional<XmlDocument> document = DOMLoad(file, kNoXmlLibrary);
+    if (document && document->Root().Attribute(kSyncKey) == key) return true;
+    file = GetSupplementPath(path, number);
+  }
+  return false;
+}
+
 bool FOLDERITEMLISTTYPE::SaveToDiskFolder(const DeviceIdentity& device, std::string_view folder) {
   const auto path = GetSaveSetDirectoryAndFilePath(root_, device, folder);
-  if (!path || !WriteEntries(*path, *this) || !DeleteSupplements(*path)) return false;
+  if (!path || !WriteEntries(*path, *this, SyncKey) || !DeleteSupplements(*path)) return false;
   supplement_count_ = 0;
   return true;
 }
@@ -88,7 +102,7 @@ bool FOLDERITEMLISTTYPE::SaveSupplement(const DeviceIdentity& device, std::strin
                                         const FOLDERITEMLISTTYPE& additions) {
   const auto path = GetSaveSetDirectoryAndFilePath(root_, device, folder);
   if (!path || IsMissing(*path)) return SaveToDiskFolder(device, folder);
-  if (!WriteEntries(GetSupplementPath(*path, supplement_count_ + 1), additions)) return false;
+  if (!WriteEntries(GetSupplementPath(*path, supplement_count_ + 1), additions, SyncKey)) return false;
   ++supplement_count_;
   return true;
 }

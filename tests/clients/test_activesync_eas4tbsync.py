@@ -138,7 +138,6 @@ def test_a_task_with_its_importance_and_completion_reaches_another_device(device
     assert first.sync("Tasks") == {} and second.sync("Tasks") == {}
 
 
-@pytest.mark.xfail(reason="tasks are sent without UtcStartDate and UtcDueDate", strict=True)
 @pytest.mark.parametrize("version", VERSIONS)
 def test_a_task_keeps_its_dates_on_another_device(device, version):
     first = device(version)

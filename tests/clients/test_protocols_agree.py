@@ -9,11 +9,12 @@ import time
 import urllib.parse
 import xml.etree.ElementTree as ElementTree
 
+import caldav
 import pytest
 from dateutil import rrule, tz
 
 from activesync import Collection, Device, sync, sync_until_done
-from host import JO
+from host import JO, PASSWORD
 from syncevolution import SyncEvolution
 from test_activesync_calendar import zone
 
@@ -395,6 +396,72 @@ def test_a_weekly_series_from_a_phone_keeps_its_wall_clock_across_summer_time_fo
     assert [occurrence.astimezone(UTC) for occurrence in rule] == [when.astimezone(UTC) for when in expected]
     # Eight o'clock in UTC before the change, seven after it.
     assert [occurrence.astimezone(UTC).hour for occurrence in rule] == [8, 8, 7, 7, 7]
+
+
+# ActiveSync's importance, and the values of PRIORITY that iCalendar gives the same meaning.
+IMPORTANCES = {"2": range(1, 5), "1": range(5, 6), "0": range(6, 10)}
+DUE, START = datetime.datetime(2027, 3, 10, 16, tzinfo=UTC), datetime.datetime(2027, 3, 8, 7, tzinfo=UTC)
+
+
+def test_tasks_and_events_are_the_same_items_with_the_same_identity_over_activesync_and_caldav(host):
+    dav = {calendar.name: calendar for calendar in
+           caldav.DAVClient(host.url + "/dav/", username=JO, password=PASSWORD).principal().calendars()}
+    phone, tasks, calendar = Device(host, "P1"), Collection("Tasks"), Collection("Calendar")
+    sync_until_done(phone, tasks)
+    sync_until_done(phone, calendar)
+
+    # A phone two hours ahead of UTC sends its wall clock beside the UTC forms.
+    def task(importance):
+        return elements("Tasks", {"Subject": f"Phone {importance}", "Importance": importance,
+                                  "StartDate": as_time(START + datetime.timedelta(hours=2), dashed=True),
+                                  "UTCStartDate": as_time(START, dashed=True),
+                                  "DueDate": as_time(DUE + datetime.timedelta(hours=2), dashed=True),
+                                  "UTCDueDate": as_time(DUE, dashed=True), "Complete": "0"})
+    sync(phone, tasks, commands={tasks: "".join(f"<Add><ClientId>t{importance}</ClientId><ApplicationData>"
+                                                f"{task(importance)}</ApplicationData></Add>" for importance in IMPORTANCES)})
+    for priority in range(10):
+        dav["Tasks [jo]"].save_todo(
+            f"BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Agreement//EN\r\nBEGIN:VTODO\r\nUID:dav-{priority}\r\n"
+            f"DTSTAMP:20270101T000000Z\r\nSUMMARY:Dav {priority}\r\nPRIORITY:{priority}\r\n"
+            f"DTSTART:{ical_time(START)}\r\nDUE:{ical_time(DUE)}\r\nEND:VTODO\r\nEND:VCALENDAR\r\n")
+
+    todos = {todo.vobject_instance.vtodo.summary.value: todo.vobject_instance.vtodo for todo in dav["Tasks [jo]"].todos()}
+    for importance, priorities in IMPORTANCES.items():
+        todo = todos[f"Phone {importance}"]
+        assert int(todo.priority.value) in priorities, importance
+        assert (todo.dtstart.value, todo.due.value) == (START, DUE), importance
+
+    # A second phone reads what the first wrote, and what CalDAV wrote, at the same importance and times.
+    second, read = Device(host, "P2"), Collection("Tasks")
+    sync_until_done(second, read)
+    shown = {data.findtext("Subject"): data for data in read.items.values()}
+    assert len(shown) == len(IMPORTANCES) + 10
+    expected = {f"Phone {importance}": importance for importance in IMPORTANCES} | {
+        f"Dav {priority}": next((importance for importance, priorities in IMPORTANCES.items() if priority in priorities), "1")
+        for priority in range(10)}
+    assert {subject: data.findtext("Importance") for subject, data in shown.items()} == expected
+    for subject, data in shown.items():
+        assert [data.findtext(name) for name in ("UTCStartDate", "UTCDueDate")] == [
+            as_time(START, dashed=True), as_time(DUE, dashed=True)], subject
+
+    # An event keeps its UID as its maker wrote it, dashes and all, whichever protocol made it.
+    made, phone_made = "5f0c2a4e-9b1d-4c3e-8a7f-2d6b1e0c9a58", {**ITEMS["event"], "summary": "From the phone"}
+    dav["Calendar [jo]"].save_event(ical("event", ITEMS["event"], made))
+    sync(phone, calendar, commands={calendar: "<Add><ClientId>e1</ClientId><ApplicationData>"
+                                              f"{as_data('event', phone_made)}<Calendar:UID>phone-made-1</Calendar:UID>"
+                                              "</ApplicationData></Add>"})
+    sync(phone, calendar, commands={calendar: "<Add><ClientId>e2</ClientId><ApplicationData>"
+                                              f"{as_data('event', {**phone_made, 'summary': 'Without a UID'})}"
+                                              "</ApplicationData></Add>"})
+    assert calendar.statuses == [("Add", "1")] * 2
+    events = [event.vobject_instance.vevent for event in dav["Calendar [jo]"].events()]
+    over_dav = {event.summary.value: event.uid.value for event in events}
+    third, fresh = Device(host, "P3"), Collection("Calendar")
+    sync_until_done(third, fresh)
+    over_activesync = {data.findtext("Subject"): data.findtext("UID") for data in fresh.items.values()}
+    assert over_dav == over_activesync
+    assert over_dav.pop("Without a UID").endswith(".CAL")
+    assert over_dav == {ITEMS["event"]["summary"]: made, "From the phone": "phone-made-1"}
 
 
 MAILBOX = f"/tqhttpmail/data/{JO}/folders/"

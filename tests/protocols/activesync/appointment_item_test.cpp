@@ -144,7 +144,7 @@ TEST_F(AppointmentTest, KeepsAWeeklySeriesWithExceptionsAcrossTheChangeToSummerT
   EXPECT_EQ(answer["Calendar:TimeZone"], ZoneOf("W. Europe Standard Time"));
   EXPECT_EQ(answer["Calendar:StartTime"], "20240311T233000Z");
   EXPECT_EQ(answer["Calendar:EndTime"], "20240312T003000Z");
-  EXPECT_EQ(answer["Calendar:UID"], "series1");
+  EXPECT_EQ(answer["Calendar:UID"], "series-1");
   EXPECT_EQ(answer["Calendar:BusyStatus"], "2");
   EXPECT_EQ(answer["Calendar:Reminder"], "15");
   EXPECT_EQ(answer["Calendar:AllDayEvent"], "0");

@@ -4,6 +4,7 @@
 #include "foundation/errors.h"
 #include "foundation/files.h"
 #include "foundation/strings.h"
+#include "protocols/activesync/body_writer.h"
 #include "protocols/activesync/device/device_cache_manager.h"
 #include "protocols/activesync/device/remote_wipe.h"
 #include "support/sandbox.h"
@@ -144,6 +145,55 @@ TEST_F(DeviceState, ADeletedDocumentResetsItsStateAndADamagedOneIsNotOverwritten
   Restart();
   EXPECT_THROW(Answer("Inbox", "100", "102"), ComError);
   EXPECT_EQ(sandbox_.Read(kInboxDocument), "<State><Coll");
+}
+
+TEST_F(DeviceState, AnAnswerOutlivesARestartUnlessItsSaveSetNeverGotIt) {
+  constexpr std::string_view kSaveSet = "Config/ActiveSync/po/jo/Phone/Inbox/_index.xml";
+  AS_Writer commands;
+  commands.Open("Add").Element("ServerId", "a&b").CDataElement("ApplicationData", "x]]>y").Close();
+  const auto answer = [&](std::string_view saved_with) {
+    Answer("Inbox", "100", "102");
+    Inbox()->setPreviousAnswer({.PreviousReturnedSyncKey = "100",
+                                .PreviousReturnedChanges = std::make_shared<AS_Writer>(commands),
+                                .PreviousServerChangesResult = 2});
+    Inbox()->setLastChangeSyncKey("102");
+    Inbox()->setSavedListSyncKey("102");
+    EXPECT_TRUE(Device()->SaveState());
+    sandbox_.Write(kSaveSet, Concat("<FolderItems SyncKey=\"", saved_with, "\"></FolderItems>"));
+    Restart();
+    Sync(Collection("Inbox", "100"));
+  };
+  Answer("Inbox", "01", "100");
+  Inbox()->setLastChangeSyncKey("99");
+
+  // Written everywhere: the device that lost it is given it again.
+  answer("102");
+  EXPECT_EQ(Inbox()->getLastReturnedSyncKey(), "102");
+  const PreviousAnswer kept = Inbox()->getPreviousAnswer();
+  EXPECT_EQ(kept.PreviousReturnedSyncKey, "100");
+  EXPECT_EQ(kept.PreviousServerChangesResult, 2);
+  ASSERT_TRUE(kept.PreviousReturnedChanges);
+  EXPECT_EQ(kept.PreviousReturnedChanges->Xml(), commands.Xml());
+
+  // The process ended before the save set had it: the device never did either.
+  Inbox()->setLastChangeSyncKey("99");
+  answer("100");
+  EXPECT_EQ(Inbox()->getLastReturnedSyncKey(), "100");
+  EXPECT_EQ(Inbox()->getLastChangeSyncKey(), "99");
+  EXPECT_FALSE(Inbox()->getPreviousAnswer().PreviousReturnedChanges);
+}
+
+TEST_F(DeviceState, WhatAnotherProcessWritesIsReadUnlessAChangeWaitsToBeSaved) {
+  Answer("Inbox", "01", "100");
+  const std::uint64_t generation = Inbox()->getStateGeneration();
+  sandbox_.Write(kInboxDocument, StringReplaceAll(sandbox_.Read(kInboxDocument), "<LastReturnedSyncKey>100<",
+                                                  "<LastReturnedSyncKey>1004<"));
+  EXPECT_EQ(Inbox()->getLastReturnedSyncKey(), "1004");
+  EXPECT_NE(Inbox()->getStateGeneration(), generation);
+
+  Inbox()->setLastClientSyncKey("1004");
+  sandbox_.Write(kInboxDocument, "<State><LastReturnedSyncKey>9</LastReturnedSyncKey></State>");
+  EXPECT_EQ(Inbox()->getLastReturnedSyncKey(), "1004");
 }
 
 TEST_F(DeviceState, StaysInsideTheDevicesDirectory) {

@@ -271,7 +271,7 @@ TEST_F(CalendarTest, StoresTasksAndGeneratesTheirText) {
   EXPECT_EQ(GenerateVToDoFromStoreItemProps(Stored(created.ItemID)),
             WithCrLf(Concat("BEGIN:VCALENDAR\nVERSION:2.0\nPRODID:-//Tessaroute//Tessaroute//EN\nBEGIN:VTODO\nUID:",
                             created.ItemID, "\nDUE:20240110T150000Z\nCLASS:PRIVATE\nLAST-MODIFIED:20240601T120000Z\n",
-                            "PERCENT-COMPLETE:40\nSTATUS:IN-PROCESS\nPRIORITY:5\nDTSTART:20240110T150000Z\n",
+                            "PERCENT-COMPLETE:40\nSTATUS:IN-PROCESS\nPRIORITY:1\nDTSTART:20240110T150000Z\n",
                             "DESCRIPTION:a\\nb\nSUMMARY:=?UTF-8?Q?K=C3=A4se?=\nEND:VTODO\nEND:VCALENDAR\n")));
 
   const ImportResult updated = ProcessStoreTasksFromVCALENDAR(

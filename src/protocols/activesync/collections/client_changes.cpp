@@ -72,19 +72,20 @@ void ForgetChange(SYNC_Engine& engine, std::string_view id) {
   }
 }
 
-// The item that an earlier attempt of this Add made, if the device is repeating itself.
-std::optional<IndexItem> FindRepeatedAdd(CommandContext& context, std::string_view client_id) {
+// The id that the item of this Add was given before it was made (see `PlanClientAdds`), and that an earlier attempt
+// may have made it under already; nothing for an Add without a ClientId.
+std::optional<std::string> KnownAdd(CommandContext& context, std::string_view client_id) {
   const auto& added = context.Collection.Work->AddedByClientId;
   const auto known = client_id.empty() ? added.end() : added.find(client_id);
-  if (known == added.end()) return std::nullopt;
-  return context.Index.SortedIndex.SelectNodeByMessageID(known->second);
+  return known == added.end() ? std::nullopt : std::optional(known->second);
 }
 
 void ProcessAdd(CommandContext& context, XmlNode command, StoreKind kind) {
   const std::string client_id = command.ChildText("ClientId").value_or("");
-  std::optional<IndexItem> item = FindRepeatedAdd(context, client_id);
+  const std::optional<std::string> known = KnownAdd(context, client_id);
+  std::optional<IndexItem> item = known ? context.Index.SortedIndex.SelectNodeByMessageID(*known) : std::nullopt;
   const bool is_new = !item;
-  if (is_new) item = StoreIndex_CreateItem(context.Index, GetItemIdByClass(kind), IfRowExists::Fail);
+  if (is_new) item = StoreIndex_CreateItem(context.Index, known.value_or(GetItemIdByClass(kind)), IfRowExists::Fail);
   // The device must hear that its item was not taken, or it would wait for the id for ever.
   if (!item) {
     const auto add = context.Responses.Nest("Add");
@@ -108,10 +109,7 @@ void ProcessAdd(CommandContext& context, XmlNode command, StoreKind kind) {
     // An earlier attempt's item may be among the changes to send; this answer gives the device its id instead.
     ForgetChange(context.Engine(), id);
     context.Collection.Work->NoteSavedChange();
-    if (!client_id.empty()) {
-      context.Collection.Work->AddedByClientId[client_id] = id;
-      context.Collection.Changes.AddedByClientId[client_id] = id;
-    }
+    if (!client_id.empty()) context.Collection.Work->AddedByClientId[client_id] = id;
     context.Collection.Changes.Added.append(id).append("\r\n");
   } else if (is_new) {
     item->RemoveFromIndex();
@@ -240,6 +238,18 @@ void ProcessFetch(CommandContext& context, XmlNode command) {
 int GetDiscreteUpdatePropCount(XmlNode properties) {
   return static_cast<int>(std::ranges::count_if(
       kDiscreteProperties, [&](std::string_view name) { return static_cast<bool>(properties.Child(name)); }));
+}
+
+std::map<std::string, std::string, std::less<>> PlanClientAdds(
+    const std::map<std::string, std::string, std::less<>>& known, StoreKind folder_kind, XmlNode commands) {
+  std::map<std::string, std::string, std::less<>> planned;
+  for (const XmlNode command : commands.Children()) {
+    const std::string client_id = command.ChildText("ClientId").value_or("");
+    if (!EqualsNoCase(command.Name(), "Add") || client_id.empty()) continue;
+    const auto found = known.find(client_id);
+    planned[client_id] = found != known.end() ? found->second : GetItemIdByClass(KindOfCommand(command, folder_kind));
+  }
+  return planned;
 }
 
 bool Cmd_Sync_ProcessClientChanges(AS_Writer& responses, CollectionSyncData& collection, STOREINDEXTYPE& index,

@@ -28,12 +28,19 @@ void CollectionSyncData::Lock() {
   lock_ = std::unique_lock(State->WorkLock);
   if (!State->Work) State->Work = std::make_shared<CollectionWork>();
   Work = State->Work;
+  // Another process may have answered the device since: its lists and index are of no use then.
+  if (const std::uint64_t generation = State->getStateGeneration(); Work->StateGeneration != generation) {
+    Work->Reset();
+    Work->StateGeneration = generation;
+  }
 }
 
 void CollectionSyncData::Commit() {
   ombrelin::Reported([&] {
     HTTP_Debug& dump = Response.Request.Debug;
     committed_ = true;
+    // Before the last change key moves: should the save set not be written, the collection goes back to it.
+    if (SavePrevious) State->setPreviousAnswer(Previous);
     if (UpdateLastChangeSyncKey && !PingMonitorsFolderChange()) {
       dump.WriteDebugParam_String("Setting LastChangedSyncKey", StoreSyncKey);
       State->setLastChangeSyncKey(StoreSyncKey);
@@ -42,14 +49,22 @@ void CollectionSyncData::Commit() {
       dump.WriteDebugParam_String("Setting LastReturnedSyncKey", NewSyncKey);
       State->setLastReturnedSyncKey(NewSyncKey);
     }
-    if (SavePrevious) State->setPreviousAnswer(Previous);
-    // The device is ahead of the disk when this fails; the next request must not trust what is in memory either.
-    if (Work && !Work->SaveSavedList()) {
-      dump.WriteDebugParam_Value("CacheSaveResult", 0);
-      Work->Reset();
-    }
+    SaveAnswer();
     if (Status == SyncStatus::Success) SendNotices();
   });
+}
+
+// The document first, then the save set: a process that ends between the two leaves a document that names a key the
+// save set lacks, and the collection goes back to where it was (see `SyncCollection::getSavedListSyncKey`).
+void CollectionSyncData::SaveAnswer() {
+  const bool list_changed = Work && Work->HasUnsavedList();
+  if (list_changed && SaveLastReturned && SavePrevious) State->setSavedListSyncKey(NewSyncKey);
+  const bool saved = State->SaveState() && (!list_changed || Work->SaveSavedList(State->getSavedListSyncKey()));
+  if (saved) return;
+  // The device has the answer and will come back with its key: the keys stay in memory, to be written with the next
+  // request, while the saved list is read again from the disk.
+  Response.Request.Debug.WriteDebugParam_Value("CacheSaveResult", 0);
+  if (Work) Work->Reset();
 }
 
 void CollectionSyncData::SendNotices() const {

@@ -24,8 +24,6 @@ struct ServerChanges {
   std::set<std::string> Deleted;
   /// For each flag change that the mail writer named, the server ids, each followed by CR LF.
   std::map<std::string, std::string> FlagChanges;
-  /// The server ids of the items added, by the device's own ids.
-  std::map<std::string, std::string, std::less<>> AddedByClientId;
 };
 
 /// Holds the collection's `WorkLock` from `Lock` until it is destroyed. One thread at a time.
@@ -62,6 +60,7 @@ class CollectionSyncData {
   void Commit();
 
  private:
+  void SaveAnswer();
   void SendNotices() const;
 
   std::unique_lock<std::recursive_mutex> lock_;

@@ -20,6 +20,8 @@ struct CollectionWork {
   /// The device's own ids of the items that it added, with the server ids that they were given. A repeated Add is
   /// recognised by them.
   std::map<std::string, std::string, std::less<>> AddedByClientId;
+  /// That of the collection's state that all this was built on.
+  std::uint64_t StateGeneration = 0;
   bool HasLists() const { return !ListsStamp.empty(); }
 
   /// Records an entry that `Engine.Saved` has gained.
@@ -35,9 +37,13 @@ struct CollectionWork {
     saved_change_ = SavedChange::Any;
   }
 
-  /// Writes `Engine.Saved` where it differs from the disk: only what it gained, where that is all. False when it could
-  /// not be written.
-  [[nodiscard]] bool SaveSavedList() {
+  /// Whether `Engine.Saved` differs from the disk.
+  bool HasUnsavedList() const { return saved_change_ != SavedChange::None; }
+
+  /// Writes `Engine.Saved` where it differs from the disk, with the key of the answer that changed it: only what it
+  /// gained, where that is all. False when it could not be written.
+  [[nodiscard]] bool SaveSavedList(std::string_view key) {
+    if (saved_change_ != SavedChange::None) Engine.Saved.SyncKey = key;
     const SavedChange change = std::exchange(saved_change_, SavedChange::None);
     const bool saved = change == SavedChange::None        ? true
                        : change == SavedChange::Additions ? Engine.SaveCacheMapSupplement(saved_additions_)
@@ -46,9 +52,10 @@ struct CollectionWork {
     return saved;
   }
 
-  /// Forgets all but what is on the disk.
+  /// Forgets all but what is on the disk. The engine counts as not loaded again, so that the next request reads the
+  /// save set instead of taking the emptied list for it.
   void Reset() {
-    Engine.Clear();
+    Engine = SYNC_Engine();
     StoreIndex_Release(Index);
     ListsStamp.clear();
     AddedByClientId.clear();

@@ -26,6 +26,7 @@ constexpr std::string_view kOutlook = "WindowsOutlook15";
 void CollectionProcessor::StartOver() {
   Work().Reset();
   State().setSyncState(SyncState::None);
+  State().setSavedListSyncKey("");
   if (data_.Folder) StorageRootDeleteCache({}, Device(), data_.Folder->FolderId);
 }
 
@@ -183,13 +184,23 @@ void CollectionProcessor::ApplyClientCommands(XmlNode commands) {
     return;
   }
   const std::string before = SYNC_Engine::GetSyncKey(index);
-  // The answer to this request may have been lost before, and the process restarted since.
+  // The answer to this request may have been lost before, and the process restarted since. The ids of new items are
+  // on the disk before the items are.
   for (auto& [client_id, server_id] : State().getClientAdds(key_)) {
     work.AddedByClientId.try_emplace(client_id, std::move(server_id));
   }
+  const auto planned = PlanClientAdds(work.AddedByClientId, index.MessageClass, commands);
+  if (!planned.empty()) {
+    work.AddedByClientId.insert(planned.begin(), planned.end());
+    State().setClientAdds(key_, planned);
+    if (!State().SaveState()) {
+      data_.Status = SyncStatus::ServerError;
+      StoreIndex_SaveAndClose(index, SaveIndex::No);
+      return;
+    }
+  }
   applied_commands_ = !commands.Children().empty();
   has_responses_ = Cmd_Sync_ProcessClientChanges(responses_, data_, index, commands);
-  if (!data_.Changes.AddedByClientId.empty()) State().setClientAdds(key_, data_.Changes.AddedByClientId);
   const bool changed = index.Dirty || index.SortedIndex.HasUnsavedChanges();
   StoreIndex_SaveAndClose(index, changed ? SaveIndex::Yes : SaveIndex::No);
   const std::string after = SYNC_Engine::GetSyncKey(index);

@@ -2,7 +2,8 @@
 //
 //     SyncAnswer answer(response, scope, SyncTiming::Deferred);
 //     answer.Write();
-//     if (event_response.IssueResponse()) answer.Commit();
+//     answer.Commit();
+//     event_response.IssueResponse();
 #pragma once
 
 #include <memory>
@@ -51,8 +52,9 @@ class SyncAnswer {
   /// Makes it the response's body. A deferred answer always has one.
   void Write();
 
-  /// Records that the device has the answer, on the disk too, and announces what the device changed. Without it the
-  /// server's changes count as not sent. An immediate answer is committed before it leaves, a deferred one after.
+  /// Records the answer as the device's, on the disk too, and announces what the device changed. Without it the
+  /// server's changes count as not sent. Every answer is committed before it leaves: one that is lost is asked for
+  /// again with the same key, and given again.
   void Commit();
 
  private:

@@ -8,6 +8,7 @@
 #include "foundation/files.h"
 #include "foundation/strings.h"
 #include "protocols/activesync/activesync_settings.h"
+#include "sync/save_set_paths.h"
 
 namespace ombrelin {
 namespace {
@@ -54,10 +55,17 @@ void DeviceCache::LoadState() {
 void DeviceCache::resetMemoryState() { request_ = {}; }
 
 // A collection that clients before 12.1 name by its class alone has no id, and shares the device's document.
-std::optional<std::string> DeviceCache::CollectionDocumentPath(std::string_view collection_id,
-                                                               const CollectionResolver& resolver) const {
+CollectionPaths DeviceCache::CollectionDocumentPath(std::string_view collection_id,
+                                                    const CollectionResolver& resolver) const {
   const auto folder = collection_id.empty() ? std::string() : resolver.FolderOfCollection(collection_id);
-  return folder ? getStateDocumentPath(Identity(), *folder) : std::nullopt;
+  if (!folder) return {};
+  return {.Document = getStateDocumentPath(Identity(), *folder),
+          .SaveSet = GetSaveSetDirectoryAndFilePath({}, Identity(), *folder)};
+}
+
+void DeviceCache::PlaceCollection(SyncCollection& collection, CollectionPaths paths) {
+  collection.setStateDocumentPath(std::move(paths.Document));
+  collection.save_set_path_ = std::move(paths.SaveSet);
 }
 
 std::shared_ptr<SyncCollection> DeviceCache::FindCollection(std::string_view collection_id) const {
@@ -78,7 +86,7 @@ std::optional<SyncRequest> DeviceCache::ApplySyncRequest(XmlNode sync, const Col
   struct NamedCollection {
     XmlNode Element;
     std::string Id;
-    std::optional<std::string> DocumentPath;
+    CollectionPaths Paths;
   };
   return Reported([&]() -> std::optional<SyncRequest> {
     std::vector<NamedCollection> named;
@@ -89,9 +97,9 @@ std::optional<SyncRequest> DeviceCache::ApplySyncRequest(XmlNode sync, const Col
 
     const StateLock lock = LockState();
     const bool has_collections = request_.ApplyRequest(sync);
-    for (const auto& [element, id, document_path] : named) {
+    for (auto& [element, id, paths] : named) {
       SyncCollection& collection = LoadSyncCollection(id);
-      collection.setStateDocumentPath(document_path);
+      PlaceCollection(collection, std::move(paths));
       collection.ApplyRequest(element);
     }
     updateState(CopyWithout(sync, "Collections").Root());
@@ -106,11 +114,11 @@ SyncRequest DeviceCache::GetSyncRequest() {
 
 std::shared_ptr<SyncCollection> DeviceCache::LocateCollection(std::string_view collection_id,
                                                               const CollectionResolver& resolver) {
-  auto document_path = CollectionDocumentPath(collection_id, resolver);
+  auto paths = CollectionDocumentPath(collection_id, resolver);
   const StateLock lock(*mutex_);
   auto collection = FindCollection(collection_id);
   if (!collection) collection = std::make_shared<SyncCollection>(Identity(), mutex_, std::string(collection_id));
-  collection->setStateDocumentPath(std::move(document_path));
+  PlaceCollection(*collection, std::move(paths));
   return collection;
 }
 

@@ -18,6 +18,12 @@
 
 namespace ombrelin {
 
+/// Where a collection's state document and save set lie; nothing for a collection that has no folder of its own.
+struct CollectionPaths {
+  std::optional<std::string> Document;
+  std::optional<std::string> SaveSet;
+};
+
 /// Whether an administrator's order to wipe the device goes with the rest of its state.
 enum class RemoteWipeMark { Keep, Delete };
 
@@ -82,8 +88,8 @@ class DeviceCache : public StatefulCache {
   void LoadState() override;
   void resetMemoryState() override;
 
-  std::optional<std::string> CollectionDocumentPath(std::string_view collection_id,
-                                                    const CollectionResolver& resolver) const;
+  CollectionPaths CollectionDocumentPath(std::string_view collection_id, const CollectionResolver& resolver) const;
+  static void PlaceCollection(SyncCollection& collection, CollectionPaths paths);
   std::shared_ptr<SyncCollection> FindCollection(std::string_view collection_id) const;
   std::shared_ptr<SyncCollection> LocateCollection(std::string_view collection_id, const CollectionResolver& resolver);
   SyncCollection& LoadSyncCollection(const std::string& collection_id);

@@ -31,6 +31,11 @@ void TraceUpdate(XmlNode element, std::string_view xml, std::string_view path) {
   Report(EventType::Information, "Info: StatefulCache::updateState saving state document: ", path, " [", xml, "]");
 }
 
+std::optional<FileInfo> VersionOf(std::string_view path) {
+  auto info = GetFileInfo(path);
+  return info ? std::optional(*std::move(info)) : std::nullopt;
+}
+
 }  // namespace
 
 std::optional<std::string> getStateDocumentPath(const DeviceIdentity& device, std::string_view folder) {
@@ -69,6 +74,7 @@ StatefulCache::StatefulCache(DeviceIdentity identity, DeviceMutex mutex)
 StatefulCache::StateLock StatefulCache::LockState() {
   StateLock lock(*mutex_);
   NoticeDeletion();
+  NoticeChange();
   if (!loaded_) {
     ReadDocument();
     loaded_ = true;
@@ -81,8 +87,19 @@ void StatefulCache::NoticeDeletion() {
   if (on_disk_ && !FileExists(*path_)) ForgetState();
 }
 
+// Two hosts may serve one data folder, and a device may go from one to the other.
+void StatefulCache::NoticeChange() {
+  const bool unsaved = std::ranges::any_of(states_, [](const auto& entry) { return entry.second.Unsaved; });
+  if (!loaded_ || !path_ || unsaved) return;
+  const auto info = VersionOf(*path_);
+  const bool same = info && seen_ ? info->SameVersion(*seen_) : !info && !seen_;
+  if (!same) ForgetState();
+}
+
 void StatefulCache::ReadDocument() {
   if (!path_) return;
+  // Taken first: a write that comes between is noticed on the next call.
+  seen_ = VersionOf(*path_);
   const auto document = getStateDocument(*path_);
   if (!document) throw ComError(kInvalidPointer, "Invalid pointer", "StatefulCache::getState", *path_);
   for (const XmlNode element : document->Root().Children()) states_.emplace(element.Name(), StateOf(element));
@@ -100,6 +117,8 @@ void StatefulCache::ForgetState() {
   states_.clear();
   loaded_ = false;
   on_disk_ = false;
+  seen_.reset();
+  ++generation_;
   resetMemoryState();
 }
 
@@ -159,6 +178,7 @@ bool StatefulCache::SaveChangedStates() {
   if (!SaveStateDocument(*document, *path_)) return false;
   for (auto& [name, state] : states_) state.Unsaved = false;
   on_disk_ = true;
+  seen_ = VersionOf(*path_);
   return true;
 }
 

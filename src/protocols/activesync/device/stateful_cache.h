@@ -1,5 +1,6 @@
 // State that outlives a restart, kept in a "State.xml" (see docs/formats/activesync-state.md). The document is read
-// once; changes gather in memory and are written together, when there are any.
+// once, and again when another process has written it since; changes gather in memory and are written together, when
+// there are any.
 #pragma once
 
 #include <functional>
@@ -11,6 +12,7 @@
 #include <string_view>
 
 #include "foundation/xml_document.h"
+#include "platform/file_system.h"
 #include "sync/state_paths.h"
 
 namespace ombrelin {
@@ -45,9 +47,13 @@ class StatefulCache {
 
   using StateLock = std::unique_lock<std::recursive_mutex>;
 
-  /// Takes the device's lock, reads the document if that has not been done, and notices when it has been deleted.
-  /// Throws `ComError` when the document is damaged. Everything below needs the device's lock.
+  /// Takes the device's lock, reads the document if that has not been done, and notices when it has been deleted, or
+  /// written by another process while nothing here waited to be saved. Throws `ComError` when the document is damaged.
+  /// Everything below needs the device's lock.
   StateLock LockState();
+
+  /// Counts the times that the state in memory was given up for the disk's.
+  std::uint64_t Generation() const { return generation_; }
 
   /// Called once the document has been read.
   virtual void LoadState() = 0;
@@ -87,6 +93,7 @@ class StatefulCache {
   static State StateOf(XmlNode element);
   void ReadDocument();
   void NoticeDeletion();
+  void NoticeChange();
   void ApplyUnsavedStates(XmlNode root) const;
 
   const DeviceIdentity identity_;
@@ -94,6 +101,9 @@ class StatefulCache {
   std::map<std::string, State, std::less<>> states_;
   bool loaded_ = false;
   bool on_disk_ = false;
+  /// The file as it was last read or written here.
+  std::optional<FileInfo> seen_;
+  std::uint64_t generation_ = 0;
 };
 
 }  // namespace ombrelin

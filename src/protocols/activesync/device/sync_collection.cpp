@@ -6,6 +6,7 @@
 #include "foundation/printf.h"
 #include "foundation/strings.h"
 #include "protocols/activesync/activesync_settings.h"
+#include "sync/folder_item_list.h"
 
 namespace ombrelin {
 namespace {
@@ -16,6 +17,8 @@ constexpr std::string_view kLastChangeSyncKey = "LastChangeSyncKey";
 constexpr std::string_view kLastClientSyncKey = "LastClientSyncKey";
 constexpr std::string_view kSyncState = "SyncState";
 constexpr std::string_view kClientAdds = "ClientAdds";
+constexpr std::string_view kPreviousAnswer = "PreviousAnswer";
+constexpr std::string_view kSavedListSyncKey = "SavedListSyncKey";
 
 void BackUpStateDocument(std::string_view path, std::string_view key) {
   const std::string name = GetValidFilesystemString(Concat("State.", key));
@@ -29,16 +32,30 @@ SyncCollection::SyncCollection(DeviceIdentity identity, DeviceMutex mutex, std::
     : StatefulCache(std::move(identity), std::move(mutex)), collection_id_(std::move(collection_id)) {}
 
 void SyncCollection::LoadState() {
+  TakeBackUnsavedAnswer();
   const auto stored = remembered_ ? getState(kCollection) : std::nullopt;
   if (!stored) return;
   request_.ApplyRequest(stored->Root());
   request_.Options.PreviousFilterTimeSpan = request_.Options.FilterTimeSpan;
 }
 
+// The process ended after the document was written and before the save set was: the answer never left.
+void SyncCollection::TakeBackUnsavedAnswer() {
+  const std::string expected = getStateText(kSavedListSyncKey);
+  if (expected.empty() || !save_set_path_ || FOLDERITEMLISTTYPE::SaveSetHoldsKey(*save_set_path_, expected)) return;
+  const auto previous = getState(kPreviousAnswer);
+  const XmlNode answer = previous ? previous->Root() : XmlNode();
+  updateState(kLastReturnedSyncKey, answer.Attribute("SyncKey").value_or(""));
+  updateState(kLastChangeSyncKey, answer.Attribute("LastChangeSyncKey").value_or(""));
+  updateState(kSavedListSyncKey, "");
+  updateState(XmlDocument(kPreviousAnswer).Root());
+}
+
 void SyncCollection::resetMemoryState() {
   request_.ResetToDefaults();
   more_available_ = false;
   previous_answer_ = {};
+  previous_answer_read_ = false;
   backup_due_ = false;
 }
 
@@ -46,10 +63,13 @@ void SyncCollection::ApplyRequest(XmlNode collection) {
   const StateLock lock = LockState();
   request_.ApplyRequest(collection);
   if (collection.ChildText("SyncKey") == kInitialSyncKey) {
-    for (const std::string_view key : {kLastReturnedSyncKey, kLastChangeSyncKey, kLastClientSyncKey}) {
+    for (const std::string_view key :
+         {kLastReturnedSyncKey, kLastChangeSyncKey, kLastClientSyncKey, kSavedListSyncKey}) {
       updateState(key, "");
     }
     updateState(XmlDocument(kClientAdds).Root());
+    updateState(XmlDocument(kPreviousAnswer).Root());
+    previous_answer_ = {};
   }
   StoreRequest(collection);
 }
@@ -72,6 +92,7 @@ bool SyncCollection::WasSyncedWithin(std::int64_t seconds) const {
 }
 
 bool SyncCollection::SaveState() {
+  const StateLock lock(*mutex_);
   if (!SaveChangedStates()) return false;
   if (std::exchange(backup_due_, false) && StateDocumentPath()) {
     BackUpStateDocument(*StateDocumentPath(), getStateText(kLastReturnedSyncKey));
@@ -142,12 +163,53 @@ void SyncCollection::setSyncState(SyncState state) {
 
 PreviousAnswer SyncCollection::getPreviousAnswer() {
   const StateLock lock = LockState();
+  if (!std::exchange(previous_answer_read_, true)) previous_answer_ = ReadPreviousAnswer();
   return previous_answer_;
+}
+
+PreviousAnswer SyncCollection::ReadPreviousAnswer() const {
+  const auto stored = getState(kPreviousAnswer);
+  const XmlNode root = stored ? stored->Root() : XmlNode();
+  const auto result = root.Attribute("ServerChangesResult");
+  if (!result) return {};
+  auto commands = std::make_shared<AS_Writer>();
+  for (const XmlNode command : root.Children()) command.WriteTo(*commands);
+  return {.PreviousReturnedSyncKey = std::string(root.Attribute("SyncKey").value_or("")),
+          .PreviousReturnedChanges = std::move(commands),
+          .PreviousServerChangesResult = ToInt(*result)};
 }
 
 void SyncCollection::setPreviousAnswer(PreviousAnswer answer) {
   const StateLock lock = LockState();
-  if (MayChange("setPreviousReturnedSyncKey")) previous_answer_ = std::move(answer);
+  if (!MayChange("setPreviousReturnedSyncKey")) return;
+  XmlWriter xml(XmlReader::Store);
+  xml.Open(kPreviousAnswer);
+  if (answer.PreviousReturnedChanges) {
+    xml.Attribute("SyncKey", answer.PreviousReturnedSyncKey)
+        .Attribute("ServerChangesResult", std::to_string(answer.PreviousServerChangesResult))
+        .Attribute("LastChangeSyncKey", getStateText(kLastChangeSyncKey))
+        .Append(*answer.PreviousReturnedChanges);
+  }
+  const auto stored = XmlDocument::Parse(xml.Finish());
+  // Our own commands always parse; should they not, the answer is kept for this process alone.
+  if (stored) updateState(stored->Root());
+  previous_answer_ = std::move(answer);
+  previous_answer_read_ = true;
+}
+
+std::string SyncCollection::getSavedListSyncKey() {
+  const StateLock lock = LockState();
+  return getStateText(kSavedListSyncKey);
+}
+
+void SyncCollection::setSavedListSyncKey(std::string_view key) {
+  const StateLock lock = LockState();
+  if (MayChange("setSavedListSyncKey")) updateState(kSavedListSyncKey, key);
+}
+
+std::uint64_t SyncCollection::getStateGeneration() {
+  const StateLock lock = LockState();
+  return Generation();
 }
 
 std::map<std::string, std::string, std::less<>> SyncCollection::getClientAdds(std::string_view key) {

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -26,7 +27,7 @@ enum class SyncState {
   MoreAvailable = 2,  ///< Never saved, as the change lists that it stands for are in memory only.
 };
 
-/// What is needed to answer a repeated request again. In memory only.
+/// What is needed to answer a repeated request again, also after a restart or through another host.
 struct PreviousAnswer {
   std::string PreviousReturnedSyncKey;
   /// The server's commands; null when there were none.
@@ -59,7 +60,20 @@ class SyncCollection : public StatefulCache {
   void setSyncState(SyncState state);
 
   PreviousAnswer getPreviousAnswer();
+  /// Also keeps the last change key as it is now, for `LoadState` to go back to.
   void setPreviousAnswer(PreviousAnswer answer);
+
+  /// The key of the answer that last changed the device's saved list, which the save set carries too. An answer is
+  /// recorded here first and then in the save set; a save set without the key lacks that answer, which the device
+  /// cannot have had, and the collection goes back to the key before it.
+  std::string getSavedListSyncKey();
+  void setSavedListSyncKey(std::string_view key);
+
+  /// Writes the document now, when it has changed. False when it could not be written.
+  bool SaveState();
+
+  /// Changes whenever the state in memory gives way to the disk's, so that what was built on it goes too.
+  std::uint64_t getStateGeneration();
 
   /// The items that the device's last request to add any, sent under `key`, added: the server id by the device's own
   /// id. A device that sends that request again after a lost answer finds them here, across a restart too. Empty for
@@ -78,17 +92,21 @@ class SyncCollection : public StatefulCache {
   void ApplyRequest(XmlNode collection);
   void StoreRequest(XmlNode collection);
   bool WasSyncedWithin(std::int64_t seconds) const;
-  bool SaveState();
   bool MayChange(std::string_view accessor) const;
+  PreviousAnswer ReadPreviousAnswer() const;
+  void TakeBackUnsavedAnswer();
 
   void LoadState() override;
   void resetMemoryState() override;
 
   const std::string collection_id_;
+  /// The save set that lies beside the document.
+  std::optional<std::string> save_set_path_;
   bool remembered_ = false;
   CollectionRequest request_;
   bool more_available_ = false;
   PreviousAnswer previous_answer_;
+  bool previous_answer_read_ = false;
   std::int64_t last_sync_time_ = 0;
   bool backup_due_ = false;
 };

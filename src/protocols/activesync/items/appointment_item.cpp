@@ -319,7 +319,10 @@ AS_ItemData WriteAppointment(const IndexItem& item, const ItemFetch& fetch) {
   WriteTime(xml, "Calendar:EndTime", times.End);
   AS_WriteProp(xml, item, "PR_SUBJECT", "Calendar:Subject", PropCode::Text);
   AS_WriteProp(xml, item, "PR_LOCATION", "Calendar:Location", PropCode::Text);
-  AS_WriteProp(xml, item, "PR_BNP_AppointmentUID", "Calendar:UID", PropCode::Guid);
+  // An event stored without a UID is known by its item id, as CalDAV gives it.
+  if (!AS_WriteProp(xml, item, "PR_BNP_AppointmentUID", "Calendar:UID", PropCode::Text)) {
+    AS_WriteProp(xml, "Calendar:UID", item.Id());
+  }
   WriteOrganizer(xml, item, VCALPropertyFinder(text.value_or("")));
   if (!parts.Attendees.IsEmpty()) {
     const auto nest = xml.Nest("Calendar:Attendees");

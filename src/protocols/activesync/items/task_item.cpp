@@ -14,18 +14,30 @@ namespace {
 constexpr int32_t kCompletedStatus = 2;  // "COMPLETED" in kTaskStatusNames
 constexpr double kCompletedPercent = 100.0;
 
-/// The store's importance (1 high, 5 normal, 9 low) and the device's (2, 1, 0).
+/// The device's importance (2 high, 1 normal, 0 low) and the store's, which is on iCalendar's scale of PRIORITY: 1 to 4
+/// high, 5 normal, 6 to 9 low, 0 undefined.
 struct ImportanceLevel {
-  int32_t Stored;
   std::string_view Device;
+  int32_t Stored;  ///< what the device's value is stored as
+  int32_t First;
+  int32_t Last;
 };
 
-constexpr ImportanceLevel kImportanceLevels[] = {{1, "2"}, {5, "1"}, {9, "0"}};
+constexpr ImportanceLevel kImportanceLevels[] = {{"2", 1, 1, 4}, {"1", 5, 5, 5}, {"0", 9, 6, 9}};
 constexpr std::string_view kNormalImportance = "1";
+
+struct TaskDate {
+  std::string_view Property;
+  std::string_view Local;
+  std::string_view Utc;
+};
+
+constexpr TaskDate kTaskDates[] = {{"PR_BNP_StartDate", "StartDate", "UTCStartDate"},
+                                   {"PR_BNP_DueDate", "DueDate", "UTCDueDate"}};
 
 std::string_view DeviceImportance(int32_t stored) {
   for (const ImportanceLevel& level : kImportanceLevels) {
-    if (level.Stored == stored) return level.Device;
+    if (stored >= level.First && stored <= level.Last) return level.Device;
   }
   return kNormalImportance;
 }
@@ -61,8 +73,11 @@ std::optional<AS_ItemData> AS_GetTaskAsString(const STOREINDEXTYPE& index, std::
   AS_ItemData data;
   AS_Writer& xml = data.Xml;
   AS_WriteProp(xml, *item, "PR_SUBJECT", "Tasks:Subject", PropCode::Text);
+  // The store keeps both dates in UTC. A device that reads only the UTC forms would otherwise lose them.
   WriteDate(xml, *item, "PR_BNP_StartDate", "Tasks:StartDate");
+  WriteDate(xml, *item, "PR_BNP_StartDate", "Tasks:UTCStartDate");
   WriteDate(xml, *item, "PR_BNP_DueDate", "Tasks:DueDate");
+  WriteDate(xml, *item, "PR_BNP_DueDate", "Tasks:UTCDueDate");
   AS_WriteProp(xml, *item, "PR_BNP_Complete", "Tasks:Complete", PropCode::Integer);
   AS_WriteProp(xml, *item, "PR_SENSITIVITY", "Tasks:Sensitivity", PropCode::Level);
   if (const std::optional<PropertyValue> importance = StoreIndex_GetItemPropertyItem(*item, "PR_IMPORTANCE")) {
@@ -78,8 +93,10 @@ std::optional<AS_ItemUpdate> AS_SetTaskProperties(STOREINDEXTYPE& index, IndexIt
   const std::string id = item.Id();
   const auto cleared = mode == UpdateMode::Full ? std::optional<std::string_view>("") : std::nullopt;
   AS_SetProp("PR_SUBJECT", "Subject", data, index, item, id, PropCode::Text, cleared);
-  AS_SetProp("PR_BNP_StartDate", "StartDate", data, index, item, id, PropCode::CompactTime);
-  AS_SetProp("PR_BNP_DueDate", "DueDate", data, index, item, id, PropCode::CompactTime);
+  // The local forms are the device's wall clock; the UTC forms, where it sends them, are what the store keeps.
+  for (const auto& [property, local, utc] : kTaskDates) {
+    AS_SetProp(property, data.Child(utc) ? utc : local, data, index, item, id, PropCode::CompactTime);
+  }
   AS_SetProp("PR_BNP_Complete", "Complete", data, index, item, id, PropCode::Integer);
   AS_SetProp("PR_SENSITIVITY", "Sensitivity", data, index, item, id, PropCode::Level);
   if (data.ChildText("Complete") == "1") {

@@ -60,12 +60,11 @@ std::unique_ptr<SyncAnswer> PrepareSyncResponse(MonitorRequestData& wait, AS_HTT
 
 void AnswerSync(MonitorRequestData& wait, AS_EventResponse& held, WaitEnd end) {
   const std::unique_ptr<SyncAnswer> answer = PrepareSyncResponse(wait, held.getResponse(), end);
+  // Recorded before it leaves: a device that never gets it asks again with the same key, and is answered the same.
+  if (answer) answer->Commit();
   const bool issued = held.IssueResponse();
   DumpSyncOutcome(held, issued);
-  if (issued && answer) {
-    answer->Commit();
-    wait.CommitFolderChanges();
-  }
+  if (issued && answer) wait.CommitFolderChanges();
   held.getRequest().OutputDebug();
 }
 

@@ -137,14 +137,16 @@ void SetTaskProgress(IndexItem& item, const VCALPropertyFinder& todo, std::strin
   StoreItem_SetProperty(item, "PR_BNP_Status", status);
 }
 
-// Tasks have scales of their own, which devices rely on.
-void SetTaskScales(IndexItem& item, const VCALPropertyFinder& todo) {
+// Tasks have scales of their own, which devices rely on. The importance is kept on iCalendar's scale of PRIORITY (1
+// highest, 5 normal, 9 lowest), onto which version 1.0's high, normal and low (1, 2, 3) are moved.
+void SetTaskScales(IndexItem& item, const VCALPropertyFinder& todo, std::string_view version) {
   if (const auto stated = GetVCALItem(todo, "CLASS")) {
     StoreItem_SetProperty(item, "PR_SENSITIVITY", stated->Value == "PUBLIC" ? 0 : stated->Value == "PRIVATE" ? 1 : 2);
   }
   if (const auto stated = GetVCALItem(todo, "PRIORITY")) {
     const int32_t priority = ToInt(stated->Value);
-    StoreItem_SetProperty(item, "PR_IMPORTANCE", priority == 2 ? 5 : priority == 3 ? 9 : priority);
+    const int32_t kept = ToInt(version) == 1 ? (priority == 2 ? 5 : priority == 3 ? 9 : priority) : priority;
+    StoreItem_SetProperty(item, "PR_IMPORTANCE", kept >= 0 && kept <= 9 ? kept : 0);
   }
 }
 
@@ -182,7 +184,7 @@ void SetStoreItemPropsFromVToDo(IndexItem& item, std::string_view todo, std::str
   SetUID(item, properties);
   StoreItem_SetProperty(item, "PR_SENT_REPRESENTING_NAME", getVCALString(properties, "ORGANIZER"));
   SetTaskProgress(item, properties, version);
-  SetTaskScales(item, properties);
+  SetTaskScales(item, properties, version);
   SetTaskDates(item, properties, offset);
   for (const auto& [line, property] : kTextProperties) {
     if (const auto text = GetVCALItem(properties, line)) {

@@ -11,6 +11,8 @@ namespace ombrelin {
 namespace {
 
 constexpr std::string_view kEndOfTask = "END:VTODO\r\nEND:VCALENDAR\r\n";
+constexpr int32_t kHighestPriority = 1;
+constexpr int32_t kLowestPriority = 9;
 
 /// Nothing for an empty value.
 std::string Line(std::string_view name, std::string_view value) {
@@ -55,9 +57,9 @@ std::string GenerateVToDoFromStoreItemProps(const IndexItem& item) {
   text += ClassLine(item);
   text += TimeLine("LAST-MODIFIED", StoreItem_GetModifiedTime(item));
   text += ProgressLines(item);
-  if (const auto importance = StoreItem_GetInteger(item, "PR_IMPORTANCE")) {
-    text += Line("PRIORITY", importance == 0 ? "9" : importance == 1 ? "5" : "1");
-  }
+  // Kept on the scale of PRIORITY itself; 0 leaves it undefined.
+  const int32_t priority = StoreItem_GetInteger(item, "PR_IMPORTANCE").value_or(0);
+  if (priority >= kHighestPriority && priority <= kLowestPriority) text += Line("PRIORITY", std::to_string(priority));
   text += TimeLine("DTSTART", GetRealDate(item, "PR_BNP_StartDate"));
   text += TextLine(item, "DESCRIPTION", "PR_BODY");
   text += GenerateRRULEFromStoreItemProps(item).value_or("");
