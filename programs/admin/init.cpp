@@ -27,6 +27,10 @@ constexpr std::string_view kFirstSettings =
 "ActiveSync" = 1
 "AutoDiscover" = 1
 
+# Folder indexes in the streamed form, so that a change rewrites what changed and not the whole file.
+"Use XML Stream Index Serialisation" = 1
+"Use XML Stream Index Deserialisation" = 1
+
 [Services.HTTPMail]
 "CALDAV Status" = 1
 "CardDAV Status" = 1

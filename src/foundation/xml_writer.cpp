@@ -29,14 +29,21 @@ size_t AllowedSequenceLength(std::string_view text) {
   return text.starts_with("\xEF\xBF\xBE") || text.starts_with("\xEF\xBF\xBF") ? 0 : Utf8SequenceLength(text);
 }
 
-std::string SafeName(std::string_view name) {
-  std::string safe = name.empty() ? "_" : std::string(name);
-  for (size_t at = 0; at < safe.size();) {
-    const bool fits = at == 0 ? IsNameStart(safe[at]) : IsNamePart(safe[at]);
-    const size_t length = IsEightBit(safe[at]) ? AllowedSequenceLength(name.substr(at)) : fits;
-    if (length == 0) safe[at] = '_';
+void AppendSafeName(std::string& xml, std::string_view name) {
+  const size_t start = xml.size();
+  xml += name.empty() ? "_" : name;
+  for (size_t at = 0; start + at < xml.size();) {
+    const char c = xml[start + at];
+    const bool fits = at == 0 ? IsNameStart(c) : IsNamePart(c);
+    const size_t length = IsEightBit(c) ? AllowedSequenceLength(name.substr(at)) : fits;
+    if (length == 0) xml[start + at] = '_';
     at += std::max<size_t>(length, 1);
   }
+}
+
+std::string SafeName(std::string_view name) {
+  std::string safe;
+  AppendSafeName(safe, name);
   return safe;
 }
 
@@ -99,9 +106,26 @@ XmlWriter& XmlWriter::Open(std::string_view name) {
   return *this;
 }
 
+XmlWriter& XmlWriter::Element(std::string_view name, std::string_view text) {
+  if (reader_ == XmlReader::Wbxml) return Open(name).Text(text).Close();
+  // Rows of an index are written this way by the hundred thousand, so the name is written once and copied.
+  EndStartTag();
+  xml_ += '<';
+  const size_t name_at = xml_.size();
+  AppendSafeName(xml_, name);
+  const size_t name_length = xml_.size() - name_at;
+  xml_ += '>';
+  AppendValue(xml_, text, Place::Text, reader_);
+  xml_.reserve(xml_.size() + name_length + 3);
+  xml_.append("</").append(xml_, name_at, name_length).append(">");
+  return *this;
+}
+
 XmlWriter& XmlWriter::Attribute(std::string_view name, std::string_view value) {
   if (!in_start_tag_) throw Exception("An attribute was written outside a start tag");
-  xml_.append(" ").append(SafeName(name)).append("=\"");
+  xml_ += ' ';
+  AppendSafeName(xml_, name);
+  xml_ += "=\"";
   AppendValue(xml_, value, Place::Attribute, reader_);
   xml_ += '"';
   return *this;

@@ -61,7 +61,8 @@ class XmlWriter {
   /// The text in a CDATA section; in several where it holds "]]>".
   XmlWriter& CData(std::string_view text);
 
-  XmlWriter& Element(std::string_view name, std::string_view text) { return Open(name).Text(text).Close(); }
+  /// The same as Open, Text and Close, without keeping the name.
+  XmlWriter& Element(std::string_view name, std::string_view text);
   XmlWriter& Element(std::string_view name, std::integral auto number) { return Element(name, std::to_string(number)); }
   XmlWriter& CDataElement(std::string_view name, std::string_view text) { return Open(name).CData(text).Close(); }
   XmlWriter& Empty(std::string_view name) { return Open(name).CloseShort(); }

@@ -64,6 +64,13 @@ def _toml(table, path=()):
     return "\n".join(lines) + "\n"
 
 
+# Each form of the folder indexes, as settings: a new data folder has the streamed one.
+INDEX_FORMS = {
+    "dom": {"Use XML Stream Index Serialisation": 0, "Use XML Stream Index Deserialisation": 0},
+    "streamed": {"Use XML Stream Index Serialisation": 1, "Use XML Stream Index Deserialisation": 1},
+}
+
+
 class Host:
     """Makes `folder`/data as `ombrelin-admin init` does, unless it is there: two hosts can share one folder."""
 

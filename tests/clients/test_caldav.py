@@ -165,6 +165,48 @@ def test_a_time_range_finds_tasks_by_their_dates(host):
     assert found("20240501T000000Z", "20240502T000000Z") == ["undated"]
 
 
+def test_a_time_range_finds_each_event_where_it_lies_as_the_calendar_changes(host):
+    def query(start, end):
+        body = ('<C:calendar-query xmlns:D="DAV:" xmlns:C="urn:ietf:params:xml:ns:caldav"><D:prop>'
+                '<C:calendar-data/></D:prop><C:filter><C:comp-filter name="VCALENDAR"><C:comp-filter name="VEVENT">'
+                f'<C:time-range start="{start}" end="{end}"/></C:comp-filter></C:comp-filter></C:filter>'
+                "</C:calendar-query>")
+        answer = host.request("REPORT", CALENDAR, body, {"Depth": "1"})
+        assert answer.status == 207
+        data = ElementTree.fromstring(answer.body).iter("{urn:ietf:params:xml:ns:caldav}calendar-data")
+        return sorted(re.search(r"\nUID:(\S+)", element.text)[1] for element in data)
+
+    def put(uid, start, end, extra=""):
+        assert host.request("PUT", CALENDAR + uid + ".ics", event(uid, start, end, extra)).status in (200, 201, 204)
+
+    put("short", "20240310T100000Z", "20240310T110000Z")
+    put("half-year", "20240101T000000Z", "20240630T000000Z")
+    put("edge", "20240331T230000Z", "20240401T010000Z")
+    put("instant", "20240401T000000Z", "20240401T000000Z")
+    put("next-year", "20250101T100000Z", "20250101T110000Z")
+    put("weekly", "20230102T090000Z", "20230102T100000Z", "RRULE:FREQ=WEEKLY\r\n")
+    ranges = {
+        "march": ("20240301T000000Z", "20240401T000000Z"),
+        "first of april": ("20240401T000000Z", "20240402T000000Z"),
+        "after short": ("20240310T110000Z", "20240310T120000Z"),
+        "july": ("20240701T000000Z", "20240801T000000Z"),
+        "new year": ("20250101T000000Z", "20250102T000000Z"),
+    }
+    before = {"march": ["edge", "half-year", "short", "weekly"], "first of april": ["edge", "half-year", "instant", "weekly"],
+              "after short": ["half-year"], "july": ["weekly"], "new year": ["next-year"]}
+    assert {name: query(*span) for name, span in ranges.items()} == before
+
+    # Moved, deleted and added: each query finds the calendar as it is now.
+    put("short", "20240401T120000Z", "20240401T130000Z")
+    put("half-year", "20240601T000000Z", "20240801T000000Z")
+    assert host.request("DELETE", CALENDAR + "edge.ics").status == 204
+    put("added", "20240720T100000Z", "20240720T110000Z")
+    after = {"march": ["weekly"], "first of april": ["instant", "short", "weekly"],
+             "after short": [],
+             "july": ["added", "half-year", "weekly"], "new year": ["next-year"]}
+    assert {name: query(*span) for name, span in ranges.items()} == after
+
+
 def test_python_caldav_reads_the_busy_time_of_a_calendar(host):
     client = caldav.DAVClient(host.url + "/dav/", username=JO, password=PASSWORD)
     calendar = client.calendar(url=host.url + CALENDAR)

@@ -5,7 +5,7 @@ import subprocess
 import pytest
 
 from activesync import Collection, Device, sync, sync_until_done
-from host import JO, Host
+from host import INDEX_FORMS, JO, Host
 from test_sudden_death import FOLDERS, listing
 
 MAIL = "From: al@example.test\r\nTo: jo@example.test\r\nSubject: {subject}\r\n\r\n{subject}\r\n"
@@ -40,8 +40,10 @@ def stored(host):
             for folder in ("Inbox", "Contacts")}
 
 
-def test_on_a_full_disk_writes_fail_and_old_data_stays(tmp_path):
-    with small_disk(tmp_path / "data") as data, Host(tmp_path, service={"File Root Enabled": 1}) as host:
+@pytest.mark.parametrize("form", INDEX_FORMS)
+def test_on_a_full_disk_writes_fail_and_old_data_stays(tmp_path, form):
+    with (small_disk(tmp_path / "data") as data,
+          Host(tmp_path, settings=INDEX_FORMS[form], service={"File Root Enabled": 1}) as host):
         assert host.request("PUT", "/MyFiles/kept.txt", "kept\n").status == 201
         host.deliver(MAIL.format(subject="Old"))
         device = Device(host)

@@ -14,7 +14,7 @@ from xml.sax.saxutils import escape
 import pytest
 
 from activesync import Collection, Device, sync, sync_until_done
-from host import JO, Host
+from host import INDEX_FORMS, JO, Host
 
 KILLS = int(os.environ.get("OMBRELIN_KILLS", "4"))
 FOLDERS = f"/tqhttpmail/data/{JO}/folders/"
@@ -257,9 +257,11 @@ def check(load):
         assert {id: item.findtext("FileAs") for id, item in reader.contacts.items.items()} == names
 
 
-def test_nothing_answered_with_success_is_lost_when_a_host_is_killed(tmp_path):
+@pytest.mark.parametrize("form", INDEX_FORMS)
+def test_nothing_answered_with_success_is_lost_when_a_host_is_killed(tmp_path, form):
     rng = random.Random(int(os.environ.get("OMBRELIN_KILL_SEED", "7")))
-    with Host(tmp_path, service={"File Root Enabled": 1}) as first, Host(tmp_path, mailboxes=()) as second:
+    with (Host(tmp_path, settings=INDEX_FORMS[form], service={"File Root Enabled": 1}) as first,
+          Host(tmp_path, mailboxes=()) as second):
         first.deliver(MAIL.format(subject="Mail 0"))
         load = Load([first, second], rng)
         for _ in range(KILLS):

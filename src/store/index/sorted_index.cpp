@@ -92,6 +92,20 @@ std::optional<IndexItem> SORTEDSTOREINDEXTYPE::SelectLastNode() const {
 
 IndexItemList SORTEDSTOREINDEXTYPE::SelectAll() const { return ItemsBetween(0, table_->CompactRows().RowCount()); }
 
+IndexItemList SORTEDSTOREINDEXTYPE::SelectNodesByMessageUID(std::span<const uint32_t> uids) const {
+  const IndexTable& table = table_->CompactRows();
+  IndexItemList items;
+  items.reserve(uids.size());
+  for (const uint32_t uid : uids) {
+    if (const auto slot = table.FindUid(uid)) items.push_back(ItemAt(*slot));
+  }
+  return items;
+}
+
+std::shared_ptr<const StoredIndex> SORTEDSTOREINDEXTYPE::SavedRows() const {
+  return table_->IsEdited() ? nullptr : table_->Stored();
+}
+
 IndexItemList SORTEDSTOREINDEXTYPE::SelectNodeRangeByMessageUID(int32_t lower, int32_t upper) const {
   const IndexTable& table = table_->CompactRows();
   const size_t rows = table.RowCount();

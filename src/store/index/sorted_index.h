@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "store/folders/folder_status.h"
 #include "store/index/id_sets.h"
 #include "store/index/index_item.h"
+#include "store/index/table/stored_index.h"
 
 namespace ombrelin {
 
@@ -110,6 +112,13 @@ class SORTEDSTOREINDEXTYPE {
   std::optional<IndexItem> SelectLastNode() const;
 
   IndexItemList SelectAll() const;
+
+  /// The rows with these UIDs, which ascend; a UID without a row is skipped.
+  IndexItemList SelectNodesByMessageUID(std::span<const uint32_t> uids) const;
+
+  /// The saved rows that this view shows; null when it has unsaved changes. They never change, so a reader may keep
+  /// what it learnt of them for as long as it holds them, and their slots are those of the items selected here.
+  std::shared_ptr<const StoredIndex> SavedRows() const;
 
   /// The rows from UID `lower` to `upper`. When `upper` is open and every UID is below `lower`,
   /// the last row, as IMAP asks.

@@ -82,6 +82,12 @@ bool StoreFolder::FindFirstItem() {
   return FindNextItem();
 }
 
+bool StoreFolder::FindFirstItem(std::span<const uint32_t> uids) {
+  walk_ = index_.SortedIndex.SelectNodesByMessageUID(uids);
+  std::ranges::reverse(walk_);
+  return FindNextItem();
+}
+
 bool StoreFolder::FindNextItem() {
   while (!walk_.empty()) {
     // An item follows its row as SelectItem would find it, and selects nothing once the row is gone.

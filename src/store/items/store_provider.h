@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,6 +50,8 @@ class StoreFolder {
   /// Walks the items that the folder has now; true while one is current. Items may be selected, created and deleted
   /// in between.
   bool FindFirstItem();
+  /// The same over the items with these UIDs alone, which ascend.
+  bool FindFirstItem(std::span<const uint32_t> uids);
   bool FindNextItem();
   void FindClose();
 

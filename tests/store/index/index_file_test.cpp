@@ -1,3 +1,4 @@
+#include <set>
 #include <utility>
 
 #include <gmock/gmock.h>
@@ -5,6 +6,7 @@
 
 #include "foundation/files.h"
 #include "foundation/strings.h"
+#include "store/index/files/index_cache.h"
 #include "store/index/index_rows.h"
 #include "support/indexed_folder.h"
 
@@ -57,6 +59,42 @@ TEST(DomForm, ListsRowsByIdUnlessTheOldFormatIsOff) {
   EXPECT_EQ(folder.Read("_index.xml"), R"(<BASEELEMENT LASTUID="x00000003">)" + b + a + "</BASEELEMENT>");
 }
 
+// The order is kept from save to save and taken from the file on a load, so each step checks it against a sort.
+TEST(DomForm, KeepsItsRowsByIdThroughChangesAndLoads) {
+  Sandbox sandbox;
+  const IndexedFolder folder(sandbox);
+  // Another service's file, whose rows are not by ID.
+  folder.Drop("_index.xml", R"(<BASEELEMENT LASTUID="4"><ELEMENT ID="t" UID="1"/><ELEMENT ID="m" UID="2"/>)"
+                            R"(<ELEMENT ID="k" UID="3"/><ELEMENT ID="c" UID="4"/></BASEELEMENT>)");
+  std::set<std::string> expected = {"t", "m", "k", "c"};
+  const auto file_ids = [&] {
+    const std::string text = folder.Read("_index.xml");
+    std::vector<std::string> ids;
+    for (size_t at = text.find("<ELEMENT ID=\""); at != npos; at = text.find("<ELEMENT ID=\"", at + 1)) {
+      const size_t begin = at + 13;
+      ids.push_back(text.substr(begin, text.find('"', begin) - begin));
+    }
+    return ids;
+  };
+
+  for (int round = 0; round < 8; ++round) {
+    const std::string added = Printf("%02d", (round * 37) % 29);
+    const std::string renamed = Printf("r%d", round);
+    const std::string old_name = *expected.begin();
+    const std::string removed = *std::next(expected.begin());
+    ASSERT_TRUE(SetSubjects(folder, {{added, "new"}, {Printf("z%d", round), "new"}}));
+    ASSERT_TRUE(Edit(folder, [&](STOREINDEXTYPE& index) {
+      ASSERT_TRUE(StoreIndex_GetItemByMessageID(index, old_name)->SetNodeText("ID", renamed));
+      StoreIndex_RemoveItem(index, removed);
+    }));
+    expected.erase(old_name);
+    expected.erase(removed);
+    expected.insert({added, Printf("z%d", round), renamed});
+    if (round % 3 == 1) SharedIndexCache().Clear();
+    EXPECT_THAT(file_ids(), testing::ElementsAreArray(expected)) << round;
+  }
+}
+
 TEST(DomForm, ReadsALargeFileWhateverItsSectionsHold) {
   const Sandbox sandbox;
   const IndexedFolder folder(sandbox);
@@ -78,14 +116,15 @@ TEST(StreamedForm, RewritesInPlaceAndCollectsItsTombstones) {
   const uint64_t inode = InodeOf(folder);
 
   ASSERT_TRUE(RemoveRows(folder, "bb"));
+  // A row that got shorter keeps its place, and blanks fill the rest of it.
   ASSERT_TRUE(SetSubjects(folder, {{"cc", "3"}}));
-  folder.ColdRows();
+  EXPECT_EQ(folder.ColdRows()["cc"]["SUBJECT"], "3");
   ASSERT_TRUE(SetSubjects(folder, {{"dd", "4"}}));
   EXPECT_EQ(folder.Read("_index.xml"),
             R"(<BASEELEMENT LASTUID="x00000004"><ELEMENT ID="aa" UID="1"><SUBJECT>1</SUBJECT></ELEMENT>)"
             R"(<ELEMENT ID="--" UID="-"><SUBJECT>2</SUBJECT></ELEMENT>)"
-            R"(<ELEMENT ID="cc" UID="3"><SUBJECT>3</SUBJECT></ELEMENT>)"
-            R"(<ELEMENT ID="dd" UID="4"><SUBJECT>4</SUBJECT></ELEMENT></BASEELEMENT>)");
+            R"(<ELEMENT ID="cc" UID="3"><SUBJECT>3</SUBJECT></ELEMENT>)" +
+                std::string(13, ' ') + R"(<ELEMENT ID="dd" UID="4"><SUBJECT>4</SUBJECT></ELEMENT></BASEELEMENT>)");
   EXPECT_EQ(InodeOf(folder), inode);
 
   ASSERT_TRUE(RemoveRows(folder, "aa"));
@@ -94,6 +133,37 @@ TEST(StreamedForm, RewritesInPlaceAndCollectsItsTombstones) {
   ASSERT_TRUE(SetSubjects(folder, {}));
   EXPECT_THAT(folder.Read("_index.xml"), Not(HasSubstr("--")));
   EXPECT_EQ(GetIndexModifiedFileTime(folder.Path(), StoreKind::Mail), stamp);
+}
+
+// Far more rows after it than a tail that is rewritten in place may hold.
+TEST(StreamedForm, AChangeToAnOldRowOfALargeFileMovesNoOtherRow) {
+  Sandbox sandbox(kStreamed);
+  const IndexedFolder folder(sandbox);
+  std::vector<std::pair<std::string, std::string>> rows;
+  for (int row = 0; row < 3000; ++row) rows.emplace_back(Printf("m%04d", row), std::string(100, 's'));
+  ASSERT_TRUE(SetSubjects(folder, rows));
+  const std::string before = folder.Read("_index.xml");
+  const uint64_t inode = InodeOf(folder);
+
+  ASSERT_TRUE(SetSubjects(folder, {{"m0001", "shorter"}}));
+  const std::string after = folder.Read("_index.xml");
+  EXPECT_EQ(InodeOf(folder), inode);
+  ASSERT_EQ(after.size(), before.size());
+  const size_t row_end = before.find("<ELEMENT ID=\"m0002\"");
+  EXPECT_EQ(after.substr(row_end), before.substr(row_end));
+  EXPECT_EQ(folder.ColdRows()["m0001"]["SUBJECT"], "shorter");
+  sandbox.Configure(SerialiserSettings(true, false));
+  EXPECT_EQ(folder.ColdRows()["m0001"]["SUBJECT"], "shorter");
+  EXPECT_EQ(folder.ColdRows().size(), 3000u);
+  sandbox.Configure(kStreamed);
+
+  // One that grows moves those after it: the file is then written anew.
+  ASSERT_TRUE(SetSubjects(folder, {{"m0001", std::string(200, 'l')}}));
+  EXPECT_NE(InodeOf(folder), inode);
+  const auto cold = folder.ColdRows();
+  EXPECT_EQ(cold.size(), 3000u);
+  EXPECT_EQ(cold.at("m0001").at("SUBJECT"), std::string(200, 'l'));
+  EXPECT_EQ(cold.at("m2999").at("SUBJECT"), std::string(100, 's'));
 }
 
 TEST(StreamedForm, AFileReplacedUnderTheSaveIsRewrittenWhole) {

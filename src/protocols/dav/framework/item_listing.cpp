@@ -8,6 +8,7 @@
 #include "platform/paths.h"
 #include "protocols/dav/framework/item_hrefs.h"
 #include "providers/directory.h"
+#include "store/items/calendar/calendar_spans.h"
 #include "store/items/item_values.h"
 #include "store/items/mailbox_time_zone.h"
 #include "store/items/store_provider.h"
@@ -113,7 +114,11 @@ bool ReportFolderItems(Multistatus& answer, const ItemQuery* query, std::string_
   const TQ_VCAL_TZ owner_zone =
       has_range ? VCAL_GetMailboxTimeZone(resource.ResourcePostoffice, resource.ResourceMailbox).value_or(TQ_VCAL_TZ{})
                 : TQ_VCAL_TZ{};
-  for (bool found = store->FindFirstItem(); found; found = store->FindNextItem()) {
+  // In a calendar, only the rows that may lie in the range are tested.
+  const bool by_span = has_range && !query->Range.Alarms && store->Location().Kind == StoreKind::Calendar;
+  const std::optional<std::vector<uint32_t>> near =
+      by_span ? CalendarRowsNear(store->Index().SortedIndex, query->Range) : std::nullopt;
+  for (bool found = near ? store->FindFirstItem(*near) : store->FindFirstItem(); found; found = store->FindNextItem()) {
     const IndexItem& item = store->CurrentItem();
     if (query) {
       const bool is_task = ClassOfItem(item, object_class) == ObjectClass::Task;

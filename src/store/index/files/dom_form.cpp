@@ -1,7 +1,5 @@
 #include "store/index/files/dom_form.h"
 
-#include <algorithm>
-
 #include "foundation/strings.h"
 #include "foundation/xml_document.h"
 #include "foundation/xml_writer.h"
@@ -74,9 +72,10 @@ std::optional<StoredIndex> ReadInSlices(std::string_view text) {
   return rows.Finish();
 }
 
-void WriteRow(XmlWriter& xml, const IndexItemPropertyContainer& row) {
-  xml.Open("ELEMENT").Attribute("ID", row.Id()).Attribute("UID", row.Text("UID"));
-  for (const auto property : row) {
+// A row's UID is its slot's, as a table never changes it.
+void WriteRow(XmlWriter& xml, const RowSlot& slot) {
+  xml.Open("ELEMENT").Attribute("ID", slot.Row->Id()).Attribute("UID", std::to_string(slot.Uid));
+  for (const auto property : *slot.Row) {
     if (!property.IsKey()) xml.Element(property.Key->Name, property.Value);
   }
   xml.Close();
@@ -130,26 +129,25 @@ FileResult<StoredIndex> ReadDomIndex(const File& file, std::string_view path) {
   return Salvage(*text);
 }
 
-FileStatus WriteDomIndex(std::string_view path, const IndexTable& table, FileTime stamp) {
+FileStatus WriteDomIndex(std::string_view path, const IndexTable& table, std::span<const uint32_t> order,
+                         FileTime stamp) {
   const bool old_format = GetIndexSettings().OldDomFormat;
-  std::vector<std::pair<std::string_view, const IndexItemPropertyContainer*>> rows;
-  rows.reserve(table.RowCount());
-  for (const RowSlot& slot : table.Slots()) rows.emplace_back(slot.Row->Id(), slot.Row.get());
-  if (old_format) std::ranges::sort(rows);
-
   XmlWriter root(XmlReader::Store);
   root.Open("BASEELEMENT");
   root.Attribute("LASTUID", old_format ? std::to_string(table.LastUid()) : FormatLastUid(table.LastUid()));
-  if (rows.empty()) return ReplaceFile(path, root.CloseShort().Finish(), {.Modified = stamp});
+  if (table.RowCount() == 0) return ReplaceFile(path, root.CloseShort().Finish(), {.Modified = stamp});
 
   auto copy = WorkingCopy::Begin(path, {.Modified = stamp});
   if (!copy) return copy.Error();
   const std::string root_tags = root.Finish();
   const size_t root_end = root_tags.rfind('<');
   copy->Write(root_tags.substr(0, root_end));
-  for (auto row = rows.begin(); row != rows.end();) {
+  const size_t rows = table.Slots().size();
+  for (size_t next = 0; next < rows;) {
     XmlWriter block(XmlReader::Store);
-    while (row != rows.end() && block.Xml().size() < kBlockSize) WriteRow(block, *row++->second);
+    for (; next < rows && block.Xml().size() < kBlockSize; ++next) {
+      WriteRow(block, table.Slots()[order.empty() ? next : order[next]]);
+    }
     copy->Write(block.Xml());
   }
   copy->Write(root_tags.substr(root_end));

@@ -9,6 +9,7 @@
 #include "store/folders/change_stamp.h"
 #include "store/folders/index_file_lock.h"
 #include "store/index/files/dom_form.h"
+#include "store/index/files/id_order.h"
 #include "store/index/files/index_cache.h"
 #include "store/index/files/index_settings.h"
 #include "store/index/files/keys_file.h"
@@ -55,6 +56,9 @@ void ReportFailedSave(const IndexFileName& file, FileStatus status) {
   DebugMessage(text);
   ReportSerializationError(text);
 }
+
+// The DOM form's older layout holds its rows by ID.
+bool KeepsIdOrder(const IndexSettings& settings) { return !settings.StreamedWriter && settings.OldDomFormat; }
 
 // Whether a file whose rows are right must be written all the same.
 bool NeedsRewrite(const StoredIndex& stored, const IndexSettings& settings) {
@@ -108,6 +112,7 @@ std::shared_ptr<StoredIndex> ParseIndexFile(std::string_view path) {
     return nullptr;
   }
   stored->File = *info;
+  if (KeepsIdOrder(GetIndexSettings())) stored->IdOrder = IdOrderOfFile(stored->Table);
   return std::make_shared<StoredIndex>(std::move(*stored));
 }
 
@@ -131,13 +136,15 @@ bool WriteIndexFile(WorkingTable& table, const IndexFileName& file) {
   const FileTime stamp = old_stamp && !before->Damaged && !changes.Any() ? *old_stamp : NextChangeStamp(old_stamp);
 
   std::optional<StreamedLayout> layout;
+  std::vector<uint32_t> id_order;
   FileStatus status;
   if (settings.StreamedWriter) {
     FileResult<StreamedLayout> written = WriteStreamedIndex(path, *before, rows, changes, stamp);
     status = written.Error();
     if (written) layout = std::move(*written);
   } else {
-    status = WriteDomIndex(path, rows, stamp);
+    if (KeepsIdOrder(settings)) id_order = KeepIdOrder(*before, rows, changes);
+    status = WriteDomIndex(path, rows, id_order, stamp);
   }
   const FileResult<FileInfo> info = status ? GetFileInfo(path) : status.Error();
   if (!info) {
@@ -148,7 +155,8 @@ bool WriteIndexFile(WorkingTable& table, const IndexFileName& file) {
   if (layout && settings.OffsetIndex) WriteKeysFile(file, rows, *layout);
   if (!settings.StreamedReader) layout.reset();
   const bool old_form = !settings.StreamedWriter && settings.OldDomFormat;
-  table.Reset(std::make_shared<const StoredIndex>(StoredIndex{std::move(rows), *info, std::move(layout), old_form}));
+  table.Reset(std::make_shared<const StoredIndex>(
+      StoredIndex{std::move(rows), *info, std::move(layout), old_form, false, std::move(id_order)}));
   SharedIndexCache().Keep(path, table.Stored());
   return true;
 }

@@ -88,6 +88,22 @@ uint32_t FirstModifiedUID(const IndexTable& after, const TableChanges& changes) 
   return slot < after.RowCount() ? after.Slots()[slot].Uid : 0;
 }
 
+// A changed row that is no longer than before is written where it stands, and blanks fill the rest of its place, so
+// that a change to an old row of a large folder moves none of the rows after it. Gives the changes left for the tail.
+TableChanges PatchRowsInPlace(const StreamedLayout& old_layout, const IndexTable& after, TableChanges changes,
+                              std::vector<Patch>& patches) {
+  auto change = changes.Changed.begin();
+  for (; change != changes.Changed.end(); ++change) {
+    const StreamedLayout::Extent place = old_layout.Rows[change->OldSlot];
+    std::string element;
+    if (SaveItem(element, *after.Slots()[change->NewSlot].Row) > place.Length) break;
+    element.resize(place.Length, ' ');
+    patches.push_back({place.Offset, std::move(element)});
+  }
+  changes.Changed.erase(changes.Changed.begin(), change);
+  return changes;
+}
+
 // The element's start tag with "-" for each character of its values.
 std::optional<Patch> MakeTombstone(const File& file, StreamedLayout::Extent row) {
   auto element = file.ReadAt(row.Offset, row.Length);
@@ -109,7 +125,9 @@ std::optional<Patch> MakeTombstone(const File& file, StreamedLayout::Extent row)
 std::optional<InPlaceRewrite> PlanRewriteInPlace(const File& file, const StoredIndex& before, const IndexTable& after,
                                                  const TableChanges& changes) {
   const StreamedLayout& old_layout = *before.Layout;
-  const uint32_t first_uid = FirstModifiedUID(after, changes);
+  std::vector<Patch> row_patches;
+  const TableChanges left = PatchRowsInPlace(old_layout, after, changes, row_patches);
+  const uint32_t first_uid = FirstModifiedUID(after, left);
   const size_t kept_rows = first_uid != 0 ? before.Table.LowerBound(first_uid) : old_layout.Rows.size();
   const uint32_t tail_offset =
       kept_rows < old_layout.Rows.size() ? old_layout.Rows[kept_rows].Offset : old_layout.RowsEnd;
@@ -117,6 +135,7 @@ std::optional<InPlaceRewrite> PlanRewriteInPlace(const File& file, const StoredI
   if (old_tail_length > kLongestTailInPlace) return std::nullopt;
 
   InPlaceRewrite rewrite{.Patches = {{0, FormatRootStartTag(after.LastUid())}}, .Layout = {.RowsEnd = tail_offset}};
+  std::ranges::move(row_patches, std::back_inserter(rewrite.Patches));
   StreamedLayout& layout = rewrite.Layout;
   std::ranges::copy_if(old_layout.Tombstones, std::back_inserter(layout.Tombstones),
                        [&](uint32_t offset) { return offset < tail_offset; });

@@ -8,10 +8,12 @@ namespace {
 // Beyond its block of properties a row costs its slot, two allocations and its lookup entries.
 constexpr size_t kRowOverhead = 160;
 
+size_t RowBytes(const IndexItemPropertyContainer& row) { return kRowOverhead + row.MemoryUse(); }
+
 }  // namespace
 
 IndexTable::IndexTable(const IndexTable& other)
-    : slots_(other.slots_), holes_(other.holes_), last_uid_(other.last_uid_), ids_(other.ids_) {
+    : slots_(other.slots_), holes_(other.holes_), last_uid_(other.last_uid_), bytes_(other.bytes_), ids_(other.ids_) {
   for (RowSlot& slot : slots_) slot.Edited = false;
   const std::lock_guard lock(other.searched_mutex_);
   searched_ = other.searched_;
@@ -21,6 +23,7 @@ IndexTable::IndexTable(IndexTable&& other) noexcept
     : slots_(std::move(other.slots_)),
       holes_(other.holes_),
       last_uid_(other.last_uid_),
+      bytes_(other.bytes_),
       ids_(std::move(other.ids_)),
       searched_(std::move(other.searched_)) {}
 
@@ -73,6 +76,7 @@ std::optional<size_t> IndexTable::Add(IndexItemPropertyContainer row, uint32_t p
     slots_.emplace(slots_.begin() + static_cast<ptrdiff_t>(slot));
   }
   slots_[slot] = {std::make_shared<IndexItemPropertyContainer>(std::move(row)), uid, place_in_file, true};
+  bytes_ += RowBytes(*slots_[slot].Row);
   return slot;
 }
 
@@ -82,7 +86,9 @@ bool IndexTable::Set(size_t slot, std::string_view name, std::string_view value)
   if (is_id && (value.empty() || FindId(value))) return false;
 
   IndexItemPropertyContainer& row = Edit(slot);
+  bytes_ -= RowBytes(row);
   row.Set(name, value);
+  bytes_ += RowBytes(row);
   if (is_id) ids_.Add(row.Id(), slots_[slot].Uid);
   if (const auto lookup = searched_.find(name); lookup != searched_.end() && !row.Text(name).empty()) {
     lookup->second.Add(row.Text(name), slots_[slot].Uid);
@@ -90,9 +96,15 @@ bool IndexTable::Set(size_t slot, std::string_view name, std::string_view value)
   return true;
 }
 
-void IndexTable::Unset(size_t slot, std::string_view name) { Edit(slot).Remove(name); }
+void IndexTable::Unset(size_t slot, std::string_view name) {
+  IndexItemPropertyContainer& row = Edit(slot);
+  bytes_ -= RowBytes(row);
+  row.Remove(name);
+  bytes_ += RowBytes(row);
+}
 
 void IndexTable::Remove(size_t slot) {
+  bytes_ -= RowBytes(*slots_[slot].Row);
   slots_[slot].Row.reset();
   ++holes_;
 }
@@ -105,12 +117,6 @@ void IndexTable::Compact() {
   const auto is_stale = [&](const RowLookup& lookup) { return lookup.Size() > 2 * slots_.size() + 16; };
   if (is_stale(ids_)) ids_ = BuildLookup("ID");
   std::erase_if(searched_, [&](const auto& entry) { return is_stale(entry.second); });
-}
-
-size_t IndexTable::MemoryUse() const {
-  size_t bytes = 0;
-  for (const RowSlot& slot : slots_) bytes += kRowOverhead + (slot.Row ? slot.Row->MemoryUse() : 0);
-  return bytes;
 }
 
 std::optional<size_t> IndexTable::FindIn(const RowLookup& lookup, std::string_view name, std::string_view value) const {
@@ -133,7 +139,10 @@ RowLookup IndexTable::BuildLookup(std::string_view name) const {
 
 IndexItemPropertyContainer& IndexTable::Edit(size_t slot) {
   RowSlot& place = slots_[slot];
-  if (!place.Edited) place.Row = std::make_shared<IndexItemPropertyContainer>(*place.Row);
+  if (place.Edited) return *place.Row;
+  bytes_ -= RowBytes(*place.Row);
+  place.Row = std::make_shared<IndexItemPropertyContainer>(*place.Row);
+  bytes_ += RowBytes(*place.Row);
   place.Edited = true;
   return *place.Row;
 }

@@ -63,8 +63,8 @@ class IndexTable {
   /// Closes the holes.
   void Compact();
 
-  /// Roughly, in bytes.
-  size_t MemoryUse() const;
+  /// Roughly, in bytes. Kept as rows change, as a large table is too long to walk for it.
+  size_t MemoryUse() const { return bytes_; }
 
  private:
   std::optional<size_t> FindIn(const RowLookup& lookup, std::string_view name, std::string_view value) const;
@@ -74,6 +74,7 @@ class IndexTable {
   std::vector<RowSlot> slots_;
   size_t holes_ = 0;
   uint32_t last_uid_ = 0;
+  size_t bytes_ = 0;  // of the rows outside holes
   RowLookup ids_;
 
   // Made by the first search for a property, which may come from any reader.

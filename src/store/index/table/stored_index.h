@@ -28,6 +28,7 @@ struct StoredIndex {
   std::optional<StreamedLayout> Layout{};  ///< only for a file that can be rewritten in place
   bool OldForm = false;                    ///< the last UID is not in the "x" form
   bool Damaged = false;                    ///< the table is not what the file holds, but all that was rescued
+  std::vector<uint32_t> IdOrder{};         ///< the slots by ascending ID, when that is known; else empty
 };
 
 }  // namespace ombrelin

@@ -93,12 +93,9 @@ bool AlarmGoesOffIn(const Bounds& range, const EventInstance& instance) {
 
 /// An appointment that happens once is decided from its row, so that most files need not be read.
 std::optional<bool> DecideFromRow(const IndexItem& item, const Bounds& range) {
-  if (!IsSingleOccurrenceRow(item)) return std::nullopt;
-  const auto start = StoreItem_GetTime(item, "PR_START_DATE");
-  const auto end = StoreItem_GetTime(item, "PR_END_DATE");
-  if (!start && !end) return std::nullopt;
-  const FileTime first = start.value_or(*end);
-  return EventOverlaps(range, first, std::max(first, end.value_or(first)));
+  const std::optional<RowSpan> span = SingleOccurrenceSpan(item);
+  if (!span) return std::nullopt;
+  return EventOverlaps(range, span->First, span->Last);
 }
 
 std::string CalendarTextOf(const IndexItem& item, bool is_task) {
@@ -109,6 +106,15 @@ std::string CalendarTextOf(const IndexItem& item, bool is_task) {
 }
 
 }  // namespace
+
+std::optional<RowSpan> SingleOccurrenceSpan(const IndexItem& item) {
+  if (!IsSingleOccurrenceRow(item)) return std::nullopt;
+  const auto start = StoreItem_GetTime(item, "PR_START_DATE");
+  const auto end = StoreItem_GetTime(item, "PR_END_DATE");
+  if (!start && !end) return std::nullopt;
+  const FileTime first = start.value_or(*end);
+  return RowSpan{first, std::max(first, end.value_or(first))};
+}
 
 bool ItemOverlapsTimeRange(const IndexItem& item, bool is_task, const TimeRange& range, const TQ_VCAL_TZ& owner_zone) {
   if (!range.Start && !range.End) return true;

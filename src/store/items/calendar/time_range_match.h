@@ -15,6 +15,16 @@ struct TimeRange {
   bool Alarms = false;
 };
 
+/// When an appointment that happens once begins and ends.
+struct RowSpan {
+  FileTime First{};
+  FileTime Last{};  ///< never before First
+};
+
+/// The span of an appointment whose row tells it all: one that does not recur, has no extra occurrences and has a
+/// start or an end. Such an event overlaps a range exactly when its span does. Nothing for any other row.
+std::optional<RowSpan> SingleOccurrenceSpan(const IndexItem& item);
+
 /// Whether one occurrence of the item overlaps the range: its rule, extra dates, exceptions and overrides are
 /// expanded in the item's own zone (`owner_zone` where its text names none). An event overlaps when it starts before
 /// the range ends and ends after it starts, one of no length when it starts within it. A task goes by its start, due
