@@ -6,11 +6,11 @@ body), each figure is the median of five rounds, and wrk drives the runs with ma
 
 Each work prints ours, each peer's, and the ratio of our cost to the peer's: above 1, the peer is quicker. The last
 lines compare our own figures at two sizes, and with Apache's, against the aims that they are held to."""
-import base64
 import concurrent.futures
 import contextlib
 import hashlib
 import http.client
+import itertools
 import os
 import pathlib
 import re
@@ -22,7 +22,9 @@ import subprocess
 import tempfile
 import time
 
-from activesync import Collection, Device, decode, encode, sync, sync_body, sync_until_done
+from activesync import Collection, Device, decode, encode, sync_body, sync_until_done
+from caldav_bench import calendar, month_query
+from caldav_bench import event as bench_event
 from host import JO, PASSWORD, Host, basic
 
 ROUNDS = 5
@@ -109,6 +111,9 @@ def hand_to_peer(path):
 
 
 def median(measure):
+    """The median of five rounds, after one that is not counted: what a server does once after a change of its
+    folders (such as indexing them) is not the work being measured."""
+    measure()
     return statistics.median(measure() for _ in range(ROUNDS))
 
 
@@ -158,16 +163,19 @@ def wrk(server, path, clients, method="GET", body=None, seconds=WRK_SECONDS):
     p99 = float(p99[1]) * {"us": 0.001, "ms": 1, "s": 1000}[p99[2]]
     count, amount, unit = re.search(r"(\d+) requests in \S+, ([\d.]+)([KMGT]?B) read", report).groups()
     megabytes = float(amount) * {"B": 1e-6, "KB": 1 / 1024, "MB": 1, "GB": 1024, "TB": 1024 * 1024}[unit]
-    errors = re.search(r"Socket errors: (.*)", report)
-    return rate, p99, megabytes / max(int(count), 1), errors[1] if errors else ""
+    errors = re.search(r"Socket errors: connect (\d+), read (\d+), write (\d+), timeout (\d+)", report)
+    return rate, p99, megabytes / max(int(count), 1), int(count), [int(n) for n in errors.groups()] if errors else []
 
 
 def wrk_median(server, path, clients, method="GET", body=None, seconds=WRK_SECONDS):
-    """The median rate of five runs, with the p99 of that run, and the socket errors of any run."""
+    """The median rate of five runs, with the p99 of that run, and the socket errors of all of them (a connection
+    that the server closed while the client meant to use it again is a read error)."""
     runs = sorted((wrk(server, path, clients, method, body, seconds) for _ in range(ROUNDS)), key=lambda run: run[0])
-    rate, p99, megabytes, _ = runs[ROUNDS // 2]
-    errors = "; ".join(sorted({run[3] for run in runs if run[3]}))
-    return rate, p99, megabytes, errors
+    rate, p99, megabytes, _, _ = runs[ROUNDS // 2]
+    requests = sum(run[3] for run in runs)
+    totals = [sum(kind) for kind in zip(*(run[4] for run in runs if run[4]))]
+    errors = ", ".join(f"{kind} {count}" for kind, count in zip(("connect", "read", "write", "timeout"), totals))
+    return rate, p99, megabytes, f"{errors} in {requests} requests" if totals else ""
 
 
 def curl_get(server, path, size):
@@ -194,45 +202,45 @@ def race(work, unit, ours, peers, cheaper="lower"):
         print(f"{'':58}{name:>10}{figure:12.2f} {unit}   ours costs {ratio:.2f} times the peer's")
 
 
+def socket_errors(figures):
+    for name, figure in figures.items():
+        if figure[3]:
+            print(f"{'':58}{name:>10} socket errors: {figure[3]}")
+
+
 # --- the file area ------------------------------------------------------------------------------------------------
 
 
-def our_file_area(folder):
-    host = Host(folder, service=LOGS_OFF | {"File Root Enabled": 1})
-    server = Server("Ombrelin", 0, "/MyFiles", JO, PASSWORD)
-    return host, server
-
-
-def fill_our_files(host, server, count):
+def fill_our_files(host, server, folder, count):
     """As the host stores a file, copied from one that it stored: each a message with the file as its attachment."""
-    server.expect({201, 204}, "PUT", "/seed.bin", SMALL)
-    root = host.data / "Postoffices" / JO.split("@")[1] / "FILEROOT" / JO.split("@")[0]
-    seed = next(file for file in root.glob("*.MAI") if b"seed.bin" in file.read_bytes())
+    server.expect({201, 204}, "PUT", f"{folder}seed.bin", SMALL)
+    area = host.data / "Postoffices" / JO.split("@")[1] / "FILEROOT" / JO.split("@")[0]
+    seed = next(file for file in area.rglob("*.MAI") if b"seed.bin" in file.read_bytes())
     template = seed.read_bytes()
     for number in range(count):
         name = f"file-{number:05}.txt".encode()
-        (root / f"{secrets.token_hex(16).upper()}.MAI").write_bytes(template.replace(b"seed.bin", name))
-    (root / "_CHANGE.DTY").touch()
+        (seed.parent / f"{secrets.token_hex(16).upper()}.MAI").write_bytes(template.replace(b"seed.bin", name))
+    (seed.parent / "_CHANGE.DTY").touch()
 
 
-def fill_peer_files(server, count):
+def fill_peer_files(server, folder, count):
     for number in range(count):
-        path = server.files / f"file-{number:05}.txt"
+        path = server.files / folder.strip("/") / f"file-{number:05}.txt"
         path.write_bytes(SMALL)
         hand_to_peer(path)
 
 
-def put_new_file(server, label):
-    names = iter(f"/new-{label}-{number}.txt" for number in range(ROUNDS))
+def put_new_file(server, folder):
+    names = iter(f"{folder}new-{number}.txt" for number in range(ROUNDS + 1))
     figure = median(lambda: milliseconds(lambda: server.expect({201, 204}, "PUT", next(names), SMALL)))
-    _, data = server.expect({200}, "GET", f"/new-{label}-0.txt")
+    _, data = server.expect({200}, "GET", f"{folder}new-0.txt")
     assert data == SMALL, f"{server.name}: the new file came back as {data[:60]!r}"
     return figure
 
 
-def propfind_folder(server, count):
+def propfind_folder(server, folder, count):
     def listing():
-        _, data = server.expect({207}, "PROPFIND", "/", FILE_PROPS, {"Depth": "1", "Content-Type": "text/xml"})
+        _, data = server.expect({207}, "PROPFIND", folder, FILE_PROPS, {"Depth": "1", "Content-Type": "text/xml"})
         assert len(RESPONSE.findall(data)) > count and f"file-{count - 1:05}.txt".encode() in data, (
             f"{server.name}: a listing of {len(RESPONSE.findall(data))} entries")
 
@@ -240,20 +248,25 @@ def propfind_folder(server, count):
 
 
 def file_area():
+    """The small file at the top, and a folder of its own for the large file, for new files and for many files."""
     large = os.urandom(LARGE_SIZE)
     with tempfile.TemporaryDirectory() as folder:
         os.chmod(folder, 0o755)  # the peers' workers run as other users
-        host, ours = our_file_area(folder)
+        host = Host(folder, service=LOGS_OFF | {"File Root Enabled": 1})
+        ours = Server("Ombrelin", 0, "/MyFiles", JO, PASSWORD)
         with host, file_peers(folder) as peers:
             ours.port = host.port
+            for server in [ours, *peers]:
+                for made in ("/large/", "/empty/", "/full/"):
+                    server.expect({201}, "MKCOL", made)
             ours.expect({201, 204}, "PUT", "/small.txt", SMALL)
-            ours.expect({201, 204}, "PUT", "/large.bin", large)
+            ours.expect({201, 204}, "PUT", "/large/large.bin", large)
             for server in peers:
-                for name, data in (("small.txt", SMALL), ("large.bin", large)):
+                for name, data in (("small.txt", SMALL), ("large/large.bin", large)):
                     (server.files / name).write_bytes(data)
                     hand_to_peer(server.files / name)
             for server in [ours, *peers]:
-                _, data = server.expect({200}, "GET", "/large.bin")
+                _, data = server.expect({200}, "GET", "/large/large.bin")
                 assert hashlib.sha256(data).digest() == hashlib.sha256(large).digest(), f"{server.name}: large file"
                 headers, _ = server.expect({200, 204}, "OPTIONS", "/")
                 assert headers["DAV"], f"{server.name}: OPTIONS without DAV"
@@ -265,55 +278,48 @@ def file_area():
                      [(name, figure[0]) for name, figure in figures.items() if name != "Ombrelin"], cheaper="higher")
                 race(work + ", p99", "ms", figures["Ombrelin"][1],
                      [(name, figure[1]) for name, figure in figures.items() if name != "Ombrelin"])
-                for name, figure in figures.items():
-                    if figure[3]:
-                        print(f"{'':58}{name:>10} socket errors: {figure[3]}")
+                socket_errors(figures)
 
-            race("file GET of 100 MB, 1 client", "ms", median(lambda: curl_get(ours, "/large.bin", LARGE_SIZE)),
-                 [(server.name, median(lambda: curl_get(server, "/large.bin", LARGE_SIZE))) for server in peers])
+            large_path = "/large/large.bin"
+            race("file GET of 100 MB, 1 client", "ms", median(lambda: curl_get(ours, large_path, LARGE_SIZE)),
+                 [(server.name, median(lambda: curl_get(server, large_path, LARGE_SIZE))) for server in peers])
             figures = {}
             for server in [ours, *peers]:
-                rate, _, megabytes, errors = wrk_median(server, "/large.bin", 16, seconds=2 * WRK_SECONDS + 4)
+                rate, _, megabytes, _ = wrk_median(server, large_path, 16, seconds=2 * WRK_SECONDS + 4)
                 assert megabytes >= LARGE_SIZE / 1024 / 1024 * 0.99, f"{server.name}: {megabytes:.1f} MB an answer"
                 figures[server.name] = rate
             race("file GET of 100 MB, 16 clients, a second", "/s", figures.pop("Ombrelin"), figures.items(),
                  cheaper="higher")
 
-            figures = {server.name: wrk_median(server, "/", 16, method="OPTIONS")[0] for server in [ours, *peers]}
-            race("authenticated OPTIONS, 16 clients, a second", "/s", figures.pop("Ombrelin"), figures.items(),
-                 cheaper="higher")
+            figures = {server.name: wrk_median(server, "/", 16, method="OPTIONS") for server in [ours, *peers]}
+            race("authenticated OPTIONS, 16 clients, a second", "/s", figures["Ombrelin"][0],
+                 [(name, figure[0]) for name, figure in figures.items() if name != "Ombrelin"], cheaper="higher")
+            socket_errors(figures)
 
-            race("file PUT of a new 1 KB file into an empty folder", "ms", put_new_file(ours, "empty"),
-                 [(server.name, put_new_file(server, "empty")) for server in peers])
-            fill_our_files(host, ours, FILES)
-            ours.expect({207}, "PROPFIND", "/", FILE_PROPS, {"Depth": "1"})  # indexes the new files, unmeasured
+            race("file PUT of a new 1 KB file into an empty folder", "ms", put_new_file(ours, "/empty/"),
+                 [(server.name, put_new_file(server, "/empty/")) for server in peers])
+            fill_our_files(host, ours, "/full/", FILES)
+            ours.expect({207}, "PROPFIND", "/full/", FILE_PROPS, {"Depth": "1"})  # indexes the new files, unmeasured
             for server in peers:
-                fill_peer_files(server, FILES)
-            race(f"file PUT of a new 1 KB file into a folder of {FILES:,}", "ms", put_new_file(ours, "full"),
-                 [(server.name, put_new_file(server, "full")) for server in peers])
-            race(f"file PROPFIND Depth 1 of {FILES:,} files", "ms", propfind_folder(ours, FILES),
-                 [(server.name, propfind_folder(server, FILES)) for server in peers])
+                fill_peer_files(server, "/full/", FILES)
+            race(f"file PUT of a new 1 KB file into a folder of {FILES:,}", "ms", put_new_file(ours, "/full/"),
+                 [(server.name, put_new_file(server, "/full/")) for server in peers])
+            race(f"file PROPFIND Depth 1 of {FILES:,} files", "ms", propfind_folder(ours, "/full/", FILES),
+                 [(server.name, propfind_folder(server, "/full/", FILES)) for server in peers])
 
 
 # --- calendars ----------------------------------------------------------------------------------------------------
 
-FIRST_EVENT = 1577836800  # 2020-01-01
-EVENT_STEP = 23760  # one event every 6.6 hours: about 110 in a month
+FIRST_EVENT = 1577836800  # 2020-01-01, and one event every 6.6 hours from then on, as caldav_bench.py fills them
+EVENT_STEP = 23760
 MONTH = (1583020800, 1585699200)  # March 2020
 
 
 def event(uid, start):
+    """An event of its own, for a PUT that adds one."""
     stamp = time.strftime("%Y%m%dT%H%M%SZ", time.gmtime(start))
     return (f"BEGIN:VEVENT\r\nUID:{uid}\r\nDTSTAMP:20200101T000000Z\r\nDTSTART:{stamp}\r\nDURATION:PT1H\r\n"
             f"SUMMARY:Event {uid}\r\nEND:VEVENT\r\n")
-
-
-def calendar(events):
-    return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Bench//EN\r\n" + "".join(events) + "END:VCALENDAR\r\n"
-
-
-def bench_event(number):
-    return event(f"bench-{number}", FIRST_EVENT + number * EVENT_STEP)
 
 
 def in_month(count):
@@ -321,13 +327,7 @@ def in_month(count):
                and FIRST_EVENT + n * EVENT_STEP + 3600 > MONTH[0])
 
 
-MONTH_QUERY = ('<?xml version="1.0"?><C:calendar-query xmlns:D="DAV:" xmlns:C="urn:ietf:params:xml:ns:caldav"><D:prop>'
-               '<D:getetag/><C:calendar-data/></D:prop><C:filter><C:comp-filter name="VCALENDAR"><C:comp-filter '
-               'name="VEVENT"><C:time-range start="20200301T000000Z" end="20200401T000000Z"/></C:comp-filter>'
-               "</C:comp-filter></C:filter></C:calendar-query>")
-
-
-def fill_ours(host, server, begin, end):
+def fill_ours(host, begin, end):
     for first in range(begin, end, 5000):
         host.request("PUT", f"/calendars/{JO}/", calendar(bench_event(n) for n in range(first, min(end, first + 5000))))
 
@@ -348,7 +348,7 @@ def fill_cyrus(server, begin, end):
 
 def put_event(server, size):
     # New events far from the month that the query asks for.
-    numbers = iter(range(ROUNDS))
+    numbers = iter(range(ROUNDS + 1))
 
     def put():
         number = next(numbers)
@@ -362,7 +362,7 @@ def month(server, size):
     expected = in_month(size)
 
     def query():
-        _, data = server.expect({207}, "REPORT", "", MONTH_QUERY, {"Depth": "1", "Content-Type": "text/xml"})
+        _, data = server.expect({207}, "REPORT", "", month_query(), {"Depth": "1", "Content-Type": "text/xml"})
         found = len(RESPONSE.findall(data))
         assert found == expected, f"{server.name}: a month of {size:,} events gave {found}, not {expected}"
         assert data.count(b"BEGIN:VEVENT") == expected, f"{server.name}: a month without every event's data"
@@ -380,7 +380,7 @@ def calendars():
             ours.port = host.port
             filled = 0
             for size in EVENTS:
-                fill_ours(host, ours, filled, size)
+                fill_ours(host, filled, size)
                 if cyrus:
                     fill_cyrus(cyrus, filled, size)
                 filled = size
@@ -409,7 +409,7 @@ def flag_change(count):
         sync_until_done(device, inbox, window=512)
         assert len(inbox.items) == count, f"the device holds {len(inbox.items)} of {count} messages"
         target = sorted(inbox.items)[count // 2]
-        reads = iter(str(round_ % 2 ^ 1) for round_ in range(ROUNDS))
+        reads = itertools.cycle("10")
 
         def change():
             change = (f"<Change><ServerId>{target}</ServerId><ApplicationData><Email:Read>{next(reads)}</Email:Read>"
