@@ -35,6 +35,8 @@ tidy: packages
 	run-clang-tidy-16 -p build/fuzz -quiet '$(CURDIR)/(src|programs)/'
 
 bench: packages
+	@tools/install-packages bench/peers/packages.txt || \
+	  echo "The peers' packages could not be installed: the race skips each peer that is missing"
 	$(call build,release,all benchmarks)
 	set -e; for program in build/release/bin/*_bench; do $$program; done
 	set -e; for script in $(wildcard bench/*_bench.py); do \
