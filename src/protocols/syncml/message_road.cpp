@@ -7,12 +7,12 @@
 #include "http/configuration.h"
 #include "http/logs/log_text.h"
 #include "http/transaction_dump.h"
-#include "protocols/syncml/anchors.h"
-#include "protocols/syncml/body_commands.h"
-#include "protocols/syncml/client_session.h"
-#include "protocols/syncml/message_header.h"
-#include "protocols/syncml/message_nodes.h"
-#include "protocols/syncml/session_manager.h"
+#include "protocols/syncml/commands/body_commands.h"
+#include "protocols/syncml/sessions/client_session.h"
+#include "protocols/syncml/sessions/message_header.h"
+#include "protocols/syncml/sessions/message_nodes.h"
+#include "protocols/syncml/sessions/session_manager.h"
+#include "protocols/syncml/stores/anchors.h"
 
 namespace ombrelin {
 namespace {

@@ -1,0 +1,295 @@
+#include "protocols/syncml/commands/store_items.h"
+
+#include "foundation/dates.h"
+#include "foundation/debug_log.h"
+#include "foundation/item_ids.h"
+#include "foundation/strings.h"
+#include "platform/ascii.h"
+#include "protocols/syncml/sessions/client_session.h"
+#include "protocols/syncml/stores/sif_forms.h"
+#include "protocols/syncml/stores/syncml_paths.h"
+#include "store/items/calendar/calendar_import.h"
+#include "store/items/contacts/vcard_conversion.h"
+#include "store/items/item_values.h"
+#include "store/items/store_provider.h"
+
+namespace ombrelin {
+namespace {
+
+constexpr int kProgressLogLevel = 3;
+constexpr int kDataLogLevel = 10;
+
+struct DataTypeName {
+  std::string_view Text;
+  SyncDataType Type;
+};
+
+constexpr DataTypeName kDataTypes[] = {
+    {"text/x-vcard", SyncDataType::VCard21},
+    {"text/vcard", SyncDataType::VCard},
+    {"text/x-vcalendar", SyncDataType::VCalendar},
+    {"text/calendar", SyncDataType::ICalendar},
+    {"application/vnd.syncml-xcard", SyncDataType::XCard},
+    {"applicaton/vnd.syncml-xcal", SyncDataType::XCal},
+    {"text/x-s4j-sife", SyncDataType::SifEvent},
+    {"text/x-s4j-sift", SyncDataType::SifTask},
+};
+
+/// The status codes of the item results 0 to 7, for each command.
+struct StatusRow {
+  std::string_view Command;
+  std::string_view Codes[8];
+};
+
+constexpr StatusRow kStatuses[] = {
+    {"Add", {"500", "201", "418", "420", "", "415", "", ""}},
+    {"Replace", {"500", "201", "200", "415", "207", "208", "209", "419"}},
+    {"Delete", {"500", "200", "211", "", "", "", "", ""}},
+};
+
+std::uint32_t ModifiedSeconds(const StoreFolder& folder) {
+  const auto modified = StoreItem_GetModifiedTime(folder.CurrentItem());
+  return modified ? static_cast<std::uint32_t>(UnixTimeFromFileTime(*modified)) : 0;
+}
+
+StoredItem FromImport(const ImportResult& imported) {
+  return {static_cast<SyncItemResult>(imported.Outcome), imported.ItemID,
+          static_cast<std::uint32_t>(imported.ModifiedTime)};
+}
+
+StoredItem FromSif(const SifStoreResult& stored) { return {stored.Result, stored.ItemID, stored.ModifiedDate}; }
+
+/// Some clients break the line after every tag of a SIF document.
+std::string JoinSifLines(std::string_view sif) { return StringReplaceAll(sif, ">\n", ">"); }
+
+/// A task text into the tasks folder that the caller opened, or into the mailbox's "/Tasks".
+ImportResult StoreTasks(const DeviceIdentity& device, StoreFolder* tasks, std::string_view text,
+                        const ImportOptions& options) {
+  if (tasks) return ProcessStoreTasksFromVCALENDAR(*tasks, text, options);
+  return ProcessStoreTasksFromVCALENDAR(device.Postoffice, device.Mailbox, "/Tasks", text, options);
+}
+
+}  // namespace
+
+SyncDataType GetDataTypeFromMIMEType(std::string_view type) {
+  const std::string lower = ToLower(type);
+  for (const DataTypeName& entry : kDataTypes) {
+    if (entry.Text == lower) return entry.Type;
+  }
+  return SyncDataType::Unsupported;
+}
+
+SyncClassAndFolder SyncMLServer_GetClassAndFolderName(SyncDataType type) {
+  switch (type) {
+    case SyncDataType::VCard21:
+    case SyncDataType::VCard:
+      return {SyncMessageClass::Contacts, "/Contacts"};
+    case SyncDataType::VCalendar:
+    case SyncDataType::ICalendar:
+      return {SyncMessageClass::Calendar, "/Calendar"};
+    case SyncDataType::SifEvent:
+      return {SyncMessageClass::SifEvent, "/Calendar"};
+    case SyncDataType::SifTask:
+      return {SyncMessageClass::SifTask, "/Tasks"};
+    default:
+      DebugMessage("Add operation aborted; Data Type not supported\n");
+      return {};
+  }
+}
+
+std::string_view SyncItemStatus(std::string_view command, SyncItemResult result) {
+  if (result < 0 || result > 7) return {};
+  for (const StatusRow& row : kStatuses) {
+    if (row.Command == command) return row.Codes[result];
+  }
+  return {};
+}
+
+StoredItem SyncMLServer_AddStoreItem(CLIENTSESSION& session, SyncMessageClass message_class, std::string_view client_id,
+                                     std::string_view data, StoreFolder* folder) {
+  DebugLogByLevel(kProgressLogLevel, "Adding item to store. Item Source ID: %s\n", client_id);
+  DebugLogByLevel(kDataLogLevel, "Item Data: %s\n", data);
+  const SyncStoreIndex index = SyncMLServer_GetDataStoreIndex(message_class);
+  if (index == SyncStoreIndex::None) {
+    DebugLog("Unknown data store index: %d\n", static_cast<int>(message_class));
+    return {};
+  }
+  if (GetClientItem(session.Store(index).Engine.Saved, client_id)) return {.Result = 2};
+
+  const DeviceIdentity device = session.Device();
+  StoredItem stored;
+  switch (message_class) {
+    case SyncMessageClass::Contacts: {
+      const auto contacts = folder ? nullptr : GetStoreIndex(device, "/Contacts", message_class);
+      StoreFolder* target = folder ? folder : contacts.get();
+      if (target) stored = SyncMLServer_CreateStoreItemFromVCARD(*target, GetContactID(), data);
+      break;
+    }
+    case SyncMessageClass::Calendar:
+      // The client's id names nothing on the server: only the event's own UID may find an item to replace.
+      stored = folder ? FromImport(CreateEventsFromVCALENDAR(*folder, data))
+                      : FromImport(CreateStoreItemsFromVCALENDAR(device.Postoffice, device.Mailbox, "/Calendar", data));
+      break;
+    case SyncMessageClass::Tasks:
+      stored = FromImport(StoreTasks(device, folder, data, {}));
+      break;
+    case SyncMessageClass::SifEvent:
+      stored = FromSif(SyncMLServer_CreateStoreItemFromFunambolEvent(device, "/Calendar", {}, JoinSifLines(data)));
+      break;
+    case SyncMessageClass::SifTask:
+      stored = FromSif(SyncMLServer_CreateStoreItemFromFunambolTask(device, "/Tasks", {}, JoinSifLines(data)));
+      break;
+    default:
+      break;
+  }
+  // An event whose UID the folder holds already was merged into that item: the client and the server now agree.
+  if (stored.Result == 2 && message_class != SyncMessageClass::Contacts) stored.Result = 1;
+  DebugLogByLevel(kProgressLogLevel, "Add item result: %d\n", stored.Result);
+  return stored;
+}
+
+StoredItem SyncMLServer_UpdateStoreItem(const DeviceIdentity& device, SyncDataType type, StoreFolder& folder,
+                                        std::string_view server_id, std::string_view data, bool is_task,
+                                        StoreFolder* tasks) {
+  const ImportOptions options{.ItemID = server_id};
+  switch (type) {
+    case SyncDataType::VCard21:
+    case SyncDataType::VCard:
+      return SyncMLServer_UpdateStoreItemFromVCARD(folder, server_id.empty() ? GetContactID() : server_id, data);
+    case SyncDataType::VCalendar:
+    case SyncDataType::ICalendar:
+      if (is_task) return FromImport(StoreTasks(device, tasks ? tasks : &folder, data, options));
+      return FromImport(CreateEventsFromVCALENDAR(folder, data, options));
+    case SyncDataType::SifEvent:
+      return FromSif(SyncMLServer_CreateStoreItemFromFunambolEvent(device, "/Calendar", server_id, JoinSifLines(data)));
+    case SyncDataType::SifTask:
+      return FromSif(SyncMLServer_CreateStoreItemFromFunambolTask(device, "/Tasks", server_id, JoinSifLines(data)));
+    default:
+      return {};
+  }
+}
+
+StoredItem SyncMLServer_CreateStoreItemFromVCARD(StoreFolder& folder, std::string_view id, std::string_view vcard) {
+  DebugLogByLevel(kProgressLogLevel, "CREATING new Contact in store. (Contact ID = %s)\n", id);
+  if (!Contains(vcard, "BEGIN:VCARD")) {
+    DebugMessage("CONTACT CREATION ABORTED (NO DATA)\n");
+    return {};
+  }
+  const StoreIndexLock lock(folder);
+  StoredItem stored{.ServerID = std::string(id)};
+  if (folder.SelectItem(id)) {
+    stored.Result = 2;
+  } else if (folder.CreateItem(id)) {
+    DebugLogByLevel(kProgressLogLevel, "Created Tessaroute Contact with ID = %s\n", id);
+    if (SetStoreItemPropsFromVCARD(folder.EditItem(), vcard) && folder.CommitItem()) {
+      stored.Result = 1;
+    } else {
+      folder.DiscardItem();
+    }
+  }
+  stored.ModifiedDate = stored.Result ? ModifiedSeconds(folder) : 0;
+  DebugMessageByLevel(kProgressLogLevel, "FINISH Creating Contact in store.\n");
+  return stored;
+}
+
+StoredItem SyncMLServer_UpdateStoreItemFromVCARD(StoreFolder& folder, std::string_view id, std::string_view vcard) {
+  DebugLogByLevel(kProgressLogLevel, "UPDATING Contact in store. (Contact ID = %s)\n", id);
+  if (!Contains(vcard, "BEGIN:VCARD")) {
+    DebugMessage("CONTACT UPDATE ABORTED (NO DATA)\n");
+    return {};
+  }
+  {
+    const StoreIndexLock lock(folder);
+    if (folder.SelectItem(id)) {
+      if (!SetStoreItemPropsFromVCARD(folder.EditItem(), vcard) || !folder.CommitItem()) {
+        folder.DiscardItem();
+        return {};
+      }
+      return {.Result = 2, .ServerID = std::string(id), .ModifiedDate = ModifiedSeconds(folder)};
+    }
+  }
+  DebugMessage("CONTACT DOESN'T EXIST SO CREATING NEW INSTEAD...\n");
+  return SyncMLServer_CreateStoreItemFromVCARD(folder, GetContactID(), vcard);
+}
+
+SyncItemResult SyncMLServer_DeleteStoreItem(CLIENTSESSION& session, std::string_view store_uri,
+                                            std::string_view client_id, StoreFolder* open_folder) {
+  DebugLogByLevel(kProgressLogLevel, "Deleting item from store. Item Source ID: %s\n", client_id);
+  const std::string_view folder = SyncMLServer_GetStoreFolderName(store_uri);
+  SyncItemResult result = SyncMLServer_DeleteStoreItemFromFolder(session, client_id, folder, open_folder);
+  if (result != 1 && folder == "/Calendar") {
+    result = SyncMLServer_DeleteStoreItemFromFolder(session, client_id, "/Tasks", open_folder);
+  }
+  return result;
+}
+
+SyncItemResult SyncMLServer_DeleteStoreItemFromFolder(CLIENTSESSION& session, std::string_view client_id,
+                                                      std::string_view folder, StoreFolder* open_folder) {
+  FOLDERSYNCITEMTYPE entry;
+  if (folder.empty() || !FolderSyncItem_GetByClientID(session.Device(), folder, client_id, entry)) return 0;
+  const bool is_open = open_folder && EqualsNoCase(open_folder->Location().Folder, folder);
+  std::unique_ptr<StoreFolder> opened;
+  if (!is_open) opened = GetStoreIndex(session.Device(), folder, SyncMLServer_GetMessageClass(folder));
+  StoreFolder* target = is_open ? open_folder : opened.get();
+  // The file goes with the row: a row removed alone would come back with the next scan of the folder.
+  const bool deleted = target && target->DeleteItem(entry.ID);
+  if (opened) SaveAndDiscardStoreIndex(opened);
+  const SyncItemResult result = deleted ? 1 : 2;
+  DebugLogByLevel(kProgressLogLevel, "Delete item: %s from folder %s result: %d\n", entry.ID, folder, result);
+  return result;
+}
+
+SyncItemResult SyncMLServer_DeleteAllItemsFromDatastore(const DeviceIdentity& device, std::string_view store,
+                                                        std::string_view folder, SyncMessageClass message_class) {
+  DebugLog("Deleting all items from server datastore '%s'\n", store);
+  auto opened = GetStoreIndex(device, folder, message_class);
+  if (!opened) return 0;
+  SyncItemResult result = 0;
+  std::vector<std::string> ids;
+  for (bool found = opened->FindFirstItem(); found; found = opened->FindNextItem()) {
+    ids.push_back(opened->CurrentItem().Id());
+  }
+  opened->FindClose();
+  const bool deferred = opened->DeferSaves(true);
+  for (const std::string& id : ids) result = opened->DeleteItem(id) ? 1 : 2;
+  opened->DeferSaves(deferred);
+  if (ids.empty()) {
+    DebugLog("No items found for server datastore '%s'\n", store);
+  } else {
+    DebugLog("All items from server datastore '%s' deleted!\n", store);
+  }
+  if (!opened->Save()) result = 0;
+  SaveAndDiscardStoreIndex(opened);
+  DebugMessage("Delete all items finished.\n");
+  return result;
+}
+
+bool SyncMLServer_MergeStoreItemsListWithSaved(const DeviceIdentity& device, std::string_view folder,
+                                               SyncMessageClass message_class, FOLDERITEMLISTTYPE& list) {
+  if (!list.GetFromStore(device.Postoffice, device.Mailbox, folder, SyncMLServer_GetStoreKind(message_class))) {
+    return false;
+  }
+  FOLDERITEMLISTTYPE saved(SyncMLServer_GetSaveSetRoot());
+  saved.LoadFromSaveSet(device, folder);
+  list.MergeFolderItems(saved);
+  return true;
+}
+
+bool FolderSyncItem_GetByClientID(const DeviceIdentity& device, std::string_view folder, std::string_view client_id,
+                                  FOLDERSYNCITEMTYPE& item) {
+  FOLDERITEMLISTTYPE saved(SyncMLServer_GetSaveSetRoot());
+  if (saved.LoadFromSaveSet(device, folder) != SaveSetLoad::Loaded) return false;
+  const FOLDERSYNCITEMTYPE* found = GetClientItem(saved, client_id);
+  if (!found) return false;
+  item = *found;
+  return true;
+}
+
+const FOLDERSYNCITEMTYPE* GetClientItem(const FOLDERITEMLISTTYPE& list, std::string_view client_id) {
+  const FOLDERSYNCITEMTYPE* found = list.GetEntryByClientItemId(client_id);
+  // A row that the device has never been told of carries its own id as its client id.
+  if (!found || (found->State == SyncItemState::InStore && found->ClientID == found->ID)) return nullptr;
+  return found;
+}
+
+}  // namespace ombrelin
