@@ -467,7 +467,7 @@ def test_tasks_and_events_are_the_same_items_with_the_same_identity_over_actives
 
 def test_text_from_a_phone_with_commas_and_semicolons_reads_the_same_over_caldav(host):
     """iCalendar escapes them in a text value; a reader that takes the value as written loses what follows."""
-    text = {"Subject": r"Review, moved; C:\temp", "Location": "Room 1, floor 2; east"}
+    text = {"Subject": r"Review, moved; C:\temp", "Location": "Raum 1, Stock 2; Straße"}
     body = "First line, with a comma\nSecond; line"
     dav = {calendar.name: calendar for calendar in
            caldav.DAVClient(host.url + "/dav/", username=JO, password=PASSWORD).principal().calendars()}
