@@ -1,4 +1,6 @@
 """CardDAV with raw requests: contacts and groups, the two reports, versions and names that try to leave the folder."""
+import re
+import urllib.parse
 import xml.etree.ElementTree as ElementTree
 
 import pytest
@@ -155,6 +157,32 @@ def test_an_older_tag_is_refused(host):
     assert host.request("DELETE", BOOK + "ann.vcf", headers={"If-Match": newer}).status == 204
     assert host.request("GET", BOOK + "ann.vcf").status == 404
 
+
+# RFC 7232's entity-tag: no blanks, no double quotes, and here nothing beyond ASCII either.
+ENTITY_TAG = re.compile(r'"[\x21\x23-\x7e]+"')
+
+
+@pytest.mark.parametrize("name", ["ann doe ü.vcf", "Änne, Doe (work) 100%.vcf"])
+def test_a_card_that_its_client_named_has_a_tag_that_a_client_can_send_back(host, name):
+    href = BOOK + urllib.parse.quote(name)
+    assert host.request("PUT", href, card("ann")).status == 201
+    tag = host.request("GET", href).headers["ETag"]
+    assert ENTITY_TAG.fullmatch(tag), tag
+    listed = host.request("PROPFIND", BOOK, '<D:propfind xmlns:D="DAV:"><D:prop><D:getetag/></D:prop></D:propfind>',
+                          {"Depth": "1"})
+    tags = {urllib.parse.unquote(response.findtext(f"{DAV}href")): response.findtext(f".//{DAV}getetag")
+            for response in ElementTree.fromstring(listed.body).findall(f"{DAV}response")}
+    assert tags[BOOK + name] == tag
+    fetched = host.request("REPORT", BOOK, '<C:addressbook-multiget xmlns:D="DAV:" '
+                                           'xmlns:C="urn:ietf:params:xml:ns:carddav"><D:prop><D:getetag/></D:prop>'
+                                           f"<D:href>{href}</D:href></C:addressbook-multiget>", {"Depth": "1"})
+    assert ElementTree.fromstring(fetched.body).findtext(f".//{DAV}getetag") == tag
+
+    assert host.request("PUT", href, card("ann", "Ann Two"), {"If-Match": tag}).status == 204
+    newer = host.request("GET", href).headers["ETag"]
+    assert ENTITY_TAG.fullmatch(newer) and newer != tag
+    assert host.request("DELETE", href, headers={"If-Match": tag}).status == 412
+    assert host.request("DELETE", href, headers={"If-Match": newer}).status == 204
 
 def test_names_stay_inside_the_folder(host):
     secret = host.mailbox() / "secret.vcf"

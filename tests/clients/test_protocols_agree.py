@@ -464,6 +464,41 @@ def test_tasks_and_events_are_the_same_items_with_the_same_identity_over_actives
     assert over_dav == {ITEMS["event"]["summary"]: made, "From the phone": "phone-made-1"}
 
 
+
+def test_text_from_a_phone_with_commas_and_semicolons_reads_the_same_over_caldav(host):
+    """iCalendar escapes them in a text value; a reader that takes the value as written loses what follows."""
+    text = {"Subject": r"Review, moved; C:\temp", "Location": "Raum 1, Stock 2; Straße"}
+    body = "First line, with a comma\nSecond; line"
+    dav = {calendar.name: calendar for calendar in
+           caldav.DAVClient(host.url + "/dav/", username=JO, password=PASSWORD).principal().calendars()}
+    phone, calendar, tasks = Device(host, "P1"), Collection("Calendar"), Collection("Tasks")
+    sync_until_done(phone, calendar)
+    sync_until_done(phone, tasks)
+    event = {"TimeZone": UTC_ZONE, "StartTime": "20270303T090000Z", "EndTime": "20270303T100000Z", "BusyStatus": "2",
+             **{name: escape(value) for name, value in text.items()}}
+    sync(phone, calendar, commands={calendar: "<Add><ClientId>e1</ClientId><ApplicationData>"
+                                              f"{elements('Calendar', event)}{BODY.format(escape(body))}"
+                                              "</ApplicationData></Add>"})
+    sync(phone, tasks, commands={tasks: "<Add><ClientId>t1</ClientId><ApplicationData>"
+                                        f"{elements('Tasks', {'Subject': escape(text['Subject']), 'Complete': '0'})}"
+                                        f"{BODY.format(escape(body))}</ApplicationData></Add>"})
+    assert calendar.statuses == [("Add", "1")] and tasks.statuses == [("Add", "1")]
+
+    [vevent] = [event.vobject_instance.vevent for event in dav["Calendar [jo]"].events()]
+    assert (vevent.summary.value, vevent.location.value, vevent.description.value) == (
+        text["Subject"], text["Location"], body)
+    [vtodo] = [todo.vobject_instance.vtodo for todo in dav["Tasks [jo]"].todos()]
+    assert (vtodo.summary.value, vtodo.description.value) == (text["Subject"], body)
+
+    # Escaped once: another phone reads back what the first one wrote.
+    second, shown_events, shown_tasks = Device(host, "P2"), Collection("Calendar"), Collection("Tasks")
+    sync_until_done(second, shown_events)
+    sync_until_done(second, shown_tasks)
+    [shown_event], [shown_task] = shown_events.items.values(), shown_tasks.items.values()
+    assert [shown_event.findtext(name) for name in text] == list(text.values())
+    assert shown_event.findtext("Body/Data").replace("\r\n", "\n") == body
+    assert shown_task.findtext("Subject") == text["Subject"]
+
 MAILBOX = f"/tqhttpmail/data/{JO}/folders/"
 MESSAGE_LIST = ('<?xml version="1.0"?><D:propfind xmlns:D="DAV:" xmlns:hm="urn:schemas:httpmail:" '
                 'xmlns:m="urn:schemas:mailheader:"><D:prop><m:subject/><hm:read/></D:prop></D:propfind>')

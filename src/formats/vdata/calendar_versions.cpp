@@ -196,8 +196,13 @@ std::optional<std::string> ConvertVTODOToVersion2(std::string_view text) { retur
 std::optional<std::string> ConvertVTODOToVersion1(std::string_view text) {
   auto task = ConvertTask(text, "1.0");
   if (!task) return std::nullopt;
+  // High, normal and low; 0 is no priority at all, not a high one.
   const int priority = ToInt(getVCALString(*task, "PRIORITY"));
-  ReplaceVCALPropertyValue(*task, "PRIORITY", priority < 5 ? "1" : priority == 5 ? "2" : "3");
+  if (priority == 0) {
+    RemoveVPropLine(*task, "PRIORITY");
+  } else {
+    ReplaceVCALPropertyValue(*task, "PRIORITY", priority < 5 ? "1" : priority == 5 ? "2" : "3");
+  }
 
   const std::string status = getVCALString(*task, "STATUS");
   for (const auto& [in_version_2, in_version_1] : kTaskStatusesInVersion1) {

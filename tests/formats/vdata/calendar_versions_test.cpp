@@ -3,12 +3,14 @@
 #include <gmock/gmock.h>
 
 #include "formats/vdata/property_finder.h"
+#include "foundation/strings.h"
 #include "sample_texts.h"
 
 namespace ombrelin {
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 std::string Calendar(std::string_view component, std::string_view lines) {
   return CrLf(
@@ -83,6 +85,16 @@ TEST(CalendarVersions, ConvertsTasks) {
               HasSubstr(CrLf("VERSION:1.0\nBEGIN:VTODO\nDTSTART:20240702\nDUE:\nPRIORITY:3\nSTATUS:NEEDS ACTION\n")));
   EXPECT_EQ(ConvertVTODOToVersion2(task), StringReplaceAll(task, "20380119T031407", ""));
   EXPECT_FALSE(ConvertVTODOToVersion1(""));
+
+  // iCalendar's 1 to 9 become high, normal and low; an undefined priority stays undefined.
+  for (const auto& [stored, sent] : {std::pair("1", "PRIORITY:1\r\n"),
+                                     {"4", "PRIORITY:1\r\n"},
+                                     {"5", "PRIORITY:2\r\n"},
+                                     {"6", "PRIORITY:3\r\n"},
+                                     {"9", "PRIORITY:3\r\n"}}) {
+    EXPECT_THAT(ConvertVTODOToVersion1(Calendar("VTODO", Concat("PRIORITY:", stored))).value(), HasSubstr(sent));
+  }
+  EXPECT_THAT(ConvertVTODOToVersion1(Calendar("VTODO", "PRIORITY:0\nSUMMARY:x")).value(), Not(HasSubstr("PRIORITY")));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "foundation/dates.h"
 #include "foundation/strings.h"
+#include "foundation/url_coding.h"
 #include "platform/file.h"
 #include "platform/file_system.h"
 #include "platform/paths.h"
@@ -26,12 +27,14 @@ std::string FileTimeTag(std::string_view path) {
 }
 
 std::string StoreItemEntityTag(const IndexItem& item) {
-  const std::string id = item.Id();
+  // An id that a client chose may hold blanks, quotes and any UTF-8, none of which a tag may hold; escaped as in a
+  // URL, the ids that hold none of them keep the tags that clients have kept.
+  const std::string tagged = EncodeDataInURLAsHexChars(item.Id());
   if (const int32_t stamp = item.GetPropertyAsInteger("MODIFIEDDATE")) {
-    return Quoted(Concat(id, "-", std::to_string(static_cast<uint32_t>(stamp))));
+    return Quoted(Concat(tagged, "-", std::to_string(static_cast<uint32_t>(stamp))));
   }
-  const auto info = GetFileInfo(JoinPath(item.Location().FolderPath, id));
-  return Quoted(Concat(id, "-", std::to_string(info ? ConvertToFileTime64(info->Modified) : 0)));
+  const auto info = GetFileInfo(JoinPath(item.Location().FolderPath, item.Id()));
+  return Quoted(Concat(tagged, "-", std::to_string(info ? ConvertToFileTime64(info->Modified) : 0)));
 }
 
 std::string GetFolderETag(std::string_view postoffice, std::string_view mailbox, std::string_view folder) {

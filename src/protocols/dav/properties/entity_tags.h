@@ -8,7 +8,8 @@ namespace ombrelin {
 
 class IndexItem;
 
-/// A store item's tag with its double quotes: the id, "-" and its stamp, or the time of its file without one.
+/// A store item's tag with its double quotes: the id (escaped as in a URL), "-" and its stamp, or the time of its
+/// file without one.
 std::string StoreItemEntityTag(const IndexItem& item);
 
 /// A folder's tag with its double quotes: the time of its index as a packed number, `"11111111"` without one. The

@@ -86,6 +86,10 @@ std::string serializeEventProperties(const AppointmentProperties& event) {
 }
 
 std::string EscapeCalendarText(std::string_view text) {
+  return Prop_EscapeLineFeeds(ReplaceMultipleStrings(text, {{"\\", "\\\\"}, {",", "\\,"}, {";", "\\;"}}));
+}
+
+std::string EscapeVersion1CalendarText(std::string_view text) {
   return Prop_EscapeLineFeeds(StringReplaceAll(text, "\\", "\\\\"));
 }
 

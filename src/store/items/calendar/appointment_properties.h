@@ -39,8 +39,11 @@ std::optional<AppointmentProperties> GetAppointmentPropertiesFromStoreItemProps(
 /// line of its own.
 std::string serializeEventProperties(const AppointmentProperties& event);
 
-/// A text as the value of one calendar line: backslashes and line breaks are escaped.
+/// A text as the value of one iCalendar line: backslashes, commas, semicolons and line breaks are escaped.
 std::string EscapeCalendarText(std::string_view text);
+
+/// The same for a vCalendar 1.0 line, where commas and semicolons stand as they are.
+std::string EscapeVersion1CalendarText(std::string_view text);
 
 /// What opens a calendar generated from properties, without its last line end.
 inline constexpr std::string_view kGeneratedCalendarHeader =

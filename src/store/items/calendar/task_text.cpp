@@ -69,7 +69,7 @@ std::string GenerateVToDoFromStoreItemProps(const IndexItem& item) {
 
 std::string GetVTaskFromCurrentStoreItem(const IndexItem& item) {
   std::string text = "BEGIN:VCALENDAR\r\nVERSION:1.0\r\nPRODID:-//Tessaroute//Calendar Server//EN\r\nBEGIN:VTODO\r\n";
-  text += TextLine(item, "SUMMARY", "PR_SUBJECT");
+  text += Line("SUMMARY", EscapeVersion1CalendarText(StoreItem_GetText(item, "PR_SUBJECT").value_or("")));
   text += Line("DESCRIPTION", RemoveCharacters(StoreItem_GetText(item, "PR_BODY").value_or(""), "\r"));
   text += TimeLine("DUE", StoreItem_GetTime(item, "PR_BNP_DueDate"));
   text += TimeLine("DTSTART", StoreItem_GetTime(item, "PR_BNP_StartDate"));
