@@ -5,7 +5,10 @@
 #include "formats/vdata/recurrence_rule_v1.h"
 #include "foundation/dates.h"
 #include "foundation/strings.h"
+#include "store/items/calendar/appointment_properties.h"
 #include "store/items/calendar/occurrences.h"
+#include "store/items/calendar/task_text.h"
+#include "store/items/item_values.h"
 
 namespace ombrelin {
 namespace {
@@ -26,6 +29,13 @@ FileTime WallClockToUtc(const TQ_VCAL_TZ& zone, FileTime time) {
 }
 
 }  // namespace
+
+std::string ItemCalendarText(const IndexItem& item, std::string_view component) {
+  std::string text = StoreItem_GetText(item, "PR_BNP_vCalendar").value_or("");
+  if (FindVSection(text, component)) return text;
+  if (component == "VTODO") return GenerateVToDoFromStoreItemProps(item);
+  return GenerateVEVENTFromStoreItemProps(item).value_or("");
+}
 
 EventSeries::EventSeries(std::string calendar, std::string_view component, const TQ_VCAL_TZ& owner_zone)
     : calendar_(std::move(calendar)), zones_(WithoutBlocks(calendar_, component)) {

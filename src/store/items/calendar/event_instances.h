@@ -6,9 +6,13 @@
 #include <string_view>
 #include <vector>
 
+#include "store/index/index_item.h"
 #include "store/items/calendar/event_times.h"
 
 namespace ombrelin {
+
+/// The item's stored calendar text where it holds a `component` ("VEVENT" or "VTODO"), else one made from its row.
+std::string ItemCalendarText(const IndexItem& item, std::string_view component);
 
 /// One occurrence, in UTC. `Event` is the block that describes it: the series, or the override that replaced it.
 struct EventInstance {

@@ -8,7 +8,6 @@
 #include "foundation/strings.h"
 #include "store/folders/folder_paths.h"
 #include "store/items/calendar/appointment_headers.h"
-#include "store/items/calendar/appointment_properties.h"
 #include "store/items/calendar/event_instances.h"
 #include "store/items/calendar/item_recurrence.h"
 #include "store/items/item_values.h"
@@ -40,9 +39,7 @@ class BusyRangeCollector {
     const auto state = static_cast<BusyState>(StoreItem_GetInteger(item, "PR_BNP_BusyStatus").value_or(2));
     if (state < BusyState::Tentative || state > BusyState::OutOfOffice || IsSingleEventElsewhere(item)) return;
 
-    std::string calendar = StoreItem_GetText(item, "PR_BNP_vCalendar").value_or("");
-    if (!FindVSection(calendar, "VEVENT")) calendar = GenerateVEVENTFromStoreItemProps(item).value_or("");
-    const EventSeries series(std::move(calendar), "VEVENT", owner_zone_);
+    const EventSeries series(ItemCalendarText(item, "VEVENT"), "VEVENT", owner_zone_);
     for (const EventInstance& instance : series.InstancesNear(start_, end_)) {
       if (!TakesUpTime(*instance.Event)) continue;
       const BusyRange range{std::max(instance.Start, start_), std::min(instance.End, end_), state};

@@ -2,10 +2,8 @@
 
 #include "foundation/dates.h"
 #include "foundation/strings.h"
-#include "store/items/calendar/appointment_properties.h"
 #include "store/items/calendar/event_instances.h"
 #include "store/items/calendar/item_recurrence.h"
-#include "store/items/calendar/task_text.h"
 #include "store/items/item_values.h"
 
 namespace ombrelin {
@@ -98,13 +96,6 @@ std::optional<bool> DecideFromRow(const IndexItem& item, const Bounds& range) {
   return EventOverlaps(range, span->First, span->Last);
 }
 
-std::string CalendarTextOf(const IndexItem& item, bool is_task) {
-  std::string text = StoreItem_GetText(item, "PR_BNP_vCalendar").value_or("");
-  if (FindVSection(text, is_task ? "VTODO" : "VEVENT")) return text;
-  if (is_task) return GenerateVToDoFromStoreItemProps(item);
-  return GenerateVEVENTFromStoreItemProps(item).value_or("");
-}
-
 }  // namespace
 
 std::optional<RowSpan> SingleOccurrenceSpan(const IndexItem& item) {
@@ -122,7 +113,8 @@ bool ItemOverlapsTimeRange(const IndexItem& item, bool is_task, const TimeRange&
   if (!is_task && !range.Alarms) {
     if (const auto decided = DecideFromRow(item, bounds)) return *decided;
   }
-  const EventSeries series(CalendarTextOf(item, is_task), is_task ? "VTODO" : "VEVENT", owner_zone);
+  const std::string_view component = is_task ? "VTODO" : "VEVENT";
+  const EventSeries series(ItemCalendarText(item, component), component, owner_zone);
   if (!series.HasStart()) return is_task && !range.Alarms && TaskOverlaps(bounds, {.Event = &series.Master()});
 
   const int64_t reach = range.Alarms ? kAlarmReachDays * kSecondsPerDay : 0;
