@@ -44,9 +44,10 @@ std::optional<std::string> ClientName(const MESSAGECOMMANDPACK& command) {
   return ClientItemName(path);
 }
 
-/// The name of the item: the client's, else the id in "If-Match:", else the body's UID; nothing without any.
-std::optional<std::string> ItemName(const MESSAGECOMMANDPACK& command) {
-  if (auto name = ClientName(command)) return name;
+/// The name of the item: the client's (`client_name`, when not empty), else the id in "If-Match:", else the body's
+/// UID; nothing without any.
+std::optional<std::string> ItemName(const MESSAGECOMMANDPACK& command, std::string_view client_name) {
+  if (!client_name.empty()) return std::string(client_name);
   if (auto name = DAV_GetFileNameFromRequest(command)) return name;
   auto component = FindVSection(command.Body, "VEVENT");
   if (!component) component = FindVSection(command.Body, "VTODO");
@@ -110,7 +111,8 @@ HandlerReply CalDAV_HTTPMsgPUT(const RequestAttributes& attributes, MESSAGECOMMA
   if (auto refused = RefuseUploadedObject(UploadedObject::Calendar, command)) {
     return LoggedReply(command, dump.Response(*std::move(refused)));
   }
-  const auto name = ItemName(command);
+  const std::string client_name = ClientName(command).value_or("");
+  const auto name = ItemName(command, client_name);
   if (command.ContentLength == 0 || command.Body.empty() || !name) {
     return LoggedReply(command, dump.Response(HTTPMsgGENERIC(command, kHttpCreated)));
   }
@@ -126,7 +128,6 @@ HandlerReply CalDAV_HTTPMsgPUT(const RequestAttributes& attributes, MESSAGECOMMA
 
   UploadResult event{.Outcome = UploadOutcome::Failed};
   UploadResult task{.Outcome = UploadOutcome::Failed};
-  const std::string client_name = ClientName(command).value_or("");
   if (has_event) event = ProcessUploadedAppointment(command, *name, client_name);
   if (has_task && event.Outcome != UploadOutcome::Refused) {
     task = StoreTask(command, *name, client_name);

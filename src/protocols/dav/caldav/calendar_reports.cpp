@@ -58,7 +58,7 @@ std::optional<HandlerReply> WriteCalendarQuery(Multistatus& answer) {
 
 /// The id of the item that an href names.
 std::optional<std::string> FindNamedItem(StoreFolder& folder, std::string_view href) {
-  const auto name = ClientItemName(RemoveTrailingSlashes(Trim(href)));
+  const auto name = HrefItemName(href);
   if (!name || !SelectItemByHrefName(folder, *name)) return std::nullopt;
   return folder.CurrentItem().Id();
 }

@@ -22,23 +22,28 @@ std::string GetEntityFileName(const MESSAGECOMMANDPACK& command) {
   return std::string(hyphen == npos || hyphen == 0 ? *rest : rest->substr(0, hyphen));
 }
 
-bool IfMatchHolds(const MESSAGECOMMANDPACK& command, const StoreFolder& folder) {
-  const std::string current = GetCurrentItemETag(folder);
-  // A client that creates an item says "If-None-Match: *", so that it never replaces one that another put there.
-  if (const auto unwanted = command.Header("If-None-Match"); unwanted && !current.empty()) {
-    for (const std::string_view tag : SplitDelimitedString(*unwanted, ',')) {
-      const std::string_view trimmed = TrimLeft(Trim(tag), "W/");
-      if (trimmed == "*" || trimmed == current) return false;
-    }
-  }
-  const auto wanted = command.Header("If-Match");
-  if (!wanted) return true;
-  if (current.empty()) return false;
-  for (const std::string_view tag : SplitDelimitedString(*wanted, ',')) {
+namespace {
+
+/// Whether a header's list of tags is "*" or names `current`.
+bool TagsName(std::string_view tags, std::string_view current) {
+  for (const std::string_view tag : SplitDelimitedString(tags, ',')) {
     const std::string_view trimmed = TrimLeft(Trim(tag), "W/");
     if (trimmed == "*" || trimmed == current) return true;
   }
   return false;
+}
+
+}  // namespace
+
+bool IfMatchHolds(const MESSAGECOMMANDPACK& command, const StoreFolder& folder) {
+  const std::string current = GetCurrentItemETag(folder);
+  // A client that creates an item says "If-None-Match: *", so that it never replaces one that another put there.
+  if (const auto unwanted = command.Header("If-None-Match"); unwanted && !current.empty()) {
+    if (TagsName(*unwanted, current)) return false;
+  }
+  const auto wanted = command.Header("If-Match");
+  if (!wanted) return true;
+  return !current.empty() && TagsName(*wanted, current);
 }
 
 }  // namespace ombrelin

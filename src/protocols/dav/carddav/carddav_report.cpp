@@ -26,7 +26,7 @@ std::vector<std::string> RequestedNames(const XmlNode& multiget) {
   std::vector<std::string> names;
   for (const XmlNode& child : multiget.Children()) {
     if (!Contains(child.Name(), "href")) continue;
-    if (auto name = ClientItemName(RemoveTrailingSlashes(Trim(child.Text())))) names.push_back(*std::move(name));
+    if (auto name = HrefItemName(child.Text())) names.push_back(*std::move(name));
   }
   return names;
 }

@@ -55,6 +55,10 @@ std::optional<std::string> ClientItemName(std::string_view url) {
   return name;
 }
 
+std::optional<std::string> HrefItemName(std::string_view href) {
+  return ClientItemName(RemoveTrailingSlashes(Trim(href)));
+}
+
 std::string GetItemHrefName(const MESSAGECOMMANDPACK& command, const IndexItem& item, ObjectClass object_class) {
   if (std::string name = item.GetPropertyAsString(kClientNameProperty); !name.empty()) return name;
   if (PreserveURIs(command)) {

@@ -19,6 +19,10 @@ class StoreFolder;
 /// well-formed UTF-8 without control bytes, at most 255 bytes. Nothing for a collection's URL.
 std::optional<std::string> ClientItemName(std::string_view url);
 
+/// The decoded name of the item that an href of a report names, as ClientItemName gives it; blanks around the href
+/// and slashes after it are left out.
+std::optional<std::string> HrefItemName(std::string_view href);
+
 /// The name, decoded, under which the item is served in its collection: the name that its client put it under; for
 /// the RIM client, which keeps an item under its UID, that UID and ".ics" or ".vcf"; else its id.
 std::string GetItemHrefName(const MESSAGECOMMANDPACK& command, const IndexItem& item, ObjectClass object_class);
