@@ -184,6 +184,10 @@ def test_a_card_that_its_client_named_has_a_tag_that_a_client_can_send_back(host
     assert host.request("DELETE", href, headers={"If-Match": tag}).status == 412
     assert host.request("DELETE", href, headers={"If-Match": newer}).status == 204
 
+    # A client that is given the tag by its PUT is given the one that GET gives.
+    put = host.request("PUT", href, card("ann"), {"User-Agent": "RIM"})
+    assert put.status == 201 and put.headers["ETag"] == host.request("GET", href).headers["ETag"]
+
 def test_names_stay_inside_the_folder(host):
     secret = host.mailbox() / "secret.vcf"
     secret.write_bytes(card("secret").encode())

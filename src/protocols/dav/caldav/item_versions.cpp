@@ -6,9 +6,7 @@
 
 namespace ombrelin {
 
-std::string GetFormattedETag(std::string_view item_id, uint32_t stamp) {
-  return Concat("\"", item_id, "-", std::to_string(stamp), "\"");
-}
+std::string GetFormattedETag(std::string_view item_id, uint32_t stamp) { return ItemEntityTag(item_id, stamp); }
 
 std::string GetCurrentItemETag(const StoreFolder& folder) {
   return folder.CurrentItem().HasItemSelected() ? StoreItemEntityTag(folder.CurrentItem()) : "";

@@ -11,7 +11,7 @@ namespace ombrelin {
 
 class StoreFolder;
 
-/// A double quote, the item's id, "-", its stamp in decimal and a double quote.
+/// The tag that GET and the listings give the item once it has this stamp.
 std::string GetFormattedETag(std::string_view item_id, uint32_t stamp);
 
 /// The tag of the folder's current item, as every answer gives it; empty when none is current.

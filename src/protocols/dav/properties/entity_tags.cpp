@@ -26,15 +26,18 @@ std::string FileTimeTag(std::string_view path) {
   return Quoted(std::to_string(ConvertToFileTime64(info->Modified)));
 }
 
-std::string StoreItemEntityTag(const IndexItem& item) {
+std::string ItemEntityTag(std::string_view item_id, uint64_t stamp) {
   // An id that a client chose may hold blanks, quotes and any UTF-8, none of which a tag may hold; escaped as in a
   // URL, the ids that hold none of them keep the tags that clients have kept.
-  const std::string tagged = EncodeDataInURLAsHexChars(item.Id());
+  return Quoted(Concat(EncodeDataInURLAsHexChars(item_id), "-", std::to_string(stamp)));
+}
+
+std::string StoreItemEntityTag(const IndexItem& item) {
   if (const int32_t stamp = item.GetPropertyAsInteger("MODIFIEDDATE")) {
-    return Quoted(Concat(tagged, "-", std::to_string(static_cast<uint32_t>(stamp))));
+    return ItemEntityTag(item.Id(), static_cast<uint32_t>(stamp));
   }
   const auto info = GetFileInfo(JoinPath(item.Location().FolderPath, item.Id()));
-  return Quoted(Concat(tagged, "-", std::to_string(info ? ConvertToFileTime64(info->Modified) : 0)));
+  return ItemEntityTag(item.Id(), info ? ConvertToFileTime64(info->Modified) : 0);
 }
 
 std::string GetFolderETag(std::string_view postoffice, std::string_view mailbox, std::string_view folder) {

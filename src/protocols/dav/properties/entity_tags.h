@@ -1,6 +1,7 @@
 // The entity tags and collection tags of DAV answers. GET, PUT and the listings give an item the same tag.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -8,8 +9,10 @@ namespace ombrelin {
 
 class IndexItem;
 
-/// A store item's tag with its double quotes: the id (escaped as in a URL), "-" and its stamp, or the time of its
-/// file without one.
+/// A tag with its double quotes: the item's id (escaped as in a URL), "-" and its stamp.
+std::string ItemEntityTag(std::string_view item_id, uint64_t stamp);
+
+/// A store item's tag, as `ItemEntityTag` makes it from its stamp, or from the time of its file without one.
 std::string StoreItemEntityTag(const IndexItem& item);
 
 /// A folder's tag with its double quotes: the time of its index as a packed number, `"11111111"` without one. The
