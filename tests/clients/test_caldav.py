@@ -139,6 +139,18 @@ def test_a_time_range_finds_a_series_only_where_one_of_its_occurrences_falls(hos
     assert found((2024, 5, 13), (2024, 5, 14)) == []
 
 
+def in_range(host, collection, component, start, end):
+    """The texts of the items of one kind that a calendar-query finds between start and end."""
+    query = ('<C:calendar-query xmlns:D="DAV:" xmlns:C="urn:ietf:params:xml:ns:caldav"><D:prop><C:calendar-data/>'
+             f'</D:prop><C:filter><C:comp-filter name="VCALENDAR"><C:comp-filter name="{component}">'
+             f'<C:time-range start="{start}" end="{end}"/></C:comp-filter></C:comp-filter></C:filter>'
+             "</C:calendar-query>")
+    answer = host.request("REPORT", collection, query, {"Depth": "1"})
+    assert answer.status == 207
+    data = ElementTree.fromstring(answer.body).iter("{urn:ietf:params:xml:ns:caldav}calendar-data")
+    return [element.text for element in data]
+
+
 def test_a_time_range_finds_tasks_by_their_dates(host):
     def task(uid, lines):
         return ("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//EN\r\nBEGIN:VTODO\r\n"
@@ -150,14 +162,7 @@ def test_a_time_range_finds_tasks_by_their_dates(host):
         assert host.request("PUT", TASKS + uid + ".ics", task(uid, lines)).status == 201
 
     def found(start, end):
-        query = ('<C:calendar-query xmlns:D="DAV:" xmlns:C="urn:ietf:params:xml:ns:caldav"><D:prop><C:calendar-data/>'
-                 '</D:prop><C:filter><C:comp-filter name="VCALENDAR"><C:comp-filter name="VTODO">'
-                 f'<C:time-range start="{start}" end="{end}"/></C:comp-filter></C:comp-filter></C:filter>'
-                 "</C:calendar-query>")
-        answer = host.request("REPORT", TASKS, query, {"Depth": "1"})
-        assert answer.status == 207
-        data = ElementTree.fromstring(answer.body).iter("{urn:ietf:params:xml:ns:caldav}calendar-data")
-        texts = [element.text for element in data]
+        texts = in_range(host, TASKS, "VTODO", start, end)
         return sorted(text.split("SUMMARY:")[1].split()[0] for text in texts)
 
     assert found("20240410T000000Z", "20240411T000000Z") == ["done", "due", "undated"]
@@ -167,14 +172,7 @@ def test_a_time_range_finds_tasks_by_their_dates(host):
 
 def test_a_time_range_finds_each_event_where_it_lies_as_the_calendar_changes(host):
     def query(start, end):
-        body = ('<C:calendar-query xmlns:D="DAV:" xmlns:C="urn:ietf:params:xml:ns:caldav"><D:prop>'
-                '<C:calendar-data/></D:prop><C:filter><C:comp-filter name="VCALENDAR"><C:comp-filter name="VEVENT">'
-                f'<C:time-range start="{start}" end="{end}"/></C:comp-filter></C:comp-filter></C:filter>'
-                "</C:calendar-query>")
-        answer = host.request("REPORT", CALENDAR, body, {"Depth": "1"})
-        assert answer.status == 207
-        data = ElementTree.fromstring(answer.body).iter("{urn:ietf:params:xml:ns:caldav}calendar-data")
-        return sorted(re.search(r"\nUID:(\S+)", element.text)[1] for element in data)
+        return sorted(re.search(r"\nUID:(\S+)", text)[1] for text in in_range(host, CALENDAR, "VEVENT", start, end))
 
     def put(uid, start, end, extra=""):
         assert host.request("PUT", CALENDAR + uid + ".ics", event(uid, start, end, extra)).status in (200, 201, 204)

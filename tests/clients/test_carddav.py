@@ -24,6 +24,14 @@ def report(host, body):
     }
 
 
+def listed_tags(host):
+    """The tag of each item of the book, by href, as a PROPFIND lists them."""
+    answer = host.request("PROPFIND", BOOK, '<D:propfind xmlns:D="DAV:"><D:prop><D:getetag/></D:prop></D:propfind>',
+                          {"Depth": "1"})
+    return {response.findtext(f"{DAV}href"): response.findtext(f".//{DAV}getetag")
+            for response in ElementTree.fromstring(answer.body).findall(f"{DAV}response")}
+
+
 def test_contacts_and_groups(host):
     created = host.request("PUT", BOOK + "ann.vcf", card("ann"))
     assert created.status == 201 and "ETag" not in created.headers  # stored as 2.1, not as it was sent
@@ -88,12 +96,6 @@ def test_get_gives_the_card_and_the_tag_that_the_listings_give(host):
     team = BOOK + "team.vcf"  # a group keeps the name that it was put to
     assert host.request("PUT", team, group).status == 201
 
-    def tags():
-        answer = host.request("PROPFIND", BOOK, '<D:propfind xmlns:D="DAV:"><D:prop><D:getetag/></D:prop></D:propfind>',
-                              {"Depth": "1"})
-        return {response.findtext(f"{DAV}href"): response.findtext(f".//{DAV}getetag")
-                for response in ElementTree.fromstring(answer.body).findall(f"{DAV}response")}
-
     def multiget():
         hrefs = "".join(f"<D:href>{href}</D:href>" for href in (BOOK + "ann.vcf", BOOK + "bo.vcf", team))
         answer = host.request("REPORT", BOOK, '<C:addressbook-multiget xmlns:D="DAV:" '
@@ -112,7 +114,7 @@ def test_get_gives_the_card_and_the_tag_that_the_listings_give(host):
         got = host.request("GET", href)
         assert got.headers["Content-Type"].split(";")[0] == types[href] == "text/vcard"
         assert (got.headers["ETag"], got.text.replace("\r\n", "\n")) == listed[href]
-        assert tags()[href] == got.headers["ETag"]
+        assert listed_tags(host)[href] == got.headers["ETag"]
     card = host.request("GET", BOOK + "ann.vcf").text
     assert "VERSION:3.0\r\n" in card and card.count("EMAIL") == 1
     assert "1 Main St\\nFlat 2;Town" in card and "NOTE:line one\\nline two\r\n" in card
@@ -122,11 +124,11 @@ def test_get_gives_the_card_and_the_tag_that_the_listings_give(host):
     assert "N:Team;;;;\r\nFN:The Team\r\n" in shown
     assert "MEMBER:urn:uuid:ann\r\n" in shown and "MEMBER:urn:uuid:bob\r\n" in shown  # Bob's card is yet to come
 
-    before = tags()[team]
+    before = listed_tags(host)[team]
     edited = group.replace("FN:The Team", "FN:Team Two").replace("urn:uuid:bob", "urn:uuid:cy")
     assert host.request("PUT", team, edited, {"If-Match": before}).status in (200, 201, 204)
     after = host.request("GET", team)
-    assert after.headers["ETag"] == tags()[team] != before
+    assert after.headers["ETag"] == listed_tags(host)[team] != before
     assert "FN:Team Two" in after.text and "urn:uuid:cy" in after.text and "urn:uuid:bob" not in after.text
 
 
@@ -168,10 +170,7 @@ def test_a_card_that_its_client_named_has_a_tag_that_a_client_can_send_back(host
     assert host.request("PUT", href, card("ann")).status == 201
     tag = host.request("GET", href).headers["ETag"]
     assert ENTITY_TAG.fullmatch(tag), tag
-    listed = host.request("PROPFIND", BOOK, '<D:propfind xmlns:D="DAV:"><D:prop><D:getetag/></D:prop></D:propfind>',
-                          {"Depth": "1"})
-    tags = {urllib.parse.unquote(response.findtext(f"{DAV}href")): response.findtext(f".//{DAV}getetag")
-            for response in ElementTree.fromstring(listed.body).findall(f"{DAV}response")}
+    tags = {urllib.parse.unquote(href): listed for href, listed in listed_tags(host).items()}
     assert tags[BOOK + name] == tag
     fetched = host.request("REPORT", BOOK, '<C:addressbook-multiget xmlns:D="DAV:" '
                                            'xmlns:C="urn:ietf:params:xml:ns:carddav"><D:prop><D:getetag/></D:prop>'

@@ -7,7 +7,7 @@ import xml.etree.ElementTree as ET
 import pytest
 
 from activesync import Collection, Device, sync
-from host import Host
+from host import INDEX_FORMS, Host
 
 MAIL = "From: al@example.test\r\nTo: jo@example.test\r\nSubject: Note {number}\r\n\r\nText {number}\r\n"
 ITEMS = {
@@ -78,11 +78,10 @@ DAMAGE = {
 @pytest.mark.parametrize("damage", DAMAGE)
 @pytest.mark.parametrize("folder_name", ["Inbox", "Contacts", "Calendar", "Tasks", "MyFiles"])
 @pytest.mark.parametrize("restart", [False, True], ids=["running", "restarted"])
-@pytest.mark.parametrize("streamed", [0, 1], ids=["DOM", "streamed"])
+@pytest.mark.parametrize("form", INDEX_FORMS)
 def test_a_rebuilt_index_keeps_the_uids_of_whole_rows_and_never_gives_one_again(tmp_path, folder_name, damage, restart,
-                                                                               streamed):
-    form = {"Use XML Stream Index Serialisation": streamed, "Use XML Stream Index Deserialisation": streamed}
-    with Host(tmp_path, settings=form, service={"File Root Enabled": 1}) as host:
+                                                                               form):
+    with Host(tmp_path, settings=INDEX_FORMS[form], service={"File Root Enabled": 1}) as host:
         folder = Folder(host, folder_name)
         for number in range(1, 6):
             folder.add(number)

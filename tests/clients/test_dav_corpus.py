@@ -10,7 +10,7 @@ import icalendar
 import pytest
 import vobject
 
-from host import JO
+from host import INDEX_FORMS, JO
 
 CORPUS = pathlib.Path(__file__).parent / "dav_corpus"
 CALENDAR = f"/dav/calendars/user/{JO}/Calendar/"
@@ -265,10 +265,7 @@ def test_overwrite_f_keeps_what_the_destination_holds(host):
     assert moved.status == 204 and host.request("GET", files + "b.txt").text == "a.txt"
 
 
-STREAMED = {"Use XML Stream Index Serialisation": 1, "Use XML Stream Index Deserialisation": 1}
-
-
-@pytest.mark.parametrize("settings, rebuilt", [(None, False), (STREAMED, False), (None, True)],
+@pytest.mark.parametrize("settings, rebuilt", [(None, False), (INDEX_FORMS["streamed"], False), (None, True)],
                          ids=["whole-index", "streamed-index", "index-rebuilt-from-the-files"])
 def test_names_outlive_the_process(start_host, settings, rebuilt):
     host = start_host(settings=settings)

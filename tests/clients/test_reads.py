@@ -9,7 +9,7 @@ import xml.etree.ElementTree as ElementTree
 import pytest
 
 from activesync import Collection, Device, sync, sync_until_done
-from host import JO
+from host import INDEX_FORMS, JO
 
 FILES = "/MyFiles/Docs/"
 CALENDAR = f"/dav/calendars/user/{JO}/Calendar/"
@@ -56,11 +56,10 @@ KINDS = {
 }
 
 
-@pytest.fixture(params=[0, 1], ids=["DOM", "streamed"])
+@pytest.fixture(params=INDEX_FORMS)
 def files(start_host, request):
     """A host with the file area, saving its indexes whole or rewriting them in place."""
-    form = {"Use XML Stream Index Serialisation": request.param, "Use XML Stream Index Deserialisation": request.param}
-    host = start_host(settings=form, service={"File Root Enabled": 1})
+    host = start_host(settings=INDEX_FORMS[request.param], service={"File Root Enabled": 1})
     assert host.request("MKCOL", FILES).status == 201
     return host
 

@@ -37,7 +37,10 @@ const prefs = {
 
 function newURI(address) {
   const url = new URL(address);
-  return { spec: address, scheme: url.protocol.slice(0, -1), hostPort: url.host, url };
+  return {
+    address, scheme: url.protocol.slice(0, -1), hostPort: url.host, url,
+    get spec() { return this.address; }, // the add-on reads a URI's text under Mozilla's name for it
+  };
 }
 
 // A minimal DOM: the add-on only parses the XML that its own codec wrote, and walks elements and texts.
@@ -134,7 +137,7 @@ function chromeFile(root, address) {
 function makeNetUtil(root) {
   return {
     asyncFetch(channel, callback) {
-      const text = fs.readFileSync(chromeFile(root, channel.uri.spec), "utf8");
+      const text = fs.readFileSync(chromeFile(root, channel.uri.address), "utf8");
       setImmediate(() => callback({ text, available: () => text.length }, 0));
     },
     readInputStreamToString: (stream) => stream.text,

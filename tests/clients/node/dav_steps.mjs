@@ -6,19 +6,9 @@
 // below have blanks, and their texts hold the rest. It labels a card "application/xml" unless told otherwise, which
 // the server refuses (415), so cards go with their own type.
 import dav from "dav";
+import { password, report, step, steps, url, username } from "./steps.mjs";
 
-const [url, username, password] = process.argv.slice(2);
 const xhr = new dav.transport.Basic(new dav.Credentials({ username, password }));
-const steps = {};
-
-async function step(name, action) {
-  try {
-    steps[name] = { value: await action() };
-  } catch (error) {
-    steps[name] = { error: String(error?.stack ?? error) };
-  }
-  return steps[name].value;
-}
 
 const path = (href) => new URL(href, url).pathname;
 const find = (objects, name) => {
@@ -117,4 +107,4 @@ if (book) {
   });
 }
 
-process.stdout.write(JSON.stringify(steps, null, 1) + "\n");
+report();

@@ -1,18 +1,7 @@
 // Drives tsdav as a calendar and address-book app does, and prints what each step saw as one JSON document.
 // Usage: node tsdav_steps.mjs URL USER PASSWORD. A step that throws is recorded with its error and the rest go on.
 import { createDAVClient } from "tsdav";
-
-const [url, username, password] = process.argv.slice(2);
-const steps = {};
-
-async function step(name, action) {
-  try {
-    steps[name] = { value: await action() };
-  } catch (error) {
-    steps[name] = { error: String(error?.stack ?? error) };
-  }
-  return steps[name].value;
-}
+import { password, report, step, steps, url, username } from "./steps.mjs";
 
 const answer = async (response) => ({ status: response.status, etag: response.headers.get("etag") });
 const objects = (found) => (found ?? []).map(({ url, etag, data }) => ({ url: new URL(url).pathname, etag, data }));
@@ -134,4 +123,4 @@ if (cardClient) {
   }
 }
 
-process.stdout.write(JSON.stringify(steps, null, 1) + "\n");
+report();
