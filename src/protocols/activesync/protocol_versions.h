@@ -15,7 +15,7 @@ enum class AS_Capability {
 
 bool CapabilityIsSupported(const AS_HTTPRequest& request, AS_Capability capability);
 
-/// Whether the client knows this token of the page; without a token, the page itself.
-bool NamespaceIsSupported(const AS_HTTPRequest& request, AS_CodePage page, int tag = 0);
+/// Whether the client knows this token of the page.
+bool NamespaceIsSupported(const AS_HTTPRequest& request, AS_CodePage page, int tag);
 
 }  // namespace ombrelin

@@ -109,7 +109,6 @@ void ProcessAdd(CommandContext& context, XmlNode command, StoreKind kind) {
     // An earlier attempt's item may be among the changes to send; this answer gives the device its id instead.
     ForgetChange(context.Engine(), id);
     context.Collection.Work->NoteSavedChange();
-    if (!client_id.empty()) context.Collection.Work->AddedByClientId[client_id] = id;
     context.Collection.Changes.Added.append(id).append("\r\n");
   } else if (is_new) {
     item->RemoveFromIndex();
