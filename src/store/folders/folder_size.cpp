@@ -52,8 +52,7 @@ bool WriteFolderSize(std::string_view directory, int64_t kilobytes) {
   const std::string path = JoinPath(directory, kFolderSizeFile);
   const std::string text = std::to_string(kilobytes);
   // A rescan that finds the same size leaves the file alone, so that a read writes nothing.
-  FileResult<File> file = File::Open(path, OpenMode::Read);
-  if (file && file->ReadAt(0, kMaxSizeText + 1).value_or("") == text) return true;
+  if (ReadFile(path, kMaxSizeText + 1).value_or("") == text) return true;
   return static_cast<bool>(ReplaceFile(path, text, {.Flush = false}));
 }
 

@@ -43,8 +43,7 @@ bool SetCacheDetailsToFile(std::string_view file, const FOLDERSTATUSTYPE& status
   const FOLDERSTATUSTYPE record = Consistent(status);
   const std::string_view bytes(reinterpret_cast<const char*>(&record), sizeof record);
   // Counters that have not changed leave the file alone, so that a rescan which finds nothing writes nothing.
-  const FileResult<File> opened = File::Open(file, OpenMode::Read);
-  if (opened && opened->ReadAt(0, sizeof record + 1).value_or("") == bytes) return true;
+  if (ReadFile(file, sizeof record + 1).value_or("") == bytes) return true;
   const FileStatus written = ReplaceFile(file, bytes, {.Flush = false});
   if (!written && !written.NotFound()) {
     DebugLog("Cache File: %s could not be written. Error: %d\n", file, written.Error());

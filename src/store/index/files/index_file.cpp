@@ -57,8 +57,8 @@ void ReportFailedSave(const IndexFileName& file, FileStatus status) {
   ReportSerializationError(text);
 }
 
-// The DOM form's older layout holds its rows by ID.
-bool KeepsIdOrder(const IndexSettings& settings) { return !settings.StreamedWriter && settings.OldDomFormat; }
+// The DOM form's older layout, which holds its rows by ID and its last UID not in the "x" form.
+bool WritesOldForm(const IndexSettings& settings) { return !settings.StreamedWriter && settings.OldDomFormat; }
 
 // Whether a file whose rows are right must be written all the same.
 bool NeedsRewrite(const StoredIndex& stored, const IndexSettings& settings) {
@@ -112,7 +112,7 @@ std::shared_ptr<StoredIndex> ParseIndexFile(std::string_view path) {
     return nullptr;
   }
   stored->File = *info;
-  if (KeepsIdOrder(GetIndexSettings())) stored->IdOrder = IdOrderOfFile(stored->Table);
+  if (WritesOldForm(GetIndexSettings())) stored->IdOrder = IdOrderOfFile(stored->Table);
   return std::make_shared<StoredIndex>(std::move(*stored));
 }
 
@@ -143,7 +143,7 @@ bool WriteIndexFile(WorkingTable& table, const IndexFileName& file) {
     status = written.Error();
     if (written) layout = std::move(*written);
   } else {
-    if (KeepsIdOrder(settings)) id_order = KeepIdOrder(*before, rows, changes);
+    if (WritesOldForm(settings)) id_order = KeepIdOrder(*before, rows, changes);
     status = WriteDomIndex(path, rows, id_order, stamp);
   }
   const FileResult<FileInfo> info = status ? GetFileInfo(path) : status.Error();
@@ -154,9 +154,8 @@ bool WriteIndexFile(WorkingTable& table, const IndexFileName& file) {
 
   if (layout && settings.OffsetIndex) WriteKeysFile(file, rows, *layout);
   if (!settings.StreamedReader) layout.reset();
-  const bool old_form = !settings.StreamedWriter && settings.OldDomFormat;
   table.Reset(std::make_shared<const StoredIndex>(
-      StoredIndex{std::move(rows), *info, std::move(layout), old_form, false, std::move(id_order)}));
+      StoredIndex{std::move(rows), *info, std::move(layout), WritesOldForm(settings), false, std::move(id_order)}));
   SharedIndexCache().Keep(path, table.Stored());
   return true;
 }

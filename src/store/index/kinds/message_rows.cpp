@@ -24,7 +24,7 @@ std::string FlagStatusOf(const MessageSummary& message) {
 // The file's time becomes its row's stamp to the tick, so that a scan can tell any later write from it, even one within
 // the same step and of the same size. Not when the file was written again since it was read: the next scan sees that.
 void AdoptRowStamp(const IndexItem& item, const MessageSummary& message) {
-  const FileTime stamp = ConvertFileTime64ToFileTime(static_cast<DosTime>(item.GetPropertyAsInteger("MODIFIEDDATE")));
+  const FileTime stamp = RowStamp(item);
   if (stamp == FileTime{} || stamp == message.Written) return;
   const std::optional<std::string> path = StoreIndex_GetItemFilePath(item);
   if (path && GetFileModifiedFileTime(*path) == message.Written) SetFileModifiedTime(*path, stamp);
@@ -56,6 +56,10 @@ void SetInitialProperties(IndexItem& item, const MessageSummary& message) {
 }
 
 }  // namespace
+
+FileTime RowStamp(const IndexItem& item) {
+  return ConvertFileTime64ToFileTime(static_cast<DosTime>(item.GetPropertyAsInteger("MODIFIEDDATE")));
+}
 
 void SetIndexNodeData(IndexItem& item, const MessageSummary& message) {
   item.SetNodeText("CATEGORIES", message.Keywords);

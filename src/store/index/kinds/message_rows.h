@@ -3,10 +3,14 @@
 
 #include <string_view>
 
+#include "platform/clock.h"
 #include "store/index/index_item.h"
 #include "store/index/message_summary.h"
 
 namespace ombrelin {
+
+/// The row's modified date as a file time: what its file's last write is set to once the row is filled from it.
+FileTime RowStamp(const IndexItem& item);
 
 /// Fills every property of a new row but its ID and UID.
 void SetIndexNodeData(IndexItem& item, const MessageSummary& message);

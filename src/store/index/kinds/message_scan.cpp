@@ -14,10 +14,6 @@
 namespace ombrelin {
 namespace {
 
-FileTime RowStamp(const IndexItem& item) {
-  return ConvertFileTime64ToFileTime(static_cast<DosTime>(item.GetPropertyAsInteger("MODIFIEDDATE")));
-}
-
 // The file's time is its row's stamp to the tick, as the scan leaves it: any write since, even within the same step
 // and of the same size, shows.
 bool RowMatchesFile(const IndexItem& item, const FileInfo& file) {
