@@ -184,37 +184,39 @@ void ReportRoadFailure() {
   }
 }
 
-}  // namespace
-
-HandlerReply ProcessHTTPMessageFromCPP(std::string_view request, EventResponseHandler handler,
-                                       const OmbrelinConnection* connection) {
+/// Runs `go` on the command made of `text`, with the library held; a failure is reported and answered with 500.
+template <typename Go>
+HandlerReply OnRoad(std::string_view text, const OmbrelinConnection* connection, Go go) {
   try {
     const LibraryUse library;
-    MESSAGECOMMANDPACK command = InitMessageCommandPack(request);
-    command.Handler = handler;
-    if (connection) AddConnection(*connection, command, request);
-    TraceRequest(command, connection != nullptr);
-    HandlerReply reply = Answer(command);
-    DebugLogByLevel(kTraceLevel, "TQ-IXXXX: [unknown] Finished request\n");
-    return reply;
+    MESSAGECOMMANDPACK command = InitMessageCommandPack(text);
+    if (connection) AddConnection(*connection, command, text);
+    return go(command);
   } catch (...) {
     ReportRoadFailure();
     return {HandlerResult::Failed, TQ_HTTP_Response(nullptr, kHttpInternalError).Text()};
   }
 }
 
+}  // namespace
+
+HandlerReply ProcessHTTPMessageFromCPP(std::string_view request, EventResponseHandler handler,
+                                       const OmbrelinConnection* connection) {
+  return OnRoad(request, connection, [&](MESSAGECOMMANDPACK& command) {
+    command.Handler = handler;
+    TraceRequest(command, connection != nullptr);
+    HandlerReply reply = Answer(command);
+    DebugLogByLevel(kTraceLevel, "TQ-IXXXX: [unknown] Finished request\n");
+    return reply;
+  });
+}
+
 HandlerReply CheckHTTPLoginFromCPP(std::string_view header, const OmbrelinConnection* connection) {
-  try {
-    const LibraryUse library;
-    MESSAGECOMMANDPACK command = InitMessageCommandPack(header);
-    if (connection) AddConnection(*connection, command, header);
+  return OnRoad(header, connection, [&](MESSAGECOMMANDPACK& command) {
     HandlerReply reply = CheckLogin(command);
     if (reply.IsClaimed()) TraceRequest(command, connection != nullptr);
     return reply;
-  } catch (...) {
-    ReportRoadFailure();
-    return {HandlerResult::Failed, TQ_HTTP_Response(nullptr, kHttpInternalError).Text()};
-  }
+  });
 }
 
 }  // namespace ombrelin
