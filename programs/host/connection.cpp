@@ -177,7 +177,11 @@ class Connection : public std::enable_shared_from_this<Connection> {
     AllowRequestTime();
   }
 
-  void PauseRequestTime() { Disallow(); }
+  /// The time from which ResumeRequestTime gives the request back what it waited.
+  Clock::time_point PauseRequestTime() {
+    Disallow();
+    return Clock::now();
+  }
 
   void ResumeRequestTime(Clock::time_point paused) {
     request_start_ += Clock::now() - paused;
@@ -229,7 +233,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     std::string text = HeaderText(parser.get());
     if (NeedsLoginFirst(parser)) co_await CheckLogin(text + "\r\n");
     if (!parser.is_done() && beast::iequals(parser.get()[http::field::expect], "100-continue")) {
-      const Clock::time_point paused = Clock::now();
+      const Clock::time_point paused = PauseRequestTime();
       co_await WriteAll(std::array{asio::buffer(std::string_view("HTTP/1.1 100 Continue\r\n\r\n"))});
       ResumeRequestTime(paused);
     }
@@ -252,8 +256,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
   // The time that the library takes is not the client's.
   awaitable<void> CheckLogin(std::string header) {
-    const Clock::time_point paused = Clock::now();
-    PauseRequestTime();
+    const Clock::time_point paused = PauseRequestTime();
     const OmbrelinConnection connection = peer_.Record(site_);
     const Gate::Pass in_library = site_.InLibrary.Enter();
     if (!in_library) throw RefusalWith("503 Service Unavailable");
