@@ -106,7 +106,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   Connection(asio::ip::tcp::socket socket, std::string client, Site& site, ConnectionCaps::Seat seat)
       : site_(site),
         seat_(std::move(seat)),
-        client_(std::move(client)),
+        peer_{.Client = std::move(client)},
         socket_(std::move(socket)),
         timer_(Executor()) {}
 
@@ -114,7 +114,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
   // Any failure of the transport throws, and so simply ends the connection.
   awaitable<void> Run() {
-    peer_ = {std::move(client_), AddressText(socket_.local_endpoint().address()), ++site_.LastConnectionId};
+    peer_.Server = AddressText(socket_.local_endpoint().address());
+    peer_.Id = ++site_.LastConnectionId;
     StartRequestTime();
     if (site_.Tls) co_await ShakeHands();
     bool refused = false;
@@ -376,7 +377,6 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
   Site& site_;
   const ConnectionCaps::Seat seat_;
-  std::string client_;
   Peer peer_;
   asio::ip::tcp::socket socket_;
   std::optional<asio::ssl::stream<asio::ip::tcp::socket&>> tls_;
