@@ -106,7 +106,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   Connection(asio::ip::tcp::socket socket, std::string client, Site& site, ConnectionCaps::Seat seat)
       : site_(site),
         seat_(std::move(seat)),
-        client_(std::move(client)),
+        peer_{.Client = std::move(client)},
         socket_(std::move(socket)),
         timer_(Executor()) {}
 
@@ -114,7 +114,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
   // Any failure of the transport throws, and so simply ends the connection.
   awaitable<void> Run() {
-    peer_ = {std::move(client_), AddressText(socket_.local_endpoint().address()), ++site_.LastConnectionId};
+    peer_.Server = AddressText(socket_.local_endpoint().address());
+    peer_.Id = ++site_.LastConnectionId;
     StartRequestTime();
     if (site_.Tls) co_await ShakeHands();
     bool refused = false;
@@ -177,7 +178,11 @@ class Connection : public std::enable_shared_from_this<Connection> {
     AllowRequestTime();
   }
 
-  void PauseRequestTime() { Disallow(); }
+  /// The time from which ResumeRequestTime gives the request back what it waited.
+  Clock::time_point PauseRequestTime() {
+    Disallow();
+    return Clock::now();
+  }
 
   void ResumeRequestTime(Clock::time_point paused) {
     request_start_ += Clock::now() - paused;
@@ -229,7 +234,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     std::string text = HeaderText(parser.get());
     if (NeedsLoginFirst(parser)) co_await CheckLogin(text + "\r\n");
     if (!parser.is_done() && beast::iequals(parser.get()[http::field::expect], "100-continue")) {
-      const Clock::time_point paused = Clock::now();
+      const Clock::time_point paused = PauseRequestTime();
       co_await WriteAll(std::array{asio::buffer(std::string_view("HTTP/1.1 100 Continue\r\n\r\n"))});
       ResumeRequestTime(paused);
     }
@@ -252,8 +257,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
   // The time that the library takes is not the client's.
   awaitable<void> CheckLogin(std::string header) {
-    const Clock::time_point paused = Clock::now();
-    PauseRequestTime();
+    const Clock::time_point paused = PauseRequestTime();
     const OmbrelinConnection connection = peer_.Record(site_);
     const Gate::Pass in_library = site_.InLibrary.Enter();
     if (!in_library) throw RefusalWith("503 Service Unavailable");
@@ -373,7 +377,6 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
   Site& site_;
   const ConnectionCaps::Seat seat_;
-  std::string client_;
   Peer peer_;
   asio::ip::tcp::socket socket_;
   std::optional<asio::ssl::stream<asio::ip::tcp::socket&>> tls_;

@@ -59,12 +59,17 @@ HandlerReply WithAnswer(HandlerReply reply, const RequestAttributes& attributes,
   return reply;
 }
 
-/// A refused request is challenged, but anybody may ask a root what it offers.
-HandlerReply AnswerRefused(RequestAttributes& attributes, MESSAGECOMMANDPACK& command) {
+/// The answer to a refused login: a bare bearer token is asked to negotiate, any other caller to log in.
+HandlerReply Challenge(const RequestAttributes& attributes, const MESSAGECOMMANDPACK& command) {
   if (command.AuthState == CredentialState::BareBearer) return HTTPAUTH_NEGOTIATE(attributes, command);
+  return HTTPAUTH_CHALLENGE(attributes, command);
+}
+
+/// A refused request is challenged, but anybody save a bare bearer token may ask a root what it offers.
+HandlerReply AnswerRefused(RequestAttributes& attributes, MESSAGECOMMANDPACK& command) {
   const bool is_root = !attributes.IsActiveSync && !attributes.IsMyFiles && IsRootRequest(attributes.VerbURI);
   // A client with an outdated nonce wants its own view of the root, not a stranger's.
-  if (is_root && command.AuthState != CredentialState::StaleNonce) {
+  if (is_root && command.AuthState != CredentialState::BareBearer && command.AuthState != CredentialState::StaleNonce) {
     MESSAGECOMMANDPACK guest = command;
     ServiceAuth_Clear(guest);
     guest.Grant = AccessGrant::RootGuest;
@@ -72,7 +77,7 @@ HandlerReply AnswerRefused(RequestAttributes& attributes, MESSAGECOMMANDPACK& co
     HandlerReply reply = OfferToHandlers(attributes, guest);
     if (reply.IsClaimed()) return WithAnswer(std::move(reply), attributes, guest);
   }
-  return HTTPAUTH_CHALLENGE(attributes, command);
+  return Challenge(attributes, command);
 }
 
 void CreateMissingFolders(const RequestAttributes& attributes, const MESSAGECOMMANDPACK& command) {
@@ -161,10 +166,7 @@ HandlerReply CheckLogin(MESSAGECOMMANDPACK& command) {
 
   command.AuthorizationResult = GetResourceAuthorization(attributes, command);
   if (command.AuthorizationResult == AuthResult::ProviderError) return HTTPMsgGENERIC(command, kHttpInternalError);
-  if (command.AuthorizationResult == AuthResult::Refused) {
-    if (command.AuthState == CredentialState::BareBearer) return HTTPAUTH_NEGOTIATE(attributes, command);
-    return HTTPAUTH_CHALLENGE(attributes, command);
-  }
+  if (command.AuthorizationResult == AuthResult::Refused) return Challenge(attributes, command);
   if (!MaySendLargeBody(command.Grant)) return RefuseLargeBody(command);
   return HandlerResult::NotHandled;
 }
@@ -184,37 +186,39 @@ void ReportRoadFailure() {
   }
 }
 
-}  // namespace
-
-HandlerReply ProcessHTTPMessageFromCPP(std::string_view request, EventResponseHandler handler,
-                                       const OmbrelinConnection* connection) {
+/// Runs `go` on the command made of `text`, with the library held; a failure is reported and answered with 500.
+template <typename Go>
+HandlerReply OnRoad(std::string_view text, const OmbrelinConnection* connection, Go go) {
   try {
     const LibraryUse library;
-    MESSAGECOMMANDPACK command = InitMessageCommandPack(request);
-    command.Handler = handler;
-    if (connection) AddConnection(*connection, command, request);
-    TraceRequest(command, connection != nullptr);
-    HandlerReply reply = Answer(command);
-    DebugLogByLevel(kTraceLevel, "TQ-IXXXX: [unknown] Finished request\n");
-    return reply;
+    MESSAGECOMMANDPACK command = InitMessageCommandPack(text);
+    if (connection) AddConnection(*connection, command, text);
+    return go(command);
   } catch (...) {
     ReportRoadFailure();
     return {HandlerResult::Failed, TQ_HTTP_Response(nullptr, kHttpInternalError).Text()};
   }
 }
 
+}  // namespace
+
+HandlerReply ProcessHTTPMessageFromCPP(std::string_view request, EventResponseHandler handler,
+                                       const OmbrelinConnection* connection) {
+  return OnRoad(request, connection, [&](MESSAGECOMMANDPACK& command) {
+    command.Handler = handler;
+    TraceRequest(command, connection != nullptr);
+    HandlerReply reply = Answer(command);
+    DebugLogByLevel(kTraceLevel, "TQ-IXXXX: [unknown] Finished request\n");
+    return reply;
+  });
+}
+
 HandlerReply CheckHTTPLoginFromCPP(std::string_view header, const OmbrelinConnection* connection) {
-  try {
-    const LibraryUse library;
-    MESSAGECOMMANDPACK command = InitMessageCommandPack(header);
-    if (connection) AddConnection(*connection, command, header);
+  return OnRoad(header, connection, [&](MESSAGECOMMANDPACK& command) {
     HandlerReply reply = CheckLogin(command);
     if (reply.IsClaimed()) TraceRequest(command, connection != nullptr);
     return reply;
-  } catch (...) {
-    ReportRoadFailure();
-    return {HandlerResult::Failed, TQ_HTTP_Response(nullptr, kHttpInternalError).Text()};
-  }
+  });
 }
 
 }  // namespace ombrelin
