@@ -265,7 +265,7 @@ def test_overwrite_f_keeps_what_the_destination_holds(host):
     assert moved.status == 204 and host.request("GET", files + "b.txt").text == "a.txt"
 
 
-@pytest.mark.parametrize("settings, rebuilt", [(None, False), (INDEX_FORMS["streamed"], False), (None, True)],
+@pytest.mark.parametrize("settings, rebuilt", [(INDEX_FORMS["dom"], False), (INDEX_FORMS["streamed"], False), (None, True)],
                          ids=["whole-index", "streamed-index", "index-rebuilt-from-the-files"])
 def test_names_outlive_the_process(start_host, settings, rebuilt):
     host = start_host(settings=settings)
