@@ -66,6 +66,20 @@ size_t strchrn(std::string_view text, char c, int n) {
   return at;
 }
 
+size_t FindOutsideQuotes(std::string_view text, std::string_view chars) {
+  bool quoted = false;
+  for (size_t at = 0; at < text.size(); ++at) {
+    if (text[at] == '\\') {
+      ++at;
+    } else if (text[at] == '"') {
+      quoted = !quoted;
+    } else if (!quoted && chars.find(text[at]) != npos) {
+      return at;
+    }
+  }
+  return npos;
+}
+
 std::string_view SkipHeaderWhiteSpace(std::string_view text) { return TrimLeft(text, kBlanks); }
 
 std::string_view SkipHeaderWhiteSpaceEx(std::string_view text) {

@@ -38,6 +38,9 @@ std::optional<std::string_view> FindAfterSubString(std::string_view text, std::s
 /// Where `c` occurs for the n-th time, counted from 1; `npos` when it does not.
 size_t strchrn(std::string_view text, char c, int n);
 
+/// Where the first of `chars` stands outside double quotes, a backslash escaping the byte after it; `npos` for none.
+size_t FindOutsideQuotes(std::string_view text, std::string_view chars);
+
 /// `text` without its leading blanks and tabs.
 std::string_view SkipHeaderWhiteSpace(std::string_view text);
 

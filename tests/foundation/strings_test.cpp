@@ -21,6 +21,13 @@ TEST(Strings, SearchIgnoresCaseAndNeverFindsNothing) {
   EXPECT_EQ(SkipHeaderWhiteSpaceEx(" \r\nNext:"), "\r\nNext:");
 }
 
+TEST(Strings, QuotesAndEscapesHideWhatTheyHold) {
+  const std::pair<std::string_view, size_t> cases[] = {
+      {R"(CN="a:b":x)", 8}, {R"(CN=a\:b:x)", 7}, {R"(CN="a\":b":x)", 10}, {R"(CN="a:b)", npos}, {"", npos},
+  };
+  for (const auto& [text, at] : cases) EXPECT_EQ(FindOutsideQuotes(text, ":;"), at) << text;
+}
+
 TEST(Strings, TextBetweenMarkers) {
   constexpr std::string_view kTag = R"(<R LASTUID="x0000002A">)";
   EXPECT_EQ(GetSubStringEx(kTag, "LASTUID=\"", "\"")->Rest, ">");

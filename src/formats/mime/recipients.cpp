@@ -1,5 +1,6 @@
 #include "formats/mime/recipients.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "foundation/encoded_words.h"
@@ -9,6 +10,7 @@ namespace ombrelin {
 namespace {
 
 constexpr std::string_view kEntrySeparators = ",;";
+constexpr std::string_view kEntryEnds = "<,;";
 
 struct ListEntry {
   std::string_view Name;
@@ -23,17 +25,7 @@ std::string_view Unquote(std::string_view name) {
 
 // Where the first "<", "," or ";" outside double quotes stands; the length when there is none.
 size_t FindUnquotedSeparator(std::string_view text) {
-  bool quoted = false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\\') {
-      ++i;
-    } else if (text[i] == '"') {
-      quoted = !quoted;
-    } else if (!quoted && (text[i] == '<' || kEntrySeparators.find(text[i]) != npos)) {
-      return i;
-    }
-  }
-  return text.size();
+  return std::min(FindOutsideQuotes(text, kEntryEnds), text.size());
 }
 
 // Removes the first entry and its separator from the list.

@@ -27,18 +27,10 @@ bool BeginsWithDate(std::string_view text) {
   return compact || (text.size() >= 10 && IsNumericString(text.substr(0, 4)) && text[4] == '-');
 }
 
+// A colon inside a quoted parameter is not the value's, unless there is no other.
 size_t FindValueColon(std::string_view line) {
-  bool quoted = false;
-  for (size_t at = 0; at < line.size(); ++at) {
-    if (line[at] == '\\') {
-      ++at;
-    } else if (line[at] == '"') {
-      quoted = !quoted;
-    } else if (line[at] == ':' && !quoted) {
-      return at;
-    }
-  }
-  return line.find(':');
+  const size_t colon = FindOutsideQuotes(line, ":");
+  return colon != npos ? colon : line.find(':');
 }
 
 /// Fills in the parts of a line from its text.
