@@ -2,6 +2,7 @@
 
 #include "foundation/dates.h"
 #include "foundation/xml_document.h"
+#include "own_folder_put.h"
 #include "platform/file_system.h"
 #include "protocols/dav/caldav/calendar_text.h"
 #include "protocols/dav/caldav/dav_query.h"
@@ -36,15 +37,7 @@ class CalDAVItems : public testing::Test {
 
   /// A PUT by jo to one of jo's folders.
   MESSAGECOMMANDPACK Put(std::string body, std::string_view headers = {}) const {
-    MESSAGECOMMANDPACK command;
-    command.Headers = Concat("PUT /dav/calendars/user/jo@po/Calendar/x.ics HTTP/1.1\r\n", headers, "\r\n");
-    command.Body = std::move(body);
-    command.ContentLength = static_cast<int64_t>(command.Body.size());
-    command.Mailbox = command.TargetMailbox = "jo";
-    command.Postoffice = "po";
-    command.Resource = {
-        .ResourceMailbox = "jo", .ResourcePostoffice = "po", .ResourceFolder = "Calendar", .AccessLevel = "F"};
-    return command;
+    return OwnFolderPut("/dav/calendars/user/jo@po/Calendar/x.ics", "Calendar", std::move(body), headers);
   }
 
   /// The messages in the spool, oldest first.

@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include "own_folder_put.h"
 #include "protocols/dav/caldav/item_versions.h"
 #include "protocols/dav/carddav/contact_vcard.h"
 #include "protocols/dav/carddav/uploaded_contact.h"
@@ -19,15 +20,7 @@ std::string Card(std::string_view uid, std::string_view name) {
 }
 
 MESSAGECOMMANDPACK Upload(std::string body, std::string_view headers = {}, std::string_view folder = "Contacts") {
-  MESSAGECOMMANDPACK command;
-  command.Headers = Concat("PUT /dav/addressbooks/user/jo@po/Contacts/x.vcf HTTP/1.1\r\n", headers, "\r\n");
-  command.Body = std::move(body);
-  command.ContentLength = static_cast<int64_t>(command.Body.size());
-  command.Mailbox = command.TargetMailbox = "jo";
-  command.Postoffice = "po";
-  command.Resource = {
-      .ResourceMailbox = "jo", .ResourcePostoffice = "po", .ResourceFolder = std::string(folder), .AccessLevel = "F"};
-  return command;
+  return OwnFolderPut("/dav/addressbooks/user/jo@po/Contacts/x.vcf", folder, std::move(body), headers);
 }
 
 class CardDAVItems : public testing::Test {
