@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "each_serialiser.h"
 #include "foundation/files.h"
 #include "foundation/strings.h"
 #include "store/index/files/index_cache.h"
@@ -274,12 +275,7 @@ TEST(StreamedForm, NamesWhatIsMalformed) {
   }
 }
 
-// Under each pair of writer and reader.
-class IndexFile : public testing::TestWithParam<std::tuple<bool, bool>> {
- protected:
-  Sandbox sandbox_{std::apply(SerialiserSettings, GetParam())};
-  IndexedFolder folder_{sandbox_};
-};
+class IndexFile : public EachSerialiser {};
 
 INSTANTIATE_TEST_SUITE_P(Serialisers, IndexFile, testing::Combine(testing::Bool(), testing::Bool()));
 

@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "each_serialiser.h"
 #include "foundation/files.h"
 #include "foundation/printf.h"
 #include "foundation/strings.h"
@@ -71,12 +72,7 @@ bool Perform(const IndexedFolder& folder, const Step& step) {
   return false;
 }
 
-// Under each pair of writer and reader.
-class SharedFolder : public testing::TestWithParam<std::tuple<bool, bool>> {
- protected:
-  Sandbox sandbox_{std::apply(SerialiserSettings, GetParam())};
-  IndexedFolder folder_{sandbox_};
-};
+class SharedFolder : public EachSerialiser {};
 
 INSTANTIATE_TEST_SUITE_P(Serialisers, SharedFolder, testing::Combine(testing::Bool(), testing::Bool()));
 
