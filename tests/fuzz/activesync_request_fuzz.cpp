@@ -1,7 +1,6 @@
 // Any query and body from a signed-in device, as an ActiveSync command or an Autodiscover request. The first line is
 // the query (or an Autodiscover path), the rest the body: the answer is one HTTP message.
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -10,6 +9,7 @@
 #include "ombrelin/ombrelin.h"
 #include "support/account_sandbox.h"
 #include "support/sandbox.h"
+#include "whole_answers.h"
 
 namespace {
 
@@ -42,21 +42,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // A Ping or a waiting Sync waits for nothing, and devices fall idle.
   static ombrelin::FakeClock clock;
   clock.Advance(ombrelin::Seconds(60));
-  ombrelin::SetOutputHook([](ombrelin::OutputChannel, std::string_view text) {
-    if (text.find("WorkerThread (PHMFC)") != text.npos) std::abort();
-  });
+  ombrelin::AbortOnGuardReport();
 
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   const std::size_t line_end = input.find('\n');
   const std::string_view head = input.substr(0, line_end);
   if (head.find_first_of("\r\0 ", 0, 3) != head.npos) return -1;
   const std::string request = Request(head, line_end == input.npos ? std::string_view() : input.substr(line_end + 1));
-
-  char* response = nullptr;
-  uint32_t length = 0;
-  ProcessHTTPMessage(request.data(), request.size(), &response, &length, nullptr, nullptr);
-  const std::string_view answer(response, length);
-  if (!answer.starts_with("HTTP/1.1 ")) std::abort();
-  FreeHTTPResponse(response);
+  ombrelin::ExpectHttpAnswer(request);
   return 0;
 }

@@ -6,6 +6,7 @@
 
 #include "ombrelin/ombrelin.h"
 #include "support/account_sandbox.h"
+#include "whole_answers.h"
 
 namespace {
 
@@ -30,12 +31,7 @@ constexpr std::string_view kSettings = R"(
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const ombrelin::AccountSandbox sandbox(kSettings);
-  // Only the outermost guard's own report: a request's text, which may hold the same words, is logged elsewhere.
-  ombrelin::SetOutputHook([](ombrelin::OutputChannel channel, std::string_view text) {
-    if (channel == ombrelin::OutputChannel::EventLog && text.find("\nTQHTTPS: WorkerThread (PHMFC)") != text.npos) {
-      std::abort();
-    }
-  });
+  ombrelin::AbortOnGuardReport();
 
   const std::string_view request(reinterpret_cast<const char*>(data), size);
   char* response = nullptr;
@@ -52,8 +48,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   FreeHTTPResponse(response);
 
-  ProcessHTTPMessage(request.data(), size, &response, &length, nullptr, nullptr);
-  if (!std::string_view(response, length).starts_with("HTTP/1.1 ")) std::abort();
-  FreeHTTPResponse(response);
+  ombrelin::ExpectHttpAnswer(request);
   return 0;
 }

@@ -1,12 +1,12 @@
 // Any bytes as the body of a SyncML POST, with and without a login that the server grants: the answer is one HTTP
 // message, and no exception reaches the outermost guard.
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 
 #include "ombrelin/ombrelin.h"
 #include "support/account_sandbox.h"
+#include "whole_answers.h"
 
 namespace {
 
@@ -26,17 +26,10 @@ constexpr std::string_view kRequestHead =
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const ombrelin::AccountSandbox sandbox(kSettings);
-  ombrelin::SetOutputHook([](ombrelin::OutputChannel, std::string_view text) {
-    if (text.find("WorkerThread (PHMFC)") != text.npos) std::abort();
-  });
+  ombrelin::AbortOnGuardReport();
 
   const std::string body(reinterpret_cast<const char*>(data), size);
   const std::string request = std::string(kRequestHead) + std::to_string(size) + "\r\n\r\n" + body;
-  char* response = nullptr;
-  uint32_t length = 0;
-  ProcessHTTPMessage(request.data(), request.size(), &response, &length, nullptr, nullptr);
-  const std::string_view answer(response, length);
-  if (!answer.starts_with("HTTP/1.1 ")) std::abort();
-  FreeHTTPResponse(response);
+  ombrelin::ExpectHttpAnswer(request);
   return 0;
 }
