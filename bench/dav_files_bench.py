@@ -29,6 +29,29 @@ def report(name, value):
     print(f"{name:52}{value:10.2f} ms")
 
 
+def folder_writes(host, folder, rounds=9):
+    """The median time of each write into `folder`, every answer checked."""
+    def timed(method, path, statuses, body=None, headers=None):
+        start = time.perf_counter()
+        answer = host.request(method, path, body, headers)
+        assert answer.status in statuses, (method, path, answer.status)
+        return (time.perf_counter() - start) * 1000
+
+    small = os.urandom(1024)
+    moved = lambda n: {"Destination": f"{host.url}{folder}moved-{n}.bin"}
+    return {
+        "PUT of a new 1 KB file": statistics.median(
+            timed("PUT", f"{folder}new-{n}.bin", {201}, small) for n in range(rounds)),
+        "PUT replacing a 1 KB file": statistics.median(
+            timed("PUT", f"{folder}new-0.bin", {201}, small) for _ in range(rounds)),
+        "MOVE of a file to a new name": statistics.median(
+            timed("MOVE", f"{folder}new-{n}.bin", {201}, headers=moved(n)) for n in range(1, rounds)),
+        "DELETE of a file": statistics.median(
+            timed("DELETE", f"{folder}moved-{n}.bin", {204}) for n in range(1, rounds)),
+        "MKCOL of a folder": statistics.median(timed("MKCOL", f"{folder}sub-{n}/", {201}) for n in range(rounds)),
+    }
+
+
 def peak_megabytes(host):
     status = open(f"/proc/{host.process.pid}/status").read()
     return int(next(line.split()[1] for line in status.splitlines() if line.startswith("VmHWM:"))) // 1024
@@ -95,6 +118,14 @@ with tempfile.TemporaryDirectory() as folder, Host(folder, service=LOGS_OFF) as 
            milliseconds(lambda: host.request("PROPFIND", "/MyFiles/Big/", headers=depth_1), 1))
     report("PROPFIND Depth 1 of 10,000 files",
            milliseconds(lambda: host.request("PROPFIND", "/MyFiles/Big/", headers=depth_1), 5))
+
+    # Each write into the folder of 10,000 against the same into an empty one: the aim is 1.5 times at most.
+    assert host.request("MKCOL", "/MyFiles/Empty/").status == 201
+    empty, full = folder_writes(host, "/MyFiles/Empty/"), folder_writes(host, "/MyFiles/Big/")
+    for work, into_empty in empty.items():
+        ratio = full[work] / into_empty
+        print(f"{work + ', into 10,000 / into none':52}{full[work]:7.2f} / {into_empty:.2f} ms: {ratio:.2f} times "
+              f"(aim 1.5: {'holds' if ratio <= 1.5 else 'missed'})")
 
     inbox = host.mailbox() / "Inbox"
     inbox.mkdir(exist_ok=True)

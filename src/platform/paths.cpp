@@ -11,12 +11,11 @@
 #include <vector>
 
 #include "platform/ascii.h"
-#include "platform/system_calls.h"
+#include "platform/directory_spellings.h"
 
 namespace ombrelin {
 namespace {
 
-constexpr size_t kGuidLength = 32;
 constexpr size_t kSuffixLength = 4;  // with its dot
 
 std::shared_mutex data_folder_mutex;
@@ -56,12 +55,6 @@ bool IsThere(const std::string& real_path) {
   return faccessat(AT_FDCWD, real_path.c_str(), F_OK, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT;
 }
 
-bool IsServerMadeName(std::string_view name) {
-  if (name.size() <= kSuffixLength || name[name.size() - kSuffixLength] != '.') return false;
-  const std::string_view stem = name.substr(0, name.size() - kSuffixLength);
-  return stem.front() == '_' || (stem.size() == kGuidLength && std::ranges::all_of(stem, IsHexDigit));
-}
-
 std::optional<std::string> FindUsualSpelling(const std::string& directory, std::string_view name) {
   const std::string_view stem = name.substr(0, name.size() - kSuffixLength);
   const std::string_view suffix = name.substr(stem.size());
@@ -77,15 +70,6 @@ std::optional<std::string> FindUsualSpelling(const std::string& directory, std::
   return std::nullopt;
 }
 
-// Should a directory hold several spellings, every process must pick the same one.
-std::optional<std::string> FindByListing(const std::string& directory, std::string_view name) {
-  std::optional<std::string> found;
-  system_calls::ForEachEntry(directory + '/', [&](int, const char* entry, unsigned char) {
-    if (EqualsNoCase(entry, name) && (!found || entry < *found)) found = entry;
-  });
-  return found;
-}
-
 // Gives the segments of `path` their spelling on disk, as far as they exist. True when all do.
 bool Respell(std::string& path) {
   if (path.empty() || IsThere(path)) return true;
@@ -99,7 +83,8 @@ bool Respell(std::string& path) {
   if (respelt && IsThere(path)) return true;
 
   const std::string_view name = std::string_view(path).substr(slash + 1);
-  const auto spelling = IsServerMadeName(name) ? FindUsualSpelling(directory, name) : FindByListing(directory, name);
+  const auto spelling =
+      IsServerMadeName(name) ? FindUsualSpelling(directory, name) : FindSpellingByListing(directory, name);
   if (spelling) path.replace(slash + 1, std::string::npos, *spelling);
   return spelling.has_value();
 }

@@ -178,3 +178,44 @@ def test_a_sync_without_news_writes_nothing_in_the_folder(files):
     with held_lock(folder):
         assert sync(device, inbox) is None
     assert files_of(folder) == before
+
+
+DROPPED = ("Subject: =?UTF-8?Q?dropped.txt?=\r\nContent-Type: text/plain\r\nContent-Transfer-Encoding: base64\r\n\r\n"
+           "ZHJvcHBlZA==")
+
+# Each write of the file area, after "a.txt" was put into Docs and "Other" made beside it, with the names that Docs
+# then lists.
+FILE_WRITES = {
+    "new file": (("PUT", FILES + "b.txt", "bee", None), ["a.txt", "b.txt"]),
+    "replacing put": (("PUT", FILES + "a.txt", "longer than before", None), ["a.txt"]),
+    "rename": (("MOVE", FILES + "a.txt", None, "/MyFiles/Docs/c.txt"), ["c.txt"]),
+    "move away": (("MOVE", FILES + "a.txt", None, "/MyFiles/Other/a.txt"), []),
+    "move in": (("MOVE", "/MyFiles/Other/o.txt", None, "/MyFiles/Docs/o.txt"), ["a.txt", "o.txt"]),
+    "delete": (("DELETE", FILES + "a.txt", None, None), []),
+    "new folder": (("MKCOL", FILES + "Sub/", None, None), ["a.txt"]),
+}
+
+
+@pytest.mark.parametrize("write", FILE_WRITES)
+def test_a_write_of_the_file_area_leaves_nothing_for_a_read_to_redo_nor_hides_a_file_dropped_after_it(
+        files, start_host, write):
+    assert files.request("PUT", FILES + "a.txt", "ay").status == 201
+    assert files.request("MKCOL", "/MyFiles/Other/").status == 201
+    assert files.request("PUT", "/MyFiles/Other/o.txt", "oh").status == 201
+    folder = folder_of(files, "FILEROOT", "Docs")
+    listed_names(files, FILES)
+    listed_names(files, "/MyFiles/Other/")
+
+    (method, path, body, destination), names = FILE_WRITES[write]
+    headers = {"Destination": files.url + destination} if destination else {}
+    assert files.request(method, path, body, headers).status in (201, 204), write
+    # The write brought the index up to date itself: the reads after it find nothing to rescan.
+    written = files_of(folder)
+    assert listed_names(files, FILES) == names
+    assert files_of(folder) == written, write
+    # Another host sees the write at once.
+    other = start_host(mailboxes=())
+    assert listed_names(other, FILES) == names
+
+    (folder / ("0" * 32 + ".MAI")).write_text(DROPPED)
+    assert listed_names(files, FILES) == sorted(names + ["dropped.txt"]), write

@@ -1,11 +1,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <thread>
 
 #include <gmock/gmock.h>
 
 #include "platform/file_system.h"
+#include "platform/paths.h"
 #include "support/sandbox.h"
 
 namespace ombrelin {
@@ -40,6 +42,40 @@ TEST(Paths, ControlFilesAndItemsAreFoundInTheirUsualSpellings) {
     const std::string real = box.Write(on_disk, "");
     EXPECT_EQ(RealPath(asked).value_or(""), real);
   }
+}
+
+// A large directory's names are kept between searches: what this process changes there, and what another program
+// changes, must show in the next search all the same.
+TEST(Paths, AKeptListingOfALargeDirectoryFollowsEveryChange) {
+  Sandbox box;
+  for (int n = 0; n < 600; ++n) {
+    char name[64];
+    std::snprintf(name, sizeof name, "big/%032X.MAI", n);
+    box.Write(name, "");
+  }
+  box.Write("big/Letters/x", "");
+  const auto spelt = [&](std::string_view name) {
+    return std::string(GetFileNameFromPath(RealPath(box.Path("big/") + std::string(name)).value_or("")));
+  };
+  ASSERT_EQ(spelt("LETTERS"), "Letters");
+
+  ASSERT_TRUE(CreateDirectory(box.Path("big/Notes")));
+  EXPECT_EQ(spelt("notes"), "Notes");
+  ASSERT_TRUE(MoveFile(box.Path("big/Notes"), box.Path("big/Other")));
+  EXPECT_EQ(spelt("notes"), "notes");
+  EXPECT_EQ(spelt("OTHER"), "Other");
+  ASSERT_TRUE(ReplaceFile(box.Path("big/Report.pdf"), "pdf"));
+  EXPECT_EQ(spelt("REPORT.PDF"), "Report.pdf");
+  ASSERT_TRUE(RemoveFile(box.Path("big/Report.pdf")));
+  EXPECT_EQ(spelt("REPORT.PDF"), "REPORT.PDF");
+  // Two spellings of one name: the least is found while both are there, and the other once that one has gone.
+  ASSERT_EQ(mkdir(box.Path("big/other").c_str(), 0777), 0);
+  EXPECT_EQ(spelt("OTHER"), "Other");
+  ASSERT_TRUE(RemoveDirectory(box.Path("big/Other")));
+  EXPECT_EQ(spelt("OTHER"), "other");
+  ASSERT_EQ(rename(box.Path("big/Letters").c_str(), box.Path("big/Mail").c_str()), 0);
+  EXPECT_EQ(spelt("letters"), "letters");
+  EXPECT_EQ(spelt("MAIL"), "Mail");
 }
 
 TEST(Paths, FailuresHaveTheirNumbers) {

@@ -15,23 +15,33 @@ namespace {
 constexpr size_t kFirstReadSize = 8192;
 
 // The file up to and including its first empty line; all of it when it has none.
-std::optional<std::string> ReadHeaderLines(std::string_view path) {
-  const auto file = File::Open(path, OpenMode::Read);
-  if (!file) return std::nullopt;
+std::optional<std::string> ReadHeaderLines(const File& file) {
   for (size_t size = kFirstReadSize;; size *= 4) {
-    const auto start = file->ReadAt(0, size);
+    const auto start = file.ReadAt(0, size);
     if (!start) return std::nullopt;
     const MessagePieces pieces = SplitMessage(*start);
     if (!pieces.EmptyLine.empty() || start->size() < size) return Concat(pieces.Headers, pieces.EmptyLine);
   }
 }
 
+std::optional<std::string> ReadHeaderLines(std::string_view path) {
+  const auto file = File::Open(path, OpenMode::Read);
+  if (!file) return std::nullopt;
+  return ReadHeaderLines(*file);
+}
+
 }  // namespace
 
-std::optional<std::string> GetHeadersFromFile(std::string_view path) {
-  auto lines = ReadHeaderLines(path);
+std::optional<std::string> GetHeadersFromFile(const File& file) {
+  auto lines = ReadHeaderLines(file);
   if (!lines || !GetMessageHeaders(*lines)) return std::nullopt;
   return lines;
+}
+
+std::optional<std::string> GetHeadersFromFile(std::string_view path) {
+  const auto file = File::Open(path, OpenMode::Read);
+  if (!file) return std::nullopt;
+  return GetHeadersFromFile(*file);
 }
 
 std::optional<std::string> GetHeaderValueFromFile(std::string_view path, std::string_view name, size_t max_lines) {

@@ -8,9 +8,14 @@
 
 namespace ombrelin {
 
+class File;
+
 /// The header block with the empty line that ends it. Little more of the file is read.
 /// Nothing when the file cannot be read or has no empty line.
 std::optional<std::string> GetHeadersFromFile(std::string_view path);
+
+/// The same from a file that is open.
+std::optional<std::string> GetHeadersFromFile(const File& file);
 
 /// The value of a header that starts within the first `max_lines` lines, with its continuation lines.
 std::optional<std::string> GetHeaderValueFromFile(std::string_view path, std::string_view name,

@@ -90,7 +90,9 @@ bool SaveBeforeClosing(STOREINDEXTYPE& index, const std::optional<FOLDERSTATUSTY
                     path);
     return false;
   }
-  if (!ContainsNoCase(index.Folder, kFileRootFolderName)) {
+  // The file area's counters are its rescan's, which a one-shot change stands in for: they keep its last UID, so
+  // that an index lost with it never gives a UID again.
+  if (!ContainsNoCase(index.Folder, kFileRootFolderName) || counters) {
     WriteCounters(index, counters);
     DebugLogByLevel(kCommitLogLevel, "StoreIndex_SaveAndClose::SetCacheDetailsToFile for folder %s\n", path);
   }

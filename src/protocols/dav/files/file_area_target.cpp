@@ -52,11 +52,13 @@ std::string FileAreaEntityTag(std::string_view id, const FileInfo& version) {
 }
 
 std::optional<int64_t> StoredFileLength(std::string_view path) {
-  const auto headers = GetHeadersFromFile(path);
-  auto file = File::Open(path, OpenMode::Read);
-  const auto info = file ? file->Info() : FileResult<FileInfo>(FileError::FileNotFound);
-  if (headers && info) {
-    if (const auto length = OwnFormLength(*file, static_cast<int64_t>(headers->size()), info->Size)) return length;
+  // One open for all the looks, as a listing asks this of every file.
+  if (const auto file = File::Open(path, OpenMode::Read)) {
+    const auto headers = GetHeadersFromFile(*file);
+    const auto info = file->Info();
+    if (headers && info) {
+      if (const auto length = OwnFormLength(*file, static_cast<int64_t>(headers->size()), info->Size)) return length;
+    }
   }
   const auto content = ReadStoredFileContent(path);
   if (!content) return std::nullopt;

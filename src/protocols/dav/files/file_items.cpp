@@ -7,6 +7,7 @@
 #include "protocols/dav/files/client_file_path.h"
 #include "protocols/dav/files/stored_file.h"
 #include "store/folders/flag_files.h"
+#include "store/index/direct_operations.h"
 #include "store/items/store_provider.h"
 
 namespace ombrelin {
@@ -29,6 +30,12 @@ std::string GetItemIDFromRequest(std::string_view postoffice, std::string_view m
   const auto open = OpenFileFolder(postoffice, mailbox, folder);
   if (!open || !SelectItemByClientFileName(*open, client_name)) return none;
   return open->CurrentItem().Id();
+}
+
+bool IndexFileItem(std::string_view postoffice, std::string_view mailbox, std::string_view folder, std::string_view id,
+                   bool has_row) {
+  return has_row ? Direct_StoreIndex_UpdateItemEx(postoffice, mailbox, folder, id, {})
+                 : Direct_StoreIndex_InsertItem(postoffice, mailbox, folder, id);
 }
 
 std::optional<std::string> GetClientFolder(std::string_view postoffice, std::string_view mailbox,

@@ -27,6 +27,12 @@ enum class DefaultToName { No, Yes };
 std::string GetItemIDFromRequest(std::string_view postoffice, std::string_view mailbox, std::string_view folder,
                                  std::string_view client_name, DefaultToName fallback = DefaultToName::No);
 
+/// Gives a file that was just written into a folder of the file area its row, or the row it has its file's new
+/// headers, so that no rescan is needed to find it. False when the index could not be changed: the folder is then
+/// rescanned.
+bool IndexFileItem(std::string_view postoffice, std::string_view mailbox, std::string_view folder, std::string_view id,
+                   bool has_row);
+
 /// What a client path names.
 enum class ServerResourceType { None = 0, Folder = 1, File = 2 };
 

@@ -1,10 +1,12 @@
 // MKCOL: a folder of the file area is a directory.
 #include "http/logs/activity_log.h"
 #include "http/logs/w3c_log.h"
+#include "platform/paths.h"
 #include "protocols/dav/files/file_area_methods.h"
 #include "protocols/dav/files/file_area_target.h"
 #include "protocols/dav/files/file_items.h"
 #include "store/folders/folder_directories.h"
+#include "store/index/files/clean_folders.h"
 
 namespace ombrelin {
 namespace {
@@ -18,7 +20,10 @@ bool CreateFolder(const MESSAGECOMMANDPACK& command) {
   if (GetServerResourceTypeByClientURL(target->Postoffice, target->Mailbox, target->Path) == ServerResourceType::File) {
     return false;
   }
-  return TQ_CreateDirectory_Ex(*directory) != DirectoryCreation::Failed;
+  OwnFolderChanges changes(GetParentFromPath(*directory), StoreKind::FileArea);
+  if (TQ_CreateDirectory_Ex(*directory) == DirectoryCreation::Failed) return false;
+  changes.Finish();
+  return true;
 }
 
 }  // namespace

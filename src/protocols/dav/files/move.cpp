@@ -18,6 +18,7 @@
 #include "store/folders/flag_files.h"
 #include "store/folders/folder_directories.h"
 #include "store/folders/folder_names.h"
+#include "store/index/files/clean_folders.h"
 #include "store/items/one_shot.h"
 #include "store/items/store_provider.h"
 
@@ -92,6 +93,8 @@ Outcome TransferFolder(const Transfer& transfer, std::string_view from, std::str
   const bool exists = GetServerResourceTypeByClientURL(transfer.Destination.Postoffice, transfer.Destination.Mailbox,
                                                        transfer.Destination.Path) != ServerResourceType::None;
   if (exists && !transfer.Overwrite) return {kHttpPreconditionFailed};
+  OwnFolderChanges source_parent(GetParentFromPath(from), StoreKind::FileArea);
+  OwnFolderChanges destination_parent(GetParentFromPath(to), StoreKind::FileArea);
   const auto cleared = ClearDestination(transfer.Destination);
   if (!cleared) return Failure(FileError::AccessDenied);
   const bool replaces = *cleared;
@@ -100,6 +103,8 @@ Outcome TransferFolder(const Transfer& transfer, std::string_view from, std::str
   } else if (!TQ_MoveDirectory(from, to)) {
     return Failure(FileError::AccessDenied);
   }
+  source_parent.Finish();
+  destination_parent.Finish();
   return {replaces ? kHttpNoContent : kHttpCreated};
 }
 
@@ -152,16 +157,22 @@ Outcome TransferFile(const Transfer& transfer, const StoredItem& source) {
     id = keeps_id ? source.Id : GetMessageID();
   }
   const std::string to = JoinPath(destination->Directory, id);
+  OwnFolderChanges destination_changes(open->Location().FolderPath, StoreKind::FileArea);
   const FileStatus written = ReplaceFile(to, *text, {.Modified = NextPackedFileChangeStamp(to)});
   if (!written) return Failure(written.Error());
+  const bool has_row = !replaced.empty() || (same_folder && id == source.Id);
+  // Indexed here, so that neither folder need be rescanned; where that fails, the next open rescans.
+  const bool indexed =
+      IndexFileItem(transfer.Destination.Postoffice, transfer.Destination.Mailbox, destination->Folder, id, has_row);
   if (!transfer.IsCopy && !(same_folder && id == source.Id)) {
+    OwnFolderChanges source_changes(source.Directory, StoreKind::FileArea);
     if (DeleteStoreItem(transfer.Source.Postoffice, transfer.Source.Mailbox, source.Folder, source.Id,
                         StoreKind::FileArea) == DeleteResult::Failed) {
       return Failure(FileError::AccessDenied);
     }
+    if (!same_folder) source_changes.Finish();
   }
-  if (!transfer.IsCopy) SetDirtyFolderNotification(transfer.Source.Postoffice, transfer.Source.Mailbox, source.Folder);
-  SetDirtyFolderNotification(transfer.Destination.Postoffice, transfer.Destination.Mailbox, destination->Folder);
+  if (indexed) destination_changes.Finish();
   return {replaced.empty() && !replaces_folder ? kHttpCreated : kHttpNoContent};
 }
 

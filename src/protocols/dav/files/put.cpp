@@ -12,7 +12,7 @@
 #include "protocols/dav/files/file_items.h"
 #include "protocols/dav/files/stored_file.h"
 #include "store/folders/change_stamp.h"
-#include "store/folders/flag_files.h"
+#include "store/index/files/clean_folders.h"
 #include "store/items/store_provider.h"
 
 namespace ombrelin {
@@ -36,8 +36,10 @@ HttpResponse StoreUpload(MESSAGECOMMANDPACK& command) {
   if (!open) return TQ_HTTP_Response(&command, kHttpConflict);
   // Two uploads of one new name must not make two items of it.
   const StoreIndexLock lock(*open);
+  OwnFolderChanges changes(open->Location().FolderPath, StoreKind::FileArea);
+  const bool replaces = SelectItemByClientFileName(*open, target->Path.Name);
   std::string id;
-  if (SelectItemByClientFileName(*open, target->Path.Name)) {
+  if (replaces) {
     id = open->CurrentItem().Id();
     DebugLog("TQ-IXXXX: [%lld] Replacing existing item : %s with client id: %s\r\n",
              static_cast<long long>(command.ConnectionId), id, target->Path.Name);
@@ -54,7 +56,8 @@ HttpResponse StoreUpload(MESSAGECOMMANDPACK& command) {
              target->Path.Name, *folder, DescribeFileError(written.Error()));
     return TQ_HTTP_Response(&command, kHttpInternalError);
   }
-  SetDirtyFolderNotification(target->Postoffice, target->Mailbox, *folder);
+  // Indexed here, so that the folder need not be rescanned for it; where that fails, the next open rescans.
+  if (IndexFileItem(target->Postoffice, target->Mailbox, *folder, id, replaces)) changes.Finish();
   return TQ_HTTP_Response(&command, kHttpCreated);
 }
 

@@ -1,5 +1,9 @@
 #include "store/index/files/clean_folders.h"
 
+#include "platform/file_system.h"
+#include "store/folders/flag_files.h"
+#include "store/index/files/index_file.h"
+
 namespace ombrelin {
 namespace {
 
@@ -26,6 +30,24 @@ void CleanFolders::Note(std::string_view index_path, const FolderVersion& versio
 CleanFolders& SharedCleanFolders() {
   static CleanFolders folders;
   return folders;
+}
+
+OwnFolderChanges::OwnFolderChanges(std::string_view folder, StoreKind kind)
+    : folder_(folder), index_path_(IndexFileName{folder, kind}.Path()) {
+  const auto directory = GetFileInfo(folder_);
+  if (!directory) return;
+  const auto index_file = GetFileInfo(index_path_);
+  was_clean_ = index_file && SharedCleanFolders().IsClean(index_path_, {*directory, *index_file, true}, true);
+}
+
+void OwnFolderChanges::Finish() {
+  if (!was_clean_) return;
+  // The directory first: whatever changes after this look moves it past the version noted.
+  const auto directory = GetFileInfo(folder_);
+  if (!directory || TestDirtyFlag(folder_, DirtyFlag::Items)) return;
+  if (const auto index_file = GetFileInfo(index_path_)) {
+    SharedCleanFolders().Note(index_path_, {*directory, *index_file, true});
+  }
 }
 
 }  // namespace ombrelin

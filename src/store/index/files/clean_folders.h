@@ -6,6 +6,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "foundation/item_ids.h"
 #include "platform/ascii.h"
 #include "platform/file.h"
 
@@ -35,5 +36,22 @@ class CleanFolders {
 
 /// Those of the process.
 CleanFolders& SharedCleanFolders();
+
+/// Keeps a folder known as clean across changes that the caller makes to it and that its rows record (an item file
+/// written and indexed, a sub-folder made), so that the next reader need not list the folder again for them. Made
+/// before the first change and finished after the last; a file that another program drops in between is missed, as
+/// one dropped within the same tick of the directory's clock would be.
+class OwnFolderChanges {
+ public:
+  OwnFolderChanges(std::string_view folder, StoreKind kind);
+
+  /// Notes the folder clean as it is now, when it was clean as this found it and no change flag was raised since.
+  void Finish();
+
+ private:
+  std::string folder_;
+  std::string index_path_;
+  bool was_clean_ = false;
+};
 
 }  // namespace ombrelin
