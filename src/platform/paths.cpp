@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/ascii.h"
+#include "platform/directory_names.h"
 #include "platform/system_calls.h"
 
 namespace ombrelin {
@@ -77,15 +78,6 @@ std::optional<std::string> FindUsualSpelling(const std::string& directory, std::
   return std::nullopt;
 }
 
-// Should a directory hold several spellings, every process must pick the same one.
-std::optional<std::string> FindByListing(const std::string& directory, std::string_view name) {
-  std::optional<std::string> found;
-  system_calls::ForEachEntry(directory + '/', [&](int, const char* entry, unsigned char) {
-    if (EqualsNoCase(entry, name) && (!found || entry < *found)) found = entry;
-  });
-  return found;
-}
-
 // Gives the segments of `path` their spelling on disk, as far as they exist. True when all do.
 bool Respell(std::string& path) {
   if (path.empty() || IsThere(path)) return true;
@@ -99,7 +91,8 @@ bool Respell(std::string& path) {
   if (respelt && IsThere(path)) return true;
 
   const std::string_view name = std::string_view(path).substr(slash + 1);
-  const auto spelling = IsServerMadeName(name) ? FindUsualSpelling(directory, name) : FindByListing(directory, name);
+  const auto spelling =
+      IsServerMadeName(name) ? FindUsualSpelling(directory, name) : FindSpellingInDirectory(directory, name);
   if (spelling) path.replace(slash + 1, std::string::npos, *spelling);
   return spelling.has_value();
 }

@@ -1,6 +1,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include <gmock/gmock.h>
@@ -40,6 +42,39 @@ TEST(Paths, ControlFilesAndItemsAreFoundInTheirUsualSpellings) {
     const std::string real = box.Write(on_disk, "");
     EXPECT_EQ(RealPath(asked).value_or(""), real);
   }
+}
+
+// A large directory's names are kept from one look to the next: what another process changes there must show.
+TEST(Paths, ALargeDirectoryIsSeenAsItIsWhoeverChangesIt) {
+  Sandbox box;
+  const std::filesystem::path big = box.Path("big");
+  std::filesystem::create_directory(big);
+  for (int n = 0; n < 1200; ++n) std::ofstream(big / ("n" + std::to_string(n) + ".txt"));
+  const auto found = [&](std::string_view asked) { return RealPath(box.Path(asked)).value_or(""); };
+  EXPECT_EQ(found("BIG/N5.TXT"), (big / "n5.txt").string());
+
+  std::ofstream(big / "Late.txt");
+  std::filesystem::remove(big / "n7.txt");
+  std::filesystem::rename(big / "n8.txt", big / "Moved.txt");
+  ASSERT_TRUE(ReplaceFile(box.Path("big/Ours.txt"), ""));
+  const std::pair<const char*, std::filesystem::path> cases[] = {
+      {"big/LATE.TXT", big / "Late.txt"},   {"big/N7.TXT", big / "N7.TXT"},     {"big/n8.TXT", big / "n8.TXT"},
+      {"big/moved.TXT", big / "Moved.txt"}, {"big/OURS.TXT", big / "Ours.txt"},
+  };
+  for (const auto& [asked, real] : cases) EXPECT_EQ(found(asked), real.string()) << asked;
+
+  // Of several spellings every process takes the first in byte order.
+  std::ofstream(big / "late.TXT");
+  EXPECT_EQ(found("big/late.txt"), (big / "Late.txt").string());
+  std::ofstream(big / "LATE.txt");
+  EXPECT_EQ(found("big/late.txt"), (big / "LATE.txt").string());
+
+  // A directory made again under the same path is a new one.
+  std::filesystem::remove_all(big);
+  std::filesystem::create_directory(big);
+  std::ofstream(big / "n1.txt");
+  EXPECT_EQ(found("big/N1.TXT"), (big / "n1.txt").string());
+  EXPECT_EQ(found("big/N5.TXT"), (big / "N5.TXT").string());
 }
 
 TEST(Paths, FailuresHaveTheirNumbers) {
