@@ -1,6 +1,7 @@
 #include "platform/directory_names.h"
 
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -45,9 +46,17 @@ bool ListInto(const std::string& directory, Names& names) {
 
 struct Kept {
   std::string Directory{};
+  dev_t Device = 0;
+  ino_t Inode = 0;
   Names Entries{};
   uint64_t LastUse = 0;
 };
+
+// A directory whose parent moves has no notice of its own, and another may then take its path.
+bool IsStill(const Kept& kept) {
+  struct stat status {};
+  return stat(kept.Directory.c_str(), &status) == 0 && status.st_dev == kept.Device && status.st_ino == kept.Inode;
+}
 
 class KeptDirectories {
  public:
@@ -56,8 +65,11 @@ class KeptDirectories {
     ReadNotices();
     if (const auto watch = by_directory_.find(directory); watch != by_directory_.end()) {
       Kept& kept = by_watch_.at(watch->second);
-      kept.LastUse = ++uses_;
-      return FirstSpelling(kept.Entries, name);
+      if (IsStill(kept)) {
+        kept.LastUse = ++uses_;
+        return FirstSpelling(kept.Entries, name);
+      }
+      Forget(watch->second);
     }
     Names names;
     ListInto(directory, names);
@@ -66,14 +78,16 @@ class KeptDirectories {
   }
 
  private:
-  // The watch comes before the listing, so that every change after the listing has a notice.
+  // The watch comes before the listing, so that every change after the listing has a notice; the directory must
+  // be the same one before the watch and after the listing.
   void Keep(const std::string& directory) {
-    if (!OpenNotices()) return;
+    struct stat status {};
+    if (!OpenNotices() || stat(directory.c_str(), &status) != 0) return;
     const int watch = inotify_add_watch(notices_, directory.c_str(), kFollowed);
     // The same directory under another path shares its watch, which must stay.
     if (watch < 0 || by_watch_.contains(watch)) return;
-    Kept kept{.Directory = directory, .LastUse = ++uses_};
-    if (!ListInto(directory, kept.Entries)) {
+    Kept kept{.Directory = directory, .Device = status.st_dev, .Inode = status.st_ino, .LastUse = ++uses_};
+    if (!ListInto(directory, kept.Entries) || !IsStill(kept)) {
       inotify_rm_watch(notices_, watch);
       return;
     }
