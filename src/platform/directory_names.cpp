@@ -15,8 +15,8 @@
 namespace ombrelin {
 namespace {
 
-constexpr size_t kKeptFrom = 1000;  // entries: a smaller directory lists in about what a notice costs
-constexpr size_t kMostKept = 16;    // directories, the least recently used going first
+constexpr size_t kKeptFrom = 256;  // entries: a smaller directory is listed in a few microseconds
+constexpr size_t kMostKept = 16;   // directories, the least recently used going first
 constexpr uint32_t kFollowed =
     IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
 constexpr uint32_t kGone = IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT;

@@ -49,7 +49,7 @@ TEST(Paths, ALargeDirectoryIsSeenAsItIsWhoeverChangesIt) {
   Sandbox box;
   const std::filesystem::path big = box.Path("top/big");
   std::filesystem::create_directories(big);
-  for (int n = 0; n < 1200; ++n) std::ofstream(big / ("n" + std::to_string(n) + ".txt"));
+  for (int n = 0; n < 300; ++n) std::ofstream(big / ("n" + std::to_string(n) + ".txt"));
   const auto found = [&](std::string_view asked) { return RealPath(box.Path(asked)).value_or(""); };
   EXPECT_EQ(found("top/BIG/N5.TXT"), (big / "n5.txt").string());
 
@@ -81,7 +81,7 @@ TEST(Paths, ALargeDirectoryIsSeenAsItIsWhoeverChangesIt) {
     std::ofstream(big / "n1.txt");
     EXPECT_EQ(found("top/big/N1.TXT"), (big / "n1.txt").string());
     EXPECT_EQ(found("top/big/N5.TXT"), (big / "N5.TXT").string());
-    for (int n = 2; n < 1200; ++n) std::ofstream(big / ("n" + std::to_string(n) + ".txt"));
+    for (int n = 2; n < 300; ++n) std::ofstream(big / ("n" + std::to_string(n) + ".txt"));
     EXPECT_EQ(found("top/big/N5.TXT"), (big / "n5.txt").string());
   }
 }
