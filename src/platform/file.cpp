@@ -7,11 +7,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <optional>
 
 #include <climits>
 
-#include "platform/directory_spellings.h"
 #include "platform/paths.h"
 #include "platform/system_calls.h"
 
@@ -86,10 +84,7 @@ FileResult<File> File::Open(std::string_view path, OpenMode mode) {
 
 FileResult<File> File::OpenReal(std::string real_path, int flags, unsigned permissions) {
   if (const FileError fault = InjectedFault(FileOperation::Open, real_path); fault != FileError::None) return fault;
-  std::optional<EntryChange> change;
-  if (flags & O_CREAT) change.emplace(real_path);
   const int descriptor = open(real_path.c_str(), flags | O_CLOEXEC, permissions);
-  change.reset();
   if (descriptor < 0) return errno == EEXIST ? FileError::FileExists : LastError(real_path);
   return File(descriptor, std::move(real_path));
 }
@@ -180,9 +175,7 @@ FileResult<WorkingCopy> WorkingCopy::Begin(std::string_view path, const ReplaceO
 }
 
 WorkingCopy::~WorkingCopy() {
-  if (file_.descriptor_ < 0 || committed_) return;
-  const EntryChange change(file_.real_path_);
-  unlink(file_.real_path_.c_str());
+  if (file_.descriptor_ >= 0 && !committed_) unlink(file_.real_path_.c_str());
 }
 
 void WorkingCopy::Write(std::string_view data) {

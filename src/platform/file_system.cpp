@@ -9,7 +9,6 @@
 #include <cerrno>
 
 #include "platform/ascii.h"
-#include "platform/directory_spellings.h"
 #include "platform/system_calls.h"
 
 namespace ombrelin {
@@ -32,7 +31,6 @@ FileStatus OnRealPath(std::string_view path, Operation operation) {
 FileStatus Remove(const std::string& real_path, int (*remove)(const char*)) {
   const FileError fault = system_calls::InjectedFault(FileOperation::Remove, real_path);
   if (fault != FileError::None) return fault;
-  const EntryChange change(real_path);
   return remove(real_path.c_str()) == 0 ? FileError::None : LastError(real_path);
 }
 
@@ -54,7 +52,7 @@ FileStatus MakeDirectory(const std::string& real_path) {
   // As the system would, a directory that is there already is no fault.
   const FileError fault = system_calls::InjectedFault(FileOperation::MakeDirectory, real_path);
   if (fault != FileError::None && access(real_path.c_str(), F_OK) != 0) return fault;
-  if (EntryChange change(real_path); mkdir(real_path.c_str(), 0777) == 0) return FlushParent(real_path);
+  if (mkdir(real_path.c_str(), 0777) == 0) return FlushParent(real_path);
   return errno == ENOENT ? FileError::PathNotFound : LastError(real_path);
 }
 

@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/directory_spellings.h"
 #include "platform/paths.h"
 #include "platform/system_calls.h"
 
@@ -66,7 +65,6 @@ FileStatus LockFile::Release() {
   if (file_.descriptor_ < 0) return {};
   const File file = std::move(file_);  // closed, and so unlocked, only after the name has gone
   if (!file.IsStillLinked()) return FileError::FileNotFound;
-  const EntryChange change(file.real_path_);
   return unlink(file.real_path_.c_str()) == 0 ? FileError::None : system_calls::LastError(file.real_path_);
 }
 

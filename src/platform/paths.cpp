@@ -11,11 +11,13 @@
 #include <vector>
 
 #include "platform/ascii.h"
-#include "platform/directory_spellings.h"
+#include "platform/directory_names.h"
+#include "platform/system_calls.h"
 
 namespace ombrelin {
 namespace {
 
+constexpr size_t kGuidLength = 32;
 constexpr size_t kSuffixLength = 4;  // with its dot
 
 std::shared_mutex data_folder_mutex;
@@ -55,6 +57,12 @@ bool IsThere(const std::string& real_path) {
   return faccessat(AT_FDCWD, real_path.c_str(), F_OK, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT;
 }
 
+bool IsServerMadeName(std::string_view name) {
+  if (name.size() <= kSuffixLength || name[name.size() - kSuffixLength] != '.') return false;
+  const std::string_view stem = name.substr(0, name.size() - kSuffixLength);
+  return stem.front() == '_' || (stem.size() == kGuidLength && std::ranges::all_of(stem, IsHexDigit));
+}
+
 std::optional<std::string> FindUsualSpelling(const std::string& directory, std::string_view name) {
   const std::string_view stem = name.substr(0, name.size() - kSuffixLength);
   const std::string_view suffix = name.substr(stem.size());
@@ -84,7 +92,7 @@ bool Respell(std::string& path) {
 
   const std::string_view name = std::string_view(path).substr(slash + 1);
   const auto spelling =
-      IsServerMadeName(name) ? FindUsualSpelling(directory, name) : FindSpellingByListing(directory, name);
+      IsServerMadeName(name) ? FindUsualSpelling(directory, name) : FindSpellingInDirectory(directory, name);
   if (spelling) path.replace(slash + 1, std::string::npos, *spelling);
   return spelling.has_value();
 }

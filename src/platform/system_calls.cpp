@@ -12,7 +12,6 @@
 #include <memory>
 #include <mutex>
 
-#include "platform/directory_spellings.h"
 #include "platform/paths.h"
 
 namespace ombrelin {
@@ -116,8 +115,6 @@ FileStatus ForEachEntry(const std::string& real_directory,
 FileStatus Rename(const std::string& from, const std::string& to, IfTaken if_taken) {
   if (const FileError fault = InjectedFault(FileOperation::Rename, to); fault != FileError::None) return fault;
   const unsigned flags = if_taken == IfTaken::Fail ? RENAME_NOREPLACE : 0;
-  const EntryChange source(from);
-  const EntryChange target(to);
   if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), flags) == 0) return {};
   const FileError error = LastError(from);
   const bool target_has_no_parent = error == FileError::FileNotFound && access(from.c_str(), F_OK) == 0;

@@ -2,6 +2,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include <gmock/gmock.h>
@@ -76,6 +78,48 @@ TEST(Paths, AKeptListingOfALargeDirectoryFollowsEveryChange) {
   ASSERT_EQ(rename(box.Path("big/Letters").c_str(), box.Path("big/Mail").c_str()), 0);
   EXPECT_EQ(spelt("letters"), "letters");
   EXPECT_EQ(spelt("MAIL"), "Mail");
+}
+
+// A large directory's names are kept from one look to the next: what another process changes there must show.
+TEST(Paths, ALargeDirectoryIsSeenAsItIsWhoeverChangesIt) {
+  Sandbox box;
+  const std::filesystem::path big = box.Path("top/big");
+  std::filesystem::create_directories(big);
+  for (int n = 0; n < 300; ++n) std::ofstream(big / ("n" + std::to_string(n) + ".txt"));
+  const auto found = [&](std::string_view asked) { return RealPath(box.Path(asked)).value_or(""); };
+  EXPECT_EQ(found("top/BIG/N5.TXT"), (big / "n5.txt").string());
+
+  std::ofstream(big / "Late.txt");
+  std::filesystem::remove(big / "n7.txt");
+  std::filesystem::rename(big / "n8.txt", big / "Moved.txt");
+  ASSERT_TRUE(ReplaceFile(box.Path("top/big/Ours.txt"), ""));
+  const std::pair<const char*, std::filesystem::path> cases[] = {
+      {"top/big/LATE.TXT", big / "Late.txt"}, {"top/big/N7.TXT", big / "N7.TXT"},
+      {"top/big/n8.TXT", big / "n8.TXT"},     {"top/big/moved.TXT", big / "Moved.txt"},
+      {"top/big/OURS.TXT", big / "Ours.txt"},
+  };
+  for (const auto& [asked, real] : cases) EXPECT_EQ(found(asked), real.string()) << asked;
+
+  // Of several spellings every process takes the first in byte order.
+  std::ofstream(big / "late.TXT");
+  EXPECT_EQ(found("top/big/late.txt"), (big / "Late.txt").string());
+  std::ofstream(big / "LATE.txt");
+  EXPECT_EQ(found("top/big/late.txt"), (big / "LATE.txt").string());
+
+  // A directory made again under the same path is a new one, whether the old one went or its parent moved.
+  for (const bool parent_moves : {false, true}) {
+    if (parent_moves) {
+      std::filesystem::rename(box.Path("top"), box.Path("elsewhere"));
+    } else {
+      std::filesystem::remove_all(big);
+    }
+    std::filesystem::create_directories(big);
+    std::ofstream(big / "n1.txt");
+    EXPECT_EQ(found("top/big/N1.TXT"), (big / "n1.txt").string());
+    EXPECT_EQ(found("top/big/N5.TXT"), (big / "N5.TXT").string());
+    for (int n = 2; n < 300; ++n) std::ofstream(big / ("n" + std::to_string(n) + ".txt"));
+    EXPECT_EQ(found("top/big/N5.TXT"), (big / "n5.txt").string());
+  }
 }
 
 TEST(Paths, FailuresHaveTheirNumbers) {

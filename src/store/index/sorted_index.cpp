@@ -4,6 +4,8 @@
 #include <utility>
 
 #include "foundation/strings.h"
+#include "store/index/folder_counts.h"
+#include "store/index/table/table_changes.h"
 #include "store/index/table/working_table.h"
 
 namespace ombrelin {
@@ -133,18 +135,11 @@ IndexItemList SORTEDSTOREINDEXTYPE::SelectUnsaved() const {
 }
 
 FOLDERSTATUSTYPE SORTEDSTOREINDEXTYPE::GetFolderDetails() const {
-  FOLDERSTATUSTYPE status{.LastUID = static_cast<int32_t>(getLastUID())};
-  for (const RowSlot& slot : table_->CompactRows().Slots()) {
-    const std::string_view flags = slot.Row->Text("FLAGSTATUS");
-    ++status.Messages;
-    status.Seen += ContainsNoCase(flags, "\\SEEN");
-    status.Answered += ContainsNoCase(flags, "\\ANSWERED");
-    status.Flagged += ContainsNoCase(flags, "\\FLAGGED");
-    status.Deleted += ContainsNoCase(flags, "\\DELETED");
-    status.Recent += ContainsNoCase(flags, "\\RECENT");
-    if (status.FirstSeen == 0 && status.Seen > 0) status.FirstSeen = status.Messages;
-  }
-  return status;
+  const std::shared_ptr<const StoredIndex>& saved = table_->Stored();
+  if (!saved) return CountRows(table_->Rows());
+  if (!table_->IsEdited()) return SavedCounts(saved);
+  const IndexTable& rows = table_->CompactRows();
+  return CountChangedRows(SavedCounts(saved), saved->Table, rows, CompareTables(saved->Table, rows));
 }
 
 size_t SORTEDSTOREINDEXTYPE::GetFirstUnseen() const {

@@ -148,6 +148,39 @@ TEST_F(StoreIndex, ACommitForANoticeGivesUpOnABusyHandle) {
   EXPECT_EQ(Counters().Messages, 1);
 }
 
+// Each save carries the counters from the version before it; they must come out as a count of every row would.
+TEST_F(StoreIndex, CountersFollowEachSaveOfAFewRows) {
+  struct Step {
+    std::vector<std::pair<std::string, std::string>> Flags;  // an empty flag text removes the row
+    FOLDERSTATUSTYPE Expected;
+  };
+  const Step steps[] = {
+      {{{"A.MAI", "\\SEEN"}, {"B.MAI", "\\RECENT"}, {"C.MAI", "\\FLAGGED"}},
+       {.Flagged = 1, .FirstSeen = 1, .Messages = 3, .Seen = 1, .Recent = 1, .LastUID = 3}},
+      {{{"A.MAI", ""}}, {.Flagged = 1, .Messages = 2, .Recent = 1, .LastUID = 3}},
+      {{{"C.MAI", "\\SEEN \\ANSWERED"}},
+       {.Answered = 1, .FirstSeen = 2, .Messages = 2, .Seen = 1, .Recent = 1, .LastUID = 3}},
+      {{{"B.MAI", "\\SEEN \\DELETED"}, {"D.MAI", "\\SEEN"}},
+       {.Deleted = 1, .Answered = 1, .FirstSeen = 1, .Messages = 3, .Seen = 3, .LastUID = 4}},
+      {{{"B.MAI", ""}, {"C.MAI", "\\RECENT"}}, {.FirstSeen = 2, .Messages = 2, .Seen = 1, .Recent = 1, .LastUID = 4}},
+  };
+  for (const Step& step : steps) {
+    ASSERT_TRUE(folder_.Lock(index_));
+    for (const auto& [id, flags] : step.Flags) {
+      if (flags.empty()) {
+        EXPECT_TRUE(StoreIndex_RemoveItem(index_, id));
+      } else {
+        EXPECT_TRUE(StoreIndex_CreateItem(index_, id)->SetNodeText("FLAGSTATUS", flags));
+      }
+    }
+    StoreIndex_MarkAsDirty(index_);
+    EXPECT_EQ(StoreIndex_Commit(index_), CommitResult::Written);
+    StoreIndex_ReleaseLock(index_);
+    EXPECT_EQ(Counters(), step.Expected) << step.Flags.front().first;
+    EXPECT_EQ(index_.SortedIndex.GetFolderDetails(), step.Expected);
+  }
+}
+
 TEST_F(StoreIndex, OneShotOperationsKeepCountersAndSizesInStep) {
   folder_.Drop("_DIRSIZE.TMP", "10");
   folder_.Drop("A.MAI", ShortMessage("a") + std::string(2000, 'x'));

@@ -15,6 +15,7 @@
 #include "store/index/files/keys_file.h"
 #include "store/index/files/streamed_reader.h"
 #include "store/index/files/streamed_writer.h"
+#include "store/index/folder_counts.h"
 #include "store/index/table/table_changes.h"
 #include "store/index/table/working_table.h"
 
@@ -157,6 +158,7 @@ bool WriteIndexFile(WorkingTable& table, const IndexFileName& file) {
   table.Reset(std::make_shared<const StoredIndex>(
       StoredIndex{std::move(rows), *info, std::move(layout), WritesOldForm(settings), false, std::move(id_order)}));
   SharedIndexCache().Keep(path, table.Stored());
+  CarryCounts(before, changes, table.Stored());
   return true;
 }
 

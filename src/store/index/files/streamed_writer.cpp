@@ -140,17 +140,19 @@ std::optional<InPlaceRewrite> PlanRewriteInPlace(const File& file, const StoredI
   std::ranges::copy_if(old_layout.Tombstones, std::back_inserter(layout.Tombstones),
                        [&](uint32_t offset) { return offset < tail_offset; });
 
-  auto removed = changes.Removed.begin();
-  for (size_t slot = 0; slot < kept_rows; ++slot) {
-    if (removed == changes.Removed.end() || *removed != slot) {
-      layout.Rows.push_back(old_layout.Rows[slot]);
-      continue;
-    }
-    const std::optional<Patch> tombstone = MakeTombstone(file, old_layout.Rows[*removed++]);
+  // The kept rows go over in runs between the removed ones, which a large folder has few of.
+  layout.Rows.reserve(after.RowCount());
+  size_t run_start = 0;
+  for (const size_t removed : changes.Removed) {
+    if (removed >= kept_rows) break;
+    layout.Rows.insert(layout.Rows.end(), old_layout.Rows.begin() + run_start, old_layout.Rows.begin() + removed);
+    const std::optional<Patch> tombstone = MakeTombstone(file, old_layout.Rows[removed]);
     if (!tombstone) return std::nullopt;
     layout.Tombstones.push_back(static_cast<uint32_t>(tombstone->Offset));
     rewrite.Patches.push_back(*tombstone);
+    run_start = removed + 1;
   }
+  layout.Rows.insert(layout.Rows.end(), old_layout.Rows.begin() + run_start, old_layout.Rows.begin() + kept_rows);
 
   std::string tail;
   for (size_t slot = layout.Rows.size(); slot < after.RowCount(); ++slot) {

@@ -1,0 +1,161 @@
+#include "platform/directory_names.h"
+
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <unordered_map>
+
+#include "platform/ascii.h"
+#include "platform/system_calls.h"
+
+namespace ombrelin {
+namespace {
+
+constexpr size_t kKeptFrom = 256;  // entries: a smaller directory is listed in a few microseconds
+constexpr size_t kMostKept = 16;   // directories, the least recently used going first
+constexpr uint32_t kFollowed =
+    IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+constexpr uint32_t kGone = IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT;
+
+/// Every spelling, under its upper case form.
+using Names = std::unordered_multimap<std::string, std::string>;
+
+void AddName(Names& names, std::string_view name) { names.emplace(ToUpper(name), name); }
+
+void RemoveName(Names& names, std::string_view name) {
+  const auto [first, last] = names.equal_range(ToUpper(name));
+  const auto found = std::find_if(first, last, [&](const auto& entry) { return entry.second == name; });
+  if (found != last) names.erase(found);
+}
+
+std::optional<std::string> FirstSpelling(const Names& names, std::string_view name) {
+  const auto [first, last] = names.equal_range(ToUpper(name));
+  if (first == last) return std::nullopt;
+  return std::min_element(first, last, [](const auto& a, const auto& b) { return a.second < b.second; })->second;
+}
+
+bool ListInto(const std::string& directory, Names& names) {
+  return static_cast<bool>(system_calls::ForEachEntry(directory + '/', [&](int, const char* entry, unsigned char) {
+    if (std::strcmp(entry, ".") != 0 && std::strcmp(entry, "..") != 0) AddName(names, entry);
+  }));
+}
+
+struct Kept {
+  std::string Directory{};
+  dev_t Device = 0;
+  ino_t Inode = 0;
+  Names Entries{};
+  uint64_t LastUse = 0;
+};
+
+// A directory whose parent moves has no notice of its own, and another may then take its path.
+bool IsStill(const Kept& kept) {
+  struct stat status {};
+  return stat(kept.Directory.c_str(), &status) == 0 && status.st_dev == kept.Device && status.st_ino == kept.Inode;
+}
+
+class KeptDirectories {
+ public:
+  std::optional<std::string> Find(const std::string& directory, std::string_view name) {
+    const std::lock_guard lock(mutex_);
+    ReadNotices();
+    if (const auto watch = by_directory_.find(directory); watch != by_directory_.end()) {
+      Kept& kept = by_watch_.at(watch->second);
+      if (IsStill(kept)) {
+        kept.LastUse = ++uses_;
+        return FirstSpelling(kept.Entries, name);
+      }
+      Forget(watch->second);
+    }
+    Names names;
+    ListInto(directory, names);
+    if (names.size() >= kKeptFrom) Keep(directory);
+    return FirstSpelling(names, name);
+  }
+
+ private:
+  // The watch comes before the listing, so that every change after the listing has a notice; the directory must
+  // be the same one before the watch and after the listing.
+  void Keep(const std::string& directory) {
+    struct stat status {};
+    if (!OpenNotices() || stat(directory.c_str(), &status) != 0) return;
+    const int watch = inotify_add_watch(notices_, directory.c_str(), kFollowed);
+    // The same directory under another path shares its watch, which must stay.
+    if (watch < 0 || by_watch_.contains(watch)) return;
+    Kept kept{.Directory = directory, .Device = status.st_dev, .Inode = status.st_ino, .LastUse = ++uses_};
+    if (!ListInto(directory, kept.Entries) || !IsStill(kept)) {
+      inotify_rm_watch(notices_, watch);
+      return;
+    }
+    by_directory_[directory] = watch;
+    by_watch_[watch] = std::move(kept);
+    if (by_watch_.size() > kMostKept) {
+      Forget(std::ranges::min_element(by_watch_, {}, [](const auto& entry) { return entry.second.LastUse; })->first);
+    }
+  }
+
+  bool OpenNotices() {
+    if (!tried_) notices_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    tried_ = true;
+    return notices_ >= 0;
+  }
+
+  void Forget(int watch) {
+    const auto kept = by_watch_.find(watch);
+    if (kept == by_watch_.end()) return;
+    by_directory_.erase(kept->second.Directory);
+    by_watch_.erase(kept);
+    inotify_rm_watch(notices_, watch);
+  }
+
+  void ForgetAll() {
+    while (!by_watch_.empty()) Forget(by_watch_.begin()->first);
+  }
+
+  void ReadNotices() {
+    if (notices_ < 0 || by_watch_.empty()) return;
+    alignas(inotify_event) char buffer[64 * 1024];
+    for (;;) {
+      const ssize_t length = read(notices_, buffer, sizeof buffer);
+      if (length <= 0) return;
+      for (ssize_t at = 0; at < length;) {
+        const auto* notice = reinterpret_cast<const inotify_event*>(buffer + at);
+        at += static_cast<ssize_t>(sizeof(inotify_event) + notice->len);
+        Apply(*notice);
+      }
+    }
+  }
+
+  void Apply(const inotify_event& notice) {
+    // Notices were lost: what is kept can no longer be trusted.
+    if (notice.mask & IN_Q_OVERFLOW) return ForgetAll();
+    const auto kept = by_watch_.find(notice.wd);
+    if (kept == by_watch_.end()) return;
+    if (notice.mask & kGone) return Forget(notice.wd);
+    const std::string_view name = notice.len > 0 ? std::string_view(notice.name) : std::string_view();
+    if (name.empty()) return;
+    if (notice.mask & (IN_CREATE | IN_MOVED_TO)) AddName(kept->second.Entries, name);
+    if (notice.mask & (IN_DELETE | IN_MOVED_FROM)) RemoveName(kept->second.Entries, name);
+  }
+
+  std::mutex mutex_;
+  int notices_ = -1;
+  bool tried_ = false;
+  uint64_t uses_ = 0;
+  std::unordered_map<int, Kept> by_watch_;
+  std::unordered_map<std::string, int> by_directory_;
+};
+
+}  // namespace
+
+std::optional<std::string> FindSpellingInDirectory(const std::string& real_directory, std::string_view name) {
+  // Never destroyed: a thread may still look for a name while the process ends.
+  static KeptDirectories& kept = *new KeptDirectories;
+  return kept.Find(real_directory, name);
+}
+
+}  // namespace ombrelin
