@@ -156,8 +156,7 @@ HandlerReply RefuseLargeBody(const MESSAGECOMMANDPACK& command) {
 }
 
 /// The road as far as the login, for a request whose body has not come yet. Unclaimed when the body may follow.
-HandlerReply CheckLogin(MESSAGECOMMANDPACK& command) {
-  RequestAttributes attributes;
+HandlerReply CheckLogin(RequestAttributes& attributes, MESSAGECOMMANDPACK& command) {
   attributes.ParseRequest(command);
   if (HandlerReply reply = AnswerEarly(attributes, command); reply.IsClaimed()) return reply;
   // SyncML's login is inside its message.
@@ -213,8 +212,8 @@ HandlerReply AnswerWhole(MESSAGECOMMANDPACK& command, EventResponseHandler handl
   return reply;
 }
 
-HandlerReply CheckLoginTraced(MESSAGECOMMANDPACK& command, bool has_connection_record) {
-  HandlerReply reply = CheckLogin(command);
+HandlerReply CheckLoginTraced(RequestAttributes& attributes, MESSAGECOMMANDPACK& command, bool has_connection_record) {
+  HandlerReply reply = CheckLogin(attributes, command);
   if (reply.IsClaimed()) TraceRequest(command, has_connection_record);
   return reply;
 }
@@ -228,8 +227,10 @@ HandlerReply ProcessHTTPMessageFromCPP(std::string_view request, EventResponseHa
 }
 
 HandlerReply CheckHTTPLoginFromCPP(std::string_view header, const OmbrelinConnection* connection) {
-  return OnRoad(header, connection,
-                [&](MESSAGECOMMANDPACK& command) { return CheckLoginTraced(command, connection != nullptr); });
+  return OnRoad(header, connection, [&](MESSAGECOMMANDPACK& command) {
+    RequestAttributes attributes;
+    return CheckLoginTraced(attributes, command, connection != nullptr);
+  });
 }
 
 HandlerReply BeginRequestFromCPP(std::string_view header, const OmbrelinConnection* connection,
@@ -241,8 +242,12 @@ HandlerReply BeginRequestFromCPP(std::string_view header, const OmbrelinConnecti
                                           text(connection->ServerName), connection->ConnectionId};
   }
   return OnRoad(header, connection, [&](MESSAGECOMMANDPACK& command) {
-    HandlerReply reply = CheckLoginTraced(command, connection != nullptr);
-    if (!reply.IsClaimed()) request.stored_ = TakeArrivingBody(command);
+    RequestAttributes attributes;
+    HandlerReply reply = CheckLoginTraced(attributes, command, connection != nullptr);
+    if (reply.IsClaimed()) return reply;
+    // The folders that the whole request would make first, so that an upload into a new file area can begin there.
+    CreateMissingFolders(attributes, command);
+    request.stored_ = TakeArrivingBody(command);
     return reply;
   });
 }
