@@ -289,7 +289,13 @@ TEST_F(FrontDoor, TakesABodyInPiecesAsItComes) {
   const auto left = ListNames(sandbox_.Path("Postoffices/po/FILEROOT/jo"), "_*.work", EntryKind::Files);
   EXPECT_THAT(left.value_or(std::vector<std::string>{"?"}), testing::IsEmpty());
 
-  EXPECT_EQ(SendInPieces(put("", announced), file, 4096).Status(), 401);
+  const Answer refused = SendInPieces(put("", announced), file, 4096);
+  EXPECT_EQ(refused.Status(), 401);
+  char* checked = nullptr;
+  const std::string anonymous = put("", announced);
+  EXPECT_EQ(CheckHTTPLogin(anonymous.data(), anonymous.size(), &checked, &length, nullptr), 0);
+  EXPECT_EQ(std::string(checked, length), refused.Text);
+  FreeHTTPResponse(checked);
   const std::string propfind = "<D:propfind xmlns:D=\"DAV:\"><D:prop><D:getetag/></D:prop></D:propfind>";
   const std::string listing =
       RawRequest("PROPFIND /MyFiles/", Concat(AsJo(), "Depth: 1\r\nContent-Type: text/xml\r\n"), propfind);
