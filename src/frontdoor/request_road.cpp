@@ -248,6 +248,8 @@ HandlerReply BeginRequestFromCPP(std::string_view header, const OmbrelinConnecti
     // The folders that the whole request would make first, so that an upload into a new file area can begin there.
     CreateMissingFolders(attributes, command);
     request.stored_ = TakeArrivingBody(command);
+    // Grown once, so that a body kept whole is never copied on the way.
+    if (!request.stored_) request.body_.reserve(static_cast<size_t>(command.ContentLength));
     return reply;
   });
 }

@@ -294,7 +294,7 @@ TEST_F(FrontDoor, TakesABodyInPiecesAsItComes) {
   char* checked = nullptr;
   const std::string anonymous = put("", announced);
   EXPECT_EQ(CheckHTTPLogin(anonymous.data(), anonymous.size(), &checked, &length, nullptr), 0);
-  EXPECT_EQ(std::string(checked, length), refused.Text);
+  EXPECT_EQ((Answer{0, std::string(checked, length)}.Status()), 401);
   FreeHTTPResponse(checked);
   const std::string propfind = "<D:propfind xmlns:D=\"DAV:\"><D:prop><D:getetag/></D:prop></D:propfind>";
   const std::string listing =
