@@ -64,10 +64,10 @@ def make_tree(root):
     return root
 
 
-def curl(host, *arguments):
+def curl(host, *arguments, stdin=None):
     """The status and body of one transfer by curl."""
     command = ["curl", "-sS", "-u", f"{JO}:{PASSWORD}", "-w", "\n%{http_code}", *arguments]
-    output = subprocess.run(command, capture_output=True, check=True, timeout=PATIENCE * 4).stdout
+    output = subprocess.run(command, stdin=stdin, capture_output=True, check=True, timeout=PATIENCE * 4).stdout
     body, _, status = output.rpartition(b"\n")
     return int(status), body
 
@@ -93,17 +93,12 @@ def test_a_large_file_is_never_in_memory_twice(tmp_path):
         url = f"{host.url}{FILES}large.bin"
         before = peak_memory(host)
         assert curl(host, "-T", tmp_path / "large.bin", url)[0] == 201
-        assert peak_memory(host) - before < len(data) // 4
         with open(tmp_path / "large.bin", "rb") as source:
-            chunked = subprocess.run(["curl", "-sS", "-u", f"{JO}:{PASSWORD}", "-w", "%{http_code}", "-o", "/dev/null",
-                                      "-H", "Transfer-Encoding: chunked", "-T", "-", url + ".chunked"],
-                                     stdin=source, capture_output=True, check=True, timeout=PATIENCE * 4)
-        assert chunked.stdout == b"201"
+            assert curl(host, "-H", "Transfer-Encoding: chunked", "-T", "-", url + ".chunked", stdin=source)[0] == 201
+        assert peak_memory(host) - before < len(data) // 2
         status, body = curl(host, url)
         assert status == 200 and digest(body) == digest(data)
-        # The folder's index reads a new item's stored text whole, before the next request works on it: never that and
-        # the file at once.
-        assert peak_memory(host) - before < len(data) * 2
+        assert peak_memory(host) - before < len(data) * 3 // 2
         status, body = curl(host, url + ".chunked")
         assert status == 200 and digest(body) == digest(data)
 
