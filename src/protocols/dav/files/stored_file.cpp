@@ -53,8 +53,9 @@ void StoredFileWriter::Write(std::string_view data) {
   }
   constexpr size_t kPiece = kBase64BytesPerLine * 1024;
   const size_t whole = data.size() - data.size() % kBase64BytesPerLine;
-  for (size_t start = 0; start < whole; start += kPiece)
+  for (size_t start = 0; start < whole; start += kPiece) {
     WriteLines(data.substr(start, std::min(kPiece, whole - start)));
+  }
   rest_.assign(data.substr(whole));
 }
 
