@@ -169,7 +169,8 @@ OMBRELIN_API OmbrelinRequest* BeginHTTPMessage(const char* Header, uint32_t Head
                                                uint32_t* ResponseLength, const OmbrelinConnection* Connection);
 
 /** Hands over the next `PieceLength` bytes of the body. A failure to store them, such as a full
- * disk, is answered by EndHTTPMessageInParts. Returns 1, or 0 for a null `Request`. */
+ * disk, is answered by EndHTTPMessageInParts. Returns 1, or 0 for a null `Request` and when memory
+ * ran out, after which the request can only be cancelled. */
 OMBRELIN_API int32_t AddHTTPMessageBody(OmbrelinRequest* Request, const char* Piece, uint32_t PieceLength);
 
 /** Answers the request, now that its whole body has come, as ProcessHTTPMessageInParts does, into

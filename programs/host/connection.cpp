@@ -277,7 +277,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
     std::string().swap(piece);
     while (!parser.is_done()) {
       co_await Parse(parser, input_);
-      AddHTTPMessageBody(request, piece.data(), static_cast<uint32_t>(piece.size()));
+      if (!AddHTTPMessageBody(request, piece.data(), static_cast<uint32_t>(piece.size()))) {
+        throw RefusalWith("500 Internal Server Error");
+      }
       piece.clear();
     }
   }
