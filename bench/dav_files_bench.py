@@ -72,7 +72,9 @@ def large_file(folder, host, size=100_000_000):
         file.write(os.urandom(size))
     url = host.url + "/MyFiles/large.bin"
     report(f"PUT of {size:,} bytes, by curl", statistics.median(by_curl(host, "-T", source, url) for _ in range(3)))
+    print(f"{'largest resident size of the host after the PUTs':52}{peak_megabytes(host):10d} MB")
     report(f"GET of {size:,} bytes, first", by_curl(host, url))
+    print(f"{'largest resident size of the host after the GET':52}{peak_megabytes(host):10d} MB")
     report(f"GET of {size:,} bytes, decoded before, by curl", statistics.median(by_curl(host, url) for _ in range(7)))
     print(f"{'largest resident size of the host':52}{peak_megabytes(host):10d} MB")
 

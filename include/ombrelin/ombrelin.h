@@ -15,7 +15,8 @@
  *     FreeHTTPResponse(response);
  *
  * ProcessHTTPMessageInParts does the same without copying a large body, such as a file, into the
- * answer's buffer.
+ * answer's buffer. BeginHTTPMessage takes a request before its body, which the host then hands over
+ * as it reads it, so that a large upload is stored as it comes instead of being held whole.
  *
  * Settings come from the file that the environment variable OMBRELIN_SETTINGS names.
  * All text is 8-bit. No exception leaves these functions, and none may leave a callback. Unless
@@ -146,6 +147,40 @@ OMBRELIN_API int32_t FreeHTTPAnswer(OmbrelinAnswer* Answer);
  * memory ran out. `Connection` may be null. */
 OMBRELIN_API int32_t CheckHTTPLogin(const char* Header, uint32_t HeaderLength, char** Response,
                                     uint32_t* ResponseLength, const OmbrelinConnection* Connection);
+
+/** A request whose body the host hands over in pieces as it reads them; see BeginHTTPMessage. */
+typedef struct OmbrelinRequest OmbrelinRequest;
+
+/** Begins a request whose body has not been read yet, and checks its login first, as CheckHTTPLogin
+ * does, so that a body need be read only for a caller whom a login vouches for.
+ *
+ * `Header` holds `HeaderLength` bytes: the request line, the header lines and the empty line that
+ * ends them, without the body. A body in chunked transfer coding is handed over decoded, and the
+ * header then needs no "Content-Length:".
+ *
+ * Returns the request when the body may follow: the host hands each piece of it, in order, to
+ * AddHTTPMessageBody, and once it has come whole gets the answer from EndHTTPMessageInParts; a body
+ * that does not come whole goes to CancelHTTPMessage instead. Where the body is a file for the file
+ * area, the library stores it as it comes, and only the answer decides whether it is kept. Returns
+ * null otherwise, with `*Response` and `*ResponseLength` as from CheckHTTPLogin: the answer to send
+ * in place of reading the body; `*Response` is null only when memory ran out. `Connection` may be
+ * null. The calls for one request come one at a time, from any thread. */
+OMBRELIN_API OmbrelinRequest* BeginHTTPMessage(const char* Header, uint32_t HeaderLength, char** Response,
+                                               uint32_t* ResponseLength, const OmbrelinConnection* Connection);
+
+/** Hands over the next `PieceLength` bytes of the body. A failure to store them, such as a full
+ * disk, is answered by EndHTTPMessageInParts. Returns 1, or 0 for a null `Request` and when memory
+ * ran out, after which the request can only be cancelled. */
+OMBRELIN_API int32_t AddHTTPMessageBody(OmbrelinRequest* Request, const char* Piece, uint32_t PieceLength);
+
+/** Answers the request, now that its whole body has come, as ProcessHTTPMessageInParts does, into
+ * `*Answer`, and releases `Request`. Returns one of the results above. */
+OMBRELIN_API int32_t EndHTTPMessageInParts(OmbrelinRequest* Request, OmbrelinAnswer* Answer,
+                                           OmbrelinResponseHandler Handler);
+
+/** Releases a request whose body did not come whole, as when the client went or ran out of time:
+ * nothing of it is kept and nothing is answered. Null is fine. Returns 1. */
+OMBRELIN_API int32_t CancelHTTPMessage(OmbrelinRequest* Request);
 
 /** Copies the complete HTTP answer of the pending request `Id` into a buffer as ProcessHTTPMessage
  * does. Call it from inside the response handler. `Flags` is not used.

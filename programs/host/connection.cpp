@@ -81,24 +81,42 @@ struct LibraryAnswer {
 };
 
 using LibraryText = std::unique_ptr<char, int32_t (*)(char*)>;
+using LibraryRequest = std::unique_ptr<OmbrelinRequest, int32_t (*)(OmbrelinRequest*)>;
+
+/// A request as it is handed to the library: whole, or a header whose body the library took as it came.
+struct Request {
+  std::string Text;  ///< the header alone where `Arriving` took the body
+  LibraryRequest Arriving{nullptr, CancelHTTPMessage};
+};
 
 // The library's answer goes to the socket as it is: a file that it holds is not copied on the way.
-LibraryAnswer AskLibrary(const std::string& request, const OmbrelinConnection& connection) {
+LibraryAnswer AskLibrary(Request& request, const OmbrelinConnection& connection) {
   OmbrelinAnswer answer = {};
-  const int32_t result = ProcessHTTPMessageInParts(request.data(), static_cast<uint32_t>(request.size()), &answer,
-                                                   OnAnswerReady, &connection);
+  const int32_t result =
+      request.Arriving ? EndHTTPMessageInParts(request.Arriving.release(), &answer, OnAnswerReady)
+                       : ProcessHTTPMessageInParts(request.Text.data(), static_cast<uint32_t>(request.Text.size()),
+                                                   &answer, OnAnswerReady, &connection);
   if (!answer.Text) return {.Text = AnswerText(RefusalWith("500 Internal Server Error").Answer)};
   return {.Pending = result == OMBRELIN_PENDING, .Text = AnswerText(answer)};
 }
 
-/// The answer to send in place of reading the body, if any.
-std::optional<Refusal> AskLibraryAboutLogin(const std::string& header, const OmbrelinConnection& connection) {
+/// The request that takes the body as it is read, once the header's login lets it come; else the answer to send in
+/// place of reading the body.
+struct Begun {
+  LibraryRequest Request{nullptr, CancelHTTPMessage};
+  std::optional<Refusal> Refused;
+};
+
+Begun AskLibraryToBegin(const std::string& header, const OmbrelinConnection& connection) {
   char* data = nullptr;
   uint32_t length = 0;
-  if (CheckHTTPLogin(header.data(), static_cast<uint32_t>(header.size()), &data, &length, &connection)) return {};
+  Begun begun;
+  begun.Request.reset(
+      BeginHTTPMessage(header.data(), static_cast<uint32_t>(header.size()), &data, &length, &connection));
+  if (begun.Request) return begun;
   const LibraryText owned(data, FreeHTTPResponse);
-  if (!data) return RefusalWith("500 Internal Server Error");
-  return Refusal{std::string(data, length)};
+  begun.Refused = data ? Refusal{std::string(data, length)} : RefusalWith("500 Internal Server Error");
+  return begun;
 }
 
 class Connection : public std::enable_shared_from_this<Connection> {
@@ -120,7 +138,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     if (site_.Tls) co_await ShakeHands();
     bool refused = false;
     do {
-      std::string request;
+      Request request;
       std::optional<Refusal> refusal;
       try {
         request = co_await ReadRequest();
@@ -222,8 +240,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
     }
   }
 
-  // The body is read into the text after the header, so that a large one is not copied again.
-  awaitable<std::string> ReadRequest() {
+  // A large body, or one of a length not known, goes to the library as it is read, once the header's login lets it
+  // come; a small one is read into the text after the header, so that it is not copied again.
+  awaitable<Request> ReadRequest() {
     Parser parser;
     parser.header_limit(site_.Options.MaxHeaderSize);
     parser.body_limit(site_.Options.MaxBodySize);
@@ -232,22 +251,37 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
     // Taken now, so that a trailer cannot add fields.
     std::string text = HeaderText(parser.get());
-    if (NeedsLoginFirst(parser)) co_await CheckLogin(text + "\r\n");
+    Request request;
+    if (NeedsLoginFirst(parser)) request.Arriving = co_await BeginRequest(text + "\r\n");
     if (!parser.is_done() && beast::iequals(parser.get()[http::field::expect], "100-continue")) {
       const Clock::time_point paused = PauseRequestTime();
       co_await WriteAll(std::array{asio::buffer(std::string_view("HTTP/1.1 100 Continue\r\n\r\n"))});
       ResumeRequestTime(paused);
     }
-    if (parser.chunked()) {
-      while (!parser.is_done()) co_await Parse(parser, input_);
-      const std::string& body = parser.get().body();
-      co_return text + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
-    }
     text.append("\r\n");
-    text.reserve(text.size() + parser.content_length().value_or(0));
-    parser.get().body() = std::move(text);
-    while (!parser.is_done()) co_await Parse(parser, input_);
-    co_return std::move(parser.get().body());
+    if (request.Arriving) {
+      co_await HandOverBody(parser, request.Arriving.get());
+    } else {
+      text.reserve(text.size() + parser.content_length().value_or(0));
+      parser.get().body() = std::move(text);
+      while (!parser.is_done()) co_await Parse(parser, input_);
+      text = std::move(parser.get().body());
+    }
+    request.Text = std::move(text);
+    co_return request;
+  }
+
+  // Each piece as it is read, and none kept: the parser's room for the whole body is given back first.
+  awaitable<void> HandOverBody(Parser& parser, OmbrelinRequest* request) {
+    std::string& piece = parser.get().body();
+    std::string().swap(piece);
+    while (!parser.is_done()) {
+      co_await Parse(parser, input_);
+      if (!AddHTTPMessageBody(request, piece.data(), static_cast<uint32_t>(piece.size()))) {
+        throw RefusalWith("500 Internal Server Error");
+      }
+      piece.clear();
+    }
   }
 
   bool NeedsLoginFirst(const Parser& parser) const {
@@ -256,17 +290,19 @@ class Connection : public std::enable_shared_from_this<Connection> {
   }
 
   // The time that the library takes is not the client's.
-  awaitable<void> CheckLogin(std::string header) {
+  awaitable<LibraryRequest> BeginRequest(std::string header) {
     const Clock::time_point paused = PauseRequestTime();
     const OmbrelinConnection connection = peer_.Record(site_);
     const Gate::Pass in_library = site_.InLibrary.Enter();
     if (!in_library) throw RefusalWith("503 Service Unavailable");
-    const auto ask = [&]() -> awaitable<std::optional<Refusal>> { co_return AskLibraryAboutLogin(header, connection); };
-    if (std::optional<Refusal> refusal = co_await asio::co_spawn(site_.Workers, ask(), use_awaitable)) throw *refusal;
+    const auto ask = [&]() -> awaitable<Begun> { co_return AskLibraryToBegin(header, connection); };
+    Begun begun = co_await asio::co_spawn(site_.Workers, ask(), use_awaitable);
+    if (begun.Refused) throw *std::move(begun.Refused);
     ResumeRequestTime(paused);
+    co_return std::move(begun.Request);
   }
 
-  awaitable<AnswerText> Answer(std::string request) {
+  awaitable<AnswerText> Answer(Request request) {
     Disallow();
     const OmbrelinConnection connection = peer_.Record(site_);
 
@@ -277,7 +313,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
     AwaitAnswer(std::string(answer.Text.View()), LateAnswerReceiver());
     in_library.reset();
-    std::string().swap(request);
+    request = {};
     co_await Park();
     co_return AnswerText(std::move(*late_answer_));
   }
@@ -285,7 +321,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // Handing a request to a worker and its answer back costs a short request about as much as the library does, so a
   // few are answered on the network's thread that read them. The rest go to the workers: the network never waits for
   // more than those few.
-  awaitable<LibraryAnswer> AskLibraryOnSomeThread(const std::string& request, const OmbrelinConnection& connection) {
+  awaitable<LibraryAnswer> AskLibraryOnSomeThread(Request& request, const OmbrelinConnection& connection) {
     struct Seat {
       explicit Seat(std::atomic<int>& taken) : Taken(taken), Number(++taken) {}
       ~Seat() { --Taken; }

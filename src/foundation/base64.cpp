@@ -62,31 +62,48 @@ void AppendWrappedBase64(std::string& text, std::string_view data) {
 }
 
 std::optional<std::string> FromBase64(std::string_view text) {
-  const std::string_view digits = TerminateAtChar(text, '=');
-  std::string data(digits.size() / 4 * 3 + 2, '\0');
-  auto out = data.begin();
-  uint32_t group = 0;
-  size_t in_group = 0;
-  for (const char c : digits) {
+  std::string data;
+  data.reserve(text.size() / 4 * 3 + 2);
+  Base64Decoder decoder(data);
+  if (!decoder.Add(text) || !decoder.Finish()) return std::nullopt;
+  return data;
+}
+
+// Room for the most that the piece can give is made first and written in place, then cut to what it gave.
+bool Base64Decoder::Add(std::string_view text) {
+  if (failed_) return false;
+  const size_t start = out_.size();
+  out_.resize(start + (in_group_ + text.size()) / 4 * 3);
+  char* out = out_.data() + start;
+  for (const char c : text) {
     const uint8_t value = kDigitValues[static_cast<unsigned char>(c)];
     if (value == kSkip) continue;
-    if (value == kInvalid) return std::nullopt;
-    group = group << 6 | value;
-    if (++in_group < 4) continue;
-    *out++ = static_cast<char>(group >> 16);
-    *out++ = static_cast<char>(group >> 8);
-    *out++ = static_cast<char>(group);
-    in_group = 0;
+    if (c == '=') {
+      ++padding_;
+      continue;
+    }
+    if (value == kInvalid || padding_ > 0) {
+      failed_ = true;
+      break;
+    }
+    group_ = group_ << 6 | value;
+    if (++in_group_ < 4) continue;
+    *out++ = static_cast<char>(group_ >> 16);
+    *out++ = static_cast<char>(group_ >> 8);
+    *out++ = static_cast<char>(group_);
+    in_group_ = 0;
   }
+  out_.resize(static_cast<size_t>(out - out_.data()));
+  return !failed_;
+}
 
-  const std::string padding = RemoveCharacters(text.substr(digits.size()), kSkipped);
-  if (in_group == 1) return std::nullopt;
-  if (!padding.empty() && padding != std::string((4 - in_group) % 4, '=')) return std::nullopt;
-  if (in_group > 0) group <<= 6 * (4 - in_group);
-  if (in_group >= 2) *out++ = static_cast<char>(group >> 16);
-  if (in_group == 3) *out++ = static_cast<char>(group >> 8);
-  data.erase(out, data.end());
-  return data;
+bool Base64Decoder::Finish() {
+  if (failed_ || in_group_ == 1 || (padding_ > 0 && padding_ != (4 - in_group_) % 4)) return false;
+  if (in_group_ > 0) group_ <<= 6 * (4 - in_group_);
+  if (in_group_ >= 2) out_.push_back(static_cast<char>(group_ >> 16));
+  if (in_group_ == 3) out_.push_back(static_cast<char>(group_ >> 8));
+  in_group_ = 0;
+  return true;
 }
 
 }  // namespace ombrelin

@@ -36,7 +36,23 @@ bool HandOver(std::string_view text, char** buffer, uint32_t* length, std::strin
   return true;
 }
 
+/// Fills the host's answer from the library's reply.
+int32_t HandOverInParts(ombrelin::HandlerReply reply, OmbrelinAnswer* Answer) {
+  if (!HandOver(reply.Text, &Answer->Text, &Answer->TextLength)) return OMBRELIN_FAILED;
+  if (!reply.Body.Part.empty()) {
+    Answer->Body = reply.Body.Part.data();
+    Answer->BodyLength = reply.Body.Part.size();
+    Answer->Shared = new std::shared_ptr<const std::string>(std::move(reply.Body.Whole));
+  }
+  ombrelin::DebugMessageByLevel(ombrelin::kTraceLevel, "TQ-IXXXX: Finished process.\n");
+  return static_cast<int32_t>(reply.Result);
+}
+
 }  // namespace
+
+struct OmbrelinRequest {
+  ombrelin::ArrivingRequest Arriving;
+};
 
 int32_t Ombrelin_Init(const char* InstanceName) {
   return Guarded(0, [&] {
@@ -76,16 +92,46 @@ int32_t ProcessHTTPMessageInParts(const char* Request, uint32_t RequestLength, O
   *Answer = {};
   return Guarded(OMBRELIN_FAILED, [&]() -> int32_t {
     const std::string_view request(Request, Request ? RequestLength : 0);
-    ombrelin::HandlerReply reply = ombrelin::ProcessHTTPMessageFromCPP(request, Handler, MessageCommandPtr);
-    if (!HandOver(reply.Text, &Answer->Text, &Answer->TextLength)) return OMBRELIN_FAILED;
-    if (!reply.Body.Part.empty()) {
-      Answer->Body = reply.Body.Part.data();
-      Answer->BodyLength = reply.Body.Part.size();
-      Answer->Shared = new std::shared_ptr<const std::string>(std::move(reply.Body.Whole));
-    }
-    ombrelin::DebugMessageByLevel(ombrelin::kTraceLevel, "TQ-IXXXX: Finished process.\n");
-    return static_cast<int32_t>(reply.Result);
+    return HandOverInParts(ombrelin::ProcessHTTPMessageFromCPP(request, Handler, MessageCommandPtr), Answer);
   });
+}
+
+OmbrelinRequest* BeginHTTPMessage(const char* Header, uint32_t HeaderLength, char** Response, uint32_t* ResponseLength,
+                                  const OmbrelinConnection* Connection) {
+  if (!Response || !ResponseLength) return nullptr;
+  *Response = nullptr;
+  *ResponseLength = 0;
+  return Guarded(static_cast<OmbrelinRequest*>(nullptr), [&]() -> OmbrelinRequest* {
+    const std::string_view header(Header, Header ? HeaderLength : 0);
+    auto request = std::make_unique<OmbrelinRequest>();
+    const ombrelin::HandlerReply reply = ombrelin::BeginRequestFromCPP(header, Connection, request->Arriving);
+    if (!reply.IsClaimed()) return request.release();
+    HandOver(reply.Text, Response, ResponseLength);
+    return nullptr;
+  });
+}
+
+int32_t AddHTTPMessageBody(OmbrelinRequest* Request, const char* Piece, uint32_t PieceLength) {
+  if (!Request) return 0;
+  return Guarded(0, [&] {
+    Request->Arriving.Add(std::string_view(Piece, Piece ? PieceLength : 0));
+    return 1;
+  });
+}
+
+int32_t EndHTTPMessageInParts(OmbrelinRequest* Request, OmbrelinAnswer* Answer, OmbrelinResponseHandler Handler) {
+  const std::unique_ptr<OmbrelinRequest> request(Request);
+  if (!Answer) return OMBRELIN_FAILED;
+  *Answer = {};
+  if (!request) return OMBRELIN_FAILED;
+  return Guarded(OMBRELIN_FAILED, [&]() -> int32_t {
+    return HandOverInParts(ombrelin::AnswerArrivedRequest(request->Arriving, Handler), Answer);
+  });
+}
+
+int32_t CancelHTTPMessage(OmbrelinRequest* Request) {
+  Guarded([&] { delete Request; });
+  return 1;
 }
 
 int32_t CheckHTTPLogin(const char* Header, uint32_t HeaderLength, char** Response, uint32_t* ResponseLength,

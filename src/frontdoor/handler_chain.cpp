@@ -52,4 +52,10 @@ HandlerReply OfferToHandlers(RequestAttributes& attributes, MESSAGECOMMANDPACK& 
   return HandlerResult::NotHandled;
 }
 
+std::unique_ptr<ArrivingBody> TakeArrivingBody(const MESSAGECOMMANDPACK& command) {
+  // The chain offers the file area to a login alone.
+  if (command.Grant != Login) return nullptr;
+  return TakeFileRootBody(command);
+}
+
 }  // namespace ombrelin

@@ -22,12 +22,12 @@
 namespace ombrelin {
 namespace {
 
-void AddConnection(const OmbrelinConnection& connection, MESSAGECOMMANDPACK& command, std::string_view received) {
+void AddConnection(const OmbrelinConnection& connection, MESSAGECOMMANDPACK& command, int64_t received) {
   if (connection.ClientAddress) command.ClientAddress = connection.ClientAddress;
   if (connection.ServerAddress) command.ServerAddress = connection.ServerAddress;
   if (connection.ServerName) command.ServerName = connection.ServerName;
   if (connection.ConnectionId != 0) command.ConnectionId = connection.ConnectionId;
-  command.BytesReceived = std::ssize(received);
+  command.BytesReceived = received;
 }
 
 /// The answer to a bare result.
@@ -156,8 +156,7 @@ HandlerReply RefuseLargeBody(const MESSAGECOMMANDPACK& command) {
 }
 
 /// The road as far as the login, for a request whose body has not come yet. Unclaimed when the body may follow.
-HandlerReply CheckLogin(MESSAGECOMMANDPACK& command) {
-  RequestAttributes attributes;
+HandlerReply CheckLogin(RequestAttributes& attributes, MESSAGECOMMANDPACK& command) {
   attributes.ParseRequest(command);
   if (HandlerReply reply = AnswerEarly(attributes, command); reply.IsClaimed()) return reply;
   // SyncML's login is inside its message.
@@ -186,13 +185,13 @@ void ReportRoadFailure() {
   }
 }
 
-/// Runs `go` on the command made of `text`, with the library held; a failure is reported and answered with 500.
-template <typename Go>
-HandlerReply OnRoad(std::string_view text, const OmbrelinConnection* connection, Go go) {
+/// Runs `go` on the command that `make` gives, with the library held; a failure is reported and answered with 500.
+template <typename Make, typename Go>
+HandlerReply OnRoad(Make make, const OmbrelinConnection* connection, int64_t received, Go go) {
   try {
     const LibraryUse library;
-    MESSAGECOMMANDPACK command = InitMessageCommandPack(text);
-    if (connection) AddConnection(*connection, command, text);
+    MESSAGECOMMANDPACK command = make();
+    if (connection) AddConnection(*connection, command, received);
     return go(command);
   } catch (...) {
     ReportRoadFailure();
@@ -200,25 +199,77 @@ HandlerReply OnRoad(std::string_view text, const OmbrelinConnection* connection,
   }
 }
 
+template <typename Go>
+HandlerReply OnRoad(std::string_view text, const OmbrelinConnection* connection, Go go) {
+  return OnRoad([&] { return InitMessageCommandPack(text); }, connection, std::ssize(text), go);
+}
+
+HandlerReply AnswerWhole(MESSAGECOMMANDPACK& command, EventResponseHandler handler, bool has_connection_record) {
+  command.Handler = handler;
+  TraceRequest(command, has_connection_record);
+  HandlerReply reply = Answer(command);
+  DebugLogByLevel(kTraceLevel, "TQ-IXXXX: [unknown] Finished request\n");
+  return reply;
+}
+
+HandlerReply CheckLoginTraced(RequestAttributes& attributes, MESSAGECOMMANDPACK& command, bool has_connection_record) {
+  HandlerReply reply = CheckLogin(attributes, command);
+  if (reply.IsClaimed()) TraceRequest(command, has_connection_record);
+  return reply;
+}
+
 }  // namespace
 
 HandlerReply ProcessHTTPMessageFromCPP(std::string_view request, EventResponseHandler handler,
                                        const OmbrelinConnection* connection) {
-  return OnRoad(request, connection, [&](MESSAGECOMMANDPACK& command) {
-    command.Handler = handler;
-    TraceRequest(command, connection != nullptr);
-    HandlerReply reply = Answer(command);
-    DebugLogByLevel(kTraceLevel, "TQ-IXXXX: [unknown] Finished request\n");
-    return reply;
-  });
+  return OnRoad(request, connection,
+                [&](MESSAGECOMMANDPACK& command) { return AnswerWhole(command, handler, connection != nullptr); });
 }
 
 HandlerReply CheckHTTPLoginFromCPP(std::string_view header, const OmbrelinConnection* connection) {
   return OnRoad(header, connection, [&](MESSAGECOMMANDPACK& command) {
-    HandlerReply reply = CheckLogin(command);
-    if (reply.IsClaimed()) TraceRequest(command, connection != nullptr);
+    RequestAttributes attributes;
+    return CheckLoginTraced(attributes, command, connection != nullptr);
+  });
+}
+
+HandlerReply BeginRequestFromCPP(std::string_view header, const OmbrelinConnection* connection,
+                                 ArrivingRequest& request) {
+  request.headers_ = header;
+  if (connection) {
+    const auto text = [](const char* given) { return std::string(given ? given : ""); };
+    request.peer_ = ArrivingRequest::Peer{text(connection->ClientAddress), text(connection->ServerAddress),
+                                          text(connection->ServerName), connection->ConnectionId};
+  }
+  return OnRoad(header, connection, [&](MESSAGECOMMANDPACK& command) {
+    RequestAttributes attributes;
+    HandlerReply reply = CheckLoginTraced(attributes, command, connection != nullptr);
+    if (reply.IsClaimed()) return reply;
+    // The folders that the whole request would make first, so that an upload into a new file area can begin there.
+    CreateMissingFolders(attributes, command);
+    request.stored_ = TakeArrivingBody(command);
+    // Grown once, so that a body kept whole is never copied on the way.
+    if (!request.stored_) request.body_.reserve(static_cast<size_t>(command.ContentLength));
     return reply;
   });
+}
+
+HandlerReply AnswerArrivedRequest(ArrivingRequest& request, EventResponseHandler handler) {
+  std::optional<OmbrelinConnection> connection;
+  if (const auto& peer = request.peer_) {
+    connection = OmbrelinConnection{peer->Client.c_str(), peer->Server.c_str(), peer->Name.c_str(), peer->Id};
+  }
+  const int64_t arrived = request.stored_ ? request.stored_->Received() : std::ssize(request.body_);
+  const auto make = [&] {
+    MESSAGECOMMANDPACK command = InitMessageCommandPack(request.headers_, std::move(request.body_), arrived);
+    command.StoredBody = request.stored_.get();
+    return command;
+  };
+  HandlerReply reply =
+      OnRoad(make, connection ? &*connection : nullptr, std::ssize(request.headers_) + arrived,
+             [&](MESSAGECOMMANDPACK& command) { return AnswerWhole(command, handler, connection.has_value()); });
+  request.stored_.reset();
+  return reply;
 }
 
 }  // namespace ombrelin

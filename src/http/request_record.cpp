@@ -5,6 +5,7 @@
 #include "formats/mime/header_values.h"
 #include "foundation/dates.h"
 #include "foundation/strings.h"
+#include "http/arriving_body.h"
 #include "http/logs/log_text.h"
 #include "platform/process.h"
 
@@ -53,14 +54,14 @@ void PreProcessHeaders(MESSAGECOMMANDPACK& command) {
   SetUserAgent(command);
 }
 
-void SplitRequest(std::string_view request, MESSAGECOMMANDPACK& command) {
+void SplitRequest(std::string_view request, MESSAGECOMMANDPACK& command, int64_t arrived_apart = 0) {
   const size_t marker = request.find(kHeaderBlockEnd);
   if (marker == npos) return;
   const std::string_view headers = request.substr(0, marker + kHeaderBlockEnd.size());
   const std::string_view body = request.substr(headers.size());
 
   const auto announced = GetHeaderItem(headers, "Content-Length:");
-  command.ContentLength = announced ? std::max<int64_t>(ToInt64(*announced), 0) : std::ssize(body);
+  command.ContentLength = announced ? std::max<int64_t>(ToInt64(*announced), 0) : std::ssize(body) + arrived_apart;
   command.Body = body.substr(0, static_cast<size_t>(command.ContentLength));
 
   if (headers.size() > kMaxHeaderBlockLength) return;
@@ -79,15 +80,25 @@ std::optional<std::string> MESSAGECOMMANDPACK::Header(std::string_view name) con
 
 bool MESSAGECOMMANDPACK::HasMethod(std::string_view method) const { return StartsWithNoCase(Headers, method); }
 
-MESSAGECOMMANDPACK InitMessageCommandPack(std::string_view request) {
+MESSAGECOMMANDPACK InitMessageCommandPack(std::string_view request) { return InitMessageCommandPack(request, {}, 0); }
+
+MESSAGECOMMANDPACK InitMessageCommandPack(std::string_view headers, std::string body, int64_t arrived) {
   MESSAGECOMMANDPACK command;
   command.ServiceTag = "HTTP-IIS";
   command.ConnectionId = CurrentThreadId();
   command.StartTime = TQ_TimeStamp();
   command.StartClock = TickCount();
-  SplitRequest(request, command);
+  SplitRequest(headers, command, arrived);
+  if (!body.empty()) {
+    body.resize(std::min(body.size(), static_cast<size_t>(command.ContentLength)));
+    command.Body = std::move(body);
+  }
   PreProcessHeaders(command);
   return command;
+}
+
+bool MESSAGECOMMANDPACK::IsBodyComplete() const {
+  return (StoredBody ? StoredBody->Received() : static_cast<int64_t>(Body.size())) >= ContentLength;
 }
 
 void ServiceAuth_Clear(MESSAGECOMMANDPACK& command) {

@@ -11,6 +11,7 @@
 namespace ombrelin {
 
 struct CLIENTCONNECTIONTYPE;
+class ArrivingBody;
 
 /// A longer header block counts as none.
 inline constexpr std::size_t kMaxHeaderBlockLength = 4095;
@@ -95,6 +96,8 @@ struct MESSAGECOMMANDPACK {
   std::string RequestURI;          ///< As sent: not decoded, with its query.
   std::string Body;                ///< What arrived, and at most ContentLength bytes.
   std::int64_t ContentLength = 0;  ///< As announced, else the length of the body.
+  /// The body instead, where the handler began to store it as it arrived; `Body` is then empty. Not owned.
+  ArrivingBody* StoredBody = nullptr;
   std::string HostName;
   ClientFamily ClientKind = ClientFamily::Unknown;
 
@@ -144,12 +147,16 @@ struct MESSAGECOMMANDPACK {
   bool AllowsKeepAlive() const;
 
   /// False when less arrived than "Content-Length:" announced; such a body must not be stored.
-  bool IsBodyComplete() const { return static_cast<std::int64_t>(Body.size()) >= ContentLength; }
+  bool IsBodyComplete() const;
 };
 
 /// The record of a raw HTTP request, with everything that the client sent, the start times and the
 /// calling thread's id as connection id. Never fails: text without an empty line has no headers.
 MESSAGECOMMANDPACK InitMessageCommandPack(std::string_view request);
+
+/// The same for a request whose header block came apart from its body: `body` is what the record keeps of it, and
+/// `arrived` how many bytes of body came in all, which is more where a handler stored them as they came.
+MESSAGECOMMANDPACK InitMessageCommandPack(std::string_view headers, std::string body, std::int64_t arrived);
 
 /// Forgets who is asking and what was granted.
 void ServiceAuth_Clear(MESSAGECOMMANDPACK& command);

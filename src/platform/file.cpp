@@ -195,6 +195,15 @@ FileStatus WorkingCopy::Commit() {
   return status_;
 }
 
+FileStatus WorkingCopy::Commit(std::string_view path, FileTime modified) {
+  if (committed_) return status_;
+  auto target = RealPath(path);
+  if (!target) return target.Error();
+  target_ = *std::move(target);
+  options_.Modified = modified;
+  return Commit();
+}
+
 FileStatus ReplaceFile(std::string_view path, std::string_view data, const ReplaceOptions& options) {
   auto copy = WorkingCopy::Begin(path, options);
   if (!copy) return copy.Error();

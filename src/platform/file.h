@@ -100,6 +100,10 @@ class WorkingCopy {
   /// Flushes the copy to disk and renames it over the file.
   [[nodiscard]] FileStatus Commit();
 
+  /// The same, over `path` instead, a file of the same directory that was not known when the copy began, and with
+  /// `modified` as its time.
+  [[nodiscard]] FileStatus Commit(std::string_view path, FileTime modified);
+
  private:
   WorkingCopy(File file, std::string target, const ReplaceOptions& options);
 

@@ -1,14 +1,18 @@
 """The file area with rclone, cadaver and litmus, and HTTPMail as a mail client speaks it, against the real host."""
+import hashlib
 import os
 import re
+import socket
 import subprocess
 import urllib.parse
 import xml.etree.ElementTree as ElementTree
 
 import pytest
 
-from host import JO, PASSWORD, PATIENCE
+from host import JO, PASSWORD, PATIENCE, Host, basic, wait_for
 from shares import AL
+from test_failing_writes import full
+from test_host_abuse import peak_memory
 
 FILES = "/MyFiles/"
 FOLDERS = f"/tqhttpmail/data/{JO}/folders/"
@@ -58,6 +62,69 @@ def make_tree(root):
     (root / "empty.txt").write_bytes(b"")
     (root / "big.bin").write_bytes(os.urandom(50 * 1024 * 1024))
     return root
+
+
+def curl(host, *arguments, stdin=None):
+    """The status and body of one transfer by curl."""
+    command = ["curl", "-sS", "-u", f"{JO}:{PASSWORD}", "-w", "\n%{http_code}", *arguments]
+    output = subprocess.run(command, stdin=stdin, capture_output=True, check=True, timeout=PATIENCE * 4).stdout
+    body, _, status = output.rpartition(b"\n")
+    return int(status), body
+
+
+def digest(data):
+    return hashlib.sha256(data).hexdigest()
+
+
+def working_copies(host):
+    return sorted(file.name for file in (host.data / "Postoffices/example.test/FILEROOT").rglob("_*.work"))
+
+
+# The sanitizers' build keeps freed blocks aside for a while, which a count of the largest resident size would take for
+# memory held.
+LEAN_FREE = {"ASAN_OPTIONS": ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"), "quarantine_size_mb=1"]))}
+
+
+def test_a_large_file_is_never_in_memory_twice(tmp_path):
+    """Up, with its length announced and in chunks, it is written as it comes; down, it is decoded as it is read."""
+    data = os.urandom(64 << 20)
+    (tmp_path / "large.bin").write_bytes(data)
+    with Host(tmp_path, service={"File Root Enabled": 1}, env=LEAN_FREE) as host:
+        url = f"{host.url}{FILES}large.bin"
+        before = peak_memory(host)
+        assert curl(host, "-T", tmp_path / "large.bin", url)[0] == 201
+        with open(tmp_path / "large.bin", "rb") as source:
+            assert curl(host, "-H", "Transfer-Encoding: chunked", "-T", "-", url + ".chunked", stdin=source)[0] == 201
+        assert peak_memory(host) - before < len(data) // 2
+        status, body = curl(host, url)
+        assert status == 200 and digest(body) == digest(data)
+        assert peak_memory(host) - before < len(data) * 3 // 2
+        status, body = curl(host, url + ".chunked")
+        assert status == 200 and digest(body) == digest(data)
+
+
+def put_cut_short(host, path, sent, announced):
+    """Sends `sent` bytes of a body of `announced`, and goes once the host has begun to store them."""
+    with socket.create_connection(("127.0.0.1", host.port), timeout=PATIENCE) as client:
+        client.sendall(f"PUT {path} HTTP/1.1\r\nHost: h\r\nAuthorization: {basic(JO)}\r\n"
+                       f"Content-Length: {announced}\r\n\r\n".encode() + b"n" * sent)
+        assert wait_for(lambda: working_copies(host))
+    assert wait_for(lambda: not working_copies(host))
+
+
+def test_an_upload_cut_short_or_failing_leaves_the_old_file_and_no_working_copy(tmp_path):
+    with Host(tmp_path, service={"File Root Enabled": 1}, faults=True) as host:
+        old = os.urandom(300_000)
+        assert host.request("PUT", FILES + "kept.bin", old).status == 201
+
+        put_cut_short(host, FILES + "kept.bin", 2 << 20, 8 << 20)
+        put_cut_short(host, FILES + "new.bin", 2 << 20, 8 << 20)
+        with host.failing(*full("FILEROOT")):
+            assert host.request("PUT", FILES + "kept.bin", b"x" * (4 << 20)).status == 500
+            assert host.request("PUT", FILES + "new.bin", b"x" * (4 << 20)).status == 500
+        assert working_copies(host) == []
+        assert host.request("GET", FILES + "kept.bin").body == old
+        assert host.request("GET", FILES + "new.bin").status == 404
 
 
 def test_rclone_copies_a_tree_up_checks_it_and_copies_and_moves_on_the_server(files, tmp_path):

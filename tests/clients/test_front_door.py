@@ -32,7 +32,7 @@ def run(*command, **arguments):
 
 
 def test_the_library_exports_what_its_header_declares_and_no_more():
-    declared = re.findall(r"^OMBRELIN_API \w+ (\w+)\(", (ROOT / "include/ombrelin/ombrelin.h").read_text(), re.MULTILINE)
+    declared = re.findall(r"^OMBRELIN_API \w+\*? (\w+)\(", (ROOT / "include/ombrelin/ombrelin.h").read_text(), re.MULTILINE)
     exported = run("nm", "--dynamic", "--defined-only", "--just-symbols", BUILD / "lib/libombrelin.so").split()
     assert set(exported) == set(declared)
 

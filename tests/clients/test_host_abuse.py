@@ -60,12 +60,18 @@ def files(start_host):
     return start
 
 
-def test_a_request_must_come_whole_in_its_time_however_it_trickles(files):
-    host = files(*QUICK)
+@pytest.mark.parametrize("head, options, whole", [
+    ("POST /sapi HTTP/1.1\r\nHost: h\r\n", [], 404),
+    # Past its login, stored as it comes.
+    (f"PUT /MyFiles/big.bin HTTP/1.1\r\nHost: h\r\nAuthorization: {basic(JO)}\r\n", ["--max-body-before-login", "1000"],
+     201),
+])
+def test_a_request_must_come_whole_in_its_time_however_it_trickles(files, head, options, whole):
+    host = files(*QUICK, *options)
     trickled, steady = connect(host), connect(host)
     started = time.monotonic()
     for client in (trickled, steady):
-        client.sendall(b"POST /sapi HTTP/1.1\r\nHost: h\r\nContent-Length: 3000\r\n\r\n")
+        client.sendall(f"{head}Content-Length: 3000\r\n\r\n".encode())
     answered = None
     for _ in range(30):  # 10 bytes a second never earn the time that they take; 1000 do
         if answered is None:
@@ -75,7 +81,8 @@ def test_a_request_must_come_whole_in_its_time_however_it_trickles(files):
         if answered is None and select.select([trickled], [], [], 0)[0]:
             answered = time.monotonic() - started
     assert status(trickled) == 408 and 2 <= answered < 4
-    assert status(steady) == 404
+    assert status(steady) == whole
+    assert not list(host.data.rglob("_*.work"))
 
 
 def test_a_crowd_from_one_address_leaves_room_for_the_others(files):

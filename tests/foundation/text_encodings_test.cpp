@@ -40,6 +40,25 @@ TEST(Base64, SkipsWhiteSpaceAndRefusesAnythingElse) {
   }
 }
 
+// A text that comes in pieces decodes as the whole would, wherever it is cut.
+TEST(Base64, DecodesATextInPiecesCutAnywhere) {
+  const std::pair<std::string_view, std::optional<std::string>> cases[] = {
+      {"Zm9vYmFy", "foobar"},     {"Zm\r\n9v Yg=\r\n=\r\n", "foob"}, {"Zm9vYg", "foob"},
+      {"Zm9vYmE=", "fooba"},      {"Zm9v!", std::nullopt},           {"Zg=", std::nullopt},
+      {"Zg==Zg==", std::nullopt}, {"Zm9vY", std::nullopt},
+  };
+  for (const auto& [text, expected] : cases) {
+    for (size_t cut = 0; cut <= text.size(); ++cut) {
+      std::string data;
+      Base64Decoder decoder(data);
+      const bool first = decoder.Add(text.substr(0, cut));
+      const bool second = decoder.Add(text.substr(cut));
+      const bool decoded = first && second && decoder.Finish();
+      EXPECT_EQ(decoded ? std::optional(data) : std::nullopt, expected) << text << " cut at " << cut;
+    }
+  }
+}
+
 TEST(Base64, WrapsAt72Characters) {
   const std::string text = ToWrappedBase64(EveryByte());
   EXPECT_EQ(text.find("\r\n"), 72u);

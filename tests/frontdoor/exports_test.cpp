@@ -237,5 +237,75 @@ TEST_F(FrontDoor, AnswersInPartsAsInOne) {
   EXPECT_EQ(FreeHTTPAnswer(nullptr), 1);
 }
 
+/// What the library answers, once it has had the body in pieces of `piece` bytes; the body is left out of `header`.
+Answer SendInPieces(std::string_view header, std::string_view body, size_t piece) {
+  char* refusal = nullptr;
+  uint32_t length = 0;
+  OmbrelinRequest* request = BeginHTTPMessage(header.data(), header.size(), &refusal, &length, nullptr);
+  if (!request) {
+    Answer answer{OMBRELIN_FAILED, std::string(refusal, length)};
+    FreeHTTPResponse(refusal);
+    return answer;
+  }
+  for (size_t at = 0; at < body.size(); at += piece) {
+    EXPECT_EQ(AddHTTPMessageBody(request, body.data() + at, std::min(piece, body.size() - at)), 1);
+  }
+  OmbrelinAnswer parts = {};
+  const int32_t result = EndHTTPMessageInParts(request, &parts, nullptr);
+  Answer answer{result, Concat(std::string_view(parts.Text, parts.TextLength),
+                               parts.Body ? std::string_view(parts.Body, parts.BodyLength) : std::string_view())};
+  FreeHTTPAnswer(&parts);
+  return answer;
+}
+
+// A body handed over in pieces is answered as it would be whole: a file's is stored as it comes, any other kept for
+// its handler. One that never comes whole changes nothing, and one that no login vouches for is not taken at all.
+TEST_F(FrontDoor, TakesABodyInPiecesAsItComes) {
+  Configure("'File Root Enabled' = 1\n");
+  std::string file(300'000, '\0');
+  for (size_t i = 0; i < file.size(); ++i) file[i] = static_cast<char>(i * 13);
+  const auto put = [&](std::string_view login, std::string_view length) {
+    return RawRequest("PUT /MyFiles/f.bin", Concat(login, length));
+  };
+  const std::string announced = Concat("Content-Length: ", std::to_string(file.size()), "\r\n");
+  // Announced, and as a chunked body is handed over, without a length.
+  for (const std::string_view length : {std::string_view(announced), std::string_view()}) {
+    EXPECT_EQ(SendInPieces(put(AsJo(), length), file, 4096).Status(), 201) << length;
+    EXPECT_THAT(Send(RawRequest("GET /MyFiles/f.bin", AsJo())).Text, EndsWith(file)) << length;
+  }
+
+  // Cut short: dropped, or ended before the length that it announced.
+  const std::string replacement(file.size(), 'r');
+  char* refusal = nullptr;
+  uint32_t length = 0;
+  const std::string header = put(AsJo(), announced);
+  OmbrelinRequest* dropped = BeginHTTPMessage(header.data(), header.size(), &refusal, &length, nullptr);
+  ASSERT_NE(dropped, nullptr);
+  EXPECT_EQ(AddHTTPMessageBody(dropped, replacement.data(), 1000), 1);
+  EXPECT_EQ(CancelHTTPMessage(dropped), 1);
+  EXPECT_EQ(CancelHTTPMessage(nullptr), 1);
+  EXPECT_EQ(SendInPieces(header, std::string_view(replacement).substr(0, 1000), 100).Status(), 400);
+  EXPECT_THAT(Send(RawRequest("GET /MyFiles/f.bin", AsJo())).Text, EndsWith(file));
+  const auto left = ListNames(sandbox_.Path("Postoffices/po/FILEROOT/jo"), "_*.work", EntryKind::Files);
+  EXPECT_THAT(left.value_or(std::vector<std::string>{"?"}), testing::IsEmpty());
+
+  const Answer refused = SendInPieces(put("", announced), file, 4096);
+  EXPECT_EQ(refused.Status(), 401);
+  char* checked = nullptr;
+  const std::string anonymous = put("", announced);
+  EXPECT_EQ(CheckHTTPLogin(anonymous.data(), anonymous.size(), &checked, &length, nullptr), 0);
+  EXPECT_EQ((Answer{0, std::string(checked, length)}.Status()), 401);
+  FreeHTTPResponse(checked);
+  const std::string propfind = "<D:propfind xmlns:D=\"DAV:\"><D:prop><D:getetag/></D:prop></D:propfind>";
+  const std::string listing =
+      RawRequest("PROPFIND /MyFiles/", Concat(AsJo(), "Depth: 1\r\nContent-Type: text/xml\r\n"), propfind);
+  const Answer whole = Send(listing);
+  EXPECT_EQ(whole.Status(), 207);
+  EXPECT_EQ(SendInPieces(RawRequest("PROPFIND /MyFiles/", Concat(AsJo(), "Depth: 1\r\nContent-Type: text/xml\r\n")),
+                         propfind, 5)
+                .Text,
+            whole.Text);
+}
+
 }  // namespace
 }  // namespace ombrelin

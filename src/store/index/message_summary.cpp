@@ -208,6 +208,30 @@ MessageSummary SummariseMessageByLines(std::string_view message, const MessageSu
   return summary;
 }
 
+namespace {
+
+// Both readers look into the body only for parts, a nested message, a meeting or the sender's word of attachments.
+bool SummaryNeedsBody(std::string_view headers) {
+  const std::string type = GetHeader(headers, "Content-Type").value_or("");
+  return StartsWithNoCase(TrimLeft(type), "multipart/") || StartsWithNoCase(TrimLeft(type), "message/") ||
+         ContainsNoCase(type, "text/calendar") || GetHeader(headers, "X-MS-Has-Attach").has_value();
+}
+
+// A large message of one plain part is read as far as its header block, which says all that is kept of it: a file
+// of the file area is not read whole for its name.
+FileResult<std::string> ReadSummarisedPart(const File& file, int64_t size) {
+  constexpr size_t kHead = 64 << 10;
+  if (size <= static_cast<int64_t>(kHead)) return file.ReadAt(0, static_cast<size_t>(size));
+  auto head = file.ReadAt(0, kHead);
+  if (!head) return head;
+  const MessagePieces pieces = SplitMessage(*head);
+  if (pieces.EmptyLine.empty() || SummaryNeedsBody(pieces.Headers)) return file.ReadAt(0, static_cast<size_t>(size));
+  head->resize(pieces.Headers.size() + pieces.EmptyLine.size());
+  return head;
+}
+
+}  // namespace
+
 std::optional<MessageSummary> GetMessageHeaders(std::string_view path, const MessageSummaryOptions& options) {
   static KeptSetting<bool> structured([] { return GetRegistryWord(kServerKey, "New Indexing").value_or(1) != 0; });
 
@@ -215,14 +239,14 @@ std::optional<MessageSummary> GetMessageHeaders(std::string_view path, const Mes
   if (!file) return std::nullopt;
   const auto info = file->Info();
   if (!info) return std::nullopt;
-  const auto message = file->ReadAt(0, info->Size);
+  const auto message = ReadSummarisedPart(*file, info->Size);
   const bool by_lines = !structured();
   if (!message || (message->empty() && !by_lines)) return std::nullopt;
 
   MessageSummary summary = by_lines ? SummariseMessageByLines(*message, options) : SummariseMessage(*message, options);
   summary.Modified = ConvertToFileTime64(info->Modified);
   summary.Written = info->Modified;
-  summary.Size = message->size();
+  summary.Size = static_cast<uint64_t>(info->Size);
   return summary;
 }
 

@@ -5,10 +5,14 @@
 #include "formats/mime/header_files.h"
 #include "foundation/base64.h"
 #include "foundation/files.h"
+#include "foundation/item_ids.h"
 #include "foundation/strings.h"
+#include "http/arriving_body.h"
 #include "platform/file_system.h"
 #include "protocols/dav/files/content_types.h"
 #include "protocols/dav/files/file_area_methods.h"
+#include "protocols/dav/files/file_sender.h"
+#include "protocols/dav/files/message_part.h"
 #include "protocols/dav/files/stored_file.h"
 #include "support/http_requests.h"
 #include "support/item_sandbox.h"
@@ -38,10 +42,18 @@ class FileAreaTest : public testing::Test {
                           std::string_view headers = {}, std::string_view body = {}) {
     const std::string length =
         body.empty() ? std::string() : Concat("Content-Length: ", std::to_string(body.size()), "\r\n");
-    MESSAGECOMMANDPACK command = InitMessageCommandPack(RawRequest(line, Concat(headers, length), body));
+    return Serve(method, AsJo(InitMessageCommandPack(RawRequest(line, Concat(headers, length), body))));
+  }
+
+  static MESSAGECOMMANDPACK AsJo(MESSAGECOMMANDPACK command) {
     command.Postoffice = "po";
     command.Mailbox = "jo";
     command.Resource.AccessLevel = "F";
+    return command;
+  }
+
+  static std::string Serve(HandlerReply (*method)(const RequestAttributes&, MESSAGECOMMANDPACK&),
+                           MESSAGECOMMANDPACK command) {
     RequestAttributes attributes;
     attributes.ParseRequest(command);
     return method(attributes, command).WholeText();
@@ -49,6 +61,26 @@ class FileAreaTest : public testing::Test {
 
   static std::string Put(std::string_view path, std::string_view body) {
     return Send(DAV_MsgPUT, Concat("PUT ", path), {}, body);
+  }
+
+  /// The upload begun before its body, which is then stored in pieces of `piece` bytes as they come.
+  static std::unique_ptr<ArrivingBody> BeginPut(std::string_view path, std::string_view body, size_t piece) {
+    auto stored = DAV_BeginPUT(AsJo(InitMessageCommandPack(RawRequest(Concat("PUT ", path)))));
+    for (size_t at = 0; stored && at < body.size(); at += piece) stored->Add(body.substr(at, piece));
+    return stored;
+  }
+
+  static std::string PutInPieces(std::string_view path, std::string_view body, size_t piece) {
+    const auto stored = BeginPut(path, body, piece);
+    if (!stored) return "not begun";
+    MESSAGECOMMANDPACK command = AsJo(InitMessageCommandPack(RawRequest(Concat("PUT ", path)), {}, stored->Received()));
+    command.StoredBody = stored.get();
+    return Serve(DAV_MsgPUT, std::move(command));
+  }
+
+  /// Working copies left in jo's file area.
+  std::vector<std::string> WorkingCopies() const {
+    return ListNames(Files("jo"), "_*.work", EntryKind::Files).value_or({});
   }
   static std::string Get(std::string_view path, std::string_view headers = {}) {
     return Send(DAV_MsgGET, Concat("GET ", path), headers);
@@ -88,6 +120,11 @@ TEST_F(FileAreaTest, StoresAFileAsAMessageAndReplacesItUnderItsId) {
   EXPECT_EQ(Body(second), "second, longer") << "the cache must not keep the old bytes";
   const auto tag = [](std::string_view answer) { return std::string(*GetSubString(answer, "ETag: ", "\r\n")); };
   EXPECT_NE(tag(first), tag(second));
+
+  // One stored as it came, under an id of its own until then, replaces it under its id all the same.
+  EXPECT_THAT(PutInPieces("/MyFiles/Docs/report.pdf", "third, in pieces", 4), StartsWith("HTTP/1.1 201"));
+  EXPECT_EQ(Items("Docs"), std::vector{std::string(GetFileNameFromPath(path))});
+  EXPECT_EQ(Body(Get("/MyFiles/Docs/report.pdf")), "third, in pieces");
 }
 
 TEST_F(FileAreaTest, NamesAreDecodedOnceAndStoredAsEncodedWords) {
@@ -142,10 +179,47 @@ TEST_F(FileAreaTest, AnUploadIsStoredAsOneTextWhateverItsSize) {
        {size_t{1}, kBase64BytesPerLine, kBase64BytesPerLine + 1, kPiece, kPiece + 1, 3 * kPiece + 7}) {
     std::string data(size, '\0');
     for (size_t i = 0; i < size; ++i) data[i] = static_cast<char>(i * 31 + size);
+    for (const size_t piece : {size, size_t{7}, kBase64BytesPerLine * 3 + 1, kPiece + 5}) {
+      ASSERT_THAT(PutInPieces("/MyFiles/data.bin", data, piece), StartsWith("HTTP/1.1 201")) << size << "/" << piece;
+      ASSERT_EQ(Items("").size(), 1u);
+      EXPECT_EQ(ReadFile(Files("jo", Items("")[0])).value_or(""), RFC822_EncodeBuffer("data.bin", data)) << size;
+      EXPECT_EQ(Body(Get("/MyFiles/data.bin")), data) << size << "/" << piece;
+    }
     ASSERT_THAT(Put("/MyFiles/data.bin", data), StartsWith("HTTP/1.1 201")) << size;
-    ASSERT_EQ(Items("").size(), 1u);
-    EXPECT_EQ(ReadFile(Files("jo", Items("")[0])).value_or(""), RFC822_EncodeBuffer("data.bin", data)) << size;
     EXPECT_EQ(Body(Get("/MyFiles/data.bin")), data) << size;
+  }
+}
+
+// A download reads the stored file a piece at a time and decodes it as it goes; what it gets must be what reading the
+// whole file gives, for the file area's own form and for the messages that other programs leave there.
+TEST_F(FileAreaTest, AStoredFileIsReadInPiecesAsItWouldBeWhole) {
+  const std::string unit_of_text(GetMessagePartAllocationUnit() + 3, '.');
+  const std::string data(GetMessagePartAllocationUnit() * 2 + 11, '\x7f');
+  const struct {
+    std::string_view name;
+    std::string text;
+    std::optional<std::string> content;
+  } cases[] = {
+      {"own form", RFC822_EncodeBuffer("a.bin", data), data},
+      {"plain text", "Subject: a\r\n\r\n" + unit_of_text, unit_of_text},
+      {"long header", "X-Long: " + unit_of_text + "\r\n\r\nZm9v", "foo"},
+      {"multipart", "Content-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\n\r\nx\r\n--b--\r\n",
+       "--b\r\n\r\nx\r\n--b--\r\n"},
+      {"no body", "Subject: a\r\n", std::nullopt},
+  };
+  for (const auto& [name, text, content] : cases) {
+    const std::string path = Files("jo", Concat(GetMessageID()));
+    sandbox_.Write(path, text);
+    MESSAGEOBJECTTYPE message;
+    message.SetFileName(path);
+    ASSERT_TRUE(message.FetchMessagePart("TEXT")) << name;
+    const std::optional<std::string> whole = message.TakeResult();
+    std::string pieces;
+    EXPECT_EQ(message.FetchMessagePart("TEXT", [&](std::string_view piece) { pieces += piece; }), whole.has_value())
+        << name;
+    EXPECT_TRUE(pieces == whole.value_or("")) << name;
+    const auto read = ReadStoredFileContent(path);
+    EXPECT_TRUE((read ? std::optional(*read) : std::nullopt) == content) << name;
   }
 }
 
@@ -157,6 +231,17 @@ TEST_F(FileAreaTest, AFailedUploadIsReportedAndKeepsTheOldFile) {
   }
   EXPECT_EQ(Body(Get("/MyFiles/keep.txt")), "old");
   EXPECT_THAT(Put("/MyFiles/Missing/a.txt", "x"), StartsWith("HTTP/1.1 409"));
+  EXPECT_EQ(DAV_BeginPUT(AsJo(InitMessageCommandPack(RawRequest("PUT /MyFiles/Missing/a.txt")))), nullptr);
+
+  // Stored as it came: on a disk that fails, and when the body never comes whole.
+  {
+    const FileFault fault(FileOperation::Write, ".work");
+    EXPECT_THAT(PutInPieces("/MyFiles/keep.txt", std::string(100'000, 'n'), 4096), StartsWith("HTTP/1.1 500"));
+  }
+  EXPECT_NE(BeginPut("/MyFiles/keep.txt", "new, but cut", 4), nullptr);
+  EXPECT_EQ(Body(Get("/MyFiles/keep.txt")), "old");
+  EXPECT_EQ(Items("").size(), 1u);
+  EXPECT_THAT(WorkingCopies(), IsEmpty());
 }
 
 TEST_F(FileAreaTest, CopiesAndMovesIntoOtherFoldersAndHonoursOverwrite) {

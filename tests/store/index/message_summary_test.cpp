@@ -102,5 +102,35 @@ TEST(MessageSummary, TheSettingChoosesTheReader) {
   EXPECT_FALSE(GetMessageHeaders(path, {.UidBranding = true, .FolderUidValidity = 78})->BrandedUid);
 }
 
+// A large message of one plain part is read only as far as its header block; the summary must be the one that the
+// whole text gives, and a message whose body tells more must still be read whole.
+TEST(MessageSummary, ALargeMessageIsReadAsFarAsItsSummaryNeeds) {
+  Sandbox sandbox;
+  const std::string padding(100'000, 'x');
+  const std::string cases[] = {
+      Concat("Subject: file\r\nContent-Type: application/pdf; name=\"a.pdf\"\r\n",
+             "Content-Disposition: attachment\r\nContent-Transfer-Encoding: base64\r\n\r\n", padding),
+      Concat("Subject: plain\r\n\r\n", padding),
+      Multipart(Concat(padding, "\r\n--b\r\nContent-Disposition: attachment\r\n\r\nx")),
+      Concat("X-MS-Has-Attach: yes\r\n", Multipart(Concat(padding, "\r\nContent-Disposition: attachment"))),
+      Concat("Content-Type: text/calendar; method=REPLY\r\n\r\n", padding, "\r\nPARTSTAT=DECLINED\r\n"),
+  };
+  for (const std::string_view indexing : {"1", "0"}) {
+    sandbox.Configure(Concat("\"New Indexing\" = ", indexing));
+    const auto read = indexing == "1" ? SummariseMessage : SummariseMessageByLines;
+    for (const std::string& text : cases) {
+      const std::string name = text.substr(0, 40);
+      const auto summary = GetMessageHeaders(sandbox.Write("m.MAI", text), {});
+      ASSERT_TRUE(summary) << name;
+      const MessageSummary whole = read(text, {});
+      EXPECT_EQ(summary->Size, text.size()) << name;
+      EXPECT_EQ(summary->HasAttachments, whole.HasAttachments) << name;
+      EXPECT_EQ(summary->Class, whole.Class) << name;
+      EXPECT_EQ(summary->Subject, whole.Subject) << name;
+      EXPECT_EQ(summary->HeaderBlock, whole.HeaderBlock) << name;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace ombrelin

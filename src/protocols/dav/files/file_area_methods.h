@@ -1,8 +1,10 @@
 // The methods of the file area.
 #pragma once
 
+#include <memory>
 #include <span>
 
+#include "http/arriving_body.h"
 #include "protocols/dav/framework/methods.h"
 
 namespace ombrelin {
@@ -16,6 +18,10 @@ std::span<const DavMethod> FileAreaMethods();
 HandlerReply DAV_MsgPROPFIND(const RequestAttributes& attributes, MESSAGECOMMANDPACK& command);
 
 HandlerReply DAV_MsgPUT(const RequestAttributes& attributes, MESSAGECOMMANDPACK& command);
+
+/// Begins to store the body of a PUT as it arrives, for DAV_MsgPUT to keep once it has come; null for a target that
+/// DAV_MsgPUT will refuse, or a file that cannot be begun there, whose body then comes whole.
+std::unique_ptr<ArrivingBody> DAV_BeginPUT(const MESSAGECOMMANDPACK& command);
 HandlerReply DAV_MsgMKCOL(const RequestAttributes& attributes, MESSAGECOMMANDPACK& command);
 HandlerReply DAV_MsgDELETE(const RequestAttributes& attributes, MESSAGECOMMANDPACK& command);
 

@@ -57,10 +57,18 @@ std::shared_ptr<const std::string> ReadStoredFileContent(std::string_view path) 
   if (auto cached = FileCacher().GetFileFromCacheByPathKeyAsString(path, *version)) return cached;
   MESSAGEOBJECTTYPE message;
   message.SetFileName(path);
-  if (!message.FetchMessagePart("TEXT") || !message.Result()) return nullptr;
-  auto decoded = FromBase64(*message.Result());
-  if (!decoded || decoded->empty()) decoded = *message.Result();
-  auto content = std::make_shared<const std::string>(std::move(*decoded));
+  // Decoded as it is read, so that only the file is ever whole in memory, not its base64 text as well.
+  std::string decoded;
+  decoded.reserve(static_cast<size_t>(version->Size) / 4 * 3 + 3);
+  Base64Decoder decoder(decoded);
+  if (!message.FetchMessagePart("TEXT", [&](std::string_view piece) { decoder.Add(piece); })) return nullptr;
+  if (!decoder.Finish() || decoded.empty()) {
+    // Not base64: the section's text is the file.
+    std::string().swap(decoded);
+    if (!message.FetchMessagePart("TEXT") || !message.Result()) return nullptr;
+    decoded = *message.TakeResult();
+  }
+  auto content = std::make_shared<const std::string>(std::move(decoded));
   FileCacher().AddFileToCacheByPathKey(path, *version, content);
   return content;
 }

@@ -92,13 +92,45 @@ size_t GetMessagePartAllocationUnit() {
 bool MESSAGEOBJECTTYPE::FetchMessagePart(std::string_view section) {
   result_.reset();
   if (!EqualsNoCase(section, "TEXT")) return false;
-  const auto text = ReadFile(path_);
+  auto text = ReadFile(path_);
   if (!text) return false;
   LineReader lines(*text);
   const HeaderBlock headers = ReadHeaderBlock(lines);
   if (!headers.Ended) return true;
-  result_ = headers.Boundary.empty() ? std::string(lines.Rest())
-                                     : CollectParts(lines, headers.Boundary, GetMessagePartAllocationUnit());
+  if (!headers.Boundary.empty()) {
+    result_ = CollectParts(lines, headers.Boundary, GetMessagePartAllocationUnit());
+  } else {
+    // The file's own text without its header block, so that a large body is not held twice.
+    text->erase(0, text->size() - lines.Rest().size());
+    result_ = *std::move(text);
+  }
+  return true;
+}
+
+bool MESSAGEOBJECTTYPE::FetchMessagePart(std::string_view section, const PieceTaker& take) {
+  result_.reset();
+  if (!EqualsNoCase(section, "TEXT")) return false;
+  const auto file = File::Open(path_, OpenMode::Read);
+  if (!file) return false;
+  const size_t unit = GetMessagePartAllocationUnit();
+  auto piece = file->ReadAt(0, unit);
+  if (!piece) return false;
+  LineReader lines(*piece);
+  const HeaderBlock headers = ReadHeaderBlock(lines);
+  const bool read_whole = piece->size() < unit;
+  if (!headers.Boundary.empty() || (!headers.Ended && !read_whole)) {
+    if (!FetchMessagePart(section) || !result_) return false;
+    take(*result_);
+    result_.reset();
+    return true;
+  }
+  if (!headers.Ended) return false;
+  take(lines.Rest());
+  for (int64_t offset = std::ssize(*piece); piece->size() == unit; offset += std::ssize(*piece)) {
+    piece = file->ReadAt(offset, unit);
+    if (!piece) return false;
+    if (!piece->empty()) take(*piece);
+  }
   return true;
 }
 

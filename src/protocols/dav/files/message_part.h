@@ -1,9 +1,11 @@
 // Reads one section of a stored message file, as the file area's downloads need it.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace ombrelin {
 
@@ -20,6 +22,15 @@ class MESSAGEOBJECTTYPE {
 
   /// What the last fetch collected; nothing when it found no body at all, empty for an empty one.
   const std::optional<std::string>& Result() const { return result_; }
+  std::optional<std::string> TakeResult() { return std::exchange(result_, std::nullopt); }
+
+  /// What a fetch hands out, a piece at a time.
+  using PieceTaker = std::function<void(std::string_view piece)>;
+
+  /// The same section handed to `take` in order, in pieces of one allocation unit as they are read, so that it is
+  /// never whole in memory; a multipart message's, or one behind a header block longer than a unit, comes in one
+  /// piece. Nothing is collected: the answer is whether a body was found, and nothing is handed out without one.
+  bool FetchMessagePart(std::string_view section, const PieceTaker& take);
 
  private:
   std::string path_;

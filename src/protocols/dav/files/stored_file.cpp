@@ -32,20 +32,61 @@ std::string RFC822_EncodeBuffer(std::string_view client_name, std::string_view d
   return text;
 }
 
-FileStatus WriteStoredFile(std::string_view path, std::string_view client_name, std::string_view data,
-                           const ReplaceOptions& options) {
+FileResult<StoredFileWriter> StoredFileWriter::Begin(std::string_view path, std::string_view client_name,
+                                                     const ReplaceOptions& options) {
   auto copy = WorkingCopy::Begin(path, options);
   if (!copy) return copy.Error();
   copy->Write(StoredFileHeader(client_name, std::nullopt));
-  // Whole lines, so that the pieces wrap as the whole would.
-  constexpr size_t kPiece = kBase64BytesPerLine * 1024;
-  std::string text;
-  for (size_t start = 0; start < data.size(); start += kPiece) {
-    text.assign(start > 0 ? "\r\n" : "");
-    AppendWrappedBase64(text, data.substr(start, kPiece));
-    copy->Write(text);
+  return StoredFileWriter(*std::move(copy));
+}
+
+// Whole lines only, so that the pieces wrap as the whole would, and a few at a time, so that a large piece is not
+// encoded whole.
+void StoredFileWriter::Write(std::string_view data) {
+  if (!rest_.empty()) {
+    const std::string_view taken = data.substr(0, kBase64BytesPerLine - rest_.size());
+    rest_.append(taken);
+    data.remove_prefix(taken.size());
+    if (rest_.size() < kBase64BytesPerLine) return;
+    WriteLines(rest_);
+    rest_.clear();
   }
-  return copy->Commit();
+  constexpr size_t kPiece = kBase64BytesPerLine * 1024;
+  const size_t whole = data.size() - data.size() % kBase64BytesPerLine;
+  for (size_t start = 0; start < whole; start += kPiece) {
+    WriteLines(data.substr(start, std::min(kPiece, whole - start)));
+  }
+  rest_.assign(data.substr(whole));
+}
+
+void StoredFileWriter::WriteLines(std::string_view data) {
+  text_.assign(has_lines_ ? "\r\n" : "");
+  AppendWrappedBase64(text_, data);
+  copy_.Write(text_);
+  has_lines_ = true;
+}
+
+void StoredFileWriter::Finish() {
+  if (!rest_.empty()) WriteLines(rest_);
+  rest_.clear();
+}
+
+FileStatus StoredFileWriter::Commit() {
+  Finish();
+  return copy_.Commit();
+}
+
+FileStatus StoredFileWriter::Commit(std::string_view path, FileTime modified) {
+  Finish();
+  return copy_.Commit(path, modified);
+}
+
+FileStatus WriteStoredFile(std::string_view path, std::string_view client_name, std::string_view data,
+                           const ReplaceOptions& options) {
+  auto writer = StoredFileWriter::Begin(path, client_name, options);
+  if (!writer) return writer.Error();
+  writer->Write(data);
+  return writer->Commit();
 }
 
 }  // namespace ombrelin

@@ -22,8 +22,34 @@ std::string StringToQP_UTF(std::string_view name, Markup markup = Markup::With);
 std::string RFC822_EncodeBuffer(std::string_view client_name, std::string_view data,
                                 std::optional<std::string_view> content_type = std::nullopt);
 
-/// Creates or replaces `path` with what `RFC822_EncodeBuffer` gives, written a piece at a time through a working
-/// copy, so that the base64 text of a large file is never whole in memory.
+/// What `RFC822_EncodeBuffer` gives, written through a working copy as the data comes: between pieces it holds only
+/// the bytes short of a whole base64 line, so that neither the file nor its base64 text is ever whole in memory.
+class StoredFileWriter {
+ public:
+  /// Begins the working copy of `path`, whose directory must exist.
+  static FileResult<StoredFileWriter> Begin(std::string_view path, std::string_view client_name,
+                                            const ReplaceOptions& options = {});
+
+  /// The next bytes of the file. A failure is remembered and reported by `Commit`.
+  void Write(std::string_view data);
+
+  /// Writes the last line and renames the copy over the file that it began for.
+  [[nodiscard]] FileStatus Commit();
+  /// The same, over `path`, another file of the same directory, with `modified` as its time.
+  [[nodiscard]] FileStatus Commit(std::string_view path, FileTime modified);
+
+ private:
+  explicit StoredFileWriter(WorkingCopy copy) : copy_(std::move(copy)) {}
+  void WriteLines(std::string_view data);
+  void Finish();
+
+  WorkingCopy copy_;
+  std::string rest_;  ///< the bytes short of a whole line
+  std::string text_;
+  bool has_lines_ = false;
+};
+
+/// Creates or replaces `path` with what `RFC822_EncodeBuffer` gives, through a `StoredFileWriter`.
 [[nodiscard]] FileStatus WriteStoredFile(std::string_view path, std::string_view client_name, std::string_view data,
                                          const ReplaceOptions& options = {});
 

@@ -2,12 +2,19 @@
 // URLs and serves the methods of its table; a method it does not serve leaves the request to the next one.
 #pragma once
 
+#include <memory>
+
+#include "http/arriving_body.h"
 #include "http/handler.h"
 
 namespace ombrelin {
 
 /// "/MyFiles" and below. A URI that holds ".." anywhere is 500.
 HandlerReply ProcessFileRootMessage(RequestAttributes& attributes, MESSAGECOMMANDPACK& command);
+
+/// Before the body of a request comes: where ProcessFileRootMessage will store it as a file, the store that takes it
+/// as it arrives; null for every other request, whose body comes whole.
+std::unique_ptr<ArrivingBody> TakeFileRootBody(const MESSAGECOMMANDPACK& command);
 
 /// The caller's own principal, or the principal collection: PROPFIND and REPORT.
 HandlerReply ProcessPrincipalMessage(RequestAttributes& attributes, MESSAGECOMMANDPACK& command);

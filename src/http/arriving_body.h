@@ -1,0 +1,40 @@
+// A request's body that a handler stores as it arrives, instead of the record holding it whole.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "platform/clock.h"
+#include "platform/file_status.h"
+
+namespace ombrelin {
+
+/// Made by the handler that will serve the request, before its body comes, and handed each piece as the host reads
+/// it. The request's road owns it; one thread at a time uses it.
+class ArrivingBody {
+ public:
+  virtual ~ArrivingBody() = default;
+
+  /// Stores the next piece. A failure is remembered and reported by `Keep`.
+  void Add(std::string_view piece) {
+    received_ += static_cast<int64_t>(piece.size());
+    Store(piece);
+  }
+
+  int64_t Received() const { return received_; }
+
+  /// The file that it is being stored as.
+  virtual std::string_view Path() const = 0;
+
+  /// Makes what came the file `path`, which lies beside `Path()`, with `modified` as its time. Without this call
+  /// nothing of it is kept.
+  [[nodiscard]] virtual FileStatus Keep(std::string_view path, FileTime modified) = 0;
+
+ protected:
+  virtual void Store(std::string_view piece) = 0;
+
+ private:
+  int64_t received_ = 0;
+};
+
+}  // namespace ombrelin
