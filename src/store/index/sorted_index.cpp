@@ -124,7 +124,7 @@ IndexItemList SORTEDSTOREINDEXTYPE::SelectNodeRangeByPosition(int32_t lower, int
 }
 
 IndexItemList SORTEDSTOREINDEXTYPE::SelectUnsaved() const {
-  const std::vector<RowSlot>& slots = table_->CompactRows().Slots();
+  const TableSlots& slots = table_->CompactRows().Slots();
   IndexItemList items;
   for (size_t slot = 0; slot < slots.size(); ++slot) {
     if (!slots[slot].Row->Text(kUnsavedMark).empty()) items.push_back(ItemAt(slot));

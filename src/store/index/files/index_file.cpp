@@ -35,8 +35,7 @@ std::string AsStored(std::string_view text, const IndexSettings& settings) {
 // The saved table goes into the cache, so it must hold exactly what a reader of the file would get.
 void CleanEditedRows(IndexTable& table, const IndexSettings& settings) {
   std::vector<std::pair<std::string_view, std::string>> cleaned;
-  for (size_t slot = 0; slot < table.Slots().size(); ++slot) {
-    if (!table.Slots()[slot].Edited) continue;
+  for (const size_t slot : table.EditedSlots()) {
     cleaned.clear();
     for (const auto property : *table.Slots()[slot].Row) {
       if (property.IsKey() || !HasControlCharacters(property.Value)) continue;

@@ -2,43 +2,57 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <vector>
 
+#include "store/index/table/shared_chunks.h"
+
 namespace ombrelin {
 
-/// Two flat arrays, so that copying it is cheap. Entries are never removed and hashes can collide:
-/// the caller checks each candidate against its row.
+/// Entries are never removed and hashes can collide: the caller checks each candidate against its
+/// row. The entries lie in groups by hash, which copies share: a copy costs a pointer for each
+/// group, and an entry added to it copies only its group. As with SharedChunks, the lookup that
+/// was copied must not change afterwards.
 class RowLookup {
  public:
+  RowLookup() = default;
+  RowLookup(const RowLookup& other) : groups_(other.groups_), size_(other.size_) {}
+  RowLookup(RowLookup&& other) noexcept;
+  RowLookup& operator=(const RowLookup& other);
+  RowLookup& operator=(RowLookup&& other) noexcept;
+
   void Add(std::string_view text, uint32_t uid);
 
   /// Calls `visit(uid)` for each candidate, in no particular order.
   template <typename Visit>
   void ForEachCandidate(std::string_view text, Visit&& visit) const {
-    if (buckets_.empty()) return;
+    if (groups_.empty()) return;
     const uint32_t hash = Hash(text);
-    for (uint32_t at = buckets_[hash % buckets_.size()]; at != kNone; at = entries_[at].Next) {
-      if (entries_[at].Hash == hash) visit(entries_[at].Uid);
+    for (const Entry& entry : groups_[hash & (groups_.size() - 1)]->Entries) {
+      if (entry.Hash == hash) visit(entry.Uid);
     }
   }
 
-  size_t Size() const { return entries_.size(); }
+  size_t Size() const { return size_; }
 
  private:
-  static constexpr uint32_t kNone = UINT32_MAX;
-
   struct Entry {
     uint32_t Hash = 0;
     uint32_t Uid = 0;
-    uint32_t Next = kNone;
+  };
+  struct Group {
+    uint64_t Owner = 0;
+    std::vector<Entry> Entries{};
   };
 
   static uint32_t Hash(std::string_view text);
-  void Link(uint32_t entry);
+  void Regroup(size_t groups);
+  Group& Own(size_t group);
 
-  std::vector<uint32_t> buckets_;
-  std::vector<Entry> entries_;
+  std::vector<std::shared_ptr<Group>> groups_;  // a power of two of them, chosen by the hash's low bits
+  size_t size_ = 0;
+  uint64_t owner_ = NewChunkOwner();
 };
 
 }  // namespace ombrelin

@@ -7,6 +7,7 @@
 
 #include "platform/file.h"
 #include "store/index/table/index_table.h"
+#include "store/index/table/shared_chunks.h"
 
 namespace ombrelin {
 
@@ -16,7 +17,8 @@ struct StreamedLayout {
     uint32_t Offset = 0;
     uint32_t Length = 0;
   };
-  std::vector<Extent> Rows{};          ///< one for each slot of the table
+  /// One for each slot of the table, in chunks that the layouts of later versions share.
+  SharedChunks<Extent, 256> Rows{};
   std::vector<uint32_t> Tombstones{};  ///< offsets of the deleted elements
   uint32_t RowsEnd = 0;                ///< offset of the root's end tag
 };

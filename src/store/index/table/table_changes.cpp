@@ -53,14 +53,33 @@ bool ReplayRow(const Row& before, const Row& after, IndexTable& theirs, size_t s
 }  // namespace
 
 TableChanges CompareTables(const IndexTable& before, const IndexTable& after) {
-  const std::vector<RowSlot>& old_slots = before.Slots();
-  const std::vector<RowSlot>& new_slots = after.Slots();
+  const TableSlots& old_slots = before.Slots();
+  const TableSlots& new_slots = after.Slots();
   TableChanges changes{.LastUidRaised = after.LastUid() != before.LastUid()};
+
+  // A chunk that both share holds the same rows in both, which need no comparing.
+  struct SharedRun {
+    size_t NewSlot = 0;
+    size_t OldSlot = 0;
+    size_t Slots = 0;
+  };
+  std::vector<SharedRun> shared;
+  new_slots.ForEachSharedChunk(old_slots, [&](size_t new_slot, size_t old_slot, size_t count) {
+    shared.push_back({new_slot, old_slot, count});
+  });
+  auto run = shared.begin();
 
   size_t old_slot = 0;
   for (size_t new_slot = 0; new_slot < new_slots.size(); ++new_slot) {
     const RowSlot& current = new_slots[new_slot];
     while (old_slot < old_slots.size() && old_slots[old_slot].Uid < current.Uid) changes.Removed.push_back(old_slot++);
+    if (run != shared.end() && run->NewSlot == new_slot && run->OldSlot == old_slot) {
+      new_slot += run->Slots - 1;
+      old_slot += run->Slots;
+      ++run;
+      continue;
+    }
+    if (run != shared.end() && run->NewSlot <= new_slot) ++run;
     if (old_slot == old_slots.size() || old_slots[old_slot].Uid != current.Uid) {
       changes.Added.push_back(new_slot);
       continue;

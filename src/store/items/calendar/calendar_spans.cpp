@@ -38,7 +38,7 @@ struct Difference {
 // Both tables ascend in UID and have no holes.
 Difference Compare(const IndexTable& before, const IndexTable& after) {
   Difference difference;
-  const std::vector<RowSlot>& old_slots = before.Slots();
+  const TableSlots& old_slots = before.Slots();
   size_t old_slot = 0;
   for (const RowSlot& slot : after.Slots()) {
     for (; old_slot < old_slots.size() && old_slots[old_slot].Uid < slot.Uid; ++old_slot) {
