@@ -1,11 +1,16 @@
 // The folder index at 1,000, 10,000 and 100,000 messages, in the DOM form and in the streamed one.
 #include <malloc.h>
+#include <unistd.h>
 
 #include <benchmark/benchmark.h>
+
+#include <array>
+#include <cstdio>
 
 #include "foundation/debug_log.h"
 #include "foundation/files.h"
 #include "foundation/item_ids.h"
+#include "store/index/change_notices.h"
 #include "store/index/files/index_cache.h"
 #include "store/index/index_rows.h"
 #include "support/indexed_folder.h"
@@ -96,6 +101,19 @@ void ChangeOneFlag(benchmark::State& state) {
   for (auto _ : state) filled.Folder.ChangeFlags(filled.NewestId, (seen = !seen) ? "+SEEN" : "-SEEN");
 }
 
+// As `ombrelin-admin deliver` does: the file, then the notice that indexes and announces it.
+void DeliverOne(benchmark::State& state) {
+  const IndexedFolder& folder = PrepareFolder(state).Folder;
+  std::vector<std::string> ids;
+  for (auto _ : state) {
+    const std::string& id = ids.emplace_back(GetMessageID());
+    folder.Drop(id, ShortMessage(id));
+    const StoreChange change{"ADD", "MSG", IndexedFolder::kPostoffice, IndexedFolder::kMailbox, folder.Name(), {}, id};
+    if (!GenerateDirectIndexNotification(change, {.IssueCommit = true}).Inserted) state.SkipWithError("not indexed");
+  }
+  for (const std::string& id : ids) RemoveFile(folder.Path(id));
+}
+
 void EachSizeAndForm(benchmark::internal::Benchmark* run) {
   run->ArgsProduct({{1'000, 10'000, 100'000}, {0, 1}})->ArgNames({"messages", "streamed"});
   run->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -105,8 +123,62 @@ BENCHMARK(FirstIndexing)->Apply(EachSizeAndForm)->Iterations(2);
 BENCHMARK(IdleRescan)->Apply(EachSizeAndForm)->Iterations(3);
 BENCHMARK(ColdLoad)->Apply(EachSizeAndForm)->Iterations(3);
 BENCHMARK(WarmOpenAndReadOne)->Apply(EachSizeAndForm)->Iterations(1000);
-BENCHMARK(InsertOne)->Apply(EachSizeAndForm)->Iterations(10);
-BENCHMARK(ChangeOneFlag)->Apply(EachSizeAndForm)->Iterations(10);
+BENCHMARK(InsertOne)->Apply(EachSizeAndForm)->Iterations(50);
+BENCHMARK(ChangeOneFlag)->Apply(EachSizeAndForm)->Iterations(50);
+BENCHMARK(DeliverOne)->Apply(EachSizeAndForm)->Iterations(50);
+
+// A change in the streamed forms is to cost about the same at any size.
+constexpr double kMostAt100000 = 1.5;
+
+struct Aim {
+  const char* What;
+  const char* Benchmark;
+};
+constexpr std::array kAims = {Aim{"insert one message", "InsertOne"}, Aim{"change one flag", "ChangeOneFlag"},
+                              Aim{"deliver one message", "DeliverOne"}};
+
+// Prints the runs as usual, and keeps each one's time for the aims.
+class AimReporter : public benchmark::ConsoleReporter {
+ public:
+  AimReporter() : ConsoleReporter(isatty(STDOUT_FILENO) != 0 ? OO_Defaults : OO_Tabular) {}
+
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (!run.error_occurred) times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+
+  void PrintAims() const {
+    std::printf("\nThe aims, with the streamed forms (%.1f times at most at 100,000 rows of the same at 1,000):\n",
+                kMostAt100000);
+    for (const Aim& aim : kAims) {
+      const auto time_at = [&](int rows) -> std::optional<double> {
+        const auto found = times_.find(Printf("%s/messages:%d/streamed:1/iterations:50/real_time", aim.Benchmark, rows));
+        return found == times_.end() ? std::nullopt : std::optional(found->second);
+      };
+      const std::optional<double> small = time_at(1'000);
+      const std::optional<double> large = time_at(100'000);
+      if (!small || !large) continue;
+      const double ratio = *large / *small;
+      std::printf("%s: %.2f / %.2f ms: %.2f times: %s\n", aim.What, *large, *small, ratio,
+                  ratio <= kMostAt100000 ? "holds" : "missed");
+    }
+  }
+
+ private:
+  std::map<std::string, double> times_;
+};
 
 }  // namespace
 }  // namespace ombrelin
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  ombrelin::AimReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  reporter.PrintAims();
+  return 0;
+}

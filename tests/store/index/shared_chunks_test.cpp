@@ -76,7 +76,7 @@ TEST(SharedChunks, FindsPlacesAndSharedChunksAcrossEdges) {
   copy.Insert(9, 17);  // into a full chunk, which splits
   copy.Erase(std::vector<size_t>{0});
   size_t shared = 0;
-  copy.ForEachSharedChunk(chunks, [&](size_t place, size_t their_place, size_t count) {
+  copy.ForEachSharedChunk(chunks, [](int element) { return element; }, [&](size_t place, size_t their_place, size_t count) {
     for (size_t element = 0; element < count; ++element) EXPECT_EQ(copy[place + element], chunks[their_place + element]);
     shared += count;
   });

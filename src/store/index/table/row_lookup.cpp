@@ -30,28 +30,31 @@ RowLookup& RowLookup::operator=(RowLookup&& other) noexcept {
 }
 
 void RowLookup::Add(std::string_view text, uint32_t uid) {
-  if (size_ >= groups_.size() * kEntriesPerGroup) Regroup(std::max(kFewestGroups, 2 * groups_.size()));
+  const size_t groups = groups_ ? groups_->List.size() : 0;
+  if (size_ >= groups * kEntriesPerGroup) Regroup(std::max(kFewestGroups, 2 * groups));
   const uint32_t hash = Hash(text);
-  Own(hash & (groups_.size() - 1)).Entries.push_back({hash, uid});
+  Own(hash & (groups_->List.size() - 1)).Entries.push_back({hash, uid});
   ++size_;
 }
 
 uint32_t RowLookup::Hash(std::string_view text) { return static_cast<uint32_t>(std::hash<std::string_view>()(text)); }
 
 void RowLookup::Regroup(size_t groups) {
-  std::vector<std::shared_ptr<Group>> regrouped(groups);
-  for (auto& group : regrouped) group = std::make_shared<Group>(Group{.Owner = owner_});
-  for (const auto& group : groups_) {
-    for (const Entry& entry : group->Entries) regrouped[entry.Hash & (groups - 1)]->Entries.push_back(entry);
+  auto regrouped = std::make_shared<Groups>(Groups{.Owner = owner_, .List = std::vector<std::shared_ptr<Group>>(groups)});
+  for (auto& group : regrouped->List) group = std::make_shared<Group>(Group{.Owner = owner_});
+  if (groups_) {
+    for (const auto& group : groups_->List) {
+      for (const Entry& entry : group->Entries) regrouped->List[entry.Hash & (groups - 1)]->Entries.push_back(entry);
+    }
   }
   groups_ = std::move(regrouped);
 }
 
 RowLookup::Group& RowLookup::Own(size_t group) {
-  if (groups_[group]->Owner != owner_) {
-    groups_[group] = std::make_shared<Group>(Group{.Owner = owner_, .Entries = groups_[group]->Entries});
-  }
-  return *groups_[group];
+  if (groups_->Owner != owner_) groups_ = std::make_shared<Groups>(Groups{.Owner = owner_, .List = groups_->List});
+  std::shared_ptr<Group>& shared = groups_->List[group];
+  if (shared->Owner != owner_) shared = std::make_shared<Group>(Group{.Owner = owner_, .Entries = shared->Entries});
+  return *shared;
 }
 
 }  // namespace ombrelin

@@ -11,9 +11,9 @@
 namespace ombrelin {
 
 /// Entries are never removed and hashes can collide: the caller checks each candidate against its
-/// row. The entries lie in groups by hash, which copies share: a copy costs a pointer for each
-/// group, and an entry added to it copies only its group. As with SharedChunks, the lookup that
-/// was copied must not change afterwards.
+/// row. The entries lie in groups by hash, which copies share: a copy costs a pointer, its first
+/// entry a pointer for each group, and each entry copies only its group. As with SharedChunks, the
+/// lookup that was copied must not change afterwards.
 class RowLookup {
  public:
   RowLookup() = default;
@@ -27,9 +27,9 @@ class RowLookup {
   /// Calls `visit(uid)` for each candidate, in no particular order.
   template <typename Visit>
   void ForEachCandidate(std::string_view text, Visit&& visit) const {
-    if (groups_.empty()) return;
+    if (!groups_) return;
     const uint32_t hash = Hash(text);
-    for (const Entry& entry : groups_[hash & (groups_.size() - 1)]->Entries) {
+    for (const Entry& entry : groups_->List[hash & (groups_->List.size() - 1)]->Entries) {
       if (entry.Hash == hash) visit(entry.Uid);
     }
   }
@@ -45,12 +45,16 @@ class RowLookup {
     uint64_t Owner = 0;
     std::vector<Entry> Entries{};
   };
+  struct Groups {
+    uint64_t Owner = 0;
+    std::vector<std::shared_ptr<Group>> List{};  // a power of two of them, chosen by the hash's low bits
+  };
 
   static uint32_t Hash(std::string_view text);
   void Regroup(size_t groups);
   Group& Own(size_t group);
 
-  std::vector<std::shared_ptr<Group>> groups_;  // a power of two of them, chosen by the hash's low bits
+  std::shared_ptr<Groups> groups_;  // null while there is no entry
   size_t size_ = 0;
   uint64_t owner_ = NewChunkOwner();
 };

@@ -133,18 +133,15 @@ class SharedChunks {
   }
 
   /// Calls `visit(place, their_place, count)` for each chunk that this and `other` share, in order.
-  template <typename Visit>
-  void ForEachSharedChunk(const SharedChunks& other, Visit&& visit) const {
-    const auto address = [](const std::shared_ptr<Chunk>& chunk) { return reinterpret_cast<uintptr_t>(chunk.get()); };
-    std::vector<std::pair<uintptr_t, size_t>> theirs;
-    theirs.reserve(other.chunks_.size());
-    for (size_t chunk = 0; chunk < other.chunks_.size(); ++chunk) theirs.emplace_back(address(other.chunks_[chunk]), chunk);
-    std::ranges::sort(theirs);
+  /// Both must ascend in `key`, which a shared chunk's first element has in both.
+  template <typename Key, typename Visit>
+  void ForEachSharedChunk(const SharedChunks& other, Key key, Visit&& visit) const {
+    size_t theirs = 0;
     for (size_t chunk = 0; chunk < chunks_.size(); ++chunk) {
-      const uintptr_t mine = address(chunks_[chunk]);
-      const auto found = std::ranges::lower_bound(theirs, mine, {}, &std::pair<uintptr_t, size_t>::first);
-      if (found == theirs.end() || found->first != mine) continue;
-      visit(starts_[chunk], other.starts_[found->second], chunks_[chunk]->Items.size());
+      const auto first = key(chunks_[chunk]->Items.front());
+      while (theirs < other.chunks_.size() && key(other.chunks_[theirs]->Items.front()) < first) ++theirs;
+      if (theirs == other.chunks_.size()) return;
+      if (other.chunks_[theirs] == chunks_[chunk]) visit(starts_[chunk], other.starts_[theirs], chunks_[chunk]->Items.size());
     }
   }
 

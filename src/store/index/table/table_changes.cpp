@@ -64,7 +64,8 @@ TableChanges CompareTables(const IndexTable& before, const IndexTable& after) {
     size_t Slots = 0;
   };
   std::vector<SharedRun> shared;
-  new_slots.ForEachSharedChunk(old_slots, [&](size_t new_slot, size_t old_slot, size_t count) {
+  const auto uid = [](const RowSlot& slot) { return slot.Uid; };
+  new_slots.ForEachSharedChunk(old_slots, uid, [&](size_t new_slot, size_t old_slot, size_t count) {
     shared.push_back({new_slot, old_slot, count});
   });
   auto run = shared.begin();
