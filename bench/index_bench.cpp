@@ -2,10 +2,10 @@
 #include <malloc.h>
 #include <unistd.h>
 
-#include <benchmark/benchmark.h>
-
 #include <array>
 #include <cstdio>
+
+#include <benchmark/benchmark.h>
 
 #include "foundation/debug_log.h"
 #include "foundation/files.h"
@@ -154,7 +154,8 @@ class AimReporter : public benchmark::ConsoleReporter {
                 kMostAt100000);
     for (const Aim& aim : kAims) {
       const auto time_at = [&](int rows) -> std::optional<double> {
-        const auto found = times_.find(Printf("%s/messages:%d/streamed:1/iterations:50/real_time", aim.Benchmark, rows));
+        const auto found =
+            times_.find(Printf("%s/messages:%d/streamed:1/iterations:50/real_time", aim.Benchmark, rows));
         return found == times_.end() ? std::nullopt : std::optional(found->second);
       };
       const std::optional<double> small = time_at(1'000);

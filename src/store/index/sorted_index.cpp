@@ -4,6 +4,8 @@
 #include <utility>
 
 #include "foundation/strings.h"
+#include "store/index/table/flag_counts.h"
+#include "store/index/table/table_changes.h"
 #include "store/index/table/working_table.h"
 
 namespace ombrelin {
@@ -133,17 +135,13 @@ IndexItemList SORTEDSTOREINDEXTYPE::SelectUnsaved() const {
 }
 
 FOLDERSTATUSTYPE SORTEDSTOREINDEXTYPE::GetFolderDetails() const {
-  FOLDERSTATUSTYPE status{.LastUID = static_cast<int32_t>(getLastUID())};
-  for (const RowSlot& slot : table_->CompactRows().Slots()) {
-    const std::string_view flags = slot.Row->Text("FLAGSTATUS");
-    ++status.Messages;
-    status.Seen += ContainsNoCase(flags, "\\SEEN");
-    status.Answered += ContainsNoCase(flags, "\\ANSWERED");
-    status.Flagged += ContainsNoCase(flags, "\\FLAGGED");
-    status.Deleted += ContainsNoCase(flags, "\\DELETED");
-    status.Recent += ContainsNoCase(flags, "\\RECENT");
-    if (status.FirstSeen == 0 && status.Seen > 0) status.FirstSeen = status.Messages;
-  }
+  const IndexTable& rows = table_->CompactRows();
+  const std::shared_ptr<const StoredIndex>& stored = table_->Stored();
+  FOLDERSTATUSTYPE status =
+      !stored || !stored->Counters ? CountFlags(rows)
+      : table_->IsEdited() ? CountFlagsAfter(*stored->Counters, stored->Table, rows, CompareTables(stored->Table, rows))
+                           : *stored->Counters;
+  status.LastUID = static_cast<int32_t>(getLastUID());
   return status;
 }
 

@@ -1,8 +1,8 @@
 #include "store/index/table/index_table.h"
 
-#include <gtest/gtest.h>
-
 #include <map>
+
+#include <gtest/gtest.h>
 
 #include "foundation/strings.h"
 #include "store/index/table/table_changes.h"

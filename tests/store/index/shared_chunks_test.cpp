@@ -1,9 +1,9 @@
 #include "store/index/table/shared_chunks.h"
 
-#include <gtest/gtest.h>
-
 #include <random>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace ombrelin {
 namespace {
@@ -76,10 +76,13 @@ TEST(SharedChunks, FindsPlacesAndSharedChunksAcrossEdges) {
   copy.Insert(9, 17);  // into a full chunk, which splits
   copy.Erase(std::vector<size_t>{0});
   size_t shared = 0;
-  copy.ForEachSharedChunk(chunks, [](int element) { return element; }, [&](size_t place, size_t their_place, size_t count) {
-    for (size_t element = 0; element < count; ++element) EXPECT_EQ(copy[place + element], chunks[their_place + element]);
-    shared += count;
-  });
+  copy.ForEachSharedChunk(
+      chunks, [](int element) { return element; },
+      [&](size_t place, size_t their_place, size_t count) {
+        for (size_t element = 0; element < count; ++element)
+          EXPECT_EQ(copy[place + element], chunks[their_place + element]);
+        shared += count;
+      });
   // The first chunk lost an element and the third split; the other three are still the original's.
   EXPECT_EQ(shared, 12u);
   EXPECT_TRUE(copy.IsOwn(0));

@@ -15,6 +15,7 @@
 #include "store/index/files/keys_file.h"
 #include "store/index/files/streamed_reader.h"
 #include "store/index/files/streamed_writer.h"
+#include "store/index/table/flag_counts.h"
 #include "store/index/table/table_changes.h"
 #include "store/index/table/working_table.h"
 
@@ -153,8 +154,11 @@ bool WriteIndexFile(WorkingTable& table, const IndexFileName& file) {
 
   if (layout && settings.OffsetIndex) WriteKeysFile(file, rows, *layout);
   if (!settings.StreamedReader) layout.reset();
-  table.Reset(std::make_shared<const StoredIndex>(
-      StoredIndex{std::move(rows), *info, std::move(layout), WritesOldForm(settings), false, std::move(id_order)}));
+  // Counted once for a version that was read, and from then on carried over from the changes.
+  FOLDERSTATUSTYPE counters =
+      before->Counters ? CountFlagsAfter(*before->Counters, before->Table, rows, changes) : CountFlags(rows);
+  table.Reset(std::make_shared<const StoredIndex>(StoredIndex{
+      std::move(rows), *info, std::move(layout), WritesOldForm(settings), false, std::move(id_order), counters}));
   SharedIndexCache().Keep(path, table.Stored());
   return true;
 }

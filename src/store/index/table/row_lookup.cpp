@@ -7,7 +7,7 @@ namespace ombrelin {
 namespace {
 
 // A search reads one group, and a copy costs a pointer for each.
-constexpr size_t kEntriesPerGroup = 128;
+constexpr size_t kEntriesPerGroup = 256;
 constexpr size_t kFewestGroups = 4;
 
 }  // namespace
@@ -40,7 +40,8 @@ void RowLookup::Add(std::string_view text, uint32_t uid) {
 uint32_t RowLookup::Hash(std::string_view text) { return static_cast<uint32_t>(std::hash<std::string_view>()(text)); }
 
 void RowLookup::Regroup(size_t groups) {
-  auto regrouped = std::make_shared<Groups>(Groups{.Owner = owner_, .List = std::vector<std::shared_ptr<Group>>(groups)});
+  auto regrouped =
+      std::make_shared<Groups>(Groups{.Owner = owner_, .List = std::vector<std::shared_ptr<Group>>(groups)});
   for (auto& group : regrouped->List) group = std::make_shared<Group>(Group{.Owner = owner_});
   if (groups_) {
     for (const auto& group : groups_->List) {

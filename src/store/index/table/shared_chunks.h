@@ -141,7 +141,8 @@ class SharedChunks {
       const auto first = key(chunks_[chunk]->Items.front());
       while (theirs < other.chunks_.size() && key(other.chunks_[theirs]->Items.front()) < first) ++theirs;
       if (theirs == other.chunks_.size()) return;
-      if (other.chunks_[theirs] == chunks_[chunk]) visit(starts_[chunk], other.starts_[theirs], chunks_[chunk]->Items.size());
+      if (other.chunks_[theirs] == chunks_[chunk])
+        visit(starts_[chunk], other.starts_[theirs], chunks_[chunk]->Items.size());
     }
   }
 
