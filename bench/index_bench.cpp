@@ -144,7 +144,7 @@ class AimReporter : public benchmark::ConsoleReporter {
 
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
-      if (!run.error_occurred) times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+      if (!run.error_occurred) times_[run.run_name.function_name + "/" + run.run_name.args] = run.GetAdjustedRealTime();
     }
     ConsoleReporter::ReportRuns(runs);
   }
@@ -154,8 +154,7 @@ class AimReporter : public benchmark::ConsoleReporter {
                 kMostAt100000);
     for (const Aim& aim : kAims) {
       const auto time_at = [&](int rows) -> std::optional<double> {
-        const auto found =
-            times_.find(Printf("%s/messages:%d/streamed:1/iterations:50/real_time", aim.Benchmark, rows));
+        const auto found = times_.find(Printf("%s/messages:%d/streamed:1", aim.Benchmark, rows));
         return found == times_.end() ? std::nullopt : std::optional(found->second);
       };
       const std::optional<double> small = time_at(1'000);
@@ -165,6 +164,7 @@ class AimReporter : public benchmark::ConsoleReporter {
       std::printf("%s: %.2f / %.2f ms: %.2f times: %s\n", aim.What, *large, *small, ratio,
                   ratio <= kMostAt100000 ? "holds" : "missed");
     }
+    std::fflush(stdout);
   }
 
  private:

@@ -25,9 +25,9 @@ struct KeepOnCopy {
   void operator()(T& /*element*/) const {}
 };
 
-/// Copying costs a pointer for each chunk, and so does the first change of each chunk in the copy,
-/// which then copies that chunk alone: a change of one element in a long sequence touches none of
-/// the others. `Forget` is applied to each element of a chunk that a copy takes for itself.
+/// Copying costs a pointer for each chunk, and the first change of a chunk in the copy copies that
+/// chunk alone: a change of one element in a long sequence touches none of the others. `Forget` is
+/// applied to each element of a chunk that a copy takes for itself.
 ///
 /// Any number of threads may read a sequence that nobody changes. A copy may change; the sequence
 /// it was copied from must not change afterwards, as the chunks that it still counts as its own are
