@@ -138,11 +138,15 @@ class SharedChunks {
   void ForEachSharedChunk(const SharedChunks& other, Key key, Visit&& visit) const {
     size_t theirs = 0;
     for (size_t chunk = 0; chunk < chunks_.size(); ++chunk) {
-      const auto first = key(chunks_[chunk]->Items.front());
-      while (theirs < other.chunks_.size() && key(other.chunks_[theirs]->Items.front()) < first) ++theirs;
-      if (theirs == other.chunks_.size()) return;
-      if (other.chunks_[theirs] == chunks_[chunk])
-        visit(starts_[chunk], other.starts_[theirs], chunks_[chunk]->Items.size());
+      // Mostly the next chunk of each is the same one, and the keys need no reading.
+      if (theirs == other.chunks_.size() || other.chunks_[theirs] != chunks_[chunk]) {
+        const auto first = key(chunks_[chunk]->Items.front());
+        while (theirs < other.chunks_.size() && key(other.chunks_[theirs]->Items.front()) < first) ++theirs;
+        if (theirs == other.chunks_.size()) return;
+        if (other.chunks_[theirs] != chunks_[chunk]) continue;
+      }
+      visit(starts_[chunk], other.starts_[theirs], chunks_[chunk]->Items.size());
+      ++theirs;
     }
   }
 

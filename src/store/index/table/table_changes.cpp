@@ -77,7 +77,7 @@ TableChanges CompareTables(const IndexTable& before, const IndexTable& after) {
   // A chunk that both share holds the same rows in both, and the rows before it in each are those to compare.
   const auto uid = [](const RowSlot& slot) { return slot.Uid; };
   new_slots.ForEachSharedChunk(old_slots, uid, [&](size_t new_first, size_t old_first, size_t count) {
-    compare_until(new_first, old_first);
+    if (new_slot < new_first || old_slot < old_first) compare_until(new_first, old_first);
     new_slot += count;
     old_slot += count;
   });
