@@ -144,7 +144,9 @@ class AimReporter : public benchmark::ConsoleReporter {
 
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
-      if (!run.error_occurred) times_[run.run_name.function_name + "/" + run.run_name.args] = run.GetAdjustedRealTime();
+      if (run.error_occurred) continue;
+      times_[run.run_name.function_name + "/" + run.run_name.args] = {run.GetAdjustedRealTime(),
+                                                                      run.GetAdjustedCPUTime()};
     }
     ConsoleReporter::ReportRuns(runs);
   }
@@ -153,22 +155,26 @@ class AimReporter : public benchmark::ConsoleReporter {
     std::printf("\nThe aims, with the streamed forms (%.1f times at most at 100,000 rows of the same at 1,000):\n",
                 kMostAt100000);
     for (const Aim& aim : kAims) {
-      const auto time_at = [&](int rows) -> std::optional<double> {
+      const auto time_at = [&](int rows) -> std::optional<Times> {
         const auto found = times_.find(Printf("%s/messages:%d/streamed:1", aim.Benchmark, rows));
         return found == times_.end() ? std::nullopt : std::optional(found->second);
       };
-      const std::optional<double> small = time_at(1'000);
-      const std::optional<double> large = time_at(100'000);
+      const std::optional<Times> small = time_at(1'000);
+      const std::optional<Times> large = time_at(100'000);
       if (!small || !large) continue;
-      const double ratio = *large / *small;
-      std::printf("%s: %.2f / %.2f ms: %.2f times: %s\n", aim.What, *large, *small, ratio,
-                  ratio <= kMostAt100000 ? "holds" : "missed");
+      const double ratio = large->Real / small->Real;
+      std::printf("%s: %.2f / %.2f ms: %.2f times (processor time %.2f times): %s\n", aim.What, large->Real,
+                  small->Real, ratio, large->Processor / small->Processor, ratio <= kMostAt100000 ? "holds" : "missed");
     }
     std::fflush(stdout);
   }
 
  private:
-  std::map<std::string, double> times_;
+  struct Times {
+    double Real = 0;
+    double Processor = 0;
+  };
+  std::map<std::string, Times> times_;
 };
 
 }  // namespace
