@@ -33,7 +33,8 @@ void RowLookup::Add(std::string_view text, uint32_t uid) {
   const size_t groups = groups_ ? groups_->List.size() : 0;
   if (size_ >= groups * kEntriesPerGroup) Regroup(std::max(kFewestGroups, 2 * groups));
   const uint32_t hash = Hash(text);
-  Own(hash & (groups_->List.size() - 1)).Entries.push_back({hash, uid});
+  std::vector<Entry>& entries = Own(hash & (groups_->List.size() - 1)).Entries;
+  entries.insert(std::ranges::upper_bound(entries, hash, {}, &Entry::Hash), {hash, uid});
   ++size_;
 }
 
@@ -43,6 +44,7 @@ void RowLookup::Regroup(size_t groups) {
   auto regrouped =
       std::make_shared<Groups>(Groups{.Owner = owner_, .List = std::vector<std::shared_ptr<Group>>(groups)});
   for (auto& group : regrouped->List) group = std::make_shared<Group>(Group{.Owner = owner_});
+  // Each new group takes its entries from one old group, and so in the order of their hashes.
   if (groups_) {
     for (const auto& group : groups_->List) {
       for (const Entry& entry : group->Entries) regrouped->List[entry.Hash & (groups - 1)]->Entries.push_back(entry);

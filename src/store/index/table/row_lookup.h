@@ -1,6 +1,7 @@
 // A hash table from a property's text to the UIDs of the rows that may have it.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -29,8 +30,10 @@ class RowLookup {
   void ForEachCandidate(std::string_view text, Visit&& visit) const {
     if (!groups_) return;
     const uint32_t hash = Hash(text);
-    for (const Entry& entry : groups_->List[hash & (groups_->List.size() - 1)]->Entries) {
-      if (entry.Hash == hash) visit(entry.Uid);
+    const std::vector<Entry>& entries = groups_->List[hash & (groups_->List.size() - 1)]->Entries;
+    for (auto entry = std::ranges::lower_bound(entries, hash, {}, &Entry::Hash);
+         entry != entries.end() && entry->Hash == hash; ++entry) {
+      visit(entry->Uid);
     }
   }
 
@@ -43,7 +46,7 @@ class RowLookup {
   };
   struct Group {
     uint64_t Owner = 0;
-    std::vector<Entry> Entries{};
+    std::vector<Entry> Entries{};  // by hash
   };
   struct Groups {
     uint64_t Owner = 0;
