@@ -88,9 +88,12 @@ void WarmOpenAndReadOne(benchmark::State& state) {
   }
 }
 
+// A change is timed from the second on: the first after a load also counts the folder, and the first in the process
+// starts what the library keeps for the rest of it.
 void InsertOne(benchmark::State& state) {
   const IndexedFolder& folder = PrepareFolder(state).Folder;
   std::vector<std::string> ids;
+  folder.Deliver(ids.emplace_back(GetMessageID()));
   for (auto _ : state) folder.Deliver(ids.emplace_back(GetMessageID()));
   for (const std::string& id : ids) RemoveFile(folder.Path(id));
 }
@@ -98,6 +101,7 @@ void InsertOne(benchmark::State& state) {
 void ChangeOneFlag(benchmark::State& state) {
   const FilledFolder& filled = PrepareFolder(state);
   bool seen = false;
+  filled.Folder.ChangeFlags(filled.NewestId, "+FLAGGED");
   for (auto _ : state) filled.Folder.ChangeFlags(filled.NewestId, (seen = !seen) ? "+SEEN" : "-SEEN");
 }
 
@@ -105,11 +109,15 @@ void ChangeOneFlag(benchmark::State& state) {
 void DeliverOne(benchmark::State& state) {
   const IndexedFolder& folder = PrepareFolder(state).Folder;
   std::vector<std::string> ids;
-  for (auto _ : state) {
+  const auto deliver = [&] {
     const std::string& id = ids.emplace_back(GetMessageID());
     folder.Drop(id, ShortMessage(id));
     const StoreChange change{"ADD", "MSG", IndexedFolder::kPostoffice, IndexedFolder::kMailbox, folder.Name(), {}, id};
-    if (!GenerateDirectIndexNotification(change, {.IssueCommit = true}).Inserted) state.SkipWithError("not indexed");
+    return GenerateDirectIndexNotification(change, {.IssueCommit = true}).Inserted;
+  };
+  deliver();
+  for (auto _ : state) {
+    if (!deliver()) state.SkipWithError("not indexed");
   }
   for (const std::string& id : ids) RemoveFile(folder.Path(id));
 }
