@@ -130,7 +130,7 @@ const IndexItemPropertyContainer* IndexItem::Row() const {
   if (!table_) return own_row_.get();
 
   const IndexTable& table = table_->Rows();
-  const std::vector<RowSlot>& slots = table.Slots();
+  const TableSlots& slots = table.Slots();
   if (slot_ >= slots.size() || !slots[slot_].Row || slots[slot_].Row->Id() != id_) {
     const std::optional<size_t> moved_to = table.FindId(id_);
     if (!moved_to) return nullptr;

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "foundation/strings.h"
-#include "store/index/folder_counts.h"
+#include "store/index/table/flag_counts.h"
 #include "store/index/table/table_changes.h"
 #include "store/index/table/working_table.h"
 
@@ -126,7 +126,7 @@ IndexItemList SORTEDSTOREINDEXTYPE::SelectNodeRangeByPosition(int32_t lower, int
 }
 
 IndexItemList SORTEDSTOREINDEXTYPE::SelectUnsaved() const {
-  const std::vector<RowSlot>& slots = table_->CompactRows().Slots();
+  const TableSlots& slots = table_->CompactRows().Slots();
   IndexItemList items;
   for (size_t slot = 0; slot < slots.size(); ++slot) {
     if (!slots[slot].Row->Text(kUnsavedMark).empty()) items.push_back(ItemAt(slot));
@@ -135,11 +135,14 @@ IndexItemList SORTEDSTOREINDEXTYPE::SelectUnsaved() const {
 }
 
 FOLDERSTATUSTYPE SORTEDSTOREINDEXTYPE::GetFolderDetails() const {
-  const std::shared_ptr<const StoredIndex>& saved = table_->Stored();
-  if (!saved) return CountRows(table_->Rows());
-  if (!table_->IsEdited()) return SavedCounts(saved);
   const IndexTable& rows = table_->CompactRows();
-  return CountChangedRows(SavedCounts(saved), saved->Table, rows, CompareTables(saved->Table, rows));
+  const std::shared_ptr<const StoredIndex>& stored = table_->Stored();
+  FOLDERSTATUSTYPE status =
+      !stored || !stored->Counters ? CountFlags(rows)
+      : table_->IsEdited() ? CountFlagsAfter(*stored->Counters, stored->Table, rows, CompareTables(stored->Table, rows))
+                           : *stored->Counters;
+  status.LastUID = static_cast<int32_t>(getLastUID());
+  return status;
 }
 
 size_t SORTEDSTOREINDEXTYPE::GetFirstUnseen() const {

@@ -1,3 +1,4 @@
+#include <map>
 #include <set>
 #include <utility>
 
@@ -165,6 +166,35 @@ TEST(StreamedForm, AChangeToAnOldRowOfALargeFileMovesNoOtherRow) {
   EXPECT_EQ(cold.size(), 3000u);
   EXPECT_EQ(cold.at("m0001").at("SUBJECT"), std::string(200, 'l'));
   EXPECT_EQ(cold.at("m2999").at("SUBJECT"), std::string(100, 's'));
+}
+
+// The places of the rows are kept in chunks of a thousand or so, which the removals here cross; the rows changed after
+// them are written over their old places, which only a right count of the rows before them finds.
+TEST(StreamedForm, RowsRemovedAcrossTheKeptPlacesLeaveEveryOtherRowInItsPlace) {
+  const Sandbox sandbox(kStreamed);
+  const IndexedFolder folder(sandbox);
+  std::vector<std::pair<std::string, std::string>> rows;
+  for (int row = 0; row < 3000; ++row) rows.emplace_back(Printf("m%04d", row), Printf("subject %04d", row));
+  ASSERT_TRUE(SetSubjects(folder, rows));
+  const uint64_t inode = InodeOf(folder);
+
+  ASSERT_TRUE(RemoveRows(folder, "m0000,m1023,m1024,m2047,m2048"));
+  ASSERT_TRUE(SetSubjects(folder, {{"m1025", "one"}, {"m2999", "two"}}));
+  ASSERT_TRUE(RemoveRows(folder, "m1026"));
+  ASSERT_TRUE(SetSubjects(folder, {{"m2049", "three"}, {"m0001", "four"}}));
+  EXPECT_EQ(InodeOf(folder), inode);
+
+  std::map<std::string, std::string> expected(rows.begin(), rows.end());
+  for (const std::string_view gone : {"m0000", "m1023", "m1024", "m2047", "m2048", "m1026"}) {
+    expected.erase(std::string(gone));
+  }
+  expected["m1025"] = "one";
+  expected["m2999"] = "two";
+  expected["m2049"] = "three";
+  expected["m0001"] = "four";
+  std::map<std::string, std::string> cold;
+  for (const auto& [id, properties] : folder.ColdRows()) cold[id] = properties.at("SUBJECT");
+  EXPECT_EQ(cold, expected);
 }
 
 TEST(StreamedForm, AFileReplacedUnderTheSaveIsRewrittenWhole) {

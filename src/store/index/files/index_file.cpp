@@ -15,7 +15,7 @@
 #include "store/index/files/keys_file.h"
 #include "store/index/files/streamed_reader.h"
 #include "store/index/files/streamed_writer.h"
-#include "store/index/folder_counts.h"
+#include "store/index/table/flag_counts.h"
 #include "store/index/table/table_changes.h"
 #include "store/index/table/working_table.h"
 
@@ -36,8 +36,7 @@ std::string AsStored(std::string_view text, const IndexSettings& settings) {
 // The saved table goes into the cache, so it must hold exactly what a reader of the file would get.
 void CleanEditedRows(IndexTable& table, const IndexSettings& settings) {
   std::vector<std::pair<std::string_view, std::string>> cleaned;
-  for (size_t slot = 0; slot < table.Slots().size(); ++slot) {
-    if (!table.Slots()[slot].Edited) continue;
+  for (const size_t slot : table.EditedSlots()) {
     cleaned.clear();
     for (const auto property : *table.Slots()[slot].Row) {
       if (property.IsKey() || !HasControlCharacters(property.Value)) continue;
@@ -155,10 +154,12 @@ bool WriteIndexFile(WorkingTable& table, const IndexFileName& file) {
 
   if (layout && settings.OffsetIndex) WriteKeysFile(file, rows, *layout);
   if (!settings.StreamedReader) layout.reset();
-  table.Reset(std::make_shared<const StoredIndex>(
-      StoredIndex{std::move(rows), *info, std::move(layout), WritesOldForm(settings), false, std::move(id_order)}));
+  // Counted once for a version that was read, and from then on carried over from the changes.
+  FOLDERSTATUSTYPE counters =
+      before->Counters ? CountFlagsAfter(*before->Counters, before->Table, rows, changes) : CountFlags(rows);
+  table.Reset(std::make_shared<const StoredIndex>(StoredIndex{
+      std::move(rows), *info, std::move(layout), WritesOldForm(settings), false, std::move(id_order), counters}));
   SharedIndexCache().Keep(path, table.Stored());
-  CarryCounts(before, changes, table.Stored());
   return true;
 }
 

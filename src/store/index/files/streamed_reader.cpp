@@ -168,7 +168,7 @@ void StreamedIndexParser::EndElement(const StreamedTag& tag) {
   // The next save must give such a row its UID in the file, which it cannot do in place.
   if (row_.Number("UID") == 0) rewritable_in_place_ = false;
   rows_.push_back(row_);
-  layout_.Rows.push_back({offset, static_cast<uint32_t>(tag.End() - offset)});
+  layout_.Rows.PushBack({offset, static_cast<uint32_t>(tag.End() - offset)});
 }
 
 bool StreamedIndexParser::PropertyTagIsInPlace(const StreamedTag& tag) {

@@ -57,7 +57,7 @@ uint32_t SaveItem(std::string& out, const IndexItemPropertyContainer& row) {
 
 void SaveItemAtEnd(std::string& out, const RowSlot& slot, StreamedLayout& layout) {
   const uint32_t length = SaveItem(out, *slot.Row);
-  layout.Rows.push_back({layout.RowsEnd, length});
+  layout.Rows.PushBack({layout.RowsEnd, length});
   layout.RowsEnd += length;
 }
 
@@ -68,7 +68,6 @@ FileResult<StreamedLayout> RewriteInFull(std::string_view path, const IndexTable
   const size_t block_size = GetIndexSettings().WriteCacheSize;
   std::string block = FormatRootStartTag(table.LastUid());
   StreamedLayout layout{.RowsEnd = static_cast<uint32_t>(block.size())};
-  layout.Rows.reserve(table.RowCount());
   for (const RowSlot& slot : table.Slots()) {
     SaveItemAtEnd(block, slot, layout);
     if (block.size() < block_size) continue;
@@ -134,25 +133,25 @@ std::optional<InPlaceRewrite> PlanRewriteInPlace(const File& file, const StoredI
   const auto old_tail_length = static_cast<size_t>(before.File->Size - tail_offset);
   if (old_tail_length > kLongestTailInPlace) return std::nullopt;
 
-  InPlaceRewrite rewrite{.Patches = {{0, FormatRootStartTag(after.LastUid())}}, .Layout = {.RowsEnd = tail_offset}};
+  InPlaceRewrite rewrite{.Patches = {{0, FormatRootStartTag(after.LastUid())}},
+                         .Layout = {.Rows = old_layout.Rows, .RowsEnd = tail_offset}};
   std::ranges::move(row_patches, std::back_inserter(rewrite.Patches));
   StreamedLayout& layout = rewrite.Layout;
   std::ranges::copy_if(old_layout.Tombstones, std::back_inserter(layout.Tombstones),
                        [&](uint32_t offset) { return offset < tail_offset; });
 
-  // The kept rows go over in runs between the removed ones, which a large folder has few of.
-  layout.Rows.reserve(after.RowCount());
-  size_t run_start = 0;
+  // The rows before the tail keep their places, less those that were removed.
+  layout.Rows.Truncate(kept_rows);
+  std::vector<size_t> removed_rows;
   for (const size_t removed : changes.Removed) {
     if (removed >= kept_rows) break;
-    layout.Rows.insert(layout.Rows.end(), old_layout.Rows.begin() + run_start, old_layout.Rows.begin() + removed);
     const std::optional<Patch> tombstone = MakeTombstone(file, old_layout.Rows[removed]);
     if (!tombstone) return std::nullopt;
     layout.Tombstones.push_back(static_cast<uint32_t>(tombstone->Offset));
     rewrite.Patches.push_back(*tombstone);
-    run_start = removed + 1;
+    removed_rows.push_back(removed);
   }
-  layout.Rows.insert(layout.Rows.end(), old_layout.Rows.begin() + run_start, old_layout.Rows.begin() + kept_rows);
+  layout.Rows.Erase(removed_rows);
 
   std::string tail;
   for (size_t slot = layout.Rows.size(); slot < after.RowCount(); ++slot) {

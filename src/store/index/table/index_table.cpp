@@ -14,24 +14,31 @@ size_t RowBytes(const IndexItemPropertyContainer& row) { return kRowOverhead + r
 
 IndexTable::IndexTable(const IndexTable& other)
     : slots_(other.slots_), holes_(other.holes_), last_uid_(other.last_uid_), bytes_(other.bytes_), ids_(other.ids_) {
-  for (RowSlot& slot : slots_) slot.Edited = false;
   const std::lock_guard lock(other.searched_mutex_);
   searched_ = other.searched_;
 }
 
 IndexTable::IndexTable(IndexTable&& other) noexcept
     : slots_(std::move(other.slots_)),
-      holes_(other.holes_),
+      holes_(std::move(other.holes_)),
       last_uid_(other.last_uid_),
       bytes_(other.bytes_),
       ids_(std::move(other.ids_)),
       searched_(std::move(other.searched_)) {}
 
+std::vector<size_t> IndexTable::EditedSlots() const {
+  std::vector<size_t> edited;
+  slots_.ForEachOwn([&](size_t place, const RowSlot& slot) {
+    if (slot.Edited && slot.Row) edited.push_back(place);
+  });
+  return edited;
+}
+
 void IndexTable::RaiseLastUid(uint32_t uid) { last_uid_ = std::max(last_uid_, uid); }
 
 size_t IndexTable::LowerBound(uint32_t uid) const {
   if (slots_.empty() || slots_.back().Uid < uid) return slots_.size();
-  return std::ranges::lower_bound(slots_, uid, {}, &RowSlot::Uid) - slots_.begin();
+  return slots_.LowerBound(uid, [](const RowSlot& slot) { return slot.Uid; });
 }
 
 std::optional<size_t> IndexTable::FindUid(uint32_t uid) const {
@@ -44,9 +51,12 @@ std::optional<size_t> IndexTable::FindId(std::string_view id) const { return Fin
 
 std::optional<size_t> IndexTable::FindProperty(std::string_view name, std::string_view value) const {
   if (value.empty()) {
-    const auto found =
-        std::ranges::find_if(slots_, [&](const RowSlot& s) { return s.Row && s.Row->Text(name).empty(); });
-    return found == slots_.end() ? std::nullopt : std::optional<size_t>(found - slots_.begin());
+    size_t place = 0;
+    for (const RowSlot& slot : slots_) {
+      if (slot.Row && slot.Row->Text(name).empty()) return place;
+      ++place;
+    }
+    return std::nullopt;
   }
   const std::lock_guard lock(searched_mutex_);
   auto lookup = searched_.find(name);
@@ -70,13 +80,14 @@ std::optional<size_t> IndexTable::Add(IndexItemPropertyContainer row, uint32_t p
   }
 
   const size_t slot = LowerBound(uid);
+  RowSlot filled{std::make_shared<IndexItemPropertyContainer>(std::move(row)), uid, place_in_file, true};
+  bytes_ += RowBytes(*filled.Row);
   if (slot < slots_.size() && slots_[slot].Uid == uid) {
-    --holes_;
+    std::erase(holes_, uid);
+    slots_.Edit(slot) = std::move(filled);
   } else {
-    slots_.emplace(slots_.begin() + static_cast<ptrdiff_t>(slot));
+    slots_.Insert(slot, std::move(filled));
   }
-  slots_[slot] = {std::make_shared<IndexItemPropertyContainer>(std::move(row)), uid, place_in_file, true};
-  bytes_ += RowBytes(*slots_[slot].Row);
   return slot;
 }
 
@@ -104,14 +115,21 @@ void IndexTable::Unset(size_t slot, std::string_view name) {
 }
 
 void IndexTable::Remove(size_t slot) {
-  bytes_ -= RowBytes(*slots_[slot].Row);
-  slots_[slot].Row.reset();
-  ++holes_;
+  RowSlot& place = slots_.Edit(slot);
+  bytes_ -= RowBytes(*place.Row);
+  place.Row.reset();
+  holes_.push_back(place.Uid);
 }
 
 void IndexTable::Compact() {
-  if (holes_ > 0) std::erase_if(slots_, [](const RowSlot& slot) { return !slot.Row; });
-  holes_ = 0;
+  if (!holes_.empty()) {
+    std::vector<size_t> places;
+    places.reserve(holes_.size());
+    for (const uint32_t uid : holes_) places.push_back(LowerBound(uid));
+    std::ranges::sort(places);
+    slots_.Erase(places);
+    holes_.clear();
+  }
 
   // Stale entries only cost a comparison, so they go once they outnumber the rows.
   const auto is_stale = [&](const RowLookup& lookup) { return lookup.Size() > 2 * slots_.size() + 16; };
@@ -138,7 +156,7 @@ RowLookup IndexTable::BuildLookup(std::string_view name) const {
 }
 
 IndexItemPropertyContainer& IndexTable::Edit(size_t slot) {
-  RowSlot& place = slots_[slot];
+  RowSlot& place = slots_.Edit(slot);
   if (place.Edited) return *place.Row;
   bytes_ -= RowBytes(*place.Row);
   place.Row = std::make_shared<IndexItemPropertyContainer>(*place.Row);

@@ -12,6 +12,7 @@
 
 #include "store/index/table/property_container.h"
 #include "store/index/table/row_lookup.h"
+#include "store/index/table/shared_chunks.h"
 
 namespace ombrelin {
 
@@ -20,11 +21,21 @@ struct RowSlot {
   std::shared_ptr<IndexItemPropertyContainer> Row{};  ///< null in a hole
   uint32_t Uid = 0;
   uint32_t PlaceInFile = 0;  ///< from 1; 0 for a row that was not read from a file
-  bool Edited = false;       ///< made or changed by this table, and so shared with no other
+  bool Edited = false;       ///< read it through IndexTable::IsEdited, as a shared chunk holds another table's
 };
 
-/// Any number of threads may read a table that nobody changes. A copy shares its rows with the
-/// original and copies each when it first changes it, so the original must not change afterwards.
+/// A chunk that a copy takes for itself holds none of its rows yet.
+struct ForgetEdit {
+  void operator()(RowSlot& slot) const { slot.Edited = false; }
+};
+
+/// A few hundred slots to a chunk: a copy costs a pointer for each chunk, a change a chunk.
+using TableSlots = SharedChunks<RowSlot, 256, ForgetEdit>;
+
+/// Any number of threads may read a table that nobody changes. A copy shares its slots, in chunks,
+/// its rows and its lookups with the original, and copies each piece when it first changes it, so
+/// that a change to one row of a large table copies none of the others; the original must not
+/// change afterwards.
 ///
 /// Removing a row leaves a hole, which keeps removal cheap and slot numbers stable until Compact.
 class IndexTable {
@@ -33,9 +44,15 @@ class IndexTable {
   IndexTable(const IndexTable& other);
   IndexTable(IndexTable&& other) noexcept;
 
-  const std::vector<RowSlot>& Slots() const { return slots_; }
-  size_t RowCount() const { return slots_.size() - holes_; }
-  bool HasHoles() const { return holes_ > 0; }
+  const TableSlots& Slots() const { return slots_; }
+  size_t RowCount() const { return slots_.size() - holes_.size(); }
+  bool HasHoles() const { return !holes_.empty(); }
+
+  /// Whether this table made or changed the row since it was copied.
+  bool IsEdited(size_t slot) const { return slots_.IsOwn(slot) && slots_[slot].Edited; }
+
+  /// The slots of which IsEdited holds, ascending. It reads only the chunks that this table changed.
+  std::vector<size_t> EditedSlots() const;
 
   uint32_t LastUid() const { return last_uid_; }
   void RaiseLastUid(uint32_t uid);
@@ -71,8 +88,8 @@ class IndexTable {
   RowLookup BuildLookup(std::string_view name) const;
   IndexItemPropertyContainer& Edit(size_t slot);
 
-  std::vector<RowSlot> slots_;
-  size_t holes_ = 0;
+  TableSlots slots_;
+  std::vector<uint32_t> holes_;  // the UIDs of the holes, which keep their slots' UIDs
   uint32_t last_uid_ = 0;
   size_t bytes_ = 0;  // of the rows outside holes
   RowLookup ids_;

@@ -1,44 +1,65 @@
 // A hash table from a property's text to the UIDs of the rows that may have it.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <vector>
 
+#include "store/index/table/shared_chunks.h"
+
 namespace ombrelin {
 
-/// Two flat arrays, so that copying it is cheap. Entries are never removed and hashes can collide:
-/// the caller checks each candidate against its row.
+/// Entries are never removed and hashes can collide: the caller checks each candidate against its
+/// row. The entries lie in groups by hash, which copies share: a copy costs a pointer, its first
+/// entry a pointer for each group, and each entry copies only its group. As with SharedChunks, the
+/// lookup that was copied must not change afterwards.
 class RowLookup {
  public:
+  RowLookup() = default;
+  RowLookup(const RowLookup& other) : groups_(other.groups_), size_(other.size_) {}
+  RowLookup(RowLookup&& other) noexcept;
+  RowLookup& operator=(const RowLookup& other);
+  RowLookup& operator=(RowLookup&& other) noexcept;
+
   void Add(std::string_view text, uint32_t uid);
 
   /// Calls `visit(uid)` for each candidate, in no particular order.
   template <typename Visit>
   void ForEachCandidate(std::string_view text, Visit&& visit) const {
-    if (buckets_.empty()) return;
+    if (!groups_) return;
     const uint32_t hash = Hash(text);
-    for (uint32_t at = buckets_[hash % buckets_.size()]; at != kNone; at = entries_[at].Next) {
-      if (entries_[at].Hash == hash) visit(entries_[at].Uid);
+    const std::vector<Entry>& entries = groups_->List[hash & (groups_->List.size() - 1)]->Entries;
+    for (auto entry = std::ranges::lower_bound(entries, hash, {}, &Entry::Hash);
+         entry != entries.end() && entry->Hash == hash; ++entry) {
+      visit(entry->Uid);
     }
   }
 
-  size_t Size() const { return entries_.size(); }
+  size_t Size() const { return size_; }
 
  private:
-  static constexpr uint32_t kNone = UINT32_MAX;
-
   struct Entry {
     uint32_t Hash = 0;
     uint32_t Uid = 0;
-    uint32_t Next = kNone;
+  };
+  struct Group {
+    uint64_t Owner = 0;
+    std::vector<Entry> Entries{};  // by hash
+  };
+  struct Groups {
+    uint64_t Owner = 0;
+    std::vector<std::shared_ptr<Group>> List{};  // a power of two of them, chosen by the hash's low bits
   };
 
   static uint32_t Hash(std::string_view text);
-  void Link(uint32_t entry);
+  void Regroup(size_t groups);
+  Group& Own(size_t group);
 
-  std::vector<uint32_t> buckets_;
-  std::vector<Entry> entries_;
+  std::shared_ptr<Groups> groups_;  // null while there is no entry
+  size_t size_ = 0;
+  uint64_t owner_ = NewChunkOwner();
 };
 
 }  // namespace ombrelin

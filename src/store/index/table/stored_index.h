@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "platform/file.h"
+#include "store/folders/folder_status.h"
 #include "store/index/table/index_table.h"
+#include "store/index/table/shared_chunks.h"
 
 namespace ombrelin {
 
@@ -16,7 +18,8 @@ struct StreamedLayout {
     uint32_t Offset = 0;
     uint32_t Length = 0;
   };
-  std::vector<Extent> Rows{};          ///< one for each slot of the table
+  /// One for each slot of the table, in chunks that the layouts of later versions share.
+  SharedChunks<Extent, 1024> Rows{};
   std::vector<uint32_t> Tombstones{};  ///< offsets of the deleted elements
   uint32_t RowsEnd = 0;                ///< offset of the root's end tag
 };
@@ -29,6 +32,8 @@ struct StoredIndex {
   bool OldForm = false;                    ///< the last UID is not in the "x" form
   bool Damaged = false;                    ///< the table is not what the file holds, but all that was rescued
   std::vector<uint32_t> IdOrder{};         ///< the slots by ascending ID, when that is known; else empty
+  /// The counters of the rows' flags, when they were carried over from the version before; else nothing.
+  std::optional<FOLDERSTATUSTYPE> Counters{};
 };
 
 }  // namespace ombrelin

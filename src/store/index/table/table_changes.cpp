@@ -53,23 +53,35 @@ bool ReplayRow(const Row& before, const Row& after, IndexTable& theirs, size_t s
 }  // namespace
 
 TableChanges CompareTables(const IndexTable& before, const IndexTable& after) {
-  const std::vector<RowSlot>& old_slots = before.Slots();
-  const std::vector<RowSlot>& new_slots = after.Slots();
+  const TableSlots& old_slots = before.Slots();
+  const TableSlots& new_slots = after.Slots();
   TableChanges changes{.LastUidRaised = after.LastUid() != before.LastUid()};
 
   size_t old_slot = 0;
-  for (size_t new_slot = 0; new_slot < new_slots.size(); ++new_slot) {
-    const RowSlot& current = new_slots[new_slot];
-    while (old_slot < old_slots.size() && old_slots[old_slot].Uid < current.Uid) changes.Removed.push_back(old_slot++);
-    if (old_slot == old_slots.size() || old_slots[old_slot].Uid != current.Uid) {
-      changes.Added.push_back(new_slot);
-      continue;
+  size_t new_slot = 0;
+  // Row by row up to the given slots of each.
+  const auto compare_until = [&](size_t new_end, size_t old_end) {
+    for (; new_slot < new_end; ++new_slot) {
+      const RowSlot& current = new_slots[new_slot];
+      while (old_slot < old_end && old_slots[old_slot].Uid < current.Uid) changes.Removed.push_back(old_slot++);
+      if (old_slot == old_end || old_slots[old_slot].Uid != current.Uid) {
+        changes.Added.push_back(new_slot);
+        continue;
+      }
+      const RowSlot& previous = old_slots[old_slot];
+      if (previous.Row != current.Row && *previous.Row != *current.Row) changes.Changed.push_back({old_slot, new_slot});
+      ++old_slot;
     }
-    const RowSlot& previous = old_slots[old_slot];
-    if (previous.Row != current.Row && *previous.Row != *current.Row) changes.Changed.push_back({old_slot, new_slot});
-    ++old_slot;
-  }
-  while (old_slot < old_slots.size()) changes.Removed.push_back(old_slot++);
+    while (old_slot < old_end) changes.Removed.push_back(old_slot++);
+  };
+  // A chunk that both share holds the same rows in both, and the rows before it in each are those to compare.
+  const auto uid = [](const RowSlot& slot) { return slot.Uid; };
+  new_slots.ForEachSharedChunk(old_slots, uid, [&](size_t new_first, size_t old_first, size_t count) {
+    if (new_slot < new_first || old_slot < old_first) compare_until(new_first, old_first);
+    new_slot += count;
+    old_slot += count;
+  });
+  compare_until(new_slots.size(), old_slots.size());
   return changes;
 }
 

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "foundation/dates.h"
+#include "store/index/table/table_changes.h"
 
 namespace ombrelin {
 namespace {
@@ -37,22 +38,16 @@ struct Difference {
 
 // Both tables ascend in UID and have no holes.
 Difference Compare(const IndexTable& before, const IndexTable& after) {
+  const TableChanges changes = CompareTables(before, after);
   Difference difference;
-  const std::vector<RowSlot>& old_slots = before.Slots();
-  size_t old_slot = 0;
-  for (const RowSlot& slot : after.Slots()) {
-    for (; old_slot < old_slots.size() && old_slots[old_slot].Uid < slot.Uid; ++old_slot) {
-      difference.Dropped.push_back(old_slots[old_slot].Uid);
-    }
-    const bool same = old_slot < old_slots.size() && old_slots[old_slot].Uid == slot.Uid;
-    if (same && old_slots[old_slot].Row == slot.Row) {
-      ++old_slot;
-      continue;
-    }
-    if (same) difference.Dropped.push_back(old_slots[old_slot++].Uid);
-    difference.Fresh.push_back(slot.Uid);
+  for (const size_t slot : changes.Removed) difference.Dropped.push_back(before.Slots()[slot].Uid);
+  for (const auto [old_slot, new_slot] : changes.Changed) {
+    difference.Dropped.push_back(before.Slots()[old_slot].Uid);
+    difference.Fresh.push_back(after.Slots()[new_slot].Uid);
   }
-  for (; old_slot < old_slots.size(); ++old_slot) difference.Dropped.push_back(old_slots[old_slot].Uid);
+  for (const size_t slot : changes.Added) difference.Fresh.push_back(after.Slots()[slot].Uid);
+  std::ranges::sort(difference.Dropped);
+  std::ranges::sort(difference.Fresh);
   return difference;
 }
 
