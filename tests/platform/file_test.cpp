@@ -62,6 +62,19 @@ TEST(Paths, FailuresHaveTheirNumbers) {
   for (const auto& [path, error] : cases) EXPECT_EQ(ReadFile(path).Error(), error) << path;
 }
 
+// A look at a version that changed within the clock's step may miss a change made in the same step.
+TEST(FileVersions, SettleOnceTheClockIsPastTheirLastChangeWhateverTheirTimesSay) {
+  Sandbox box;
+  FakeClock clock;
+  box.Write("f", "");
+  ASSERT_TRUE(SetFileModifiedTime("f", kUnixEpoch));
+  const auto version = GetFileInfo("f");
+  ASSERT_TRUE(version);
+  EXPECT_FALSE(IsSettledVersion(*version));
+  clock.Advance(Seconds(3));
+  EXPECT_TRUE(IsSettledVersion(*version));
+}
+
 TEST(Listing, IsSortedWithoutCaseAndKnowsTheOldPatterns) {
   Sandbox box;
   for (const char* name : {"d/b.VCF", "d/A.vcf", "d/c", "d/_1.NEW", "d/Sub/x"}) box.Write(name, "12345");
