@@ -26,6 +26,7 @@ TEST(Paths, AnySeparatorAndCaseReachTheSameFile) {
   EXPECT_EQ(CreateDirectory("po/mailroot/jo/INBOX").Error(), FileError::AlreadyExists);
   EXPECT_THAT(*ListNames("po/mailroot/jo/inbox"), ElementsAre("note.txt"));
   EXPECT_EQ(box.Read(real), "two");
+  EXPECT_EQ(ReadFile("po/mailroot/jo/inbox/NOTE.TXT").value_or(""), "two");
 }
 
 TEST(Paths, ControlFilesAndItemsAreFoundInTheirUsualSpellings) {

@@ -17,11 +17,21 @@ namespace {
 
 constexpr std::string_view kDefaultType = "application/octet-stream";
 
-std::string StoredContentType(std::string_view path) {
+std::string ReadContentType(std::string_view path) {
   const auto value = GetHeaderValueFromFile(path, "Content-Type");
   if (!value) return std::string(kDefaultType);
   const std::string_view type = TerminateAtChar(TerminateAtChar(TrimLeft(*value), ';'), ' ');
   return Contains(type, "/") ? StripLineBreaks(Trim(type)) : std::string(kDefaultType);
+}
+
+// Kept beside the file's content, under a name that no path can have, so that a download of a file that was read
+// before does not open it again.
+std::shared_ptr<const std::string> StoredContentType(std::string_view path, const FileInfo& version) {
+  const std::string key = Concat(path, ":Content-Type");
+  if (auto cached = FileCacher().GetFileFromCacheByPathKeyAsString(key, version)) return cached;
+  auto type = std::make_shared<const std::string>(ReadContentType(path));
+  FileCacher().AddFileToCacheByPathKey(key, version, type);
+  return type;
 }
 
 /// The first and last byte of the range within a file of `length` bytes; nothing when it cannot be satisfied.
@@ -53,21 +63,24 @@ std::optional<ByteRange> ParseRangeHeader(const MESSAGECOMMANDPACK& command) {
 
 std::shared_ptr<const std::string> ReadStoredFileContent(std::string_view path) {
   const auto version = GetFileInfo(path);
-  if (!version) return nullptr;
-  if (auto cached = FileCacher().GetFileFromCacheByPathKeyAsString(path, *version)) return cached;
+  return version ? ReadStoredFileContent(path, *version) : nullptr;
+}
+
+std::shared_ptr<const std::string> ReadStoredFileContent(std::string_view path, const FileInfo& version) {
+  if (auto cached = FileCacher().GetFileFromCacheByPathKeyAsString(path, version)) return cached;
   MESSAGEOBJECTTYPE message;
   message.SetFileName(path);
   if (!message.FetchMessagePart("TEXT") || !message.Result()) return nullptr;
   auto decoded = FromBase64(*message.Result());
   if (!decoded || decoded->empty()) decoded = *message.Result();
   auto content = std::make_shared<const std::string>(std::move(*decoded));
-  FileCacher().AddFileToCacheByPathKey(path, *version, content);
+  FileCacher().AddFileToCacheByPathKey(path, version, content);
   return content;
 }
 
 HttpResponse DAV_SendFile(const MESSAGECOMMANDPACK& command, const StoredFile& file) {
-  if (!FileExists(file.Path)) return NotFoundResponse(command);
-  const auto content = ReadStoredFileContent(file.Path);
+  const auto content = ReadStoredFileContent(file.Path, file.Version);
+  if (!content && !FileExists(file.Path)) return NotFoundResponse(command);
   if (!content) {
     WriteStandardOutput(
         Printf("WARNING: An invalid message part size was detected when parsing requested message "
@@ -89,7 +102,7 @@ HttpResponse DAV_SendFile(const MESSAGECOMMANDPACK& command, const StoredFile& f
   const size_t count = static_cast<size_t>(std::max<int64_t>(last - start + 1, 0));
 
   HttpResponse response(range ? "HTTP/1.1 206 Partial Content" : kHttpOk);
-  response.ConnectionKeepAlive(command).Header("Content-Type", StoredContentType(file.Path));
+  response.ConnectionKeepAlive(command).Header("Content-Type", *StoredContentType(file.Path, file.Version));
   if (!file.FileName.empty()) {
     response.Header("Content-Disposition", "attachment;filename=" + QuoteHeaderParameter(file.FileName));
   }
