@@ -114,7 +114,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
   // Any failure of the transport throws, and so simply ends the connection.
   awaitable<void> Run() {
-    peer_.Server = AddressText(socket_.local_endpoint().address());
+    peer_.Server = site_.Address.empty() ? AddressText(socket_.local_endpoint().address()) : site_.Address;
     peer_.Id = ++site_.LastConnectionId;
     StartRequestTime();
     if (site_.Tls) co_await ShakeHands();

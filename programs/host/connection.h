@@ -27,6 +27,7 @@ struct Site {
 
   const ServerOptions Options;
   std::string Name;
+  std::string Address;  ///< the one that every connection reaches; empty when listening on all of them
   std::optional<boost::asio::ssl::context> Tls;
   std::atomic<int64_t> LastConnectionId = 0;
   ConnectionCaps Caps;

@@ -63,6 +63,9 @@ class Server::Listener {
     } catch (const boost::system::system_error& error) {
       throw std::runtime_error("cannot listen on " + options.Listen + ": " + error.code().message());
     }
+    // Then no connection needs to ask for the address that it reached. A mapped one is left to them to unwrap.
+    const asio::ip::address bound = acceptor_.local_endpoint().address();
+    if (!bound.is_unspecified() && !(bound.is_v6() && bound.to_v6().is_v4_mapped())) site_.Address = bound.to_string();
   }
 
   // A worker that is still finishing an answer holds the network's executor, so it must be done before the network
