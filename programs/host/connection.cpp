@@ -396,10 +396,7 @@ awaitable<void> Run(std::shared_ptr<Connection> connection) { co_await connectio
 
 }  // namespace
 
-void Serve(asio::ip::tcp::socket socket, Site& site) {
-  beast::error_code gone;
-  const asio::ip::tcp::endpoint peer = socket.remote_endpoint(gone);
-  if (gone) return;
+void Serve(asio::ip::tcp::socket socket, const asio::ip::tcp::endpoint& peer, Site& site) {
   std::string client = AddressText(peer.address());
   ConnectionCaps::Seat seat = site.Caps.Admit(client);
   if (!seat) return;

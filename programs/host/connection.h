@@ -38,7 +38,7 @@ struct Site {
 };
 
 /// Returns at once; the connection goes on on the socket's executor, which must run one thing at a time. A
-/// connection over the caps is closed unanswered.
-void Serve(boost::asio::ip::tcp::socket socket, Site& site);
+/// connection over the caps is closed unanswered. `peer` is the client's end, as the accept gave it.
+void Serve(boost::asio::ip::tcp::socket socket, const boost::asio::ip::tcp::endpoint& peer, Site& site);
 
 }  // namespace ombrelin::host

@@ -101,10 +101,11 @@ class Server::Listener {
  private:
   void Accept() {
     if (!acceptor_.is_open()) return;
-    acceptor_.async_accept(asio::make_strand(network_), [this](error_code error, tcp::socket socket) {
+    // The accept gives the client's address, which the system need not be asked for again.
+    acceptor_.async_accept(asio::make_strand(network_), peer_, [this](error_code error, tcp::socket socket) {
       if (error) return AcceptAfterPause();
       socket.set_option(tcp::no_delay(true), error);
-      Serve(std::move(socket), site_);
+      Serve(std::move(socket), peer_, site_);
       Accept();
     });
   }
@@ -119,6 +120,7 @@ class Server::Listener {
   asio::executor_work_guard<asio::io_context::executor_type> keep_running_{network_.get_executor()};
   asio::any_io_executor strand_ = asio::make_strand(network_);
   tcp::acceptor acceptor_{strand_};
+  tcp::endpoint peer_;  ///< of the connection being accepted
   asio::steady_timer pause_{strand_};
   std::vector<std::jthread> threads_;
 };
