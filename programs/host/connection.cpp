@@ -132,7 +132,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
   // Any failure of the transport throws, and so simply ends the connection.
   awaitable<void> Run() {
-    peer_.Server = AddressText(socket_.local_endpoint().address());
+    peer_.Server = site_.Address.empty() ? AddressText(socket_.local_endpoint().address()) : site_.Address;
     peer_.Id = ++site_.LastConnectionId;
     StartRequestTime();
     if (site_.Tls) co_await ShakeHands();
@@ -432,10 +432,7 @@ awaitable<void> Run(std::shared_ptr<Connection> connection) { co_await connectio
 
 }  // namespace
 
-void Serve(asio::ip::tcp::socket socket, Site& site) {
-  beast::error_code gone;
-  const asio::ip::tcp::endpoint peer = socket.remote_endpoint(gone);
-  if (gone) return;
+void Serve(asio::ip::tcp::socket socket, const asio::ip::tcp::endpoint& peer, Site& site) {
   std::string client = AddressText(peer.address());
   ConnectionCaps::Seat seat = site.Caps.Admit(client);
   if (!seat) return;

@@ -27,6 +27,7 @@ struct Site {
 
   const ServerOptions Options;
   std::string Name;
+  std::string Address;  ///< the one that every connection reaches; empty when listening on all of them
   std::optional<boost::asio::ssl::context> Tls;
   std::atomic<int64_t> LastConnectionId = 0;
   ConnectionCaps Caps;
@@ -37,7 +38,7 @@ struct Site {
 };
 
 /// Returns at once; the connection goes on on the socket's executor, which must run one thing at a time. A
-/// connection over the caps is closed unanswered.
-void Serve(boost::asio::ip::tcp::socket socket, Site& site);
+/// connection over the caps is closed unanswered. `peer` is the client's end, as the accept gave it.
+void Serve(boost::asio::ip::tcp::socket socket, const boost::asio::ip::tcp::endpoint& peer, Site& site);
 
 }  // namespace ombrelin::host

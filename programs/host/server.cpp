@@ -63,6 +63,9 @@ class Server::Listener {
     } catch (const boost::system::system_error& error) {
       throw std::runtime_error("cannot listen on " + options.Listen + ": " + error.code().message());
     }
+    // Then no connection needs to ask for the address that it reached. A mapped one is left to them to unwrap.
+    const asio::ip::address bound = acceptor_.local_endpoint().address();
+    if (!bound.is_unspecified() && !(bound.is_v6() && bound.to_v6().is_v4_mapped())) site_.Address = bound.to_string();
   }
 
   // A worker that is still finishing an answer holds the network's executor, so it must be done before the network
@@ -98,10 +101,11 @@ class Server::Listener {
  private:
   void Accept() {
     if (!acceptor_.is_open()) return;
-    acceptor_.async_accept(asio::make_strand(network_), [this](error_code error, tcp::socket socket) {
+    // The accept gives the client's address, which the system need not be asked for again.
+    acceptor_.async_accept(asio::make_strand(network_), peer_, [this](error_code error, tcp::socket socket) {
       if (error) return AcceptAfterPause();
       socket.set_option(tcp::no_delay(true), error);
-      Serve(std::move(socket), site_);
+      Serve(std::move(socket), peer_, site_);
       Accept();
     });
   }
@@ -116,6 +120,7 @@ class Server::Listener {
   asio::executor_work_guard<asio::io_context::executor_type> keep_running_{network_.get_executor()};
   asio::any_io_executor strand_ = asio::make_strand(network_);
   tcp::acceptor acceptor_{strand_};
+  tcp::endpoint peer_;  ///< of the connection being accepted
   asio::steady_timer pause_{strand_};
   std::vector<std::jthread> threads_;
 };

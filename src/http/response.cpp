@@ -1,5 +1,7 @@
 #include "http/response.h"
 
+#include <algorithm>
+
 #include "foundation/dates.h"
 #include "foundation/strings.h"
 #include "http/request_record.h"
@@ -10,9 +12,23 @@ namespace {
 constexpr std::string_view kLineEnd = "\r\n";
 
 void AppendPrintable(std::string& head, std::string_view text) {
-  for (const char c : text) {
-    if (!IsControl(c)) head += c;
+  while (!text.empty()) {
+    const size_t printable = std::ranges::find_if(text, IsControl) - text.begin();
+    head.append(text.substr(0, printable));
+    text.remove_prefix(std::min(printable + 1, text.size()));
   }
+}
+
+// Its text stays the same for a whole second, and writing it anew was a good part of a short answer's cost.
+std::string HTTPDateOfNow() {
+  thread_local int64_t second = -1;
+  thread_local std::string text;
+  const FileTime now = Now();
+  if (now.Ticks / kTicksPerSecond != second) {
+    text = FileTimeToHTTPDate(now);
+    second = now.Ticks / kTicksPerSecond;
+  }
+  return text;
 }
 
 }  // namespace
@@ -38,7 +54,7 @@ HttpResponse& HttpResponse::StandardHeaders(const MESSAGECOMMANDPACK& command) {
 
 HttpResponse& HttpResponse::Server() { return Header("Server", "Tessaroute-HTTP/5.0"); }
 
-HttpResponse& HttpResponse::Date() { return Header("Date", FileTimeToHTTPDate(Now())); }
+HttpResponse& HttpResponse::Date() { return Header("Date", HTTPDateOfNow()); }
 
 HttpResponse& HttpResponse::ConnectionClose() { return Header("Connection", "close"); }
 

@@ -77,8 +77,25 @@ File::~File() {
 }
 
 FileResult<File> File::Open(std::string_view path, OpenMode mode) {
+  // Most paths are spelt as on disk, and a file that must exist is then found at the first try; one that may be
+  // created must take the spelling of a file that is there in any case.
+  if (mode != OpenMode::Read && mode != OpenMode::Update) {
+    auto real_path = RealPath(path);
+    if (!real_path) return real_path.Error();
+    return OpenReal(*std::move(real_path), OpenFlags(mode), kSharedPermissions);
+  }
+  auto as_given = PathAsGiven(path);
+  if (!as_given) return as_given.Error();
+  if (const FileError fault = InjectedFault(FileOperation::Open, *as_given); fault != FileError::None) return fault;
+  const int descriptor = open(as_given->c_str(), OpenFlags(mode) | O_CLOEXEC);
+  if (descriptor >= 0) return File(descriptor, *std::move(as_given));
+  if (errno != ENOENT) return LastError(*as_given);
   auto real_path = RealPath(path);
   if (!real_path) return real_path.Error();
+  if (*real_path == *as_given) {
+    errno = ENOENT;
+    return LastError(*real_path);
+  }
   return OpenReal(*std::move(real_path), OpenFlags(mode), kSharedPermissions);
 }
 

@@ -103,6 +103,14 @@ FileResult<FileInfo> GetFileInfo(std::string_view path) {
   return *std::move(info);
 }
 
+bool IsSettledVersion(const FileInfo& info) {
+  // Many ticks of the coarse clock with which the kernel stamps local files, and short enough that the reads which
+  // follow a change pay little for looking at it again.
+  constexpr int64_t kSettledAfter = 100'000'000;
+  const int64_t now = (Now().Ticks - kUnixEpoch.Ticks) * 100;
+  return std::max(info.ModifiedNanoseconds, info.ChangedNanoseconds) < now - kSettledAfter;
+}
+
 FileStatus SetFileModifiedTime(std::string_view path, FileTime time) {
   return OnRealPath(path, [&](const std::string& real_path) -> FileStatus {
     return system_calls::SetModifiedTime(AT_FDCWD, real_path.c_str(), time) ? FileError::None : LastError(real_path);

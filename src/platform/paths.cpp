@@ -28,6 +28,7 @@ bool IsForbidden(char c) {
 }
 
 bool IsDeviceName(std::string_view name) {
+  if (name.size() != 3 && name.size() != 4) return false;
   if (name.size() == 4 && name[3] >= '1' && name[3] <= '9') {
     return StartsWithNoCase(name, "COM") || StartsWithNoCase(name, "LPT");
   }

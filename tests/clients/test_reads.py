@@ -140,11 +140,17 @@ def test_a_file_dropped_into_the_file_area_behind_its_back_is_found_once(files):
     (folder / ("0" * 32 + ".MAI")).write_bytes(dropped)
 
     assert listed_names(files, FILES) == ["a%20b.txt", "dropped.txt"]
-    assert files.request("GET", FILES + "dropped.txt").body == b"one kilobyte " * 80
+    answer = files.request("GET", FILES + "dropped.txt")
+    assert (answer.headers["Content-Type"], answer.body) == ("text/plain", b"one kilobyte " * 80)
     settled = files_of(folder)
     read_all(files, reads, "files")
     assert listed_names(files, FILES) == ["a%20b.txt", "dropped.txt"]
     assert files_of(folder) == settled
+
+    # Rewritten in place to the same length, it is served as it is now, type and all.
+    (folder / ("0" * 32 + ".MAI")).write_bytes(dropped.replace(b"text/plain", b"image/jpeg"))
+    answer = files.request("GET", FILES + "dropped.txt")
+    assert (answer.headers["Content-Type"], answer.body) == ("image/jpeg", b"one kilobyte " * 80)
 
     (folder / ("0" * 32 + ".MAI")).unlink()
     assert listed_names(files, FILES) == ["a%20b.txt"]

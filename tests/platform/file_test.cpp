@@ -30,6 +30,7 @@ TEST(Paths, AnySeparatorAndCaseReachTheSameFile) {
   EXPECT_EQ(CreateDirectory("po/mailroot/jo/INBOX").Error(), FileError::AlreadyExists);
   EXPECT_THAT(*ListNames("po/mailroot/jo/inbox"), ElementsAre("note.txt"));
   EXPECT_EQ(box.Read(real), "two");
+  EXPECT_EQ(ReadFile("po/mailroot/jo/inbox/NOTE.TXT").value_or(""), "two");
 }
 
 TEST(Paths, ControlFilesAndItemsAreFoundInTheirUsualSpellings) {
@@ -140,6 +141,19 @@ TEST(Paths, FailuresHaveTheirNumbers) {
       {"a/" + std::string(300, 'x'), FileError::NameTooLong},
   };
   for (const auto& [path, error] : cases) EXPECT_EQ(ReadFile(path).Error(), error) << path;
+}
+
+// A look at a version that changed within the clock's step may miss a change made in the same step.
+TEST(FileVersions, SettleOnceTheClockIsPastTheirLastChangeWhateverTheirTimesSay) {
+  Sandbox box;
+  FakeClock clock;
+  box.Write("f", "");
+  ASSERT_TRUE(SetFileModifiedTime("f", kUnixEpoch));
+  const auto version = GetFileInfo("f");
+  ASSERT_TRUE(version);
+  EXPECT_FALSE(IsSettledVersion(*version));
+  clock.Advance(Seconds(3));
+  EXPECT_TRUE(IsSettledVersion(*version));
 }
 
 TEST(Listing, IsSortedWithoutCaseAndKnowsTheOldPatterns) {

@@ -7,6 +7,7 @@
 #include "foundation/errors.h"
 #include "foundation/files.h"
 #include "foundation/strings.h"
+#include "platform/file_system.h"
 #include "store/folders/flag_files.h"
 #include "store/folders/index_file_lock.h"
 #include "store/index/files/clean_folders.h"
@@ -116,7 +117,9 @@ bool SORTEDSTOREINDEXTYPE::LoadIfCurrent(ItemLocation location, Rescan rescan) {
     const std::string path = file.Path();
     if (!stored->File || !SharedCleanFolders().IsClean(path, {*directory, *stored->File}, with_listing)) {
       if (!IsClean(rescan)) return false;
-      if (stored->File) SharedCleanFolders().Note(path, {*directory, *stored->File, with_listing});
+      if (stored->File && IsSettledVersion(*directory)) {
+        SharedCleanFolders().Note(path, {*directory, *stored->File, with_listing});
+      }
     }
     return AddGroupsIfAsked(with_groups);
   });

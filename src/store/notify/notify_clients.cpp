@@ -9,6 +9,7 @@
 #include "foundation/locks.h"
 #include "foundation/settings.h"
 #include "platform/ascii.h"
+#include "platform/file_system.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "store/folders/folder_names.h"
@@ -17,6 +18,7 @@
 #include "store/notify/notification_provider.h"
 #include "store/notify/search_index_requests.h"
 #include "store/notify/tab_fields.h"
+#include "store/notify/unwatched_folders.h"
 
 namespace ombrelin {
 namespace {
@@ -126,10 +128,16 @@ NotifyResult NotifyTable(std::string_view table, const ClientNotification& notif
 }
 
 // Most mailboxes have no table, and their requests need not queue to learn that. Other services delete a table before
-// they put the next in its place, hence the look at their lock and the second look at the table.
+// they put the next in its place, hence the look at their lock and the second look at the table. A table cannot come
+// without changing its directory, so a directory still as it was when last found unwatched is not looked into again.
 bool IsUnwatched(std::string_view folder_path) {
-  return !FolderIsSubscribed(folder_path) && !FileExists(JoinPath(folder_path, kActivityLockFile)) &&
-         !FolderIsSubscribed(folder_path);
+  const auto directory = GetFileInfo(folder_path);
+  if (directory && SharedUnwatchedFolders().IsUnwatched(folder_path, *directory)) return true;
+  const bool settled = directory && IsSettledVersion(*directory);
+  const bool unwatched = !FolderIsSubscribed(folder_path) && !FileExists(JoinPath(folder_path, kActivityLockFile)) &&
+                         !FolderIsSubscribed(folder_path);
+  if (unwatched && settled) SharedUnwatchedFolders().Note(folder_path, *directory);
+  return unwatched;
 }
 
 std::string_view IndexOperationOf(NotificationAction action) {

@@ -28,6 +28,7 @@ namespace {
 
 using testing::ElementsAre;
 using testing::IsEmpty;
+using testing::SizeIs;
 using testing::UnorderedElementsAreArray;
 
 class RecordedActions : public NotificationActions {
@@ -163,6 +164,17 @@ TEST_F(Notifications, UnreachableLinesArePrunedAndTheRestKeptInDeliveryOrder) {
   EXPECT_EQ(NotifyClients(Added()), NotifyResult::Done);
   EXPECT_FALSE(FolderIsSubscribed(root_));
   EXPECT_EQ(NotifyClients(Added()), NotifyResult::NoActivityTable);
+}
+
+TEST_F(Notifications, ATableThatComesAfterALookFoundNoneIsReached) {
+  ASSERT_TRUE(CreateDirectories(root_));
+  FakeClock clock;
+  EXPECT_EQ(NotifyClients(Added()), NotifyResult::NoActivityTable);
+  clock.Advance(Seconds(3));
+  EXPECT_EQ(NotifyClients(Added()), NotifyResult::NoActivityTable);
+  EXPECT_EQ(NotifyClients(Added()), NotifyResult::NoActivityTable);
+  Attach(1, "IMAP");
+  EXPECT_THAT(Received("IMAP", [&] { EXPECT_EQ(NotifyClients(Added()), NotifyResult::Done); }), SizeIs(1));
 }
 
 TEST_F(Notifications, ALockedTableFailsOnlyWhenTheWaitIsLimited) {

@@ -17,11 +17,21 @@ namespace {
 
 constexpr std::string_view kDefaultType = "application/octet-stream";
 
-std::string StoredContentType(std::string_view path) {
+std::string ReadContentType(std::string_view path) {
   const auto value = GetHeaderValueFromFile(path, "Content-Type");
   if (!value) return std::string(kDefaultType);
   const std::string_view type = TerminateAtChar(TerminateAtChar(TrimLeft(*value), ';'), ' ');
   return Contains(type, "/") ? StripLineBreaks(Trim(type)) : std::string(kDefaultType);
+}
+
+// Kept beside the file's content, under a name that no path can have, so that a download of a file that was read
+// before does not open it again.
+std::shared_ptr<const std::string> StoredContentType(std::string_view path, const FileInfo& version) {
+  const std::string key = Concat(path, ":Content-Type");
+  if (auto cached = FileCacher().GetFileFromCacheByPathKeyAsString(key, version)) return cached;
+  auto type = std::make_shared<const std::string>(ReadContentType(path));
+  FileCacher().AddFileToCacheByPathKey(key, version, type);
+  return type;
 }
 
 /// The first and last byte of the range within a file of `length` bytes; nothing when it cannot be satisfied.
@@ -53,13 +63,16 @@ std::optional<ByteRange> ParseRangeHeader(const MESSAGECOMMANDPACK& command) {
 
 std::shared_ptr<const std::string> ReadStoredFileContent(std::string_view path) {
   const auto version = GetFileInfo(path);
-  if (!version) return nullptr;
-  if (auto cached = FileCacher().GetFileFromCacheByPathKeyAsString(path, *version)) return cached;
+  return version ? ReadStoredFileContent(path, *version) : nullptr;
+}
+
+std::shared_ptr<const std::string> ReadStoredFileContent(std::string_view path, const FileInfo& version) {
+  if (auto cached = FileCacher().GetFileFromCacheByPathKeyAsString(path, version)) return cached;
   MESSAGEOBJECTTYPE message;
   message.SetFileName(path);
   // Decoded as it is read, so that only the file is ever whole in memory, not its base64 text as well.
   std::string decoded;
-  decoded.reserve(static_cast<size_t>(version->Size) / 4 * 3 + 3);
+  decoded.reserve(static_cast<size_t>(version.Size) / 4 * 3 + 3);
   Base64Decoder decoder(decoded);
   if (!message.FetchMessagePart("TEXT", [&](std::string_view piece) { decoder.Add(piece); })) return nullptr;
   if (!decoder.Finish() || decoded.empty()) {
@@ -69,13 +82,13 @@ std::shared_ptr<const std::string> ReadStoredFileContent(std::string_view path) 
     decoded = *message.TakeResult();
   }
   auto content = std::make_shared<const std::string>(std::move(decoded));
-  FileCacher().AddFileToCacheByPathKey(path, *version, content);
+  FileCacher().AddFileToCacheByPathKey(path, version, content);
   return content;
 }
 
 HttpResponse DAV_SendFile(const MESSAGECOMMANDPACK& command, const StoredFile& file) {
-  if (!FileExists(file.Path)) return NotFoundResponse(command);
-  const auto content = ReadStoredFileContent(file.Path);
+  const auto content = ReadStoredFileContent(file.Path, file.Version);
+  if (!content && !FileExists(file.Path)) return NotFoundResponse(command);
   if (!content) {
     WriteStandardOutput(
         Printf("WARNING: An invalid message part size was detected when parsing requested message "
@@ -97,7 +110,7 @@ HttpResponse DAV_SendFile(const MESSAGECOMMANDPACK& command, const StoredFile& f
   const size_t count = static_cast<size_t>(std::max<int64_t>(last - start + 1, 0));
 
   HttpResponse response(range ? "HTTP/1.1 206 Partial Content" : kHttpOk);
-  response.ConnectionKeepAlive(command).Header("Content-Type", StoredContentType(file.Path));
+  response.ConnectionKeepAlive(command).Header("Content-Type", *StoredContentType(file.Path, file.Version));
   if (!file.FileName.empty()) {
     response.Header("Content-Disposition", "attachment;filename=" + QuoteHeaderParameter(file.FileName));
   }

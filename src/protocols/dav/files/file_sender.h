@@ -9,6 +9,7 @@
 
 #include "http/request_record.h"
 #include "http/response.h"
+#include "platform/file.h"
 
 namespace ombrelin {
 
@@ -25,6 +26,7 @@ std::optional<ByteRange> ParseRangeHeader(const MESSAGECOMMANDPACK& command);
 
 struct StoredFile {
   std::string_view Path;
+  const FileInfo& Version;     ///< as the file was found, before anything was read from it
   std::string_view EntityTag;  ///< without its quotes
   std::string_view FileName;   ///< when given, the file is offered as an attachment
   bool HeadersOnly = false;
@@ -37,5 +39,8 @@ HttpResponse DAV_SendFile(const MESSAGECOMMANDPACK& command, const StoredFile& f
 
 /// The content of a stored file, through the process's cache; null when it cannot be read or holds no body.
 std::shared_ptr<const std::string> ReadStoredFileContent(std::string_view path);
+
+/// The same for the version of the file that was found.
+std::shared_ptr<const std::string> ReadStoredFileContent(std::string_view path, const FileInfo& version);
 
 }  // namespace ombrelin

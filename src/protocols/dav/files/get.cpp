@@ -35,6 +35,7 @@ HttpResponse SendRequestedFile(MESSAGECOMMANDPACK& command) {
   }
   const std::string name = String_URLEncode(target->Path.Name);
   return DAV_SendFile(command, {.Path = path,
+                                .Version = *version,
                                 .EntityTag = tag,
                                 .FileName = name,
                                 .HeadersOnly = command.HasMethod("HEAD"),

@@ -27,6 +27,8 @@ class CleanFolders {
   /// Whether the folder was found clean at this version; `with_listing` asks that the listing was compared too.
   bool IsClean(std::string_view index_path, const FolderVersion& version, bool with_listing);
 
+  /// Only for a directory whose version was settled (see `IsSettledVersion`) when it was taken: a change made in the
+  /// same step of the system's clock could otherwise leave it at that version.
   void Note(std::string_view index_path, const FolderVersion& version);
 
  private:
