@@ -33,6 +33,8 @@ EVENTS = [int(size) for size in os.environ.get("PEERS_BENCH_EVENTS", "500,5000,5
 FILES = int(os.environ.get("PEERS_BENCH_FILES", "10000"))
 MESSAGES = [int(size) for size in os.environ.get("PEERS_BENCH_MESSAGES", "1000,100000").split(",")]
 WRK_SECONDS = int(os.environ.get("PEERS_BENCH_SECONDS", "3"))
+# Which works run, of "files", "calendars" and "mail": all of them unless told.
+WORKS = set(os.environ.get("PEERS_BENCH_WORKS", "files,calendars,mail").split(","))
 LOGS_OFF = {"Debug Enabled": 0, "Activity Log Enabled": 0, "W3C Logging Enabled": 0}
 PEER_USER = "bench"
 PEER_PASSWORD = secrets.token_urlsafe(12)
@@ -473,7 +475,7 @@ def aims():
 
 
 if __name__ == "__main__":
-    file_area()
-    calendars()
-    mail()
+    for name, work in (("files", file_area), ("calendars", calendars), ("mail", mail)):
+        if name in WORKS:
+            work()
     aims()
