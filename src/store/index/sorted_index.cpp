@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "foundation/strings.h"
+#include "store/index/files/saved_counters.h"
 #include "store/index/table/working_table.h"
 
 namespace ombrelin {
@@ -133,17 +134,9 @@ IndexItemList SORTEDSTOREINDEXTYPE::SelectUnsaved() const {
 }
 
 FOLDERSTATUSTYPE SORTEDSTOREINDEXTYPE::GetFolderDetails() const {
-  FOLDERSTATUSTYPE status{.LastUID = static_cast<int32_t>(getLastUID())};
-  for (const RowSlot& slot : table_->CompactRows().Slots()) {
-    const std::string_view flags = slot.Row->Text("FLAGSTATUS");
-    ++status.Messages;
-    status.Seen += ContainsNoCase(flags, "\\SEEN");
-    status.Answered += ContainsNoCase(flags, "\\ANSWERED");
-    status.Flagged += ContainsNoCase(flags, "\\FLAGGED");
-    status.Deleted += ContainsNoCase(flags, "\\DELETED");
-    status.Recent += ContainsNoCase(flags, "\\RECENT");
-    if (status.FirstSeen == 0 && status.Seen > 0) status.FirstSeen = status.Messages;
-  }
+  FOLDERSTATUSTYPE status =
+      !table_->IsEdited() && table_->Stored() ? SavedCounters(table_->Stored()) : CountRows(table_->CompactRows());
+  status.LastUID = static_cast<int32_t>(getLastUID());
   return status;
 }
 

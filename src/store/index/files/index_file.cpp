@@ -13,6 +13,7 @@
 #include "store/index/files/index_cache.h"
 #include "store/index/files/index_settings.h"
 #include "store/index/files/keys_file.h"
+#include "store/index/files/saved_counters.h"
 #include "store/index/files/streamed_reader.h"
 #include "store/index/files/streamed_writer.h"
 #include "store/index/table/table_changes.h"
@@ -156,6 +157,7 @@ bool WriteIndexFile(WorkingTable& table, const IndexFileName& file) {
   if (!settings.StreamedReader) layout.reset();
   table.Reset(std::make_shared<const StoredIndex>(
       StoredIndex{std::move(rows), *info, std::move(layout), WritesOldForm(settings), false, std::move(id_order)}));
+  NoteSavedOver(before, table.Stored(), changes);
   SharedIndexCache().Keep(path, table.Stored());
   return true;
 }
