@@ -140,17 +140,18 @@ std::optional<InPlaceRewrite> PlanRewriteInPlace(const File& file, const StoredI
   std::ranges::copy_if(old_layout.Tombstones, std::back_inserter(layout.Tombstones),
                        [&](uint32_t offset) { return offset < tail_offset; });
 
-  auto removed = changes.Removed.begin();
-  for (size_t slot = 0; slot < kept_rows; ++slot) {
-    if (removed == changes.Removed.end() || *removed != slot) {
-      layout.Rows.push_back(old_layout.Rows[slot]);
-      continue;
-    }
-    const std::optional<Patch> tombstone = MakeTombstone(file, old_layout.Rows[*removed++]);
+  // The kept rows' places are copied a run at a time, between the removed rows: a large folder has many of them.
+  layout.Rows.reserve(after.RowCount());
+  size_t run_start = 0;
+  for (auto removed = changes.Removed.begin(); removed != changes.Removed.end() && *removed < kept_rows; ++removed) {
+    layout.Rows.insert(layout.Rows.end(), old_layout.Rows.begin() + run_start, old_layout.Rows.begin() + *removed);
+    run_start = *removed + 1;
+    const std::optional<Patch> tombstone = MakeTombstone(file, old_layout.Rows[*removed]);
     if (!tombstone) return std::nullopt;
     layout.Tombstones.push_back(static_cast<uint32_t>(tombstone->Offset));
     rewrite.Patches.push_back(*tombstone);
   }
+  layout.Rows.insert(layout.Rows.end(), old_layout.Rows.begin() + run_start, old_layout.Rows.begin() + kept_rows);
 
   std::string tail;
   for (size_t slot = layout.Rows.size(); slot < after.RowCount(); ++slot) {
