@@ -467,7 +467,7 @@ def aims():
         ratio = ours / apache
         print(f"{label:74}{ratio:6.2f}   aim: at least 0.5   {'holds' if ratio >= 0.5 else 'misses'}")
     else:
-        print(f"{label:74}not measured: Apache was skipped")
+        print(f"{label:74}not measured{': Apache was skipped' if ours else ''}")
     if p99 is not None:
         label = "file GET of 1 KB, 16 clients, our p99 in ms"
         print(f"{label:74}{p99:6.2f}   aim: under 5 ms   {'holds' if p99 < 5 else 'misses'}")
