@@ -33,6 +33,8 @@ EVENTS = [int(size) for size in os.environ.get("PEERS_BENCH_EVENTS", "500,5000,5
 FILES = int(os.environ.get("PEERS_BENCH_FILES", "10000"))
 MESSAGES = [int(size) for size in os.environ.get("PEERS_BENCH_MESSAGES", "1000,100000").split(",")]
 WRK_SECONDS = int(os.environ.get("PEERS_BENCH_SECONDS", "3"))
+# Which works run, of "files", "calendars" and "mail": all of them unless told.
+WORKS = set(os.environ.get("PEERS_BENCH_WORKS", "files,calendars,mail").split(","))
 LOGS_OFF = {"Debug Enabled": 0, "Activity Log Enabled": 0, "W3C Logging Enabled": 0}
 PEER_USER = "bench"
 PEER_PASSWORD = secrets.token_urlsafe(12)
@@ -465,7 +467,7 @@ def aims():
         ratio = ours / apache
         print(f"{label:74}{ratio:6.2f}   aim: at least 0.5   {'holds' if ratio >= 0.5 else 'misses'}")
     else:
-        print(f"{label:74}not measured: Apache was skipped")
+        print(f"{label:74}not measured{': Apache was skipped' if ours else ''}")
     if p99 is not None:
         label = "file GET of 1 KB, 16 clients, our p99 in ms"
         print(f"{label:74}{p99:6.2f}   aim: under 5 ms   {'holds' if p99 < 5 else 'misses'}")
@@ -473,7 +475,7 @@ def aims():
 
 
 if __name__ == "__main__":
-    file_area()
-    calendars()
-    mail()
+    for name, work in (("files", file_area), ("calendars", calendars), ("mail", mail)):
+        if name in WORKS:
+            work()
     aims()

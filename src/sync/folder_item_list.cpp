@@ -116,6 +116,9 @@ void FOLDERITEMLISTTYPE::Clear() {
   by_client_id_.reset();
   by_uid_.reset();
   supplement_count_ = 0;
+  whole_entries_ = 0;
+  supplement_entries_ = 0;
+  last_supplement_.clear();
   SyncKey.clear();
 }
 

@@ -104,9 +104,11 @@ class FOLDERITEMLISTTYPE {
   /// The same for the folder "Contacts", "Calendar" or "Tasks", by kind.
   [[nodiscard]] bool SaveToDisk(const DeviceIdentity& device, StoreKind kind);
 
-  /// Saves a list that has only gained `additions` since it was loaded or saved, at a cost that depends on them alone.
+  /// Saves a list whose only changes since it was loaded or saved are the entries of `changes`, added or replaced, at
+  /// a cost that depends on them and not on the list: they go into a supplement, and the whole list is written only
+  /// once the supplements hold more entries than it did when it was last written whole.
   [[nodiscard]] bool SaveSupplement(const DeviceIdentity& device, std::string_view folder,
-                                    const FOLDERITEMLISTTYPE& additions);
+                                    const FOLDERITEMLISTTYPE& changes);
 
   /// The key that the save set is written with, and that its last write had when it was loaded; empty for none. The
   /// caller gives it its meaning: ActiveSync, the answer that last changed the list.
@@ -125,6 +127,9 @@ class FOLDERITEMLISTTYPE {
   mutable FieldIndex by_client_id_;
   mutable FieldIndex by_uid_;
   int supplement_count_ = 0;
+  size_t whole_entries_ = 0;       ///< In the main file.
+  size_t supplement_entries_ = 0;  ///< In all supplements together.
+  ItemMap last_supplement_;        ///< What the last supplement holds, which a small change is merged into.
 };
 
 }  // namespace ombrelin

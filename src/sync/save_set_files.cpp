@@ -1,4 +1,7 @@
 // The half of an item list that reads and writes save sets (see docs/formats/save-sets.md).
+#include <algorithm>
+#include <vector>
+
 #include "foundation/files.h"
 #include "foundation/strings.h"
 #include "foundation/xml_document.h"
@@ -15,27 +18,37 @@ bool IsMissing(std::string_view path) { return GetFileInfo(path).NotFound(); }
 
 constexpr std::string_view kSyncKey = "SyncKey";
 
-bool ReadEntries(std::string_view path, FOLDERITEMLISTTYPE& list) {
+// A supplement of changes grows to this many entries before the next one is begun: each change rewrites the last
+// supplement, so this bounds its cost, while the number of files stays a small share of the entries.
+constexpr size_t kSupplementEntries = 256;
+
+struct SaveSetFile {
+  std::string SyncKey;
+  std::vector<FOLDERSYNCITEMTYPE> Entries;
+};
+
+std::optional<SaveSetFile> ReadEntries(std::string_view path) {
   const std::optional<XmlDocument> document = DOMLoad(path, kNoXmlLibrary);
-  if (!document || document->Root().Name() != kRootName) return false;
-  if (const auto key = document->Root().Attribute(kSyncKey)) list.SyncKey = *key;
+  if (!document || document->Root().Name() != kRootName) return std::nullopt;
+  SaveSetFile file;
+  if (const auto key = document->Root().Attribute(kSyncKey)) file.SyncKey = *key;
   for (const XmlNode item : document->Root().Children("Item")) {
     const std::optional<std::string_view> id = item.Attribute("ID");
     if (!id) continue;
-    list.Add({.ID = std::string(*id),
-              .UID = item.Child("UID").Text(),
-              .ClientID = item.Child("ClientItemID").Text(),
-              .ModifiedDate = static_cast<std::uint32_t>(ToInt64(item.Child("LastModifiedDate").Text())),
-              .State = SyncItemState::FromSaveSet});
+    file.Entries.push_back({.ID = std::string(*id),
+                            .UID = item.Child("UID").Text(),
+                            .ClientID = item.Child("ClientItemID").Text(),
+                            .ModifiedDate = static_cast<std::uint32_t>(ToInt64(item.Child("LastModifiedDate").Text())),
+                            .State = SyncItemState::FromSaveSet});
   }
-  return true;
+  return file;
 }
 
-bool WriteEntries(std::string_view path, const FOLDERITEMLISTTYPE& list, std::string_view key) {
+bool WriteEntries(std::string_view path, const FOLDERITEMLISTTYPE::ItemMap& items, std::string_view key) {
   XmlWriter xml(XmlReader::Store);
   xml.Open(kRootName);
   if (!key.empty()) xml.Attribute(kSyncKey, key);
-  for (const auto& [id, item] : list.Items()) {
+  for (const auto& [id, item] : items) {
     xml.Open("Item").Attribute("ID", id).CDataElement("UID", item.UID);
     xml.CDataElement("LastModifiedDate", std::to_string(static_cast<std::int32_t>(item.ModifiedDate)));
     xml.CDataElement("ClientItemID", item.ClientID).Close();
@@ -66,11 +79,23 @@ SaveSetLoad FOLDERITEMLISTTYPE::LoadFromSaveSet(const DeviceIdentity& device, st
   }
 
   FOLDERITEMLISTTYPE loaded(root_);
-  std::string file = *path;
-  while (true) {
-    if (!ReadEntries(file, loaded)) return SaveSetLoad::Damaged;
-    file = GetSupplementPath(*path, loaded.supplement_count_ + 1);
-    if (IsMissing(file)) break;
+  std::optional<SaveSetFile> file = ReadEntries(*path);
+  if (!file) return SaveSetLoad::Damaged;
+  for (FOLDERSYNCITEMTYPE& entry : file->Entries) loaded.Add(std::move(entry));
+  loaded.whole_entries_ = loaded.items_.size();
+  loaded.SyncKey = std::move(file->SyncKey);
+  // A supplement's entry takes the place of the one before it with its id.
+  for (std::string supplement = GetSupplementPath(*path, 1); !IsMissing(supplement);
+       supplement = GetSupplementPath(*path, loaded.supplement_count_ + 1)) {
+    file = ReadEntries(supplement);
+    if (!file) return SaveSetLoad::Damaged;
+    loaded.last_supplement_.clear();
+    for (FOLDERSYNCITEMTYPE& entry : file->Entries) {
+      loaded.last_supplement_.insert_or_assign(entry.ID, entry);
+      loaded.Put(std::move(entry));
+    }
+    loaded.supplement_entries_ += file->Entries.size();
+    if (!file->SyncKey.empty()) loaded.SyncKey = std::move(file->SyncKey);
     ++loaded.supplement_count_;
   }
   *this = std::move(loaded);
@@ -89,8 +114,11 @@ bool FOLDERITEMLISTTYPE::SaveSetHoldsKey(std::string_view path, std::string_view
 
 bool FOLDERITEMLISTTYPE::SaveToDiskFolder(const DeviceIdentity& device, std::string_view folder) {
   const auto path = GetSaveSetDirectoryAndFilePath(root_, device, folder);
-  if (!path || !WriteEntries(*path, *this, SyncKey) || !DeleteSupplements(*path)) return false;
+  if (!path || !WriteEntries(*path, items_, SyncKey) || !DeleteSupplements(*path)) return false;
   supplement_count_ = 0;
+  whole_entries_ = items_.size();
+  supplement_entries_ = 0;
+  last_supplement_.clear();
   return true;
 }
 
@@ -99,11 +127,23 @@ bool FOLDERITEMLISTTYPE::SaveToDisk(const DeviceIdentity& device, StoreKind kind
 }
 
 bool FOLDERITEMLISTTYPE::SaveSupplement(const DeviceIdentity& device, std::string_view folder,
-                                        const FOLDERITEMLISTTYPE& additions) {
+                                        const FOLDERITEMLISTTYPE& changes) {
   const auto path = GetSaveSetDirectoryAndFilePath(root_, device, folder);
-  if (!path || IsMissing(*path)) return SaveToDiskFolder(device, folder);
-  if (!WriteEntries(GetSupplementPath(*path, supplement_count_ + 1), additions, SyncKey)) return false;
-  ++supplement_count_;
+  const size_t added = changes.GetListSize();
+  if (!path || IsMissing(*path) || supplement_entries_ + added > std::max(whole_entries_, kSupplementEntries)) {
+    return SaveToDiskFolder(device, folder);
+  }
+  // A small change replaces the last supplement with it and what that held, under the new key: only the key of the
+  // last answer is ever looked for.
+  const bool merges = supplement_count_ > 0 && last_supplement_.size() + added <= kSupplementEntries;
+  ItemMap supplement = merges ? last_supplement_ : ItemMap();
+  const size_t before = supplement.size();
+  for (const auto& [id, entry] : changes.Items()) supplement.insert_or_assign(id, entry);
+  const int number = merges ? supplement_count_ : supplement_count_ + 1;
+  if (!WriteEntries(GetSupplementPath(*path, number), supplement, SyncKey)) return false;
+  supplement_count_ = number;
+  supplement_entries_ += supplement.size() - before;
+  last_supplement_ = std::move(supplement);
   return true;
 }
 

@@ -135,8 +135,8 @@ void SYNC_Engine::AddToCacheMap(FOLDERSYNCITEMTYPE item) {
 
 bool SYNC_Engine::SaveCacheMap() { return IsLoaded() && Saved.SaveToDiskFolder(device_, folder_); }
 
-bool SYNC_Engine::SaveCacheMapSupplement(const FOLDERITEMLISTTYPE& additions) {
-  return IsLoaded() && Saved.SaveSupplement(device_, folder_, additions);
+bool SYNC_Engine::SaveCacheMapSupplement(const FOLDERITEMLISTTYPE& changes) {
+  return IsLoaded() && Saved.SaveSupplement(device_, folder_, changes);
 }
 
 void SYNC_Engine::ClearChanges() {

@@ -100,8 +100,9 @@ class SYNC_Engine {
   /// Writes `Saved` as the save set of what was loaded. False when nothing is loaded or the write failed.
   [[nodiscard]] bool SaveCacheMap();
 
-  /// The same, quickly, when `Saved` has only gained `additions` since it was loaded or saved.
-  [[nodiscard]] bool SaveCacheMapSupplement(const FOLDERITEMLISTTYPE& additions);
+  /// The same, quickly, when the entries of `changes` are all that `Saved` has gained or changed since it was loaded or
+  /// saved (see `FOLDERITEMLISTTYPE::SaveSupplement`).
+  [[nodiscard]] bool SaveCacheMapSupplement(const FOLDERITEMLISTTYPE& changes);
 
   /// Empties all lists.
   void Clear();

@@ -173,6 +173,28 @@ def test_the_device_commands_apply_and_answer_each_with_its_status(host):
     assert answer.findtext("Collections/Collection/Responses/Change/Status") == "7"
 
 
+def test_a_devices_own_flag_changes_are_not_sent_back_to_it_after_a_restart(host):
+    for n in range(3):
+        deliver(host, n)
+    device = synced(host)
+    inbox = Collection("Inbox")
+    sync_until_done(device, inbox)
+    for round, read in enumerate("101"):
+        for id in sorted(inbox.items):
+            change = f"<Change><ServerId>{id}</ServerId><ApplicationData><Email:Read>{read}</Email:Read></ApplicationData></Change>"
+            answer = sync(device, inbox, commands={inbox: change})
+            assert answer.findtext("Collections/Collection/Responses/Change/Status") == "1"
+        host.restart()
+        # A delivery has the folder compared with what the device holds, as read back from the disk.
+        deliver(host, 3 + round)
+        answer = sync(device, inbox)
+        commands = answer.find("Collections/Collection/Commands")
+        assert [command.tag for command in commands] == ["Add"], f"the device was sent its own changes to {read}"
+    fresh = Collection("Inbox")
+    sync_until_done(synced(host, "D2"), fresh)
+    assert sorted(item.findtext("Read") for item in fresh.items.values()) == ["0", "1", "1", "1", "1", "1"]
+
+
 def test_keys_of_answers_from_one_stamp_differ(host):
     deliver(host, 1)
     device = synced(host)

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 
 #include "foundation/dates.h"
+#include "foundation/printf.h"
 #include "support/item_sandbox.h"
 
 namespace ombrelin {
@@ -140,6 +141,53 @@ TEST_F(SyncEngineTest, ADamagedSaveSetIsReportedAndLeftAsItWas) {
   SYNC_Engine engine;
   EXPECT_EQ(engine.LoadFolder(kDevice, "/Contacts", {.Kind = StoreKind::Contacts}), SyncLoadResult::DamagedSaveSet);
   EXPECT_EQ(sandbox_.Read(*path), "<not a save set");
+}
+
+TEST_F(SyncEngineTest, ChangedEntriesGoIntoSupplementsReadOverTheWholeListUntilItIsWrittenAgain) {
+  for (const auto id : {"A.VCF", "B.VCF", "C.VCF"}) Add("/Contacts", id);
+  SyncAll("/Contacts", StoreKind::Contacts);
+  const auto path = GetSaveSetDirectoryAndFilePath({}, kDevice, "/Contacts");
+  ASSERT_TRUE(path);
+  const std::string whole = sandbox_.Read(*path);
+  const auto load = [] {
+    SYNC_Engine engine;
+    EXPECT_EQ(engine.LoadFolder(kDevice, "/Contacts", {.Kind = StoreKind::Contacts}), SyncLoadResult::Loaded);
+    return engine;
+  };
+  const auto save = [](SYNC_Engine& engine, std::string_view key, std::vector<FOLDERSYNCITEMTYPE> entries) {
+    FOLDERITEMLISTTYPE changes;
+    for (FOLDERSYNCITEMTYPE& entry : entries) {
+      engine.AddToCacheMap(entry);
+      changes.Put(std::move(entry));
+    }
+    engine.Saved.SyncKey = key;
+    ASSERT_TRUE(engine.SaveCacheMapSupplement(changes));
+  };
+
+  // A change and an addition, then another change of the same entry: one supplement, merged, with the last key.
+  SYNC_Engine engine = load();
+  save(engine, "k1", {{.ID = "B.VCF", .ClientID = "c-B.VCF", .ModifiedDate = 7}, {.ID = "D.VCF", .ClientID = "d"}});
+  save(engine, "k2", {{.ID = "B.VCF", .ClientID = "c-B.VCF", .ModifiedDate = 8}});
+  EXPECT_EQ(sandbox_.Read(*path), whole);
+  EXPECT_FALSE(GetFileInfo(GetSupplementPath(*path, 2)));
+  EXPECT_TRUE(FOLDERITEMLISTTYPE::SaveSetHoldsKey(*path, "k2"));
+  EXPECT_FALSE(FOLDERITEMLISTTYPE::SaveSetHoldsKey(*path, "k1"));
+  SYNC_Engine again = load();
+  EXPECT_EQ(Entries(again.Saved), Entries(engine.Saved));
+  EXPECT_EQ(again.Saved.GetEntryByServerItemId("B.VCF")->ModifiedDate, 8u);
+  EXPECT_EQ(again.Saved.SyncKey, "k2");
+
+  // Once the supplements would outgrow what the whole list held, the list is written whole and they go.
+  std::vector<FOLDERSYNCITEMTYPE> many;
+  for (int n = 0; n < 300; ++n) many.push_back({.ID = Printf("N%03d.VCF", n), .ClientID = Printf("n%d", n)});
+  save(again, "k3", many);
+  EXPECT_FALSE(GetFileInfo(GetSupplementPath(*path, 1)));
+  save(again, "k4", {{.ID = "E.VCF", .ClientID = "e"}});
+  EXPECT_TRUE(GetFileInfo(GetSupplementPath(*path, 1)));
+  SYNC_Engine last = load();
+  EXPECT_EQ(Entries(last.Saved), Entries(again.Saved));
+  EXPECT_EQ(last.Saved.GetListSize(), 3u + 1 + 300 + 1);
+  EXPECT_EQ(last.Saved.SyncKey, "k4");
 }
 
 }  // namespace

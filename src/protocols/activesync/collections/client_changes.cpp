@@ -108,7 +108,7 @@ void ProcessAdd(CommandContext& context, XmlNode command, StoreKind kind) {
     context.Engine().AddToCacheMap(OnDevice(*item));
     // An earlier attempt's item may be among the changes to send; this answer gives the device its id instead.
     ForgetChange(context.Engine(), id);
-    context.Collection.Work->NoteSavedChange();
+    context.Collection.Work->NoteSavedEntry(id);
     context.Collection.Changes.Added.append(id).append("\r\n");
   } else if (is_new) {
     item->RemoveFromIndex();
@@ -173,7 +173,7 @@ SyncStatus ChangeItem(CommandContext& context, IndexItem& item, XmlNode data, Up
     return SyncStatus::ServerError;
   }
   if (!update->FlagChange.empty()) context.Collection.Changes.FlagChanges[update->FlagChange].append(id).append("\r\n");
-  if (context.Engine().Saved.Update(id, {}, OnDevice(item).ModifiedDate)) context.Collection.Work->NoteSavedChange();
+  if (context.Engine().Saved.Update(id, {}, OnDevice(item).ModifiedDate)) context.Collection.Work->NoteSavedEntry(id);
   return SyncStatus::Success;
 }
 

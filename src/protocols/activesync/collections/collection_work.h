@@ -24,31 +24,33 @@ struct CollectionWork {
   std::uint64_t StateGeneration = 0;
   bool HasLists() const { return !ListsStamp.empty(); }
 
-  /// Records an entry that `Engine.Saved` has gained.
-  void NoteSavedAddition(const FOLDERSYNCITEMTYPE& entry) {
+  /// Records that the entry of `Engine.Saved` with that id was added or changed; any other change where it has none.
+  void NoteSavedEntry(std::string_view id) {
+    const FOLDERSYNCITEMTYPE* entry = Engine.Saved.GetEntryByServerItemId(id);
+    if (!entry) return NoteSavedChange();
     if (saved_change_ == SavedChange::Any) return;
-    saved_additions_.Add(entry);
-    saved_change_ = SavedChange::Additions;
+    saved_entries_.Put(*entry);
+    saved_change_ = SavedChange::Entries;
   }
 
-  /// Records any other change of `Engine.Saved`.
+  /// Records any other change of `Engine.Saved`, such as a removal.
   void NoteSavedChange() {
-    saved_additions_.Clear();
+    saved_entries_.Clear();
     saved_change_ = SavedChange::Any;
   }
 
   /// Whether `Engine.Saved` differs from the disk.
   bool HasUnsavedList() const { return saved_change_ != SavedChange::None; }
 
-  /// Writes `Engine.Saved` where it differs from the disk, with the key of the answer that changed it: only what it
-  /// gained, where that is all. False when it could not be written.
+  /// Writes `Engine.Saved` where it differs from the disk, with the key of the answer that changed it: only the
+  /// entries that were added or changed, where that is all. False when it could not be written.
   [[nodiscard]] bool SaveSavedList(std::string_view key) {
     if (saved_change_ != SavedChange::None) Engine.Saved.SyncKey = key;
     const SavedChange change = std::exchange(saved_change_, SavedChange::None);
-    const bool saved = change == SavedChange::None        ? true
-                       : change == SavedChange::Additions ? Engine.SaveCacheMapSupplement(saved_additions_)
-                                                          : Engine.SaveCacheMap();
-    saved_additions_.Clear();
+    const bool saved = change == SavedChange::None      ? true
+                       : change == SavedChange::Entries ? Engine.SaveCacheMapSupplement(saved_entries_)
+                                                        : Engine.SaveCacheMap();
+    saved_entries_.Clear();
     return saved;
   }
 
@@ -59,14 +61,14 @@ struct CollectionWork {
     StoreIndex_Release(Index);
     ListsStamp.clear();
     AddedByClientId.clear();
-    saved_additions_.Clear();
+    saved_entries_.Clear();
     saved_change_ = SavedChange::None;
   }
 
  private:
-  enum class SavedChange { None, Additions, Any };
+  enum class SavedChange { None, Entries, Any };
 
-  FOLDERITEMLISTTYPE saved_additions_;
+  FOLDERITEMLISTTYPE saved_entries_;
   SavedChange saved_change_ = SavedChange::None;
 };
 

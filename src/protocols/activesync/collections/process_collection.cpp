@@ -150,9 +150,10 @@ void CollectionProcessor::ComputeLists() {
   const bool reuse_index =
       CollectionCacheMode() && StoreIndex_FolderIndexIsLoaded(work.Index) && work.Index.SortedIndex.IsCurrent();
   if (!reuse_index && !StoreIndex_GetSnapshot(work.Index, folder.Postoffice, folder.Mailbox, folder.Folder)) {
-    // Nothing can be said of a folder that cannot be read; the device keeps its key.
+    // Nothing can be said of a folder that cannot be read; the device keeps its key. The saved list is read again
+    // before it is next used.
     work.ListsStamp.clear();
-    work.Engine.Clear();
+    work.Engine = SYNC_Engine();
     data_.StoreSyncKey = GetBaseSyncKey(key_);
     return;
   }
@@ -160,7 +161,10 @@ void CollectionProcessor::ComputeLists() {
     work.Engine.Saved.Clear();
     work.NoteSavedChange();
   }
-  const SyncLoadMode mode = IsFull() ? SyncLoadMode::StoreOnly : SyncLoadMode::StoreAndSaved;
+  // A saved list that this process holds as the disk has it is not read again: every answer that changed it was
+  // saved, or the work was reset, and another process's answer resets it too (see `CollectionSyncData::Lock`).
+  const bool holds_saved = work.Engine.IsLoaded() && !work.HasUnsavedList();
+  const SyncLoadMode mode = IsFull() || holds_saved ? SyncLoadMode::StoreOnly : SyncLoadMode::StoreAndSaved;
   work.Engine.LoadFolder(Device(), folder.FolderId,
                          {.Kind = work.Index.MessageClass, .Mode = mode, .Index = &work.Index});
   const DeviceOptions& options = request_.Options;

@@ -93,12 +93,8 @@ class ChangeWriter {
                             .ClientID = entry.ClientID,
                             .ModifiedDate = entry.ModifiedDate,
                             .State = SyncItemState::OnDevice};
-    if (Engine().Saved.ServerItemIdExists(entry.ID)) {
-      collection_.Work->NoteSavedChange();
-    } else {
-      collection_.Work->NoteSavedAddition(sent);
-    }
     Engine().AddToCacheMap(std::move(sent));
+    collection_.Work->NoteSavedEntry(entry.ID);
   }
 
   void Done(FOLDERITEMLISTTYPE& list, std::string_view id) {
