@@ -9,6 +9,7 @@ import tempfile
 import time
 
 from host import JO, Host, basic
+from unflushed import unflushed
 
 LOGS_OFF = {"Debug Enabled": 0, "Activity Log Enabled": 0, "W3C Logging Enabled": 0}
 CALENDAR = f"/dav/calendars/user/{JO}/Calendar/"
@@ -65,8 +66,9 @@ def multiget(ids):
 def measure(size):
     with tempfile.TemporaryDirectory() as folder, Host(folder, service=LOGS_OFF) as host:
         client = Client(host)
-        for first in range(0, size, 5000):
-            client.request("PUT", f"/calendars/{JO}/", calendar(event(n) for n in range(first, min(size, first + 5000))))
+        with unflushed(host):
+            for first in range(0, size, 5000):
+                client.request("PUT", f"/calendars/{JO}/", calendar(event(n) for n in range(first, min(size, first + 5000))))
         results = {
             "one month with data": client.median_ms("REPORT", CALENDAR, month_query()),
             "multiget of 100": client.median_ms("REPORT", CALENDAR, multiget(range(100, 200))),

@@ -29,6 +29,7 @@ from aims import print_aims
 from caldav_bench import calendar, month_query
 from caldav_bench import event as bench_event
 from host import JO, PASSWORD, Host, basic
+from unflushed import unflushed
 from wrk_runner import ERRORS, wrk
 
 ROUNDS = 5
@@ -57,11 +58,26 @@ def free_port():
 
 
 class Server:
-    """Where requests go: a port, a path prefix, credentials, and the folder that the file area serves (peers only)."""
+    """Where requests go: a port, a path prefix, credentials, and for a peer the script that runs it, with the folder
+    that the script keeps it in and the one that its file area serves."""
 
-    def __init__(self, name, port, prefix, user, password, files=None):
-        self.name, self.port, self.prefix, self.files = name, port, prefix, files
+    def __init__(self, name, port, prefix, user, password, script=None, folder=None):
+        self.name, self.port, self.prefix, self.script, self.folder = name, port, prefix, script, folder
+        self.files = folder / "files" if folder else None
         self.authorization = basic(user, password)
+
+    @contextlib.contextmanager
+    def unflushed(self):
+        """While inside, the peer runs with its flushes to disk made no-ops, as its script restarts it: for filling."""
+        self.restart("unflushed")
+        try:
+            yield self
+        finally:
+            self.restart()
+
+    def restart(self, *mode):
+        done = subprocess.run([PEERS / self.script, "restart", self.folder, *mode], capture_output=True, timeout=120)
+        assert done.returncode == 0, f"{self.name} did not restart: {done.stderr.decode(errors='replace')}"
 
     def url(self, path):
         return f"http://127.0.0.1:{self.port}{self.prefix}{path}"
@@ -93,7 +109,7 @@ def peer(name, script, folder, ports, prefix):
         yield None
         return
     try:
-        yield Server(name, ports[0], prefix, PEER_USER, PEER_PASSWORD, folder / "files")
+        yield Server(name, ports[0], prefix, PEER_USER, PEER_PASSWORD, script, folder)
     finally:
         subprocess.run([PEERS / script, "stop", folder], capture_output=True, timeout=120)
 
@@ -341,9 +357,11 @@ def calendars():
             ours.port = host.port
             filled = 0
             for size in EVENTS:
-                fill_ours(host, filled, size)
+                with unflushed(host):
+                    fill_ours(host, filled, size)
                 if cyrus:
-                    fill_cyrus(cyrus, filled, size)
+                    with cyrus.unflushed():
+                        fill_cyrus(cyrus, filled, size)
                 filled = size
                 peers = [cyrus] if cyrus else []
                 race(f"CalDAV PUT of one event into {size:,}", "ms", put_event(ours, size),
