@@ -262,7 +262,7 @@ def file_area():
                  [(server.name, median(lambda: curl_get(server, large_path, LARGE_SIZE))) for server in peers])
             figures = {}
             for server in [ours, *peers]:
-                rate, _, megabytes, _ = wrk_median(server, large_path, 16, seconds=2 * WRK_SECONDS + 4)
+                rate, _, megabytes, _ = wrk_median(server, large_path, 16, seconds=WRK_SECONDS + 2)
                 assert megabytes >= LARGE_SIZE / 1024 / 1024 * 0.99, f"{server.name}: {megabytes:.1f} MB an answer"
                 figures[server.name] = rate
             race("file GET of 100 MB, 16 clients, a second", "/s", figures.pop("Ombrelin"), figures.items(),
