@@ -29,7 +29,7 @@ from aims import print_aims
 from caldav_bench import calendar, month_query
 from caldav_bench import event as bench_event
 from host import JO, PASSWORD, Host, basic
-from unflushed import unflushed
+from unflushed import settle, unflushed
 from wrk_runner import ERRORS, wrk
 
 ROUNDS = 5
@@ -74,6 +74,7 @@ class Server:
             yield self
         finally:
             self.restart()
+            settle()
 
     def restart(self, *mode):
         done = subprocess.run([PEERS / self.script, "restart", self.folder, *mode], capture_output=True, timeout=120)
