@@ -29,12 +29,12 @@ ERRORS = ("connect", "read", "write", "timeout")
 
 @dataclasses.dataclass
 class Run:
+    """A connection that the server closed while the client meant to use it again counts as a read error."""
     rate: float  # answers a second
     p99: float  # milliseconds
     megabytes: float  # read for each answer, headers included
     requests: int
-    errors: dict  # socket errors by kind: a connection that the server closed while the client meant to use it again is
-    # a read error
+    errors: dict  # socket errors by kind
 
 
 def wrk(url, authorization, clients, seconds=3, method="GET", body=None, headers=(), threads=None):
