@@ -34,13 +34,22 @@ tidy: packages
 	cmake --preset fuzz --log-level=WARNING
 	run-clang-tidy-16 -p build/fuzz -quiet '$(CURDIR)/(src|programs)/'
 
+# Each benchmark in turn, with the seconds it took; then every aim of the run, from the figures left in $(FIGURES).
+FIGURES := build/release/figures
 bench: packages
 	@tools/install-packages bench/peers/packages.txt || \
 	  echo "The peers' packages could not be installed: the race skips each peer that is missing"
 	$(call build,release,all benchmarks)
-	set -e; for program in build/release/bin/*_bench; do $$program; done
-	set -e; for script in $(wildcard bench/*_bench.py); do \
-	  OMBRELIN_BUILD=build/release PYTHONPATH=tests/clients $(PYTHON) $$script; done
+	@rm -rf $(FIGURES) && mkdir -p $(FIGURES)
+	@set -e; for program in build/release/bin/*_bench; do \
+	  start=$$(date +%s); \
+	  $$program --benchmark_out=$(FIGURES)/$${program##*/}.json --benchmark_out_format=json; \
+	  echo "$${program##*/}: $$(($$(date +%s) - start)) s"; done
+	@set -e; for script in $(wildcard bench/*_bench.py); do \
+	  start=$$(date +%s); \
+	  OMBRELIN_BUILD=build/release BENCH_FIGURES=$(FIGURES) PYTHONPATH=tests/clients $(PYTHON) -u $$script; \
+	  echo "$${script##*/}: $$(($$(date +%s) - start)) s"; done
+	@$(PYTHON) bench/aims.py $(FIGURES)
 
 fuzzers: packages
 	$(call build,fuzz,fuzzers)

@@ -55,8 +55,9 @@ void WriteTruncatedMessages(benchmark::State& state) {
   WriteMessages(state, options);
 }
 
-BENCHMARK(WriteWholeMessages)->Arg(1000)->Arg(10000)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(WriteTruncatedMessages)->Arg(1000)->Arg(10000)->UseRealTime()->Unit(benchmark::kMillisecond);
+// A fixed count of windows, so that each folder is filled and indexed once rather than for every trial of a count.
+BENCHMARK(WriteWholeMessages)->Arg(1000)->Arg(10000)->Iterations(200)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(WriteTruncatedMessages)->Arg(1000)->Arg(10000)->Iterations(200)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace ombrelin

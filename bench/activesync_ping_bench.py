@@ -1,7 +1,9 @@
 """Parked Pings through the host: many devices wait on their Inboxes at once. Reports the host's memory and threads
 while they wait, and how long after a delivery each waiting device of that mailbox is answered. PING_BENCH_DEVICES
 sets the number of devices (10,000), spread over PING_BENCH_MAILBOXES mailboxes (100)."""
+import concurrent.futures
 import os
+import random
 import selectors
 import socket
 import time
@@ -12,6 +14,7 @@ from host import Host, basic
 LOGS_OFF = {"Debug Enabled": 0, "Activity Log Enabled": 0, "W3C Logging Enabled": 0}
 DEVICES = int(os.environ.get("PING_BENCH_DEVICES", "10000"))
 MAILBOXES = int(os.environ.get("PING_BENCH_MAILBOXES", "100"))
+PASS = 5  # seconds between the host's looks at the folders that Pings wait on
 MAIL = "From: al@example.test\r\nTo: {to}\r\nSubject: News {n}\r\nMessage-ID: <{n}@example.test>\r\n\r\nText\r\n"
 
 
@@ -57,10 +60,13 @@ def main():
     caps = ["--max-connections", room, "--max-connections-per-address", room]
     with tempfile.TemporaryDirectory() as folder, \
             Host(folder, mailboxes=[address(n) for n in range(MAILBOXES)], service=LOGS_OFF, options=caps) as host:
-        for user, device in devices:
+        def start_phone(phone):
             # As a phone starts: the folders, then the Inbox's first sync, which is empty.
             for command, body in [("FolderSync", folder_sync), ("Sync", first_sync), ("Sync", second_sync)]:
-                assert b" 200 " in exchange(host.port, request(user, device, command, body))
+                assert b" 200 " in exchange(host.port, request(*phone, command, body))
+
+        with concurrent.futures.ThreadPoolExecutor(8) as pool:
+            list(pool.map(start_phone, devices))
         pid = host.process.pid
         rss_before, threads_before = process_status(pid)
 
@@ -75,9 +81,10 @@ def main():
             selector.register(connection, selectors.EVENT_READ, user)
             waiting[connection] = (user, device)
 
-        def collect(seconds):
+        def collect(seconds, done=lambda: False):
+            """Takes in answers for `seconds`, or until `done`."""
             end = time.monotonic() + seconds
-            while time.monotonic() < end:
+            while time.monotonic() < end and not done():
                 for key, _ in selector.select(max(0.0, end - time.monotonic())):
                     if key.fileobj.recv(65536):
                         answered.setdefault(key.fileobj, time.monotonic())
@@ -93,9 +100,11 @@ def main():
 
         latencies = []
         for mailbox in range(min(5, MAILBOXES)):
+            collect(random.uniform(0, PASS))  # a delivery comes at any point of the host's pass over the folders
             delivered = time.monotonic()
             host.deliver(MAIL.format(to=address(mailbox), n=mailbox), address(mailbox))
-            collect(12)
+            mine = [connection for connection, user in waiting.items() if user[0] == address(mailbox)]
+            collect(12, lambda: all(connection in answered for connection in mine))
             latencies += [answered[c] - delivered for c, user in waiting.items() if user[0] == address(mailbox) and c in answered]
             others = sum(1 for c, user in waiting.items() if user[0] != address(mailbox) and c in answered)
             assert others <= early + mailbox * (DEVICES // MAILBOXES), "a Ping was answered without a change"

@@ -12,6 +12,7 @@ import tempfile
 import time
 
 from host import JO, Host, basic
+from unflushed import unflushed
 
 LOGS_OFF = {"Debug Enabled": 0, "Activity Log Enabled": 0, "W3C Logging Enabled": 0}
 CALENDAR = f"/dav/calendars/user/{JO}/Calendar/"
@@ -100,9 +101,10 @@ def fill_address_book(client, host, size):
 def measure(size):
     with tempfile.TemporaryDirectory() as folder, Host(folder, service=LOGS_OFF) as host:
         client = Client(host)
-        for first in range(0, size, 5000):
-            client.request("PUT", f"/calendars/{JO}/", calendar(event(n) for n in range(first, min(size, first + 5000))))
-        fill_address_book(client, host, size)
+        with unflushed(host):
+            for first in range(0, size, 5000):
+                client.request("PUT", f"/calendars/{JO}/", calendar(event(n) for n in range(first, min(size, first + 5000))))
+            fill_address_book(client, host, size)
         new, gone = itertools.count(size), itertools.count(11, 3)
 
         def new_event():

@@ -3,13 +3,13 @@ folder, and message lists by folder size. A file of 100 MB goes by curl, which r
 the host's largest resident size is shown."""
 import base64
 import os
-import re
 import statistics
 import subprocess
 import tempfile
 import time
 
 from host import JO, PASSWORD, Host, basic
+from wrk_runner import wrk
 
 LOGS_OFF = {"Debug Enabled": 0, "Activity Log Enabled": 0, "W3C Logging Enabled": 0, "File Root Enabled": 1}
 MESSAGE_LIST = ('<?xml version="1.0"?><D:propfind xmlns:D="DAV:" xmlns:hm="urn:schemas:httpmail:" '
@@ -97,13 +97,8 @@ with tempfile.TemporaryDirectory() as folder, Host(folder, service=LOGS_OFF) as 
     assert host.request("PUT", "/MyFiles/Docs/small.txt", os.urandom(1024)).status == 201
     host.request("GET", "/MyFiles/Docs/small.txt")
     for clients in (1, 16):
-        command = ["wrk", f"-t{min(clients, 4)}", f"-c{clients}", "-d3s", "--latency",
-                   "-H", "Authorization: " + basic(JO), host.url + "/MyFiles/Docs/small.txt"]
-        answer = subprocess.run(command, capture_output=True, text=True, check=True).stdout
-        assert "Non-2xx" not in answer, answer
-        rate = float(re.search(r"Requests/sec:\s+(\S+)", answer)[1])
-        p99 = re.search(r"99%\s+(\S+)", answer)[1]
-        print(f"{f'GET of 1 KB, {clients} clients':52}{rate:10.0f} a second, p99 {p99}")
+        run = wrk(host.url + "/MyFiles/Docs/small.txt", basic(JO), clients)
+        print(f"{f'GET of 1 KB, {clients} clients':52}{run.rate:10.0f} a second, p99 {run.p99:.2f} ms")
 
     # A folder of 10,000 files, listed by PROPFIND; the first listing indexes them.
     big = host.data / "Postoffices" / JO.split("@")[1] / "FILEROOT" / JO.split("@")[0] / "Big"

@@ -5,6 +5,7 @@ import tempfile
 import time
 
 from host import JO, Host, basic
+from unflushed import unflushed
 
 LOGS_OFF = {"Debug Enabled": 0, "Activity Log Enabled": 0, "W3C Logging Enabled": 0}
 COLLECTION = "/dav/calendars/user/jo@example.test/Calendar/"
@@ -37,8 +38,10 @@ def timed(host, method, path, body, headers, times):
 def measure(events):
     with tempfile.TemporaryDirectory() as folder, Host(folder, service=LOGS_OFF) as host:
         # In parts, as an import saves the folder's index once.
-        for first in range(0, events, 500):
-            assert host.request("PUT", "/calendars/jo@example.test/", calendar(first, min(500, events - first))).status == 201
+        with unflushed(host):
+            for first in range(0, events, 500):
+                part = calendar(first, min(500, events - first))
+                assert host.request("PUT", "/calendars/jo@example.test/", part).status == 201
         listing = timed(host, "PROPFIND", COLLECTION, ETAGS, {"Depth": "1"}, 5)
         single = timed(host, "PROPFIND", COLLECTION, ETAGS, {"Depth": "0"}, 20)
     print(f"{'PROPFIND of every entity tag, ' + str(events) + ' events':50}{listing:10.1f} ms")

@@ -1,7 +1,7 @@
 """The host's memory over a long run of mixed requests: OPTIONS, a PROPFIND of a calendar, a GET, a multiget and a PUT
 of its events, and an ActiveSync Sync without news. Prints the resident size at each tenth of the run; it should stay
-flat once the caches are warm. MEMORY_BENCH_REQUESTS sets the length of the run (100,000), MEMORY_BENCH_THREADS how many
-clients send at once (1; only the first of them syncs, as one device does)."""
+flat once the caches are warm. MEMORY_BENCH_REQUESTS sets the length of the run (50,000), MEMORY_BENCH_THREADS how many
+clients send at once (8; only the first of them syncs, as one device does)."""
 import contextlib
 import http.client
 import itertools
@@ -14,8 +14,8 @@ from caldav_bench import CALENDAR, calendar, event, multiget
 from host import JO, Host, basic
 
 LOGS_OFF = {"Debug Enabled": 0, "Activity Log Enabled": 0, "W3C Logging Enabled": 0}
-REQUESTS = int(os.environ.get("MEMORY_BENCH_REQUESTS", "100000"))
-THREADS = int(os.environ.get("MEMORY_BENCH_THREADS", "1"))
+REQUESTS = int(os.environ.get("MEMORY_BENCH_REQUESTS", "50000"))
+THREADS = int(os.environ.get("MEMORY_BENCH_THREADS", "8"))
 DAV = {"Authorization": basic(JO), "Content-Type": "text/xml", "Depth": "1"}
 
 

@@ -5,12 +5,14 @@ or does not start is skipped with a line that says so. Every answer is checked (
 body), each figure is the median of five rounds, and wrk drives the runs with many clients.
 
 Each work prints ours, each peer's, and the ratio of our cost to the peer's: above 1, the peer is quicker. The last
-lines compare our own figures at two sizes, and with Apache's, against the aims that they are held to."""
+lines compare our own figures at two sizes, and with Apache's, against the aims that they are held to (aims.py); with
+BENCH_FIGURES naming a folder, the figures are left there instead, for the aims of the whole run."""
 import concurrent.futures
 import contextlib
 import hashlib
 import http.client
 import itertools
+import json
 import os
 import pathlib
 import re
@@ -23,9 +25,12 @@ import tempfile
 import time
 
 from activesync import Collection, Device, decode, encode, sync_body, sync_until_done
+from aims import print_aims
 from caldav_bench import calendar, month_query
 from caldav_bench import event as bench_event
 from host import JO, PASSWORD, Host, basic
+from unflushed import settle, unflushed
+from wrk_runner import ERRORS, wrk
 
 ROUNDS = 5
 PEERS = pathlib.Path(__file__).resolve().parent / "peers"
@@ -35,6 +40,7 @@ MESSAGES = [int(size) for size in os.environ.get("PEERS_BENCH_MESSAGES", "1000,1
 WRK_SECONDS = int(os.environ.get("PEERS_BENCH_SECONDS", "3"))
 # Which works run, of "files", "calendars" and "mail": all of them unless told.
 WORKS = set(os.environ.get("PEERS_BENCH_WORKS", "files,calendars,mail").split(","))
+FIGURES = os.environ.get("BENCH_FIGURES")  # a folder to leave the figures in for the run's aims, rather than print them
 LOGS_OFF = {"Debug Enabled": 0, "Activity Log Enabled": 0, "W3C Logging Enabled": 0}
 PEER_USER = "bench"
 PEER_PASSWORD = secrets.token_urlsafe(12)
@@ -54,11 +60,27 @@ def free_port():
 
 
 class Server:
-    """Where requests go: a port, a path prefix, credentials, and the folder that the file area serves (peers only)."""
+    """Where requests go: a port, a path prefix, credentials, and for a peer the script that runs it, with the folder
+    that the script keeps it in and the one that its file area serves."""
 
-    def __init__(self, name, port, prefix, user, password, files=None):
-        self.name, self.port, self.prefix, self.files = name, port, prefix, files
+    def __init__(self, name, port, prefix, user, password, script=None, folder=None):
+        self.name, self.port, self.prefix, self.script, self.folder = name, port, prefix, script, folder
+        self.files = folder / "files" if folder else None
         self.authorization = basic(user, password)
+
+    @contextlib.contextmanager
+    def unflushed(self):
+        """While inside, the peer runs with its flushes to disk made no-ops, as its script restarts it: for filling."""
+        self.restart("unflushed")
+        try:
+            yield self
+        finally:
+            self.restart()
+            settle()
+
+    def restart(self, *mode):
+        done = subprocess.run([PEERS / self.script, "restart", self.folder, *mode], capture_output=True, timeout=120)
+        assert done.returncode == 0, f"{self.name} did not restart: {done.stderr.decode(errors='replace')}"
 
     def url(self, path):
         return f"http://127.0.0.1:{self.port}{self.prefix}{path}"
@@ -90,7 +112,7 @@ def peer(name, script, folder, ports, prefix):
         yield None
         return
     try:
-        yield Server(name, ports[0], prefix, PEER_USER, PEER_PASSWORD, folder / "files")
+        yield Server(name, ports[0], prefix, PEER_USER, PEER_PASSWORD, script, folder)
     finally:
         subprocess.run([PEERS / script, "stop", folder], capture_output=True, timeout=120)
 
@@ -125,59 +147,15 @@ def milliseconds(action):
     return (time.perf_counter() - start) * 1000
 
 
-WRK_CHECK = """
-wrk.method = "{method}"
-wrk.headers["Authorization"] = "{authorization}"
-local expected = {expected}
-local threads = {{}}
-function setup(thread) table.insert(threads, thread) end
-function init(args) wrong = 0 end
-{response}
-function done(summary, latency, requests)
-  local total = 0
-  for _, thread in ipairs(threads) do total = total + thread:get("wrong") end
-  io.write(string.format("wrong answers: %d\\n", total))
-end
-"""
-# Every answer's status and whole body, where the body is small enough to hand to Lua.
-WRK_BODY = """function response(status, headers, body)
-  if status ~= 200 or (expected and body ~= expected) then wrong = wrong + 1 end
-end"""
-
-
-def wrk(server, path, clients, method="GET", body=None, seconds=WRK_SECONDS):
-    """One wrk run: (requests a second, p99 in ms, megabytes read). `body` is the expected one, checked in full;
-    without it, the status of every answer is checked, and the bytes read are given for the caller to check."""
-    with tempfile.NamedTemporaryFile("w", suffix=".lua") as script:
-        expected = "[[" + body.decode() + "]]" if body is not None else "nil"
-        script.write(WRK_CHECK.format(method=method, authorization=server.authorization, expected=expected,
-                                      response=WRK_BODY if body is not None else ""))
-        script.flush()
-        threads = min(clients, 4)
-        command = ["wrk", f"-t{threads}", f"-c{clients}", f"-d{seconds}s", "--timeout", "60s", "--latency",
-                   "-s", script.name, server.url(path)]
-        report = subprocess.run(command, capture_output=True, text=True, check=True).stdout
-    assert "Non-2xx" not in report, f"{server.name}: {report}"
-    wrong = re.search(r"wrong answers: (\d+)", report)
-    assert wrong and wrong[1] == "0", f"{server.name}: {report}"
-    rate = float(re.search(r"Requests/sec:\s+(\S+)", report)[1])
-    p99 = re.search(r"99%\s+([\d.]+)(us|ms|s)\b", report)
-    p99 = float(p99[1]) * {"us": 0.001, "ms": 1, "s": 1000}[p99[2]]
-    count, amount, unit = re.search(r"(\d+) requests in \S+, ([\d.]+)([KMGT]?B) read", report).groups()
-    megabytes = float(amount) * {"B": 1e-6, "KB": 1 / 1024, "MB": 1, "GB": 1024, "TB": 1024 * 1024}[unit]
-    errors = re.search(r"Socket errors: connect (\d+), read (\d+), write (\d+), timeout (\d+)", report)
-    return rate, p99, megabytes / max(int(count), 1), int(count), [int(n) for n in errors.groups()] if errors else []
-
-
 def wrk_median(server, path, clients, method="GET", body=None, seconds=WRK_SECONDS):
-    """The median rate of five runs, with the p99 of that run, and the socket errors of all of them (a connection
-    that the server closed while the client meant to use it again is a read error)."""
-    runs = sorted((wrk(server, path, clients, method, body, seconds) for _ in range(ROUNDS)), key=lambda run: run[0])
-    rate, p99, megabytes, _, _ = runs[ROUNDS // 2]
-    requests = sum(run[3] for run in runs)
-    totals = [sum(kind) for kind in zip(*(run[4] for run in runs if run[4]))]
-    errors = ", ".join(f"{kind} {count}" for kind, count in zip(("connect", "read", "write", "timeout"), totals))
-    return rate, p99, megabytes, f"{errors} in {requests} requests" if totals else ""
+    """The median rate of five runs, with the p99 of that run, and the socket errors of all of them."""
+    runs = sorted((wrk(server.url(path), server.authorization, clients, seconds, method, body) for _ in range(ROUNDS)),
+                  key=lambda run: run.rate)
+    middle = runs[ROUNDS // 2]
+    requests = sum(run.requests for run in runs)
+    totals = {kind: sum(run.errors.get(kind, 0) for run in runs) for kind in ERRORS}
+    errors = ", ".join(f"{kind} {count}" for kind, count in totals.items())
+    return middle.rate, middle.p99, middle.megabytes, f"{errors} in {requests} requests" if any(totals.values()) else ""
 
 
 def curl_get(server, path, size):
@@ -191,15 +169,15 @@ def curl_get(server, path, size):
 
 # --- printing -----------------------------------------------------------------------------------------------------
 
-results = {}  # (work, server) -> figure, for the aims at the end
+results = {}  # work -> {server: figure}, for the aims at the end
 
 
 def race(work, unit, ours, peers, cheaper="lower"):
     """One line for our figure, and one for each peer's with our cost over the peer's."""
-    results[(work, "Ombrelin")] = ours
+    results[work] = {"Ombrelin": ours}
     print(f"{work:58}{'Ombrelin':>10}{ours:12.2f} {unit}")
     for name, figure in peers:
-        results[(work, name)] = figure
+        results[work][name] = figure
         ratio = ours / figure if cheaper == "lower" else figure / ours
         print(f"{'':58}{name:>10}{figure:12.2f} {unit}   ours costs {ratio:.2f} times the peer's")
 
@@ -287,7 +265,7 @@ def file_area():
                  [(server.name, median(lambda: curl_get(server, large_path, LARGE_SIZE))) for server in peers])
             figures = {}
             for server in [ours, *peers]:
-                rate, _, megabytes, _ = wrk_median(server, large_path, 16, seconds=2 * WRK_SECONDS + 4)
+                rate, _, megabytes, _ = wrk_median(server, large_path, 16, seconds=WRK_SECONDS + 2)
                 assert megabytes >= LARGE_SIZE / 1024 / 1024 * 0.99, f"{server.name}: {megabytes:.1f} MB an answer"
                 figures[server.name] = rate
             race("file GET of 100 MB, 16 clients, a second", "/s", figures.pop("Ombrelin"), figures.items(),
@@ -382,9 +360,11 @@ def calendars():
             ours.port = host.port
             filled = 0
             for size in EVENTS:
-                fill_ours(host, filled, size)
+                with unflushed(host):
+                    fill_ours(host, filled, size)
                 if cyrus:
-                    fill_cyrus(cyrus, filled, size)
+                    with cyrus.unflushed():
+                        fill_cyrus(cyrus, filled, size)
                 filled = size
                 peers = [cyrus] if cyrus else []
                 race(f"CalDAV PUT of one event into {size:,}", "ms", put_event(ours, size),
@@ -435,47 +415,11 @@ def mail():
         race(f"ActiveSync flag change in {count:,} messages", "ms", flag_change(count), [])
 
 
-# --- the aims -----------------------------------------------------------------------------------------------------
-
-
-def aims():
-    print("\nThe aims: ratios of ours to ours, and to Apache")
-
-    def within(work, large, small, aim):
-        big, little = results.get((work.format(f"{large:,}"), "Ombrelin")), results.get((work.format(f"{small:,}"),
-                                                                                          "Ombrelin"))
-        label = f"{work.format(f'{large:,}')} against {small:,}"
-        if big is None or little is None:
-            print(f"{label:74}not measured")
-            return
-        ratio = big / little
-        print(f"{label:74}{ratio:6.2f}   aim: within {aim}x   {'holds' if ratio <= aim else 'misses'}")
-
-    within("CalDAV PUT of one event into {}", 50000, 500, 1.5)
-    within("ActiveSync flag change in {} messages", 100000, 1000, 1.5)
-    new_full = results.get((f"file PUT of a new 1 KB file into a folder of {FILES:,}", "Ombrelin"))
-    new_empty = results.get(("file PUT of a new 1 KB file into an empty folder", "Ombrelin"))
-    if new_full and new_empty:
-        label = f"file PUT of a new 1 KB file into {FILES:,} against into none"
-        ratio = new_full / new_empty
-        print(f"{label:74}{ratio:6.2f}   aim: within 1.5x   {'holds' if ratio <= 1.5 else 'misses'}")
-    ours = results.get(("file GET of 1 KB, 16 clients, a second", "Ombrelin"))
-    apache = results.get(("file GET of 1 KB, 16 clients, a second", "Apache"))
-    p99 = results.get(("file GET of 1 KB, 16 clients, p99", "Ombrelin"))
-    label = "file GET of 1 KB, 16 clients, our rate over Apache's"
-    if ours and apache:
-        ratio = ours / apache
-        print(f"{label:74}{ratio:6.2f}   aim: at least 0.5   {'holds' if ratio >= 0.5 else 'misses'}")
-    else:
-        print(f"{label:74}not measured{': Apache was skipped' if ours else ''}")
-    if p99 is not None:
-        label = "file GET of 1 KB, 16 clients, our p99 in ms"
-        print(f"{label:74}{p99:6.2f}   aim: under 5 ms   {'holds' if p99 < 5 else 'misses'}")
-    within("CalDAV calendar-query of a month in {}", 50000, 5000, 2)
-
-
 if __name__ == "__main__":
     for name, work in (("files", file_area), ("calendars", calendars), ("mail", mail)):
         if name in WORKS:
             work()
-    aims()
+    if FIGURES:
+        (pathlib.Path(FIGURES) / "peers.json").write_text(json.dumps(results, indent=1))
+    else:
+        print_aims(results)

@@ -1,0 +1,72 @@
+"""Our figures against the aims that they are held to, each as a ratio with its aim and whether it holds. The race
+(peers_bench.py) prints them for its own figures at its end; `make bench` prints them all together at the end of the
+run, from the folder where the race left its figures and the index benchmark its JSON:
+    aims.py FOLDER"""
+import json
+import pathlib
+import re
+import sys
+
+OURS = "Ombrelin"
+MILLISECONDS = {"ns": 1e-6, "us": 1e-3, "ms": 1, "s": 1000}
+
+# What is held, against what (None: the figure itself), the aim, and which way it must fall. Each figure is a work of
+# the race, or of the index benchmark, with the server that it was measured on.
+AIMS = [
+    ("CalDAV PUT of one event into 50,000, over into 500",
+     ("CalDAV PUT of one event into 50,000", OURS), ("CalDAV PUT of one event into 500", OURS), "within", 1.5),
+    ("ActiveSync flag change in 100,000 messages, over in 1,000",
+     ("ActiveSync flag change in 100,000 messages", OURS), ("ActiveSync flag change in 1,000 messages", OURS),
+     "within", 1.5),
+    ("index: one flag changed in 100,000 rows, over in 1,000",
+     ("index: one flag changed in 100,000 rows", OURS), ("index: one flag changed in 1,000 rows", OURS), "within", 1.5),
+    ("file PUT of a new 1 KB file into 10,000, over into none",
+     ("file PUT of a new 1 KB file into a folder of 10,000", OURS),
+     ("file PUT of a new 1 KB file into an empty folder", OURS), "within", 1.5),
+    ("file GET of 1 KB, 16 clients, our rate over Apache's",
+     ("file GET of 1 KB, 16 clients, a second", OURS), ("file GET of 1 KB, 16 clients, a second", "Apache"),
+     "at least", 0.5),
+    ("file GET of 1 KB, 16 clients, our p99 in ms", ("file GET of 1 KB, 16 clients, p99", OURS), None, "under", 5),
+    ("CalDAV calendar-query of a month in 50,000, over in 5,000",
+     ("CalDAV calendar-query of a month in 50,000", OURS), ("CalDAV calendar-query of a month in 5,000", OURS),
+     "within", 2),
+]
+HOLDS = {"within": lambda value, aim: value <= aim, "at least": lambda value, aim: value >= aim,
+         "under": lambda value, aim: value < aim}
+
+
+def print_aims(figures):
+    """`figures` maps each work to its figure on each server."""
+    print("\nThe aims: ratios of ours to ours, and to Apache")
+    for label, held, against, sense, aim in AIMS:
+        value = figures.get(held[0], {}).get(held[1])
+        base = figures.get(against[0], {}).get(against[1]) if against else 1
+        if value is None or not base:
+            print(f"{label:64}not measured")
+            continue
+        ratio = value / base
+        print(f"{label:64}{ratio:8.2f}   aim: {sense} {aim:<5}{'holds' if HOLDS[sense](ratio, aim) else 'misses'}")
+
+
+def index_figures(path):
+    """The milliseconds of a flag change at each size from the index benchmark's JSON, in the streamed form that a
+    new data folder has."""
+    figures = {}
+    for run in json.loads(path.read_text())["benchmarks"]:
+        found = re.fullmatch(r"ChangeOneFlag/messages:(\d+)/streamed:1(/.*)?", run["name"])
+        if found and run.get("run_type", "iteration") == "iteration":
+            figures[f"index: one flag changed in {int(found[1]):,} rows"] = {
+                OURS: run["real_time"] * MILLISECONDS[run["time_unit"]]}
+    return figures
+
+
+def main(folder):
+    figures = {}
+    for name, read in (("peers.json", lambda path: json.loads(path.read_text())), ("index_bench.json", index_figures)):
+        if (folder / name).exists():
+            figures |= read(folder / name)
+    print_aims(figures)
+
+
+if __name__ == "__main__":
+    main(pathlib.Path(sys.argv[1]))

@@ -1,0 +1,61 @@
+"""wrk on loopback, for every benchmark that measures many clients at once. Every answer's status is checked, and its
+whole body where the caller gives the one expected, by wrk's own script; a run that meets a wrong answer fails. A body
+is handed to the script only then: a large one would cost the client more than the server."""
+import dataclasses
+import re
+import subprocess
+import tempfile
+
+SCRIPT = """
+wrk.method = "{method}"
+local expected = {expected}
+local threads = {{}}
+function setup(thread) table.insert(threads, thread) end
+function init(args) wrong = 0 end
+{response}
+function done(summary, latency, requests)
+  local total = 0
+  for _, thread in ipairs(threads) do total = total + thread:get("wrong") end
+  io.write(string.format("wrong answers: %d\\n", total))
+end
+"""
+UNITS = {"us": 0.001, "ms": 1, "s": 1000, "m": 60_000}
+SIZES = {"B": 1e-6, "KB": 1 / 1024, "MB": 1, "GB": 1024, "TB": 1024 * 1024}
+BODY = """function response(status, headers, body)
+  if status < 200 or status > 299 or body ~= expected then wrong = wrong + 1 end
+end"""
+ERRORS = ("connect", "read", "write", "timeout")
+
+
+@dataclasses.dataclass
+class Run:
+    """A connection that the server closed while the client meant to use it again counts as a read error."""
+    rate: float  # answers a second
+    p99: float  # milliseconds
+    megabytes: float  # read for each answer, headers included
+    requests: int
+    errors: dict  # socket errors by kind
+
+
+def wrk(url, authorization, clients, seconds=3, method="GET", body=None, headers=(), threads=None):
+    """One run of `seconds` with `clients` connections on `threads` threads (one for each client, up to four). `body`
+    is the answer that every request must get; `headers` are further "Name: value" lines."""
+    with tempfile.NamedTemporaryFile("w", suffix=".lua") as script:
+        expected = "[[" + body.decode() + "]]" if body is not None else "nil"
+        script.write(SCRIPT.format(method=method, expected=expected, response=BODY if body is not None else ""))
+        script.flush()
+        command = ["wrk", f"-t{threads or min(clients, 4)}", f"-c{clients}", f"-d{seconds}s", "--timeout", "60s",
+                   "--latency", "-s", script.name, "-H", f"Authorization: {authorization}"]
+        for header in headers:
+            command += ["-H", header]
+        report = subprocess.run([*command, url], capture_output=True, text=True, check=True).stdout
+    wrong = re.search(r"wrong answers: (\d+)", report)
+    assert "Non-2xx" not in report and wrong and wrong[1] == "0", f"{url}: {report}"
+    p99 = re.search(r"Latency Distribution.*?99%\s+([\d.]+)(us|ms|s|m)\b", report, re.DOTALL)
+    count, amount, unit = re.search(r"(\d+) requests in \S+, ([\d.]+)([KMGT]?B) read", report).groups()
+    errors = re.search(r"Socket errors: connect (\d+), read (\d+), write (\d+), timeout (\d+)", report)
+    return Run(rate=float(re.search(r"Requests/sec:\s+(\S+)", report)[1]),
+               p99=float(p99[1]) * UNITS[p99[2]],
+               megabytes=float(amount) * SIZES[unit] / max(int(count), 1),
+               requests=int(count),
+               errors=dict(zip(ERRORS, map(int, errors.groups()))) if errors else {})
