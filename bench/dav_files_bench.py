@@ -8,21 +8,13 @@ import subprocess
 import tempfile
 import time
 
+from caldav_bench import median_ms
 from host import JO, PASSWORD, Host, basic
 from wrk_runner import wrk
 
 LOGS_OFF = {"Debug Enabled": 0, "Activity Log Enabled": 0, "W3C Logging Enabled": 0, "File Root Enabled": 1}
 MESSAGE_LIST = ('<?xml version="1.0"?><D:propfind xmlns:D="DAV:" xmlns:hm="urn:schemas:httpmail:" '
                 'xmlns:m="urn:schemas:mailheader:"><D:prop><m:subject/></D:prop></D:propfind>')
-
-
-def milliseconds(action, repeat):
-    times = []
-    for _ in range(repeat):
-        start = time.perf_counter()
-        action()
-        times.append((time.perf_counter() - start) * 1000)
-    return statistics.median(times)
 
 
 def report(name, value):
@@ -85,12 +77,12 @@ with tempfile.TemporaryDirectory() as folder, Host(folder, service=LOGS_OFF) as 
 with tempfile.TemporaryDirectory() as folder, Host(folder, service=LOGS_OFF) as host:
     for size in (1_000, 1_000_000, 20_000_000):
         data = os.urandom(size)
-        report(f"PUT of {size:,} bytes", milliseconds(lambda: host.request("PUT", "/MyFiles/f.bin", data), 5))
+        report(f"PUT of {size:,} bytes", median_ms(lambda: host.request("PUT", "/MyFiles/f.bin", data), 5))
         host.request("GET", "/MyFiles/f.bin")
-        report(f"GET of {size:,} bytes, decoded before", milliseconds(lambda: host.request("GET", "/MyFiles/f.bin"), 9))
+        report(f"GET of {size:,} bytes, decoded before", median_ms(lambda: host.request("GET", "/MyFiles/f.bin"), 9))
         ranged = {"Range": "bytes=0-65535"}
         report(f"GET of 64 KiB of {size:,} bytes",
-               milliseconds(lambda: host.request("GET", "/MyFiles/f.bin", headers=ranged), 9))
+               median_ms(lambda: host.request("GET", "/MyFiles/f.bin", headers=ranged), 9))
 
     # Many clients reading one small file, measured by wrk on loopback.
     assert host.request("MKCOL", "/MyFiles/Docs/").status == 201
@@ -112,9 +104,9 @@ with tempfile.TemporaryDirectory() as folder, Host(folder, service=LOGS_OFF) as 
             f"Content-Transfer-Encoding: base64\r\n\r\n{content}")
     depth_1 = {"Depth": "1"}
     report("PROPFIND Depth 1 of 10,000 files, first",
-           milliseconds(lambda: host.request("PROPFIND", "/MyFiles/Big/", headers=depth_1), 1))
+           median_ms(lambda: host.request("PROPFIND", "/MyFiles/Big/", headers=depth_1), 1))
     report("PROPFIND Depth 1 of 10,000 files",
-           milliseconds(lambda: host.request("PROPFIND", "/MyFiles/Big/", headers=depth_1), 5))
+           median_ms(lambda: host.request("PROPFIND", "/MyFiles/Big/", headers=depth_1), 5))
 
     # Each write into the folder of 10,000 against the same into an empty one: the aim is 1.5 times at most.
     assert host.request("MKCOL", "/MyFiles/Empty/").status == 201
@@ -133,7 +125,7 @@ with tempfile.TemporaryDirectory() as folder, Host(folder, service=LOGS_OFF) as 
                                                       f"Date: Tue, 09 Feb 1999 00:17:36 +0100\r\n\r\nBody\r\n")
         listed = count
         path = f"/tqhttpmail/data/{JO}/folders/Inbox/"
-        first = milliseconds(lambda: host.request("PROPFIND", path, MESSAGE_LIST), 1)
-        again = milliseconds(lambda: host.request("PROPFIND", path, MESSAGE_LIST), 5)
+        first = median_ms(lambda: host.request("PROPFIND", path, MESSAGE_LIST), 1)
+        again = median_ms(lambda: host.request("PROPFIND", path, MESSAGE_LIST), 5)
         report(f"HTTPMail list of {count} messages, first", first)
         report(f"HTTPMail list of {count} messages, headers known", again)
