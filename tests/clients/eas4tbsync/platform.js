@@ -39,7 +39,7 @@ function newURI(address) {
   const url = new URL(address);
   return {
     address, scheme: url.protocol.slice(0, -1), hostPort: url.host, url,
-    get spec() { return this.address; }, // the add-on reads a URI's text under Mozilla's name for it
+    get spec() { return this.address; }, // the name under which the add-on reads a URI's whole text
   };
 }
 

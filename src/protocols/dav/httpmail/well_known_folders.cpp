@@ -1,4 +1,4 @@
-// The special folders of a mailbox, and the fixed answer to a PROPFIND that asks for nothing HTTPMail knows.
+// The well-known folders of a mailbox, and the fixed answer to a PROPFIND that asks for nothing HTTPMail knows.
 #include "foundation/dates.h"
 #include "foundation/strings.h"
 #include "platform/clock.h"
@@ -10,13 +10,13 @@ namespace ombrelin {
 namespace {
 
 /// What each property is answered with: a folder's URL below the user's, or a fixed element.
-struct SpecialFolderProperty {
+struct WellKnownFolderProperty {
   std::string_view Requested;
   std::string_view Path;  ///< below the user's URL; empty for a fixed element
   XmlWriter::Literal Fixed = "";
 };
 
-constexpr SpecialFolderProperty kSpecialFolderProperties[] = {
+constexpr WellKnownFolderProperty kWellKnownFolderProperties[] = {
     {"hm:contacts", "/abdata/"},
     {"hm:inbox", "/folders/Inbox/"},
     {"hm:sendmsg", "/folders/Outbox/"},
@@ -28,7 +28,7 @@ constexpr SpecialFolderProperty kSpecialFolderProperties[] = {
 };
 
 void WriteRequestedProperty(const MESSAGECOMMANDPACK& command, std::string_view requested, XmlWriter& xml) {
-  for (const SpecialFolderProperty& property : kSpecialFolderProperties) {
+  for (const WellKnownFolderProperty& property : kWellKnownFolderProperties) {
     if (property.Requested != requested) continue;
     if (property.Path.empty()) {
       xml.Markup(property.Fixed);
