@@ -16,15 +16,15 @@ bool CleanFolders::IsClean(std::string_view index_path, const FolderVersion& ver
   const std::lock_guard lock(mutex_);
   const auto found = clean_.find(index_path);
   if (found == clean_.end()) return false;
-  const FolderVersion& clean = found->second;
+  const FolderVersion& clean = found->second.Version;
   return clean.Directory.SameVersion(version.Directory) && clean.IndexFile.SameVersion(version.IndexFile) &&
-         (clean.ListingMatched || !with_listing);
+         (clean.ListingMatched || !with_listing) && (found->second.Settled || !IsSettledVersion(version.Directory));
 }
 
 void CleanFolders::Note(std::string_view index_path, const FolderVersion& version) {
   const std::lock_guard lock(mutex_);
   if (clean_.size() >= kMaxFolders && !clean_.contains(index_path)) clean_.clear();
-  clean_.insert_or_assign(std::string(index_path), version);
+  clean_.insert_or_assign(std::string(index_path), Noted{version, IsSettledVersion(version.Directory)});
 }
 
 CleanFolders& SharedCleanFolders() {

@@ -27,13 +27,19 @@ class CleanFolders {
   /// Whether the folder was found clean at this version; `with_listing` asks that the listing was compared too.
   bool IsClean(std::string_view index_path, const FolderVersion& version, bool with_listing);
 
-  /// Only for a directory whose version was settled (see `IsSettledVersion`) when it was taken: a change made in the
-  /// same step of the system's clock could otherwise leave it at that version.
+  /// A change made in the same step of the system's clock as the look could leave the directory at its version, so
+  /// a version that had not settled (see `IsSettledVersion`) when it was noted is trusted only until it settles:
+  /// the first reader after that looks again.
   void Note(std::string_view index_path, const FolderVersion& version);
 
  private:
+  struct Noted {
+    FolderVersion Version;
+    bool Settled = false;
+  };
+
   std::mutex mutex_;
-  std::unordered_map<std::string, FolderVersion, HashNoCase, EqualNoCase> clean_;
+  std::unordered_map<std::string, Noted, HashNoCase, EqualNoCase> clean_;
 };
 
 /// Those of the process.
@@ -41,8 +47,8 @@ CleanFolders& SharedCleanFolders();
 
 /// Keeps a folder known as clean across changes that the caller makes to it and that its rows record (an item file
 /// written and indexed, a sub-folder made), so that the next reader need not list the folder again for them. Made
-/// before the first change and finished after the last; a file that another program drops in between is missed, as
-/// one dropped within the same tick of the directory's clock would be.
+/// before the first change and finished after the last; a file that another program drops in between is missed until
+/// the directory's version settles, as one dropped within the same tick of the directory's clock would be.
 class OwnFolderChanges {
  public:
   OwnFolderChanges(std::string_view folder, StoreKind kind);
