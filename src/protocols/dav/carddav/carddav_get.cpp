@@ -26,12 +26,9 @@ HttpResponse SendCard(const MESSAGECOMMANDPACK& command, std::string card, const
   }
   HttpResponse response(kHttpOk);
   response.ConnectionClose().StandardHeaders(command).Header("Content-Type", "text/vcard; charset=utf-8");
-  if (command.HasMethod("HEAD")) {
-    response.ContentLength(card.size());
-  } else {
-    response.Body(std::move(card));
-  }
-  return response.Header("ETag", tag);
+  response.Body(std::move(card)).Header("ETag", tag);
+  if (command.HasMethod("HEAD")) response.WithoutBody();
+  return response;
 }
 
 /// The contact in the form that "address-data" gives it; nothing when the folder has no such contact.

@@ -25,6 +25,11 @@ bool IsFileArea(const PropertyRequest& request) {
   return request.Attributes.IsMyFiles || request.Entry.Role == CollectionRole::Files;
 }
 
+/// An item of the store, a group too, whose row gives its tags: the ones that GET gives it.
+bool HasItemRow(const DavEntry& entry) {
+  return (IsStoreItem(entry.Class) || entry.Class == ObjectClass::ContactGroup) && entry.Item;
+}
+
 std::string SpecialTag(ObjectClass object_class) {
   return Concat("SPECIAL-", std::to_string(static_cast<int>(object_class)));
 }
@@ -154,10 +159,7 @@ std::string EntryEntityTag(const PropertyRequest& request) {
       if (!entry.Address) return {};
       return Concat("\"", GetDirectoryPropertyAsString(*entry.Address, "TQ_MODIFIED_DATE").value_or(""), "\"");
     default:
-      // A group is an item too: its tag is the one that GET gives it.
-      if ((IsStoreItem(entry.Class) || entry.Class == ObjectClass::ContactGroup) && entry.Item) {
-        return StoreItemEntityTag(*entry.Item);
-      }
+      if (HasItemRow(entry)) return StoreItemEntityTag(*entry.Item);
       return Concat("\"", SpecialTag(entry.Class), "\"");
   }
 }
@@ -179,7 +181,7 @@ std::string EntryCollectionTag(const PropertyRequest& request) {
       return time ? std::to_string(ConvertToFileTime64(*time)) : std::string();
     }
     default:
-      if ((IsStoreItem(entry.Class) || entry.Class == ObjectClass::ContactGroup) && entry.Item) {
+      if (HasItemRow(entry)) {
         const uint32_t stamp = static_cast<uint32_t>(entry.Item->GetPropertyAsInteger("MODIFIEDDATE"));
         return Concat(entry.Item->Id(), "-", stamp ? std::to_string(stamp) : "");
       }
