@@ -65,10 +65,9 @@ bool SelectMeeting(StoreFolder& store, std::string_view uid, std::string_view or
   std::string found;
   for (bool more = store.FindFirstItem(); more && found.empty(); more = store.FindNextItem()) {
     const IndexItem& item = store.CurrentItem();
+    if (item.GetPropertyAsString("APPOINTMENTUID") != uid) continue;
     const std::string stored = StoreItem_GetText(item, "PR_SENT_REPRESENTING_EMAIL_ADDRESS").value_or("");
-    if (item.GetPropertyAsString("APPOINTMENTUID") == uid && EqualsNoCase(PlainAddress(stored), organizer)) {
-      found = item.Id();
-    }
+    if (EqualsNoCase(PlainAddress(stored), organizer)) found = item.Id();
   }
   store.FindClose();
   return !found.empty() && store.SelectItem(found);

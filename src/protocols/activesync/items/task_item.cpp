@@ -49,11 +49,15 @@ std::optional<int32_t> StoredImportance(std::string_view device) {
   return std::nullopt;
 }
 
-void WriteDate(AS_Writer& xml, const IndexItem& item, std::string_view property, std::string_view tag) {
-  const std::optional<PropertyValue> value = StoreIndex_GetItemPropertyItem(item, property);
-  if (const FileTime* time = value ? std::get_if<FileTime>(&*value) : nullptr) {
-    AS_WriteProp(xml, tag, FormatFileTimeAsDelimitedTimeString(*time));
-  }
+// The store keeps both dates in UTC, and sends each in both forms: a device that reads only the UTC forms would
+// otherwise lose them.
+void WriteDate(AS_Writer& xml, const IndexItem& item, const TaskDate& date) {
+  const std::optional<PropertyValue> value = StoreIndex_GetItemPropertyItem(item, date.Property);
+  const FileTime* time = value ? std::get_if<FileTime>(&*value) : nullptr;
+  if (!time) return;
+  const std::string text = FormatFileTimeAsDelimitedTimeString(*time);
+  AS_WriteProp(xml, Concat("Tasks:", date.Local), text);
+  AS_WriteProp(xml, Concat("Tasks:", date.Utc), text);
 }
 
 void WriteDescription(AS_Writer& xml, const IndexItem& item) {
@@ -73,11 +77,7 @@ std::optional<AS_ItemData> AS_GetTaskAsString(const STOREINDEXTYPE& index, std::
   AS_ItemData data;
   AS_Writer& xml = data.Xml;
   AS_WriteProp(xml, *item, "PR_SUBJECT", "Tasks:Subject", PropCode::Text);
-  // The store keeps both dates in UTC. A device that reads only the UTC forms would otherwise lose them.
-  WriteDate(xml, *item, "PR_BNP_StartDate", "Tasks:StartDate");
-  WriteDate(xml, *item, "PR_BNP_StartDate", "Tasks:UTCStartDate");
-  WriteDate(xml, *item, "PR_BNP_DueDate", "Tasks:DueDate");
-  WriteDate(xml, *item, "PR_BNP_DueDate", "Tasks:UTCDueDate");
+  for (const TaskDate& date : kTaskDates) WriteDate(xml, *item, date);
   AS_WriteProp(xml, *item, "PR_BNP_Complete", "Tasks:Complete", PropCode::Integer);
   AS_WriteProp(xml, *item, "PR_SENSITIVITY", "Tasks:Sensitivity", PropCode::Level);
   if (const std::optional<PropertyValue> importance = StoreIndex_GetItemPropertyItem(*item, "PR_IMPORTANCE")) {
