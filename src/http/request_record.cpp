@@ -118,7 +118,7 @@ bool MESSAGECOMMANDPACK::AllowsKeepAlive() const {
   const auto options = Header("Connection").value_or("");
   const auto names = [&](std::string_view option) {
     return std::ranges::any_of(SplitDelimitedString(options, ','),
-                               [&](std::string_view given) { return EqualsAnyNoCase(Trim(given), {option}); });
+                               [&](std::string_view given) { return EqualsNoCase(Trim(given), option); });
   };
   if (version == "1.1") return !names("close");
   return version == "1.0" && names("keep-alive");

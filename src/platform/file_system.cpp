@@ -98,6 +98,11 @@ FileResult<FileInfo> GetFileInfo(std::string_view path) {
   if (errno != ENOENT) return LastError(*as_given);
   const auto real_path = RealPath(path);
   if (!real_path) return real_path.Error();
+  // Spelt the same on disk, it was not there at the first look either.
+  if (*real_path == *as_given) {
+    errno = ENOENT;
+    return LastError(*real_path);
+  }
   auto info = Describe(AT_FDCWD, real_path->c_str());
   if (!info) return LastError(*real_path);
   return *std::move(info);
