@@ -5,27 +5,14 @@
 #include "store/index/files/index_file.h"
 
 namespace ombrelin {
-namespace {
 
-// Beyond this many, all are forgotten at once: a forgotten folder costs only one more look.
-constexpr size_t kMaxFolders = 65536;
-
-}  // namespace
-
-bool CleanFolders::IsClean(std::string_view index_path, const FolderVersion& version, bool with_listing) {
-  const std::lock_guard lock(mutex_);
-  const auto found = clean_.find(index_path);
-  if (found == clean_.end()) return false;
-  const FolderVersion& clean = found->second;
-  return clean.Directory.SameVersion(version.Directory) && clean.IndexFile.SameVersion(version.IndexFile) &&
-         (clean.ListingMatched || !with_listing);
+bool CleanFolders::IsClean(std::string_view index_path, const FolderVersion& version, bool with_listing) const {
+  const std::optional<FolderVersion> clean = clean_.Find(index_path);
+  return clean && clean->Directory.SameVersion(version.Directory) && clean->IndexFile.SameVersion(version.IndexFile) &&
+         (clean->ListingMatched || !with_listing);
 }
 
-void CleanFolders::Note(std::string_view index_path, const FolderVersion& version) {
-  const std::lock_guard lock(mutex_);
-  if (clean_.size() >= kMaxFolders && !clean_.contains(index_path)) clean_.clear();
-  clean_.insert_or_assign(std::string(index_path), version);
-}
+void CleanFolders::Note(std::string_view index_path, const FolderVersion& version) { clean_.Note(index_path, version); }
 
 CleanFolders& SharedCleanFolders() {
   static CleanFolders folders;

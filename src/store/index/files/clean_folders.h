@@ -1,14 +1,12 @@
 // Which folders were last found with nothing for a rescan to do, so that a reader need not look again.
 #pragma once
 
-#include <mutex>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
 #include "foundation/item_ids.h"
-#include "platform/ascii.h"
 #include "platform/file.h"
+#include "store/folders/noted_folders.h"
 
 namespace ombrelin {
 
@@ -25,15 +23,14 @@ struct FolderVersion {
 class CleanFolders {
  public:
   /// Whether the folder was found clean at this version; `with_listing` asks that the listing was compared too.
-  bool IsClean(std::string_view index_path, const FolderVersion& version, bool with_listing);
+  bool IsClean(std::string_view index_path, const FolderVersion& version, bool with_listing) const;
 
   /// Only for a directory whose version was settled (see `IsSettledVersion`) when it was taken: a change made in the
   /// same step of the system's clock could otherwise leave it at that version.
   void Note(std::string_view index_path, const FolderVersion& version);
 
  private:
-  std::mutex mutex_;
-  std::unordered_map<std::string, FolderVersion, HashNoCase, EqualNoCase> clean_;
+  NotedFolders<FolderVersion> clean_;
 };
 
 /// Those of the process.
