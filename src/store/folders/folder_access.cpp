@@ -37,6 +37,16 @@ XmlNode FindEntry(const XmlDocument& list, std::string_view postoffice, std::str
   return {};
 }
 
+// The rights of the user's own entry, or else those of everyone's; the anonymous user has only an entry of its own.
+std::optional<std::string> RightsInList(const XmlDocument& list, std::string_view postoffice,
+                                        std::string_view mailbox) {
+  XmlNode entry = FindEntry(list, postoffice, mailbox);
+  if (!entry && !IsAnonymous(mailbox)) entry = FindEntry(list, postoffice, kEveryone);
+  const std::optional<std::string> rights = entry.ChildText("ACL");
+  if (!rights) return std::nullopt;
+  return std::string(Trim(*rights));
+}
+
 bool IsWholeMailbox(std::string_view share) { return share.empty() || share == "/" || share == "\\"; }
 
 ShareLevel BestShareOf(std::string_view folder, const std::map<std::string, ShareLevel>& shares) {
@@ -81,11 +91,7 @@ std::optional<std::string> GetAccess(std::string_view key, std::string_view user
 
     const std::optional<XmlDocument> list = LoadAccessList(user_postoffice, owner, folder);
     if (!list) return std::nullopt;
-    XmlNode entry = FindEntry(*list, user_postoffice, user_mailbox);
-    if (!entry && !IsAnonymous(user_mailbox)) entry = FindEntry(*list, user_postoffice, kEveryone);
-    const std::optional<std::string> rights = entry.ChildText("ACL");
-    if (!rights) return std::nullopt;
-    return std::string(Trim(*rights));
+    return RightsInList(*list, user_postoffice, user_mailbox);
   });
 }
 
@@ -99,11 +105,9 @@ std::optional<std::string> GetPostofficeFolderAccess(StoreArea area, std::string
 
     const std::optional<XmlDocument> list = LoadStoreXml(path);
     if (!list) return std::nullopt;
-    XmlNode entry = FindEntry(*list, postoffice, user_mailbox);
-    if (!entry) entry = FindEntry(*list, postoffice, kEveryone);
-    const std::optional<std::string> rights = entry.ChildText("ACL");
-    if (!rights || Trim(*rights).empty()) return std::nullopt;
-    return std::string(Trim(*rights));
+    std::optional<std::string> rights = RightsInList(*list, postoffice, user_mailbox);
+    if (!rights || rights->empty()) return std::nullopt;
+    return rights;
   });
 }
 

@@ -1,13 +1,10 @@
 // Which directories were last found without an activity table, so that a notice to them need not look again.
 #pragma once
 
-#include <mutex>
-#include <string>
 #include <string_view>
-#include <unordered_map>
 
-#include "platform/ascii.h"
 #include "platform/file.h"
+#include "store/folders/noted_folders.h"
 
 namespace ombrelin {
 
@@ -17,14 +14,13 @@ namespace ombrelin {
 class UnwatchedFolders {
  public:
   /// Whether the directory was found unwatched at this version.
-  bool IsUnwatched(std::string_view directory, const FileInfo& version);
+  bool IsUnwatched(std::string_view directory, const FileInfo& version) const;
 
   /// Notes a version that was settled (see `IsSettledVersion`) when it was taken, before the look.
   void Note(std::string_view directory, const FileInfo& version);
 
  private:
-  std::mutex mutex_;
-  std::unordered_map<std::string, FileInfo, HashNoCase, EqualNoCase> unwatched_;
+  NotedFolders<FileInfo> unwatched_;
 };
 
 /// Those of the process.

@@ -5,26 +5,17 @@
 #include "store/index/files/index_file.h"
 
 namespace ombrelin {
-namespace {
 
-// Beyond this many, all are forgotten at once: a forgotten folder costs only one more look.
-constexpr size_t kMaxFolders = 65536;
-
-}  // namespace
-
-bool CleanFolders::IsClean(std::string_view index_path, const FolderVersion& version, bool with_listing) {
-  const std::lock_guard lock(mutex_);
-  const auto found = clean_.find(index_path);
-  if (found == clean_.end()) return false;
-  const FolderVersion& clean = found->second.Version;
+bool CleanFolders::IsClean(std::string_view index_path, const FolderVersion& version, bool with_listing) const {
+  const std::optional<Noted> noted = clean_.Find(index_path);
+  if (!noted) return false;
+  const FolderVersion& clean = noted->Version;
   return clean.Directory.SameVersion(version.Directory) && clean.IndexFile.SameVersion(version.IndexFile) &&
-         (clean.ListingMatched || !with_listing) && (found->second.Settled || !IsSettledVersion(version.Directory));
+         (clean.ListingMatched || !with_listing) && (noted->Settled || !IsSettledVersion(version.Directory));
 }
 
 void CleanFolders::Note(std::string_view index_path, const FolderVersion& version) {
-  const std::lock_guard lock(mutex_);
-  if (clean_.size() >= kMaxFolders && !clean_.contains(index_path)) clean_.clear();
-  clean_.insert_or_assign(std::string(index_path), Noted{version, IsSettledVersion(version.Directory)});
+  clean_.Note(index_path, {version, IsSettledVersion(version.Directory)});
 }
 
 CleanFolders& SharedCleanFolders() {

@@ -1,14 +1,12 @@
 // Which folders were last found with nothing for a rescan to do, so that a reader need not look again.
 #pragma once
 
-#include <mutex>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
 #include "foundation/item_ids.h"
-#include "platform/ascii.h"
 #include "platform/file.h"
+#include "store/folders/noted_folders.h"
 
 namespace ombrelin {
 
@@ -25,7 +23,7 @@ struct FolderVersion {
 class CleanFolders {
  public:
   /// Whether the folder was found clean at this version; `with_listing` asks that the listing was compared too.
-  bool IsClean(std::string_view index_path, const FolderVersion& version, bool with_listing);
+  bool IsClean(std::string_view index_path, const FolderVersion& version, bool with_listing) const;
 
   /// A change made in the same step of the system's clock as the look could leave the directory at its version, so
   /// a version that had not settled (see `IsSettledVersion`) when it was noted is trusted only until it settles:
@@ -38,8 +36,7 @@ class CleanFolders {
     bool Settled = false;
   };
 
-  std::mutex mutex_;
-  std::unordered_map<std::string, Noted, HashNoCase, EqualNoCase> clean_;
+  NotedFolders<Noted> clean_;
 };
 
 /// Those of the process.
