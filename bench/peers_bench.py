@@ -26,7 +26,7 @@ import time
 
 from activesync import Collection, Device, decode, encode, sync_body, sync_until_done
 from aims import print_aims
-from caldav_bench import calendar, month_query
+from caldav_bench import calendar, fill_calendar, month_query
 from caldav_bench import event as bench_event
 from host import JO, PASSWORD, Host, basic
 from unflushed import settle, unflushed
@@ -307,11 +307,6 @@ def in_month(count):
                and FIRST_EVENT + n * EVENT_STEP + 3600 > MONTH[0])
 
 
-def fill_ours(host, begin, end):
-    for first in range(begin, end, 5000):
-        host.request("PUT", f"/calendars/{JO}/", calendar(bench_event(n) for n in range(first, min(end, first + 5000))))
-
-
 def fill_cyrus(server, begin, end):
     def put(numbers):
         with contextlib.closing(http.client.HTTPConnection("127.0.0.1", server.port, timeout=600)) as connection:
@@ -361,7 +356,7 @@ def calendars():
             filled = 0
             for size in EVENTS:
                 with unflushed(host):
-                    fill_ours(host, filled, size)
+                    fill_calendar(host.request, filled, size)
                 if cyrus:
                     with cyrus.unflushed():
                         fill_cyrus(cyrus, filled, size)
