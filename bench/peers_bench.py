@@ -182,6 +182,12 @@ def race(work, unit, ours, peers, cheaper="lower"):
         print(f"{'':58}{name:>10}{figure:12.2f} {unit}   ours costs {ratio:.2f} times the peer's")
 
 
+def race_part(work, unit, figures, part, cheaper="lower"):
+    """`race` for one part of each server's figures from wrk_median."""
+    race(work, unit, figures["Ombrelin"][part],
+         [(name, figure[part]) for name, figure in figures.items() if name != "Ombrelin"], cheaper)
+
+
 def socket_errors(figures):
     for name, figure in figures.items():
         if figure[3]:
@@ -254,10 +260,8 @@ def file_area():
             for clients in (1, 16):
                 work = f"file GET of 1 KB, {clients} client{'s' if clients > 1 else ''}"
                 figures = {server.name: wrk_median(server, "/small.txt", clients, body=SMALL) for server in [ours, *peers]}
-                race(work + ", a second", "/s", figures["Ombrelin"][0],
-                     [(name, figure[0]) for name, figure in figures.items() if name != "Ombrelin"], cheaper="higher")
-                race(work + ", p99", "ms", figures["Ombrelin"][1],
-                     [(name, figure[1]) for name, figure in figures.items() if name != "Ombrelin"])
+                race_part(work + ", a second", "/s", figures, 0, cheaper="higher")
+                race_part(work + ", p99", "ms", figures, 1)
                 socket_errors(figures)
 
             large_path = "/large/large.bin"
@@ -272,8 +276,7 @@ def file_area():
                  cheaper="higher")
 
             figures = {server.name: wrk_median(server, "/", 16, method="OPTIONS") for server in [ours, *peers]}
-            race("authenticated OPTIONS, 16 clients, a second", "/s", figures["Ombrelin"][0],
-                 [(name, figure[0]) for name, figure in figures.items() if name != "Ombrelin"], cheaper="higher")
+            race_part("authenticated OPTIONS, 16 clients, a second", "/s", figures, 0, cheaper="higher")
             socket_errors(figures)
 
             race("file PUT of a new 1 KB file into an empty folder", "ms", put_new_file(ours, "/empty/"),
