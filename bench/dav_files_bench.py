@@ -93,7 +93,7 @@ with tempfile.TemporaryDirectory() as folder, Host(folder, service=LOGS_OFF) as 
         print(f"{f'GET of 1 KB, {clients} clients':52}{run.rate:10.0f} a second, p99 {run.p99:.2f} ms")
 
     # A folder of 10,000 files, listed by PROPFIND; the first listing indexes them.
-    big = host.data / "Postoffices" / JO.split("@")[1] / "FILEROOT" / JO.split("@")[0] / "Big"
+    big = host.file_area() / "Big"
     assert host.request("MKCOL", "/MyFiles/Big/").status == 201
     content = base64.b64encode(b"x" * 1024).decode()
     for number in range(10_000):

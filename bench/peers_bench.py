@@ -200,7 +200,7 @@ def socket_errors(figures):
 def fill_our_files(host, server, folder, count):
     """As the host stores a file, copied from one that it stored: each a message with the file as its attachment."""
     server.expect({201, 204}, "PUT", f"{folder}seed.bin", SMALL)
-    area = host.data / "Postoffices" / JO.split("@")[1] / "FILEROOT" / JO.split("@")[0]
+    area = host.file_area()
     seed = next(file for file in area.rglob("*.MAI") if b"seed.bin" in file.read_bytes())
     template = seed.read_bytes()
     for number in range(count):

@@ -122,6 +122,11 @@ class Host:
         name, postoffice = address.split("@")
         return self.data / "Postoffices" / postoffice / "MAILROOT" / name
 
+    def file_area(self, address=JO):
+        """The directory of the mailbox's file area."""
+        name, postoffice = address.split("@")
+        return self.data / "Postoffices" / postoffice / "FILEROOT" / name
+
     def spool(self):
         """The command text and the message of each mail that waits to go out, oldest first."""
         queue = self.data / "Queues/SF/Inbound"

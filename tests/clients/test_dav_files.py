@@ -296,14 +296,14 @@ HOSTILE_FILE_PATHS = ["%2e%2e/al", "%2e%2e%2f%2e%2e%2fFILEROOT%2fal", "..%5cal",
 
 def al_state(host):
     """Every file of al's mailbox and file area, with its content."""
-    roots = [host.mailbox(AL), host.mailbox(AL).parents[1] / "FILEROOT" / "al"]
+    roots = [host.mailbox(AL), host.file_area(AL)]
     return {str(path): path.read_bytes() for root in roots for path in sorted(root.rglob("*")) if path.is_file()}
 
 
 def test_no_hostile_path_destination_or_href_reaches_a_second_mailbox(files):
     files.deliver(AL_MESSAGE, AL)
     files.deliver(MESSAGE)
-    (files.mailbox(AL).parents[1] / "FILEROOT" / "al" / "Leak").mkdir(parents=True)
+    (files.file_area(AL) / "Leak").mkdir(parents=True)
     [al_message] = [path.name for path in (files.mailbox(AL) / "Inbox").glob("*.MAI")]
     [own] = [path.name for path in (files.mailbox() / "Inbox").glob("*.MAI")]
     before = al_state(files)
