@@ -138,6 +138,11 @@ class Host:
         """All that the host has printed since it last started."""
         return self._output.read_text(errors="replace")
 
+    def peak_memory(self):
+        """The largest resident size of the host so far, in bytes."""
+        status = open(f"/proc/{self.process.pid}/status").read()
+        return int(next(line.split()[1] for line in status.splitlines() if line.startswith("VmHWM:"))) * 1024
+
     def start(self):
         """Keeps the port across restarts."""
         command = [BUILD / "bin/ombrelin-host", "--data", self.data, "--listen", f"127.0.0.1:{self.port}", *self.options]

@@ -12,7 +12,6 @@ import pytest
 from host import JO, PASSWORD, PATIENCE, Host, basic, wait_for
 from shares import AL
 from test_failing_writes import full
-from test_host_abuse import peak_memory
 
 FILES = "/MyFiles/"
 FOLDERS = f"/tqhttpmail/data/{JO}/folders/"
@@ -91,14 +90,14 @@ def test_a_large_file_is_never_in_memory_twice(tmp_path):
     (tmp_path / "large.bin").write_bytes(data)
     with Host(tmp_path, service={"File Root Enabled": 1}, env=LEAN_FREE) as host:
         url = f"{host.url}{FILES}large.bin"
-        before = peak_memory(host)
+        before = host.peak_memory()
         assert curl(host, "-T", tmp_path / "large.bin", url)[0] == 201
         with open(tmp_path / "large.bin", "rb") as source:
             assert curl(host, "-H", "Transfer-Encoding: chunked", "-T", "-", url + ".chunked", stdin=source)[0] == 201
-        assert peak_memory(host) - before < len(data) // 2
+        assert host.peak_memory() - before < len(data) // 2
         status, body = curl(host, url)
         assert status == 200 and digest(body) == digest(data)
-        assert peak_memory(host) - before < len(data) * 3 // 2
+        assert host.peak_memory() - before < len(data) * 3 // 2
         status, body = curl(host, url + ".chunked")
         assert status == 200 and digest(body) == digest(data)
 
