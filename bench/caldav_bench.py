@@ -88,6 +88,12 @@ def multiget(ids):
             f"<D:prop><D:getetag/><C:calendar-data/></D:prop>{hrefs}</C:calendar-multiget>")
 
 
+def fill_calendar(request, begin, end):
+    """Events `begin` to `end` imported into the calendar by `request`, 5,000 to a PUT."""
+    for first in range(begin, end, 5000):
+        request("PUT", f"/calendars/{JO}/", calendar(event(n) for n in range(first, min(end, first + 5000))))
+
+
 def fill_address_book(client, host, size):
     """Cards written straight into the store, as the host stores them, and indexed once by a listing."""
     client.request("PUT", BOOK + "card-0.vcf", card(0), VCF)
@@ -102,8 +108,7 @@ def measure(size):
     with tempfile.TemporaryDirectory() as folder, Host(folder, service=LOGS_OFF) as host:
         client = Client(host)
         with unflushed(host):
-            for first in range(0, size, 5000):
-                client.request("PUT", f"/calendars/{JO}/", calendar(event(n) for n in range(first, min(size, first + 5000))))
+            fill_calendar(client.request, 0, size)
             fill_address_book(client, host, size)
         new, gone = itertools.count(size), itertools.count(11, 3)
 

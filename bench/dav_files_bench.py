@@ -44,11 +44,6 @@ def folder_writes(host, folder, rounds=9):
     }
 
 
-def peak_megabytes(host):
-    status = open(f"/proc/{host.process.pid}/status").read()
-    return int(next(line.split()[1] for line in status.splitlines() if line.startswith("VmHWM:"))) // 1024
-
-
 def by_curl(host, *arguments):
     """Milliseconds that curl takes for one transfer, which must succeed."""
     command = ["curl", "-sS", "-o", "/dev/null", "-w", "%{http_code} %{time_total}", "-u", f"{JO}:{PASSWORD}",
@@ -64,11 +59,11 @@ def large_file(folder, host, size=100_000_000):
         file.write(os.urandom(size))
     url = host.url + "/MyFiles/large.bin"
     report(f"PUT of {size:,} bytes, by curl", statistics.median(by_curl(host, "-T", source, url) for _ in range(3)))
-    print(f"{'largest resident size of the host after the PUTs':52}{peak_megabytes(host):10d} MB")
+    print(f"{'largest resident size of the host after the PUTs':52}{host.peak_memory() >> 20:10d} MB")
     report(f"GET of {size:,} bytes, first", by_curl(host, url))
-    print(f"{'largest resident size of the host after the GET':52}{peak_megabytes(host):10d} MB")
+    print(f"{'largest resident size of the host after the GET':52}{host.peak_memory() >> 20:10d} MB")
     report(f"GET of {size:,} bytes, decoded before, by curl", statistics.median(by_curl(host, url) for _ in range(7)))
-    print(f"{'largest resident size of the host':52}{peak_megabytes(host):10d} MB")
+    print(f"{'largest resident size of the host':52}{host.peak_memory() >> 20:10d} MB")
 
 
 with tempfile.TemporaryDirectory() as folder, Host(folder, service=LOGS_OFF) as host:
@@ -93,7 +88,7 @@ with tempfile.TemporaryDirectory() as folder, Host(folder, service=LOGS_OFF) as 
         print(f"{f'GET of 1 KB, {clients} clients':52}{run.rate:10.0f} a second, p99 {run.p99:.2f} ms")
 
     # A folder of 10,000 files, listed by PROPFIND; the first listing indexes them.
-    big = host.data / "Postoffices" / JO.split("@")[1] / "FILEROOT" / JO.split("@")[0] / "Big"
+    big = host.file_area() / "Big"
     assert host.request("MKCOL", "/MyFiles/Big/").status == 201
     content = base64.b64encode(b"x" * 1024).decode()
     for number in range(10_000):

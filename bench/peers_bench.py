@@ -26,7 +26,7 @@ import time
 
 from activesync import Collection, Device, decode, encode, sync_body, sync_until_done
 from aims import print_aims
-from caldav_bench import calendar, month_query
+from caldav_bench import calendar, fill_calendar, month_query
 from caldav_bench import event as bench_event
 from host import JO, PASSWORD, Host, basic
 from unflushed import settle, unflushed
@@ -182,6 +182,12 @@ def race(work, unit, ours, peers, cheaper="lower"):
         print(f"{'':58}{name:>10}{figure:12.2f} {unit}   ours costs {ratio:.2f} times the peer's")
 
 
+def race_part(work, unit, figures, part, cheaper="lower"):
+    """`race` for one part of each server's figures from wrk_median."""
+    race(work, unit, figures["Ombrelin"][part],
+         [(name, figure[part]) for name, figure in figures.items() if name != "Ombrelin"], cheaper)
+
+
 def socket_errors(figures):
     for name, figure in figures.items():
         if figure[3]:
@@ -194,7 +200,7 @@ def socket_errors(figures):
 def fill_our_files(host, server, folder, count):
     """As the host stores a file, copied from one that it stored: each a message with the file as its attachment."""
     server.expect({201, 204}, "PUT", f"{folder}seed.bin", SMALL)
-    area = host.data / "Postoffices" / JO.split("@")[1] / "FILEROOT" / JO.split("@")[0]
+    area = host.file_area()
     seed = next(file for file in area.rglob("*.MAI") if b"seed.bin" in file.read_bytes())
     template = seed.read_bytes()
     for number in range(count):
@@ -254,10 +260,8 @@ def file_area():
             for clients in (1, 16):
                 work = f"file GET of 1 KB, {clients} client{'s' if clients > 1 else ''}"
                 figures = {server.name: wrk_median(server, "/small.txt", clients, body=SMALL) for server in [ours, *peers]}
-                race(work + ", a second", "/s", figures["Ombrelin"][0],
-                     [(name, figure[0]) for name, figure in figures.items() if name != "Ombrelin"], cheaper="higher")
-                race(work + ", p99", "ms", figures["Ombrelin"][1],
-                     [(name, figure[1]) for name, figure in figures.items() if name != "Ombrelin"])
+                race_part(work + ", a second", "/s", figures, 0, cheaper="higher")
+                race_part(work + ", p99", "ms", figures, 1)
                 socket_errors(figures)
 
             large_path = "/large/large.bin"
@@ -272,8 +276,7 @@ def file_area():
                  cheaper="higher")
 
             figures = {server.name: wrk_median(server, "/", 16, method="OPTIONS") for server in [ours, *peers]}
-            race("authenticated OPTIONS, 16 clients, a second", "/s", figures["Ombrelin"][0],
-                 [(name, figure[0]) for name, figure in figures.items() if name != "Ombrelin"], cheaper="higher")
+            race_part("authenticated OPTIONS, 16 clients, a second", "/s", figures, 0, cheaper="higher")
             socket_errors(figures)
 
             race("file PUT of a new 1 KB file into an empty folder", "ms", put_new_file(ours, "/empty/"),
@@ -305,11 +308,6 @@ def event(uid, start):
 def in_month(count):
     return sum(1 for n in range(count) if FIRST_EVENT + n * EVENT_STEP < MONTH[1]
                and FIRST_EVENT + n * EVENT_STEP + 3600 > MONTH[0])
-
-
-def fill_ours(host, begin, end):
-    for first in range(begin, end, 5000):
-        host.request("PUT", f"/calendars/{JO}/", calendar(bench_event(n) for n in range(first, min(end, first + 5000))))
 
 
 def fill_cyrus(server, begin, end):
@@ -361,7 +359,7 @@ def calendars():
             filled = 0
             for size in EVENTS:
                 with unflushed(host):
-                    fill_ours(host, filled, size)
+                    fill_calendar(host.request, filled, size)
                 if cyrus:
                     with cyrus.unflushed():
                         fill_cyrus(cyrus, filled, size)

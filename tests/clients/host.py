@@ -122,6 +122,11 @@ class Host:
         name, postoffice = address.split("@")
         return self.data / "Postoffices" / postoffice / "MAILROOT" / name
 
+    def file_area(self, address=JO):
+        """The directory of the mailbox's file area."""
+        name, postoffice = address.split("@")
+        return self.data / "Postoffices" / postoffice / "FILEROOT" / name
+
     def spool(self):
         """The command text and the message of each mail that waits to go out, oldest first."""
         queue = self.data / "Queues/SF/Inbound"
@@ -132,6 +137,11 @@ class Host:
     def output(self):
         """All that the host has printed since it last started."""
         return self._output.read_text(errors="replace")
+
+    def peak_memory(self):
+        """The largest resident size of the host so far, in bytes."""
+        status = open(f"/proc/{self.process.pid}/status").read()
+        return int(next(line.split()[1] for line in status.splitlines() if line.startswith("VmHWM:"))) * 1024
 
     def start(self):
         """Keeps the port across restarts."""

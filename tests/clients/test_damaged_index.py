@@ -26,7 +26,7 @@ class Folder:
     def __init__(self, host, name):
         self.host, self.name = host, name
         if name == "MyFiles":
-            self.directory = host.data / "Postoffices/example.test/FILEROOT/jo"
+            self.directory = host.file_area()
         else:
             self.directory = host.mailbox() / name
             self.device = Device(host)

@@ -12,7 +12,6 @@ import pytest
 from host import JO, PASSWORD, PATIENCE, Host, basic, wait_for
 from shares import AL
 from test_failing_writes import full
-from test_host_abuse import peak_memory
 
 FILES = "/MyFiles/"
 FOLDERS = f"/tqhttpmail/data/{JO}/folders/"
@@ -91,14 +90,14 @@ def test_a_large_file_is_never_in_memory_twice(tmp_path):
     (tmp_path / "large.bin").write_bytes(data)
     with Host(tmp_path, service={"File Root Enabled": 1}, env=LEAN_FREE) as host:
         url = f"{host.url}{FILES}large.bin"
-        before = peak_memory(host)
+        before = host.peak_memory()
         assert curl(host, "-T", tmp_path / "large.bin", url)[0] == 201
         with open(tmp_path / "large.bin", "rb") as source:
             assert curl(host, "-H", "Transfer-Encoding: chunked", "-T", "-", url + ".chunked", stdin=source)[0] == 201
-        assert peak_memory(host) - before < len(data) // 2
+        assert host.peak_memory() - before < len(data) // 2
         status, body = curl(host, url)
         assert status == 200 and digest(body) == digest(data)
-        assert peak_memory(host) - before < len(data) * 3 // 2
+        assert host.peak_memory() - before < len(data) * 3 // 2
         status, body = curl(host, url + ".chunked")
         assert status == 200 and digest(body) == digest(data)
 
@@ -296,14 +295,14 @@ HOSTILE_FILE_PATHS = ["%2e%2e/al", "%2e%2e%2f%2e%2e%2fFILEROOT%2fal", "..%5cal",
 
 def al_state(host):
     """Every file of al's mailbox and file area, with its content."""
-    roots = [host.mailbox(AL), host.mailbox(AL).parents[1] / "FILEROOT" / "al"]
+    roots = [host.mailbox(AL), host.file_area(AL)]
     return {str(path): path.read_bytes() for root in roots for path in sorted(root.rglob("*")) if path.is_file()}
 
 
 def test_no_hostile_path_destination_or_href_reaches_a_second_mailbox(files):
     files.deliver(AL_MESSAGE, AL)
     files.deliver(MESSAGE)
-    (files.mailbox(AL).parents[1] / "FILEROOT" / "al" / "Leak").mkdir(parents=True)
+    (files.file_area(AL) / "Leak").mkdir(parents=True)
     [al_message] = [path.name for path in (files.mailbox(AL) / "Inbox").glob("*.MAI")]
     [own] = [path.name for path in (files.mailbox() / "Inbox").glob("*.MAI")]
     before = al_state(files)

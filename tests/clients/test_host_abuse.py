@@ -47,12 +47,6 @@ def served(host):
         return host.request(*PROPFIND).status
 
 
-def peak_memory(host):
-    """The largest resident size of the host so far, in bytes."""
-    status_text = open(f"/proc/{host.process.pid}/status").read()
-    return int(next(line.split()[1] for line in status_text.splitlines() if line.startswith("VmHWM:"))) * 1024
-
-
 @pytest.fixture
 def files(start_host):
     def start(*options):
@@ -130,7 +124,7 @@ def test_a_large_body_waits_for_its_login(files, path, fields, answer):
 
 def test_large_bodies_without_a_login_take_no_memory(files):
     host = files()
-    before = peak_memory(host)
+    before = host.peak_memory()
     statuses = []
 
     def send_120_megabytes():
@@ -149,4 +143,4 @@ def test_large_bodies_without_a_login_take_no_memory(files):
     for sender in senders:
         sender.join(PATIENCE)
     assert set(statuses) <= {401}
-    assert peak_memory(host) - before < 100 << 20
+    assert host.peak_memory() - before < 100 << 20
