@@ -4,7 +4,10 @@
 #include <memory>
 
 #include <climits>
+#include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
 #include <unicode/ucnv.h>
+#include <unicode/unistr.h>
 #include <unicode/utf16.h>
 #include <unicode/utf8.h>
 
@@ -113,6 +116,26 @@ std::optional<std::string> EncodeCodePage(std::u16string_view text, int code_pag
   return ConvertInto<std::string>(text.size(), [&](char* bytes, int32_t room, UErrorCode* error) {
     return ucnv_fromUChars(converter.get(), bytes, room, text.data(), static_cast<int32_t>(text.size()), error);
   });
+}
+
+std::string UnicodeCasemap(std::string_view utf8) {
+  if (std::ranges::all_of(utf8, [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    std::string ascii(utf8);
+    for (char& c : ascii) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    return ascii;
+  }
+  icu::UnicodeString titled;
+  while (!utf8.empty()) {
+    const UChar32 character = TakeUtf8(utf8);
+    titled.append(character < 0 ? static_cast<UChar32>(kReplacementCharacter) : u_totitle(character));
+  }
+  UErrorCode error = U_ZERO_ERROR;
+  const icu::Normalizer2* decomposition = icu::Normalizer2::getNFKDInstance(error);
+  icu::UnicodeString decomposed = U_SUCCESS(error) ? decomposition->normalize(titled, error) : titled;
+  if (U_FAILURE(error)) decomposed = titled;
+  std::string folded;
+  decomposed.toUTF8String(folded);
+  return folded;
 }
 
 std::u16string ToUtf16(std::string_view utf8) {

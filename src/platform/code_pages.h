@@ -23,6 +23,11 @@ std::string ToUtf8(std::u16string_view utf16);
 /// A surrogate or a number above U+10FFFF is appended as U+FFFD.
 void AppendUtf8(std::string& text, char32_t character);
 
+/// The form in which the "i;unicode-casemap" collation compares UTF-8 texts (RFC 5051): each character titlecased,
+/// then the whole decomposed for compatibility. Two texts that differ only in case, or in the way a character is
+/// composed, have the same form. Ill-formed sequences become U+FFFD.
+std::string UnicodeCasemap(std::string_view utf8);
+
 /// The length of the well-formed UTF-8 character at the start of `text`; 0 when there is none.
 size_t Utf8SequenceLength(std::string_view text);
 

@@ -52,15 +52,21 @@ def test_contacts_and_groups(host):
     assert "X-ADDRESSBOOKSERVER-MEMBER;CN=Bob:mailto:bob@example.test\r\n" in shown.text
     assert "UID:team\r\n" in shown.text
 
-    listed = report(host, '<C:addressbook-query xmlns:D="DAV:" xmlns:C="urn:ietf:params:xml:ns:carddav"><D:prop>'
-                          '<D:getetag/><C:address-data/></D:prop><C:filter><C:prop-filter name="FN"><C:text-match>'
-                          "nobody</C:text-match></C:prop-filter></C:filter></C:addressbook-query>")
+    def query(text):
+        return report(host, '<C:addressbook-query xmlns:D="DAV:" xmlns:C="urn:ietf:params:xml:ns:carddav"><D:prop>'
+                            '<D:getetag/><C:address-data/></D:prop><C:filter><C:prop-filter name="FN"><C:text-match>'
+                            f"{text}</C:text-match></C:prop-filter></C:filter></C:addressbook-query>")
+
+    assert query("nobody") == {}
+    listed = query("")
     assert sorted(href.rsplit("/", 1)[1] for href in listed) == sorted(["ann.vcf", location.rsplit("/", 1)[1]])
 
     fetched = report(host, '<C:addressbook-multiget xmlns:D="DAV:" xmlns:C="urn:ietf:params:xml:ns:carddav"><D:prop>'
                            f"<D:getetag/><C:address-data/></D:prop><D:href>{BOOK}ann.vcf</D:href>"
                            f"<D:href>{BOOK}unknown.vcf</D:href></C:addressbook-multiget>")
-    assert list(fetched) == [BOOK + "ann.vcf"] and "FN:Ann Doe" in fetched[BOOK + "ann.vcf"]
+    # The href that names no card is answered too, with 404 and no properties.
+    assert list(fetched) == [BOOK + "ann.vcf", BOOK + "unknown.vcf"] and "FN:Ann Doe" in fetched[BOOK + "ann.vcf"]
+    assert fetched[BOOK + "unknown.vcf"] == ""
 
     assert host.request("DELETE", location).status == 204
     assert host.request("GET", location).status == 404
@@ -214,7 +220,9 @@ def test_the_address_list_is_read_from_the_directory(start_host):
     multiget = ('<C:addressbook-multiget xmlns:D="DAV:" xmlns:C="urn:ietf:params:xml:ns:carddav"><D:prop><D:getetag/>'
                 f"</D:prop><D:href>{wanted}</D:href><D:href>{address_list}nobody.vcf</D:href></C:addressbook-multiget>")
     found = ElementTree.fromstring(host.request("REPORT", address_list, multiget, {"Depth": "1"}).body)
-    assert [response.findtext(f"{DAV}href") for response in found.findall(f"{DAV}response")] == [wanted]
+    assert [(response.findtext(f"{DAV}href"), response.findtext(f"{DAV}status") or response.findtext(f".//{DAV}status"))
+            for response in found.findall(f"{DAV}response")] == [
+        (wanted, "HTTP/1.1 200 OK"), (f"{address_list}nobody.vcf", "HTTP/1.1 404 Not Found")]
 
 
 def test_a_delete_whose_path_names_no_item_is_answered(host):

@@ -188,68 +188,6 @@ TEST(CompareAppointments, TellsWhatAttendeesMustHearOf) {
   }
 }
 
-TEST(DAVQuery, ReadsComponentsTextMatchesAndRanges) {
-  struct Case {
-    std::string Filter;
-    Wanted VEvent, VTodo;
-    std::optional<std::string> UID;
-    bool TimeRange;
-  };
-  const Case cases[] = {
-      {R"(<C:comp-filter name="VCALENDAR"><C:comp-filter name="VTODO"/></C:comp-filter>)",
-       Wanted::No,
-       Wanted::Yes,
-       {},
-       false},
-      {R"(<C:comp-filter name="VCALENDAR"><C:comp-filter name="VEVENT"><C:time-range start="20240101T000000Z"
-          end="20240201T000000Z"/></C:comp-filter></C:comp-filter>)",
-       Wanted::Yes,
-       Wanted::No,
-       {},
-       true},
-      {R"(<C:comp-filter name="VEVENT"><C:prop-filter name="UID"><C:text-match collation="i;octet">a@b</C:text-match>
-          </C:prop-filter></C:comp-filter>)",
-       Wanted::Yes, Wanted::No, "a@b", false},
-      {R"(<C:comp-filter name="VEVENT"><C:prop-filter name="SUMMARY"><C:text-match>x</C:text-match></C:prop-filter>
-          </C:comp-filter>)",
-       Wanted::Yes,
-       Wanted::No,
-       {},
-       false},
-  };
-  for (const Case& test : cases) {
-    const auto document = XmlDocument::Parse(Concat(
-        R"(<x:calendar-query xmlns:x="urn:ietf:params:xml:ns:caldav" xmlns:C="urn:ietf:params:xml:ns:caldav"><x:filter>)",
-        test.Filter, "</x:filter></x:calendar-query>"));
-    ASSERT_TRUE(document);
-    const XmlNode filter = FindNamespacedElement(document->Root(), kCalDAVNamespace, "filter");
-    DAVQUERY query;
-    ASSERT_TRUE(DAVQuery_Parse(filter, query));
-    EXPECT_EQ(query.VEvent, test.VEvent) << test.Filter;
-    EXPECT_EQ(query.VTodo, test.VTodo) << test.Filter;
-    EXPECT_EQ(query.UID, test.UID) << test.Filter;
-    EXPECT_EQ(query.TimeRange, test.TimeRange) << test.Filter;
-    EXPECT_TRUE(query.ComponentFilter);
-  }
-
-  // A default namespace, and a prefix that the client forgot to declare, name the same filter.
-  for (const std::string_view body :
-       {R"(<calendar-query xmlns="urn:ietf:params:xml:ns:caldav"><filter><comp-filter name="VTODO"/></filter>
-           </calendar-query>)",
-        R"(<C:calendar-query><C:filter><C:comp-filter name="VTODO"/></C:filter></C:calendar-query>)"}) {
-    const auto document = XmlDocument::Parse(body);
-    ASSERT_TRUE(document);
-    DAVQUERY query;
-    ASSERT_TRUE(DAVQuery_Parse(FindNamespacedElement(document->Root(), kCalDAVNamespace, "filter"), query)) << body;
-    EXPECT_EQ(query.VTodo, Wanted::Yes) << body;
-  }
-
-  DAVQUERY by_uid{.UID = "a@b", .TextMatch = true};
-  EXPECT_TRUE(DAVQueryMatch_Basic(by_uid, "X.CAL", "a@b"));
-  EXPECT_FALSE(DAVQueryMatch_Basic(by_uid, "X.CAL", "a@c"));
-  EXPECT_TRUE(DAVQueryMatch_Basic({}, "X.CAL", "a@c"));
-}
-
 TEST(GetEntityFileName, TakesTheIdOutOfATag) {
   const std::pair<std::string_view, std::string_view> cases[] = {
       {"If-Match: \"AB-CD.CAL-1234\"\r\n", "AB-CD.CAL"},

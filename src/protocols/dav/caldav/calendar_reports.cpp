@@ -6,11 +6,16 @@
 #include "platform/paths.h"
 #include "protocols/dav/caldav/caldav_methods.h"
 #include "protocols/dav/caldav/calendar_collections.h"
+#include "protocols/dav/caldav/calendar_text.h"
 #include "protocols/dav/caldav/dav_query.h"
+#include "protocols/dav/framework/data_selection.h"
 #include "protocols/dav/framework/item_hrefs.h"
 #include "protocols/dav/framework/item_listing.h"
+#include "protocols/dav/framework/methods.h"
+#include "protocols/dav/framework/query_filter.h"
 #include "protocols/dav/properties/dav_namespaces.h"
 #include "store/items/item_values.h"
+#include "store/items/mailbox_time_zone.h"
 #include "store/items/store_provider.h"
 
 namespace ombrelin {
@@ -20,18 +25,20 @@ ObjectClass CollectionClass(const RequestAttributes& attributes) {
   return attributes.IsTaskCollection() || attributes.IsTask ? ObjectClass::Task : ObjectClass::Appointment;
 }
 
-DAVQUERY ParseQuery(const Multistatus& answer) {
-  DAVQUERY query;
-  if (const XmlDocument* body = answer.Body()) {
-    if (const XmlNode filter = FindNamespacedElement(body->Root(), kCalDAVNamespace, "filter"))
-      DAVQuery_Parse(filter, query);
-  }
-  return query;
+/// The component that the items of a folder of that class hold.
+std::string_view ComponentOfClass(ObjectClass object_class) {
+  return object_class == ObjectClass::Task ? "VTODO" : "VEVENT";
 }
 
-/// Whether the query asks for components that the folder cannot hold: events of a task list, tasks of a calendar.
-bool AsksForOtherKind(const DAVQUERY& query, ObjectClass object_class) {
-  return (object_class == ObjectClass::Task ? query.VTodo : query.VEvent) == Wanted::No;
+/// A calendar-data element that asks for what cannot be answered is a request that cannot be, too (400).
+bool AsksForUnreadableData(const Multistatus& answer) {
+  const XmlDocument* body = answer.Body();
+  const XmlNode data = body ? FindNamespacedElement(body->Root(), kCalDAVNamespace, "calendar-data") : XmlNode{};
+  return data && !ReadCalendarDataSelection(data);
+}
+
+HandlerReply Refused(const Multistatus& answer, const FilterRefusal& refusal) {
+  return QueryRefusalResponse(answer.Command(), refusal, "C", kCalDAVNamespace);
 }
 
 std::optional<HandlerReply> WriteCalendarQuery(Multistatus& answer) {
@@ -41,18 +48,30 @@ std::optional<HandlerReply> WriteCalendarQuery(Multistatus& answer) {
     DebugLog("[Thread:%ld]Not Serviced (Forbidden). CalDAV_HTTPMsgREPORT\n", command.WorkerThreadId);
     return HandlerReply(HandlerResult::Forbidden);
   }
-  const DAVQUERY query = ParseQuery(answer);
+  DAVQUERY query;
+  const XmlDocument* body = answer.Body();
+  if (const XmlNode filter = body ? FindNamespacedElement(body->Root(), kCalDAVNamespace, "filter") : XmlNode{}) {
+    if (const auto refused = DAVQuery_Parse(filter, query)) return Refused(answer, *refused);
+  }
+  if (AsksForUnreadableData(answer)) return DavResponse(command, kHttpBadRequest);
   const ObjectClass object_class = CollectionClass(attributes);
-  if (AsksForOtherKind(query, object_class)) return std::nullopt;
+  // A folder holds one kind of component: a query that demands another finds nothing in it.
+  const auto required = DAVQuery_RequiredComponent(query);
+  if (required && !EqualsNoCase(required->Name, ComponentOfClass(object_class))) return std::nullopt;
 
-  ItemQuery filter{.Range = {.Start = query.RangeStart, .End = query.RangeEnd, .Alarms = query.AlarmRange}};
-  if (query.TextMatch) {
-    filter.Matches = [&query](const StoreFolder& folder) {
-      const IndexItem& item = folder.CurrentItem();
-      return DAVQueryMatch_Basic(query, item.Id(), StoreItem_GetText(item, "PR_BNP_AppointmentUID").value_or(""));
+  ItemQuery filter;
+  if (required && required->Range) filter.Range = *required->Range;
+  const TQ_RESOURCE& resource = command.Resource;
+  TQ_VCAL_TZ owner_zone{};
+  if (query.Calendar && !(required && required->DecidesAlone)) {
+    owner_zone = VCAL_GetMailboxTimeZone(resource.ResourcePostoffice, resource.ResourceMailbox).value_or(TQ_VCAL_TZ{});
+    filter.Matches = [&, utf8 = CalDAV_WantsUTF8(command)](const StoreFolder& folder,
+                                                           std::optional<std::string>& text) {
+      text = ReturnVCALENDARProp(folder.CurrentItem(), object_class, utf8);
+      return text && FilterSubject(*text, owner_zone).PassesCalendarQuery(query);
     };
   }
-  ReportFolderItems(answer, &filter, command.Resource.ResourceFolder, object_class);
+  ReportFolderItems(answer, &filter, resource.ResourceFolder, object_class);
   return std::nullopt;
 }
 
@@ -69,17 +88,25 @@ std::optional<HandlerReply> WriteCalendarMultiget(Multistatus& answer) {
       body ? FindNamespacedElement(body->Root(), kCalDAVNamespace, "calendar-multiget") : XmlNode{};
   if (!multiget) return std::nullopt;
   const MESSAGECOMMANDPACK& command = answer.Command();
+  if (AsksForUnreadableData(answer)) return DavResponse(command, kHttpBadRequest);
   const ObjectClass object_class =
       answer.Attributes().ContainerClass == kTaskContainer ? ObjectClass::Task : ObjectClass::Appointment;
 
+  // Every href gets an answer: one that names no item is 404, so that a client learns of a deletion.
   std::set<std::string, std::less<>> found;
-  if (const auto folder = OpenResourceCalendar(command, object_class)) {
-    for (const XmlNode& child : multiget.Children()) {
-      if (!Contains(child.Name(), "href")) continue;
-      if (auto id = FindNamedItem(*folder, child.Text())) found.insert(*std::move(id));
+  std::vector<std::string> missing;
+  const auto folder = OpenResourceCalendar(command, object_class);
+  for (const XmlNode& child : multiget.Children()) {
+    if (!Contains(child.Name(), "href")) continue;
+    const std::string href = child.Text();
+    if (auto id = folder ? FindNamedItem(*folder, href) : std::nullopt) {
+      found.insert(*std::move(id));
+    } else {
+      missing.emplace_back(Trim(href));
     }
-    ReportSelectedItems(answer, *folder, found, command.Resource.ResourceFolder, object_class);
   }
+  if (folder) ReportSelectedItems(answer, *folder, found, command.Resource.ResourceFolder, object_class);
+  for (const std::string& href : missing) answer.ReportStatus(href, kStatusNotFound);
   return std::nullopt;
 }
 

@@ -9,8 +9,10 @@
 #include "foundation/xml_text.h"
 #include "platform/process.h"
 #include "store/items/calendar/appointment_properties.h"
+#include "store/items/calendar/calendar_expansion.h"
 #include "store/items/calendar/task_text.h"
 #include "store/items/item_values.h"
+#include "store/items/mailbox_time_zone.h"
 
 namespace ombrelin {
 namespace {
@@ -87,6 +89,21 @@ std::optional<std::string> ReturnVCALENDARProp(const IndexItem& item, ObjectClas
     if (std::string reformatted = ReformatVData(text, 2.0, item.Id()); !reformatted.empty()) text = reformatted;
   }
   return MakeStringSafeForXML(UTF8_Validate(text));
+}
+
+std::string SelectCalendarData(std::string text, const DataSelection& selection, ObjectClass object_class,
+                               const MESSAGECOMMANDPACK& command) {
+  const std::string_view component = object_class == ObjectClass::Task ? "VTODO" : "VEVENT";
+  if (selection.Expand || selection.LimitRecurrenceSet) {
+    const TQ_RESOURCE& resource = command.Resource;
+    const TQ_VCAL_TZ owner_zone =
+        VCAL_GetMailboxTimeZone(resource.ResourcePostoffice, resource.ResourceMailbox).value_or(TQ_VCAL_TZ{});
+    text = selection.Expand ? ExpandCalendar(std::move(text), component, *selection.Expand, owner_zone)
+                            : LimitRecurrenceSet(std::move(text), component, *selection.LimitRecurrenceSet, owner_zone);
+  }
+  if (selection.LimitFreeBusySet) text = LimitFreeBusySet(text, *selection.LimitFreeBusySet);
+  if (selection.Parts) text = SelectParts(text, *selection.Parts);
+  return text;
 }
 
 }  // namespace ombrelin

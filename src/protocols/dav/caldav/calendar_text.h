@@ -5,6 +5,7 @@
 #include <string>
 
 #include "http/request_record.h"
+#include "protocols/dav/framework/data_selection.h"
 #include "protocols/dav/framework/object_class.h"
 #include "store/index/index_item.h"
 
@@ -27,5 +28,11 @@ std::string CalendarItemText(const IndexItem& item, ObjectClass object_class);
 /// The item's text for "calendar-data": the stored one, or one made from its properties, in iCalendar 2.0 and valid
 /// UTF-8. Nothing for an item that selects no row.
 std::optional<std::string> ReturnVCALENDARProp(const IndexItem& item, ObjectClass object_class, bool utf8);
+
+/// An item's text for "calendar-data" as a request's calendar-data element asks for it: its occurrences in a range
+/// expanded, or its overrides and busy periods limited to one, then only the asked blocks and properties. Floating
+/// times are the resource mailbox's.
+std::string SelectCalendarData(std::string text, const DataSelection& selection, ObjectClass object_class,
+                               const MESSAGECOMMANDPACK& command);
 
 }  // namespace ombrelin

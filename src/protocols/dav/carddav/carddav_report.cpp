@@ -5,11 +5,17 @@
 #include "platform/paths.h"
 #include "protocols/dav/caldav/dav_query.h"
 #include "protocols/dav/carddav/carddav_methods.h"
+#include "protocols/dav/carddav/contact_vcard.h"
+#include "protocols/dav/carddav/group_card.h"
+#include "protocols/dav/framework/data_selection.h"
 #include "protocols/dav/framework/dav_dump.h"
 #include "protocols/dav/framework/item_hrefs.h"
 #include "protocols/dav/framework/item_listing.h"
+#include "protocols/dav/framework/methods.h"
+#include "protocols/dav/framework/query_filter.h"
 #include "protocols/dav/framework/resource_folder.h"
 #include "protocols/dav/properties/dav_namespaces.h"
+#include "protocols/dav/properties/property_values.h"
 #include "providers/directory.h"
 #include "store/items/store_provider.h"
 
@@ -21,46 +27,100 @@ bool IsServed(const RequestAttributes& attributes) {
          attributes.IsWebCal;
 }
 
-/// The decoded names that the hrefs of a multiget end with.
-std::vector<std::string> RequestedNames(const XmlNode& multiget) {
-  std::vector<std::string> names;
+/// Each href of a multiget, as the client wrote it, with the decoded name that it ends with.
+std::vector<std::pair<std::string, std::optional<std::string>>> RequestedNames(const XmlNode& multiget) {
+  std::vector<std::pair<std::string, std::optional<std::string>>> names;
   for (const XmlNode& child : multiget.Children()) {
     if (!Contains(child.Name(), "href")) continue;
-    if (auto name = HrefItemName(child.Text())) names.push_back(*std::move(name));
+    const std::string href = child.Text();
+    names.emplace_back(std::string(Trim(href)), HrefItemName(href));
   }
   return names;
 }
 
+// Every href gets an answer: one that names no card is 404, so that a client learns of a deletion.
 void CardDAV_HTTPMsgREPORT_MultiGet(Multistatus& answer, const XmlNode& multiget, bool address_list) {
-  const std::vector<std::string> names = RequestedNames(multiget);
+  const auto names = RequestedNames(multiget);
+  std::vector<std::string_view> missing;
   if (address_list) {
-    for (const std::string& name : names) {
-      ReportDirectoryItems(answer, [&name](const DirectoryEntry& entry) {
-        return GetDirectoryPropertyAsString(entry, "TQ_ITEM_ID") == name;
-      });
+    std::set<std::string, std::less<>> wanted;
+    for (const auto& [href, name] : names) {
+      if (name) wanted.insert(*name);
     }
-    return;
-  }
-  std::set<std::string, std::less<>> found;
-  if (const auto folder = OpenResourceFolder(answer.Command(), StoreKind::ContactsWithGroups)) {
-    for (const std::string& name : names) {
-      if (SelectItemByHrefName(*folder, name)) found.insert(folder->CurrentItem().Id());
+    std::set<std::string, std::less<>> found;
+    ReportDirectoryItems(answer, [&](const DirectoryEntry& entry, std::optional<std::string>&) {
+      const std::string id = GetDirectoryPropertyAsString(entry, "TQ_ITEM_ID").value_or("");
+      if (!wanted.contains(id)) return false;
+      found.insert(id);
+      return true;
+    });
+    for (const auto& [href, name] : names) {
+      if (!name || !found.contains(*name)) missing.push_back(href);
     }
-    ReportSelectedItems(answer, *folder, found, answer.Command().Resource.ResourceFolder, ObjectClass::ContactOrGroup);
+  } else {
+    std::set<std::string, std::less<>> found;
+    const auto folder = OpenResourceFolder(answer.Command(), StoreKind::ContactsWithGroups);
+    for (const auto& [href, name] : names) {
+      if (folder && name && SelectItemByHrefName(*folder, *name)) {
+        found.insert(folder->CurrentItem().Id());
+      } else {
+        missing.push_back(href);
+      }
+    }
+    if (folder) {
+      ReportSelectedItems(answer, *folder, found, answer.Command().Resource.ResourceFolder,
+                          ObjectClass::ContactOrGroup);
+    }
   }
+  for (const std::string_view href : missing) answer.ReportStatus(href, kStatusNotFound);
 }
 
-// Every entry is reported, whatever the filter asks: clients filter the cards themselves.
-void CardDAV_HTTPMsgREPORT_Query(Multistatus& answer, bool address_list) {
+/// The card of a contact or group as "address-data" hands it out.
+std::optional<std::string> ItemCard(const IndexItem& item) {
+  if (ContainsNoCase(item.Id(), ".grp")) return GroupVCard(item);
+  return ReturnVCARDProp(item);
+}
+
+/// The cards that pass the query's filter, at most as many as its limit. One more that passes is told of with 507
+/// and number-of-matches-within-limits on the collection's own href.
+void CardDAV_HTTPMsgREPORT_Query(Multistatus& answer, const CardQuery& query, bool address_list) {
+  const auto passes = [&](const std::optional<std::string>& card) {
+    return card && FilterSubject(*card).PassesCardQuery(query);
+  };
+  bool cut = false;
   if (address_list) {
-    ReportDirectoryItems(answer);
+    auto matches = [&](const DirectoryEntry& entry, std::optional<std::string>& text) {
+      text = DirectoryEntryCard(entry);
+      return passes(text);
+    };
+    const size_t passed = query.Props.empty() ? ReportDirectoryItems(answer, {}, query.Limit)
+                                              : ReportDirectoryItems(answer, matches, query.Limit);
+    cut = query.Limit && passed > *query.Limit;
   } else {
-    ReportFolderItems(answer, nullptr, answer.Command().Resource.ResourceFolder, ObjectClass::ContactOrGroup);
+    ItemQuery filter{.Limit = query.Limit};
+    if (!query.Props.empty()) {
+      filter.Matches = [&](const StoreFolder& folder, std::optional<std::string>& text) {
+        text = ItemCard(folder.CurrentItem());
+        return passes(text);
+      };
+    }
+    ReportFolderItems(answer, &filter, answer.Command().Resource.ResourceFolder, ObjectClass::ContactOrGroup);
+    cut = filter.Cut;
+  }
+  if (cut) {
+    answer.ReportStatus(TerminateAtChar(answer.Command().RequestURI, '?'), "HTTP/1.1 507 Insufficient Storage",
+                        "number-of-matches-within-limits", "Only the first matching cards were returned");
   }
 }
 
 QueryType QueryOfBody(std::string_view body) {
   return Contains(body, "addressbook-query") ? QueryType::AddressbookQuery : QueryType::AddressbookMultiget;
+}
+
+/// An address-data element that asks for what cannot be answered.
+bool AsksForUnreadableData(const XmlNode& root) {
+  const XmlNode data = FindNamespacedElement(root, kCardDAVNamespace, "address-data");
+  return data && !ReadAddressDataSelection(data);
 }
 
 }  // namespace
@@ -73,10 +133,15 @@ HandlerReply CardDAV_HTTPMsgREPORT(const RequestAttributes& attributes, MESSAGEC
   const XmlDocument* body = answer.Body();
   if (body != nullptr && !Contains(command.Body, "principal-property-search")) {
     const XmlNode root = body->Root();
+    if (AsksForUnreadableData(root)) return dump.Response(DavResponse(command, kHttpBadRequest));
     if (const XmlNode multiget = FindNamespacedElement(root, kCardDAVNamespace, "addressbook-multiget")) {
       CardDAV_HTTPMsgREPORT_MultiGet(answer, multiget, address_list);
-    } else if (FindNamespacedElement(root, kCardDAVNamespace, "addressbook-query")) {
-      CardDAV_HTTPMsgREPORT_Query(answer, address_list);
+    } else if (const XmlNode report = FindNamespacedElement(root, kCardDAVNamespace, "addressbook-query")) {
+      CardQuery query;
+      if (const auto refused = CardQuery_Parse(report, query)) {
+        return dump.Response(QueryRefusalResponse(command, *refused, "V", kCardDAVNamespace));
+      }
+      CardDAV_HTTPMsgREPORT_Query(answer, query, address_list);
     }
   }
   return dump.Response(DavResponse(command, kHttpMultiStatus, answer.Finish(), "text/xml; charset=utf-8"));

@@ -81,7 +81,7 @@ std::string CollectionPath(const MESSAGECOMMANDPACK& command) {
 }
 
 bool ReportItem(Multistatus& answer, const StoreFolder& folder, std::string_view collection,
-                std::string_view folder_name, ObjectClass listed_class) {
+                std::string_view folder_name, ObjectClass listed_class, const std::string* text = nullptr) {
   const MESSAGECOMMANDPACK& command = answer.Command();
   const IndexItem& item = folder.CurrentItem();
   const ObjectClass object_class = ClassOfItem(item, listed_class);
@@ -89,13 +89,14 @@ bool ReportItem(Multistatus& answer, const StoreFolder& folder, std::string_view
                        .Role = RoleOfClass(object_class),
                        .Href = GetItemHref(collection, command, item, object_class),
                        .Folder = std::string(folder_name),
-                       .Item = &item};
+                       .Item = &item,
+                       .Text = text};
   return answer.Report(entry);
 }
 
 }  // namespace
 
-bool ReportFolderItems(Multistatus& answer, const ItemQuery* query, std::string_view folder, ObjectClass object_class) {
+bool ReportFolderItems(Multistatus& answer, ItemQuery* query, std::string_view folder, ObjectClass object_class) {
   const MESSAGECOMMANDPACK& command = answer.Command();
   const TQ_RESOURCE& resource = command.Resource;
   if (resource.ResourceMailbox.empty()) {
@@ -118,14 +119,21 @@ bool ReportFolderItems(Multistatus& answer, const ItemQuery* query, std::string_
   const bool by_span = has_range && !query->Range.Alarms && store->Location().Kind == StoreKind::Calendar;
   const std::optional<std::vector<uint32_t>> near =
       by_span ? CalendarRowsNear(store->Index().SortedIndex, query->Range) : std::nullopt;
+  size_t reported = 0;
   for (bool found = near ? store->FindFirstItem(*near) : store->FindFirstItem(); found; found = store->FindNextItem()) {
     const IndexItem& item = store->CurrentItem();
+    std::optional<std::string> text;
     if (query) {
       const bool is_task = ClassOfItem(item, object_class) == ObjectClass::Task;
       if (!tests_contacts && !ItemOverlapsTimeRange(item, is_task, query->Range, owner_zone)) continue;
-      if (query->Matches && !query->Matches(*store)) continue;
+      if (query->Matches && !query->Matches(*store, text)) continue;
+      if (query->Limit && reported == *query->Limit) {
+        query->Cut = true;
+        break;
+      }
     }
-    if (!ReportItem(answer, *store, collection, folder, object_class)) {
+    ++reported;
+    if (!ReportItem(answer, *store, collection, folder, object_class, text ? &*text : nullptr)) {
       DebugLog("TQ-EXXXX: [%ld] _index.xml is corrupted for folder: %s, user=%s/%s\r\n", command.ConnectionId, folder,
                resource.ResourcePostoffice, resource.ResourceMailbox);
     }
@@ -157,22 +165,30 @@ void ReportSelectedItems(Multistatus& answer, StoreFolder& store, const std::set
   }
 }
 
-bool ReportDirectoryItems(Multistatus& answer, const std::function<bool(const DirectoryEntry& entry)>& matches) {
+size_t ReportDirectoryItems(
+    Multistatus& answer,
+    const std::function<bool(const DirectoryEntry& entry, std::optional<std::string>& text)>& matches,
+    std::optional<size_t> limit) {
   const MESSAGECOMMANDPACK& command = answer.Command();
   const DirectoryFilter filter{.Postoffice = command.Postoffice};
   const std::string collection = CollectionPath(command);
+  size_t passed = 0;
   for (auto entry = Directory_FindFirstEntry(filter); entry; entry = Directory_FindNextEntry(filter, *entry)) {
-    if (matches && !matches(*entry)) continue;
     const std::string id = GetDirectoryPropertyAsString(*entry, "TQ_ITEM_ID").value_or("");
     if (id.empty()) continue;
+    std::optional<std::string> text;
+    if (matches && !matches(*entry, text)) continue;
+    if (limit && passed == *limit) return passed + 1;
+    ++passed;
     answer.Report({.Class = ObjectClass::DirectoryEntry,
                    .Role = CollectionRole::AddressBook,
                    .Href = HrefOf(Concat(collection, "/", id)),
                    .Folder = "$VCFROOT",
                    .Name = id,
-                   .Address = &*entry});
+                   .Address = &*entry,
+                   .Text = text ? &*text : nullptr});
   }
-  return true;
+  return passed;
 }
 
 }  // namespace ombrelin

@@ -15,12 +15,17 @@ namespace ombrelin {
 
 class StoreFolder;
 
-/// What a calendar query asks of each item. Contacts are tested by Matches alone.
+/// What a query asks of each item. Contacts are tested by Matches alone.
 struct ItemQuery {
   /// The time-range: an item passes when one of its occurrences overlaps it. Either end may be open.
   TimeRange Range{};
-  /// The rest of the query, on the folder's current item; every item passes when it is empty.
-  std::function<bool(const StoreFolder& folder)> Matches{};
+  /// The rest of the query, on the folder's current item; every item passes when it is empty. Where it makes the
+  /// item's text as the answer hands it out, it leaves it in `text`, so that the text is not made twice.
+  std::function<bool(const StoreFolder& folder, std::optional<std::string>& text)> Matches{};
+  /// How many items may be reported at most.
+  std::optional<size_t> Limit{};
+  /// Set by the listing when more items passed than Limit allows.
+  bool Cut = false;
 };
 
 /// Reports the items of one folder of the resource's mailbox that pass `query` (all of them without one). `folder` is
@@ -28,7 +33,7 @@ struct ItemQuery {
 /// followed by the item's name (GetItemHrefName), so that a listing and a later multiget of the same URI agree. A
 /// contacts folder is listed with ContactOrGroup. False, with nothing written, when there is no resource mailbox or the
 /// folder cannot be opened.
-bool ReportFolderItems(Multistatus& answer, const ItemQuery* query, std::string_view folder, ObjectClass object_class);
+bool ReportFolderItems(Multistatus& answer, ItemQuery* query, std::string_view folder, ObjectClass object_class);
 
 /// Reports one item of such a folder by a name of it (SelectItemByHrefName), with its own class. The href is that of
 /// a listing. False when there is none.
@@ -40,7 +45,12 @@ bool ReportvCalendarItem(Multistatus& answer, std::string_view folder, std::stri
 void ReportSelectedItems(Multistatus& answer, StoreFolder& store, const std::set<std::string, std::less<>>& ids,
                          std::string_view folder, ObjectClass object_class);
 
-/// Reports the entries of the caller's postoffice in the address list, each filtered by `matches` when given.
-bool ReportDirectoryItems(Multistatus& answer, const std::function<bool(const DirectoryEntry& entry)>& matches = {});
+/// Reports the entries of the caller's postoffice in the address list, each filtered by `matches` when given, which
+/// may leave the entry's card in `text` as Matches does. At most `limit` are reported; the answer is how many passed,
+/// the one past the limit included.
+size_t ReportDirectoryItems(
+    Multistatus& answer,
+    const std::function<bool(const DirectoryEntry& entry, std::optional<std::string>& text)>& matches = {},
+    std::optional<size_t> limit = std::nullopt);
 
 }  // namespace ombrelin

@@ -1,13 +1,13 @@
 #include "foundation/strings.h"
 #include "protocols/dav/carddav/carddav_methods.h"
 #include "protocols/dav/carddav/group_card.h"
+#include "protocols/dav/framework/data_selection.h"
 #include "protocols/dav/properties/property_values.h"
 #include "providers/directory.h"
 
 namespace ombrelin {
-namespace {
 
-std::string DirectoryCard(const DirectoryEntry& entry) {
+std::string DirectoryEntryCard(const DirectoryEntry& entry) {
   if (auto card = GetDirectoryPropertyAsString(entry, "PR_BNP_VCARD"); card && !card->empty()) return *card;
   const std::string name = GetDirectoryPropertyAsString(entry, "DISPLAYNAME").value_or("");
   return Concat("BEGIN:VCARD\r\nVERSION:2.1\r\nFN:", name, "\r\nNICKNAME:", name,
@@ -15,13 +15,14 @@ std::string DirectoryCard(const DirectoryEntry& entry) {
                 "\r\nEND:VCARD\r\n");
 }
 
-}  // namespace
+namespace {
 
-std::optional<std::string> EntryAddressData(const PropertyRequest& request) {
+std::optional<std::string> WholeAddressData(const PropertyRequest& request) {
   const DavEntry& entry = request.Entry;
+  if (entry.Text) return *entry.Text;
   if (entry.Class == ObjectClass::DirectoryEntry) {
     if (!entry.Address) return std::nullopt;
-    return DirectoryCard(*entry.Address);
+    return DirectoryEntryCard(*entry.Address);
   }
   if (!entry.Item) return std::nullopt;
   // A group without a name writes nothing, yet counts as found.
@@ -30,6 +31,16 @@ std::optional<std::string> EntryAddressData(const PropertyRequest& request) {
     if (source.Class == ObjectClass::Contact) return source.Write(request.Entry, request.Command);
   }
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> EntryAddressData(const PropertyRequest& request) {
+  std::optional<std::string> card = WholeAddressData(request);
+  if (!card || card->empty() || !request.Asked) return card;
+  const auto selection = ReadAddressDataSelection(request.Asked);
+  if (!selection || !selection->Parts) return card;
+  return SelectParts(*card, *selection->Parts);
 }
 
 }  // namespace ombrelin

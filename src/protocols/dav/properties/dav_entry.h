@@ -38,6 +38,8 @@ struct DavEntry {
   std::string Name{};
   const IndexItem* Item = nullptr;          ///< The row of a store item.
   const DirectoryEntry* Address = nullptr;  ///< An entry of the address list.
+  /// The item's text as "calendar-data" or "address-data" hands it out, where a query has already made it.
+  const std::string* Text = nullptr;
   /// Where they are not the row's own: the entity tag with its quotes, and the length. Called only when asked for.
   std::function<std::string()> EntityTag{};
   std::function<std::optional<int64_t>()> ContentLength{};

@@ -434,8 +434,9 @@ bool IsCalendarContext(const PropertyRequest& request) {
 }
 
 bool Generic_FetchProp(const PropertyRequest& request, XmlNode node, XmlWriter& xml) {
+  const PropertyRequest asked{request.Attributes, request.Command, request.Entry, node};
   for (const DavProperty& property : kProperties) {
-    if (PropNameMatches(node, property.Namespace, property.Name) && property.Write(request, xml)) return true;
+    if (PropNameMatches(node, property.Namespace, property.Name) && property.Write(asked, xml)) return true;
   }
   return false;
 }

@@ -13,6 +13,8 @@ struct PropertyRequest {
   const RequestAttributes& Attributes;
   const MESSAGECOMMANDPACK& Command;
   const DavEntry& Entry;
+  /// The element of the request that names the property being written; null for allprop.
+  XmlNode Asked{};
 };
 
 /// Writes the property that `node` of the request names. False when it is unknown or has no value for this entry: it

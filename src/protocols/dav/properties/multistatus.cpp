@@ -77,6 +77,19 @@ void Multistatus::ReportHref(std::string_view href) {
   ++count_;
 }
 
+void Multistatus::ReportStatus(std::string_view href, std::string_view status, std::string_view dav_condition,
+                               std::string_view description) {
+  const auto response = xml_.Nest("D:response");
+  xml_.Element("D:href", href);
+  xml_.Element("D:status", status);
+  if (!dav_condition.empty()) {
+    const auto error = xml_.Nest("D:error");
+    xml_.Empty(Concat("D:", dav_condition));
+  }
+  if (!description.empty()) xml_.Open("D:responsedescription").Attribute("xml:lang", "en").Text(description).Close();
+  ++count_;
+}
+
 bool Multistatus::Write(const DavEntry& entry, const MESSAGECOMMANDPACK& command) {
   if (EntryItemId(entry).size() > kMaxItemIdLength || entry.Href.empty()) return false;
   const PropertyRequest request{attributes_, command, entry};

@@ -12,6 +12,9 @@
 
 namespace ombrelin {
 
+/// The status of a response for an href that names nothing.
+inline constexpr std::string_view kStatusNotFound = "HTTP/1.1 404 Not Found";
+
 /// What the request's body is: a PROPFIND, or the report that it names. It decides which element holds the
 /// requested properties.
 enum class QueryType {
@@ -46,6 +49,11 @@ class Multistatus {
 
   /// A response with an href alone.
   void ReportHref(std::string_view href);
+
+  /// A response with an href and a status line's text ("HTTP/1.1 404 Not Found"), and, when given, an error
+  /// element that names the condition (in DAV:) and a description.
+  void ReportStatus(std::string_view href, std::string_view status, std::string_view dav_condition = {},
+                    std::string_view description = {});
 
   /// How many responses were written.
   int Count() const { return count_; }

@@ -8,6 +8,8 @@
 #include "platform/file_system.h"
 #include "platform/paths.h"
 #include "protocols/dav/caldav/caldav_methods.h"
+#include "protocols/dav/caldav/calendar_text.h"
+#include "protocols/dav/framework/data_selection.h"
 #include "protocols/dav/properties/entity_tags.h"
 #include "providers/directory.h"
 #include "providers/postoffices.h"
@@ -261,10 +263,18 @@ void WriteCalendarComponents(const PropertyRequest& request, XmlWriter& xml) {
 
 std::optional<std::string> EntryCalendarData(const PropertyRequest& request) {
   if (!request.Entry.Item) return std::nullopt;
-  for (const ItemDataSource& source : CalendarDataSources()) {
-    if (source.Class == request.Entry.Class) return source.Write(request.Entry, request.Command);
+  std::optional<std::string> text;
+  if (request.Entry.Text) {
+    text = *request.Entry.Text;
+  } else {
+    for (const ItemDataSource& source : CalendarDataSources()) {
+      if (source.Class == request.Entry.Class) text = source.Write(request.Entry, request.Command);
+    }
   }
-  return std::nullopt;
+  if (!text || !request.Asked) return text;
+  const auto selection = ReadCalendarDataSelection(request.Asked);
+  if (!selection) return text;
+  return SelectCalendarData(*std::move(text), *selection, request.Entry.Class, request.Command);
 }
 
 }  // namespace ombrelin

@@ -48,10 +48,15 @@ void GetPropertySearchSetResponse(XmlWriter& xml);
 /// What that set holds, for a document of its own.
 void WritePrincipalSearchProperties(XmlWriter& xml);
 
-/// The vCard of a contact, a group or an entry of the address list; nothing when there is none.
+/// The card of an entry of the address list: its own, else one made from its name and address.
+std::string DirectoryEntryCard(const DirectoryEntry& entry);
+
+/// The vCard of a contact, a group or an entry of the address list, cut to the properties that the request's
+/// address-data element asks for; nothing when there is none.
 std::optional<std::string> EntryAddressData(const PropertyRequest& request);
 
-/// The iCalendar text of an appointment or task; nothing when there is none.
+/// The iCalendar text of an appointment or task, as the request's calendar-data element asks for it; nothing when
+/// there is none.
 std::optional<std::string> EntryCalendarData(const PropertyRequest& request);
 
 /// Whether the entry is a calendar or task list, a task list, or an address book.

@@ -1,6 +1,7 @@
 #include "store/items/calendar/event_instances.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "formats/vdata/recurrence_rule_v1.h"
 #include "foundation/dates.h"
@@ -24,8 +25,19 @@ std::string WithoutBlocks(std::string_view calendar, std::string_view component)
   return rest.append(calendar.substr(from));
 }
 
+/// Whether an override's RECURRENCE-ID says that it changes every later occurrence too.
+bool MovesTheFuture(const CalendarEvent& changed) {
+  const auto named = GetVCALItem(changed.Properties(), "RECURRENCE-ID");
+  return named && EqualsNoCase(GetVALAttribute(named->Attributes, "RANGE=").value_or(""), "THISANDFUTURE");
+}
+
 FileTime WallClockToUtc(const TQ_VCAL_TZ& zone, FileTime time) {
   return FileTime_ApplyBias(time, -VCalendar_GetApplicableOffset(zone, time, TimeBasis::WallClock));
+}
+
+/// A start in the form of CalendarEvent::Start as an instant: an all-day one is midnight on the wall clock.
+FileTime InUtc(const CalendarEvent& series, FileTime start) {
+  return series.IsAllDay() ? WallClockToUtc(series.Zone(), start) : start;
 }
 
 }  // namespace
@@ -50,21 +62,46 @@ EventSeries::EventSeries(std::string calendar, std::string_view component, const
 bool EventSeries::HasStart() const { return master_->Start().has_value(); }
 
 std::vector<EventInstance> EventSeries::InstancesNear(FileTime from, FileTime to) const {
+  // An override that moves the rest of the series, from the occurrence that it names on.
+  struct FutureShift {
+    FileTime From{};
+    const CalendarEvent* Event = nullptr;
+    int64_t Seconds = 0;
+  };
   std::vector<EventInstance> instances;
+  std::vector<FutureShift> shifts;
   std::vector<FileTime> replaced = master_->OccurrencesNamedBy(*master_, "EXDATE");
   for (const auto& changed : overrides_) {
-    std::ranges::copy(master_->OccurrencesNamedBy(*changed, "RECURRENCE-ID"), std::back_inserter(replaced));
-    if (changed->Start()) instances.push_back(InstanceAt(*changed, *changed->Start()));
+    const std::vector<FileTime> named = master_->OccurrencesNamedBy(*changed, "RECURRENCE-ID");
+    std::ranges::copy(named, std::back_inserter(replaced));
+    if (!changed->Start()) continue;
+    instances.push_back(InstanceAt(*changed, *changed->Start()));
+    if (!named.empty()) instances.back().RecurrenceId = InUtc(*master_, named.front());
+    if (!named.empty() && MovesTheFuture(*changed))
+      shifts.push_back({named.front(), changed.get(), FileTime_DiffInSecs(named.front(), *changed->Start())});
   }
   if (HasStart()) {
     std::ranges::sort(replaced);
-    std::vector<FileTime> starts = RuleStarts(from, to);
+    std::ranges::sort(shifts, {}, &FutureShift::From);
+    int64_t reach = 0;
+    for (const FutureShift& shift : shifts) reach = std::max(reach, std::abs(shift.Seconds));
+    std::vector<FileTime> starts = RuleStarts(FILETIME_AddSeconds(from, -reach), FILETIME_AddSeconds(to, reach));
     std::ranges::copy(master_->OccurrencesNamedBy(*master_, "RDATE"), std::back_inserter(starts));
     std::ranges::sort(starts);
     const auto [duplicates, end] = std::ranges::unique(starts);
     starts.erase(duplicates, end);
+    const bool recurs = starts.size() > 1 || HasVCALProperty(master_->Properties(), "RRULE");
     for (const FileTime start : starts) {
-      if (!std::ranges::binary_search(replaced, start)) instances.push_back(InstanceAt(*master_, start));
+      if (std::ranges::binary_search(replaced, start)) continue;
+      // The latest of the overrides that move the series from before this occurrence describes it.
+      const auto after = std::ranges::upper_bound(shifts, start, {}, &FutureShift::From);
+      if (after == shifts.begin()) {
+        instances.push_back(InstanceAt(*master_, start));
+      } else {
+        const FutureShift& shift = *std::prev(after);
+        instances.push_back(InstanceAt(*shift.Event, FILETIME_AddSeconds(start, shift.Seconds)));
+      }
+      if (recurs || !overrides_.empty()) instances.back().RecurrenceId = InUtc(*master_, start);
     }
   }
   std::ranges::stable_sort(instances, {}, &EventInstance::Start);

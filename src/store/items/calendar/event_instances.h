@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,9 @@ struct EventInstance {
   const CalendarEvent* Event = nullptr;
   FileTime Start{};
   FileTime End{};
+  /// The start that the series' rule or dates give the occurrence, before an override moved it; an override's own
+  /// RECURRENCE-ID. Nothing for a block that is no occurrence of a series.
+  std::optional<FileTime> RecurrenceId{};
 };
 
 /// The first series of VEVENT or VTODO blocks of a calendar text and its overrides. The zone must outlive it.
@@ -35,9 +39,13 @@ class EventSeries {
   /// The block of the series itself.
   const CalendarEvent& Master() const { return *master_; }
 
+  /// The calendar text that the blocks point into.
+  std::string_view Text() const { return calendar_; }
+
   /// Every occurrence that may touch the range from `from` to `to`, ordered by start: those of the rule and of RDATE
-  /// that neither EXDATE nor an override names, and the overrides themselves. A few just outside it come too, as no
-  /// wall clock is more than a day from UTC: the caller compares.
+  /// that neither EXDATE nor an override names, and the overrides themselves. An override whose RECURRENCE-ID has
+  /// RANGE=THISANDFUTURE also moves, and describes, every later occurrence of the rule, by as much as it moves its
+  /// own. A few just outside the range come too, as no wall clock is more than a day from UTC: the caller compares.
   std::vector<EventInstance> InstancesNear(FileTime from, FileTime to) const;
 
  private:

@@ -1,5 +1,7 @@
 #include "store/items/calendar/time_range_match.h"
 
+#include <algorithm>
+
 #include "foundation/dates.h"
 #include "foundation/strings.h"
 #include "store/items/calendar/event_instances.h"
@@ -60,15 +62,25 @@ bool TaskOverlaps(const Bounds& range, const EventInstance& instance) {
   return true;
 }
 
-/// The times at which one alarm of an occurrence goes off: its trigger and each repetition.
-std::vector<FileTime> AlarmTimes(std::string_view alarm, const EventInstance& instance) {
+/// The times at which one alarm of an occurrence goes off: its trigger and each repetition. A trigger relative to
+/// the start of a task without one never goes off; one relative to its end goes by its due date.
+std::vector<FileTime> AlarmTimes(std::string_view alarm, const EventInstance& instance, bool is_task) {
   const VCALPropertyFinder properties(alarm);
   const auto trigger = GetVCALItem(properties, "TRIGGER");
   if (!trigger) return {};
   std::optional<FileTime> first;
   if (const auto offset = GetISO8601Seconds(trigger->Value)) {
+    const CalendarEvent& event = *instance.Event;
     const bool from_end = EqualsNoCase(GetVALAttribute(trigger->Attributes, "RELATED=").value_or(""), "END");
-    first = FILETIME_AddSeconds(from_end ? instance.End : instance.Start, *offset);
+    std::optional<FileTime> base;
+    if (!from_end) {
+      if (event.Start()) base = instance.Start;
+    } else if (!is_task || HasVCALProperty(event.Properties(), "DURATION")) {
+      if (event.Start()) base = instance.End;
+    } else if (auto due = event.TimeOf("DUE")) {
+      base = event.Start() ? ShiftedBy(*due, *event.Start(), instance.Start) : *due;
+    }
+    if (base) first = FILETIME_AddSeconds(*base, *offset);
   } else {
     first = ConvertVCALTimetoFILETIME(trigger->Value);
   }
@@ -80,13 +92,35 @@ std::vector<FileTime> AlarmTimes(std::string_view alarm, const EventInstance& in
   return times;
 }
 
-bool AlarmGoesOffIn(const Bounds& range, const EventInstance& instance) {
+/// The alarms of an occurrence that go off in the range, as their inner texts.
+std::vector<std::string_view> AlarmsGoingOffIn(const Bounds& range, const EventInstance& instance, bool is_task) {
+  std::vector<std::string_view> alarms;
   for (const VSectionText& alarm : FindVSections(instance.Event->Text(), "VALARM")) {
-    for (const FileTime time : AlarmTimes(alarm.Inner, instance)) {
-      if (range.StartsAtOrBefore(time) && range.EndsAfter(time)) return true;
+    for (const FileTime time : AlarmTimes(alarm.Inner, instance, is_task)) {
+      if (range.StartsAtOrBefore(time) && range.EndsAfter(time)) {
+        alarms.push_back(alarm.Inner);
+        break;
+      }
     }
   }
-  return false;
+  return alarms;
+}
+
+/// Whether one occurrence lies in the range as the table of its kind says.
+bool InstanceOverlaps(const Bounds& range, const EventInstance& instance, bool is_task) {
+  return is_task ? TaskOverlaps(range, instance) : EventOverlaps(range, instance.Start, instance.End);
+}
+
+/// Every occurrence of the series that may lie in the range, or whose alarms may go off in it. A series without a
+/// start has its one block alone, at no time.
+std::vector<EventInstance> InstancesToTest(const EventSeries& series, const TimeRange& range) {
+  if (!series.HasStart()) return {{.Event = &series.Master()}};
+  const int64_t reach = range.Alarms ? kAlarmReachDays * kSecondsPerDay : 0;
+  const FileTime from = FILETIME_AddSeconds(range.Start.value_or(*series.Master().Start()), -reach);
+  const FileTime to =
+      range.End ? FILETIME_AddSeconds(*range.End, reach)
+                : FILETIME_AddSeconds(std::max(from, *series.Master().Start()), kOpenEndDays * kSecondsPerDay);
+  return series.InstancesNear(from, to);
 }
 
 /// An appointment that happens once is decided from its row, so that most files need not be read.
@@ -114,22 +148,29 @@ bool ItemOverlapsTimeRange(const IndexItem& item, bool is_task, const TimeRange&
     if (const auto decided = DecideFromRow(item, bounds)) return *decided;
   }
   const std::string_view component = is_task ? "VTODO" : "VEVENT";
-  const EventSeries series(ItemCalendarText(item, component), component, owner_zone);
-  if (!series.HasStart()) return is_task && !range.Alarms && TaskOverlaps(bounds, {.Event = &series.Master()});
+  return !BlocksInTimeRange(ItemCalendarText(item, component), component, range, owner_zone).empty();
+}
 
-  const int64_t reach = range.Alarms ? kAlarmReachDays * kSecondsPerDay : 0;
-  const FileTime from = FILETIME_AddSeconds(range.Start.value_or(*series.Master().Start()), -reach);
-  const FileTime to =
-      range.End ? FILETIME_AddSeconds(*range.End, reach)
-                : FILETIME_AddSeconds(std::max(from, *series.Master().Start()), kOpenEndDays * kSecondsPerDay);
-  for (const EventInstance& instance : series.InstancesNear(from, to)) {
-    if (range.Alarms ? AlarmGoesOffIn(bounds, instance)
-        : is_task    ? TaskOverlaps(bounds, instance)
-                     : EventOverlaps(bounds, instance.Start, instance.End)) {
-      return true;
+std::vector<size_t> BlocksInTimeRange(std::string calendar, std::string_view component, const TimeRange& range,
+                                      const TQ_VCAL_TZ& owner_zone) {
+  const bool is_task = EqualsNoCase(component, "VTODO");
+  const EventSeries series(std::move(calendar), component, owner_zone);
+  const std::string_view text = series.Text();
+  const auto offset = [&](std::string_view inner) { return static_cast<size_t>(inner.data() - text.data()); };
+  std::vector<size_t> blocks;
+  const Bounds bounds{range};
+  if (!series.HasStart() && !is_task && !range.Alarms) return blocks;
+  for (const EventInstance& instance : InstancesToTest(series, range)) {
+    if (range.Alarms) {
+      for (const std::string_view alarm : AlarmsGoingOffIn(bounds, instance, is_task)) blocks.push_back(offset(alarm));
+    } else if (instance.Event->Start() || is_task) {
+      if (InstanceOverlaps(bounds, instance, is_task)) blocks.push_back(offset(instance.Event->Text()));
     }
   }
-  return false;
+  std::ranges::sort(blocks);
+  const auto [duplicates, end] = std::ranges::unique(blocks);
+  blocks.erase(duplicates, end);
+  return blocks;
 }
 
 }  // namespace ombrelin

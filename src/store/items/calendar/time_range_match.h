@@ -2,6 +2,9 @@
 #pragma once
 
 #include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "formats/vdata/time_zone.h"
 #include "store/index/index_item.h"
@@ -30,5 +33,12 @@ std::optional<RowSpan> SingleOccurrenceSpan(const IndexItem& item);
 /// the range ends and ends after it starts, one of no length when it starts within it. A task goes by its start, due
 /// date, duration, completion and creation; one with none of them is always in the range.
 bool ItemOverlapsTimeRange(const IndexItem& item, bool is_task, const TimeRange& range, const TQ_VCAL_TZ& owner_zone);
+
+/// The blocks of the first series of `component` blocks in a calendar text ("VEVENT", "VTODO", "VJOURNAL") that have
+/// an occurrence in the range, as ItemOverlapsTimeRange tests it: each an offset into `calendar` of the block's inner
+/// text. With `range.Alarms`, the offsets of the inner texts of the blocks' VALARMs that go off in the range instead.
+/// Ascending.
+std::vector<size_t> BlocksInTimeRange(std::string calendar, std::string_view component, const TimeRange& range,
+                                      const TQ_VCAL_TZ& owner_zone);
 
 }  // namespace ombrelin

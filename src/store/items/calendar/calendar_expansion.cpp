@@ -1,0 +1,137 @@
+#include "store/items/calendar/calendar_expansion.h"
+
+#include <algorithm>
+
+#include "formats/vdata/content_lines.h"
+#include "foundation/dates.h"
+#include "foundation/strings.h"
+#include "store/items/calendar/event_instances.h"
+
+namespace ombrelin {
+namespace {
+
+/// The lines of a series that an expanded occurrence no longer has, or has in a form of its own.
+constexpr std::string_view kReplacedLines[] = {"RRULE",         "RDATE",   "EXRULE", "EXDATE",
+                                               "RECURRENCE-ID", "DTSTART", "DTEND",  "DUE"};
+
+bool IsReplaced(std::string_view name) {
+  return std::ranges::any_of(kReplacedLines, [&](std::string_view replaced) { return EqualsNoCase(name, replaced); });
+}
+
+std::string UtcText(FileTime time) { return Concat(FileTimeToGMTVCALTime(time), "Z"); }
+
+/// "DTSTART:..." for a time of an occurrence: UTC, or the date on the series' own clock for an all-day one.
+std::string TimeLine(std::string_view name, FileTime time, const CalendarEvent& event) {
+  if (!event.IsAllDay()) return Concat(name, ":", UtcText(time), "\r\n");
+  const FileTime wall = FileTime_ApplyBias(time, VCalendar_GetApplicableOffset(event.Zone(), time, TimeBasis::Utc));
+  return Concat(name, ";VALUE=DATE:", FileTimeToGMTVCALTime(wall).substr(0, 8), "\r\n");
+}
+
+bool Overlaps(const TimeRange& range, FileTime start, FileTime end) {
+  if (end > start) return (!range.Start || *range.Start < end) && (!range.End || *range.End > start);
+  return (!range.Start || *range.Start <= start) && (!range.End || *range.End > start);
+}
+
+std::string ExpandedBlock(std::string_view component, const EventInstance& instance) {
+  const CalendarEvent& event = *instance.Event;
+  std::string block = Concat("BEGIN:", component, "\r\n");
+  for (const VContentLine& line : SplitVContentLines(event.Text())) {
+    if (Trim(line.Text).empty()) continue;
+    if (EqualsNoCase(line.Name, "BEGIN") || EqualsNoCase(line.Name, "END") || !IsReplaced(line.Name)) {
+      block.append(line.Text).append("\r\n");
+    }
+  }
+  // Lines of nested blocks were copied as they stand; the times of the occurrence go after them at the top level.
+  std::string times;
+  if (event.Start()) times += TimeLine("DTSTART", instance.Start, event);
+  if (event.TimeOf("DTEND")) times += TimeLine("DTEND", instance.End, event);
+  if (const auto due = event.TimeOf("DUE")) {
+    const FileTime moved =
+        event.Start() ? FILETIME_AddSeconds(*due, FileTime_DiffInSecs(*event.Start(), instance.Start)) : *due;
+    times += TimeLine("DUE", moved, event);
+  }
+  if (instance.RecurrenceId) times += TimeLine("RECURRENCE-ID", *instance.RecurrenceId, event);
+  const size_t first_nested = block.find("\r\nBEGIN:", component.size() + 6);
+  block.insert(first_nested == std::string::npos ? block.size() : first_nested + 2, times);
+  return block.append(Concat("END:", component, "\r\n"));
+}
+
+}  // namespace
+
+std::string ExpandCalendar(std::string calendar, std::string_view component, const TimeRange& range,
+                           const TQ_VCAL_TZ& owner_zone) {
+  const EventSeries series(std::move(calendar), component, owner_zone);
+  const std::string_view text = series.Text();
+  std::string blocks;
+  if (series.HasStart()) {
+    const FileTime first = *series.Master().Start();
+    const FileTime from = range.Start.value_or(first);
+    const FileTime to = range.End.value_or(FILETIME_AddSeconds(std::max(from, first), int64_t{3660} * kSecondsPerDay));
+    for (const EventInstance& instance : series.InstancesNear(from, to)) {
+      if (Overlaps(range, instance.Start, instance.End)) blocks += ExpandedBlock(component, instance);
+    }
+  } else if (const auto master = FindVSection(text, component)) {
+    blocks = std::string(master->Whole);  // a task without a start is no series, and is kept as it is
+  }
+  // The calendar's own lines, without its zones and blocks, around the occurrences.
+  std::string expanded;
+  size_t from = 0;
+  std::vector<VSectionText> removed = FindVSections(text, component);
+  std::ranges::copy(FindVSections(text, "VTIMEZONE"), std::back_inserter(removed));
+  std::ranges::sort(removed, {}, &VSectionText::Begin);
+  for (const VSectionText& block : removed) {
+    if (block.Begin < from) continue;
+    expanded += text.substr(from, block.Begin - from);
+    from = block.End;
+  }
+  const size_t end = text.rfind("END:VCALENDAR");
+  if (end == std::string_view::npos || end < from) return expanded.append(text.substr(from)).append(blocks);
+  return expanded.append(text.substr(from, end - from)).append(blocks).append(text.substr(end));
+}
+
+std::string LimitRecurrenceSet(std::string calendar, std::string_view component, const TimeRange& range,
+                               const TQ_VCAL_TZ& owner_zone) {
+  const std::vector<size_t> hits = BlocksInTimeRange(calendar, component, range, owner_zone);
+  const std::optional<std::string_view> master = FindMasterComponent(calendar, component);
+  std::string limited;
+  size_t from = 0;
+  for (const VSectionText& block : FindVSections(calendar, component)) {
+    const auto inner = static_cast<size_t>(block.Inner.data() - calendar.data());
+    const bool is_master = master && master->data() == block.Inner.data();
+    if (is_master || std::ranges::binary_search(hits, inner)) continue;
+    limited += std::string_view(calendar).substr(from, block.Begin - from);
+    from = block.End;
+  }
+  return limited.append(std::string_view(calendar).substr(from));
+}
+
+std::string LimitFreeBusySet(std::string_view calendar, const TimeRange& range) {
+  std::string limited;
+  int depth_in_busy = 0;
+  for (const VContentLine& line : SplitVContentLines(calendar)) {
+    const std::string_view whole = calendar.substr(line.Begin, line.End - line.Begin);
+    if (EqualsNoCase(line.Name, "BEGIN") && EqualsNoCase(Trim(line.Value), "VFREEBUSY")) ++depth_in_busy;
+    if (EqualsNoCase(line.Name, "END") && EqualsNoCase(Trim(line.Value), "VFREEBUSY")) --depth_in_busy;
+    if (depth_in_busy <= 0 || !EqualsNoCase(line.Name, "FREEBUSY")) {
+      limited += whole;
+      continue;
+    }
+    std::string kept;
+    const std::string periods = JoinVValue(line);
+    for (const std::string_view period : SplitDelimitedString(periods, ',')) {
+      const size_t slash = period.find('/');
+      const auto start = ConvertVCALTimetoFILETIME(Trim(period.substr(0, slash)));
+      if (!start || slash == std::string_view::npos) continue;
+      const std::string_view rest = Trim(period.substr(slash + 1));
+      auto end = ConvertVCALTimetoFILETIME(rest);
+      if (!end) {
+        if (const auto seconds = GetISO8601Seconds(rest)) end = FILETIME_AddSeconds(*start, *seconds);
+      }
+      if (end && Overlaps(range, *start, *end)) kept += Concat(kept.empty() ? "" : ",", period);
+    }
+    if (!kept.empty()) limited += Concat(line.NamePart(), ":", kept, "\r\n");
+  }
+  return limited;
+}
+
+}  // namespace ombrelin
