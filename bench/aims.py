@@ -30,6 +30,15 @@ AIMS = [
     ("CalDAV calendar-query of a month in 50,000, over in 5,000",
      ("CalDAV calendar-query of a month in 50,000", OURS), ("CalDAV calendar-query of a month in 5,000", OURS),
      "within", 2),
+    ("addressbook-query of 10,000 cards, text-match over none",
+     ("DAV addressbook-query of 10,000 cards with a text-match", OURS), ("DAV addressbook-query of 10,000 cards", OURS),
+     "within", 2),
+    ("address list query of 10,000 entries, text-match over none",
+     ("DAV address list query of 10,000 entries with a text-match", OURS),
+     ("DAV address list query of 10,000 entries", OURS), "within", 2),
+    ("calendar-query of a month in 50,000, text-match over none",
+     ("DAV calendar-query of a month in 50,000 events with a text-match", OURS),
+     ("DAV calendar-query of a month in 50,000 events", OURS), "within", 2),
 ]
 HOLDS = {"within": lambda value, aim: value <= aim, "at least": lambda value, aim: value >= aim,
          "under": lambda value, aim: value < aim}
@@ -62,7 +71,9 @@ def index_figures(path):
 
 def main(folder):
     figures = {}
-    for name, read in (("peers.json", lambda path: json.loads(path.read_text())), ("index_bench.json", index_figures)):
+    for name, read in (("peers.json", lambda path: json.loads(path.read_text())),
+                       ("dav_filters.json", lambda path: json.loads(path.read_text())),
+                       ("index_bench.json", index_figures)):
         if (folder / name).exists():
             figures |= read(folder / name)
     print_aims(figures)

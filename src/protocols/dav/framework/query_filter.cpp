@@ -74,18 +74,14 @@ std::optional<bool> AllOfTest(XmlNode node) {
   return std::nullopt;
 }
 
-std::optional<FilterRefusal> ParseTextMatch(XmlNode node, const FilterRules& rules, TextMatch& match) {
+std::optional<FilterRefusal> DAVQuery_SetTextMatchCriteria(XmlNode node, const FilterRules& rules, TextMatch& match) {
   match.Compare = rules.DefaultCollation;
   if (const auto collation = node.Attribute("collation")) {
-    if (EqualsNoCase(*collation, "i;ascii-casemap")) {
-      match.Compare = Collation::AsciiCasemap;
-    } else if (EqualsNoCase(*collation, "i;octet")) {
-      match.Compare = Collation::Octet;
-    } else if (rules.KnowsUnicodeCasemap && EqualsNoCase(*collation, "i;unicode-casemap")) {
-      match.Compare = Collation::UnicodeCasemap;
-    } else {
+    const auto* known =
+        std::ranges::find_if(kCollations, [&](const auto& entry) { return EqualsNoCase(*collation, entry.first); });
+    if (known == std::end(kCollations) || (known->second == Collation::UnicodeCasemap && !rules.KnowsUnicodeCasemap))
       return kUnsupportedCollation;
-    }
+    match.Compare = known->second;
   }
   if (const auto type = node.Attribute("match-type")) {
     static constexpr std::pair<std::string_view, MatchType> kTypes[] = {{"equals", MatchType::Equals},
@@ -105,7 +101,7 @@ std::optional<FilterRefusal> ParseTextMatch(XmlNode node, const FilterRules& rul
   return std::nullopt;
 }
 
-std::optional<FilterRefusal> ParseTimeRange(XmlNode node, std::optional<TimeRange>& range) {
+std::optional<FilterRefusal> DAVQuery_SetDateRangeCriteria(XmlNode node, std::optional<TimeRange>& range) {
   TimeRange parsed;
   for (const auto& [name, end] : {std::pair{"start", &TimeRange::Start}, std::pair{"end", &TimeRange::End}}) {
     const auto value = node.Attribute(name);
@@ -135,7 +131,7 @@ std::optional<FilterRefusal> ParseParamFilter(XmlNode node, const FilterRules& r
       filter.IsNotDefined = true;
     } else if (IsFilterElement(child, rules, "text-match") && !filter.Match && !filter.IsNotDefined) {
       TextMatch match;
-      if (auto refused = ParseTextMatch(child, rules, match)) return refused;
+      if (auto refused = DAVQuery_SetTextMatchCriteria(child, rules, match)) return refused;
       filter.Match = std::move(match);
     } else {
       return kUnsupportedFilter;
@@ -159,12 +155,12 @@ std::optional<FilterRefusal> ParsePropFilter(XmlNode node, const FilterRules& ru
       return kInvalidFilter;
     } else if (IsFilterElement(child, rules, "time-range") && rules.HasTimeRanges) {
       if (!filter.Matches.empty()) return kInvalidFilter;
-      if (auto refused = ParseTimeRange(child, filter.Range)) return refused;
+      if (auto refused = DAVQuery_SetDateRangeCriteria(child, filter.Range)) return refused;
     } else if (IsFilterElement(child, rules, "text-match")) {
       // A calendar's prop-filter holds one text-match or one time-range; a card's any number of text-matches.
       if (rules.HasTimeRanges && (filter.Range || !filter.Matches.empty())) return kInvalidFilter;
       TextMatch match;
-      if (auto refused = ParseTextMatch(child, rules, match)) return refused;
+      if (auto refused = DAVQuery_SetTextMatchCriteria(child, rules, match)) return refused;
       filter.Matches.push_back(std::move(match));
     } else if (IsFilterElement(child, rules, "param-filter")) {
       ParamFilter param;
@@ -177,7 +173,7 @@ std::optional<FilterRefusal> ParsePropFilter(XmlNode node, const FilterRules& ru
   return std::nullopt;
 }
 
-std::optional<FilterRefusal> ParseCompFilter(XmlNode node, CompFilter& filter) {
+std::optional<FilterRefusal> EnumNestedFilters(XmlNode node, CompFilter& filter) {
   const auto name = RequiredName(node);
   if (!name) return kInvalidFilter;
   filter.Name = *name;
@@ -190,14 +186,14 @@ std::optional<FilterRefusal> ParseCompFilter(XmlNode node, CompFilter& filter) {
       return kInvalidFilter;
     } else if (IsFilterElement(child, kCalendarRules, "time-range")) {
       if (!IsTimedComponent(filter.Name)) return kUnsupportedFilter;
-      if (auto refused = ParseTimeRange(child, filter.Range)) return refused;
+      if (auto refused = DAVQuery_SetDateRangeCriteria(child, filter.Range)) return refused;
     } else if (IsFilterElement(child, kCalendarRules, "prop-filter")) {
       PropFilter prop;
       if (auto refused = ParsePropFilter(child, kCalendarRules, prop)) return refused;
       filter.Props.push_back(std::move(prop));
     } else if (IsFilterElement(child, kCalendarRules, "comp-filter")) {
       CompFilter comp;
-      if (auto refused = ParseCompFilter(child, comp)) return refused;
+      if (auto refused = EnumNestedFilters(child, comp)) return refused;
       filter.Comps.push_back(std::move(comp));
     } else {
       return kUnsupportedFilter;
@@ -315,7 +311,7 @@ std::optional<FilterRefusal> DAVQuery_Parse(XmlNode filter, DAVQUERY& query) {
     if (!IsFilterElement(child, kCalendarRules, "comp-filter")) return kUnsupportedFilter;
     if (query.Calendar) return kInvalidFilter;
     CompFilter comp;
-    if (auto refused = ParseCompFilter(child, comp)) return refused;
+    if (auto refused = EnumNestedFilters(child, comp)) return refused;
     query.Calendar = std::move(comp);
   }
   return std::nullopt;

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "formats/vdata/content_lines.h"
@@ -23,6 +24,13 @@ enum class Collation {
   AsciiCasemap,    ///< "i;ascii-casemap": ASCII letters without regard to case
   Octet,           ///< "i;octet": byte for byte
   UnicodeCasemap,  ///< "i;unicode-casemap": any letter without regard to case or composition
+};
+
+/// The collations by their names, as a card's text-match may name them; a calendar's knows all but the last.
+inline constexpr std::pair<std::string_view, Collation> kCollations[] = {
+    {"i;ascii-casemap", Collation::AsciiCasemap},
+    {"i;octet", Collation::Octet},
+    {"i;unicode-casemap", Collation::UnicodeCasemap},
 };
 
 /// Which part of a value a text-match compares with its text. A calendar's is always Contains.
@@ -109,7 +117,7 @@ class FilterSubject {
   /// `owner_zone` serves the times of a calendar that names no zone.
   explicit FilterSubject(std::string_view text, const TQ_VCAL_TZ& owner_zone = {});
 
-  /// Whether a calendar object passes the query (DAVQueryMatch_Basic's successor).
+  /// Whether a calendar object passes the query.
   bool PassesCalendarQuery(const DAVQUERY& query) const;
 
   /// Whether a card passes the query.

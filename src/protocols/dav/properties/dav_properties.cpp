@@ -6,6 +6,7 @@
 #include "http/configuration.h"
 #include "http/url_scheme.h"
 #include "protocols/dav/carddav/contact_vcard.h"
+#include "protocols/dav/framework/query_filter.h"
 #include "protocols/dav/properties/dav_namespaces.h"
 #include "protocols/dav/properties/property_values.h"
 #include "providers/address_map.h"
@@ -115,7 +116,7 @@ const DavProperty kProperties[] = {
      [](const PropertyRequest& request, XmlWriter& xml) {
        if (!IsContactsContext(request)) return false;
        const auto scope = xml.Nest("V:supported-collation-set");
-       xml.Element("V:supported-collation", "i;ascii-casemap");
+       for (const auto& [name, collation] : kCollations) xml.Element("V:supported-collation", name);
        return true;
      }},
     {kGroupDAVNamespace, "component-set", false,
