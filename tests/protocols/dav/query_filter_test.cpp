@@ -128,6 +128,19 @@ TEST(QueryFilter, CalendarFiltersFindTheirObjectsAndNoOthers) {
        {}},
   };
   for (const auto& [filter, wanted] : cases) EXPECT_EQ(CalendarMatches(filter), wanted) << filter;
+
+  // The server's own clients ask for one item by its id, which no block holds.
+  const auto by_id = XmlDocument::Parse(
+      R"(<C:filter xmlns:C="urn:ietf:params:xml:ns:caldav"><C:comp-filter name="VCALENDAR"><C:comp-filter
+         name="VEVENT"><C:prop-filter name="ID"><C:text-match>ab12.cal</C:text-match></C:prop-filter></C:comp-filter>
+         </C:comp-filter></C:filter>)");
+  DAVQUERY query;
+  ASSERT_FALSE(DAVQuery_Parse(by_id->Root(), query));
+  const TQ_VCAL_TZ zone;
+  const std::string& meeting = CalendarObjects().at("meeting");
+  EXPECT_TRUE(FilterSubject(meeting, zone, "AB12.CAL").PassesCalendarQuery(query));
+  EXPECT_FALSE(FilterSubject(meeting, zone, "CD34.CAL").PassesCalendarQuery(query));
+  EXPECT_FALSE(FilterSubject(meeting).PassesCalendarQuery(query));
 }
 
 TEST(QueryFilter, WhatCannotBeAppliedIsRefusedWithItsCondition) {

@@ -67,8 +67,9 @@ std::optional<HandlerReply> WriteCalendarQuery(Multistatus& answer) {
     owner_zone = VCAL_GetMailboxTimeZone(resource.ResourcePostoffice, resource.ResourceMailbox).value_or(TQ_VCAL_TZ{});
     filter.Matches = [&, utf8 = CalDAV_WantsUTF8(command)](const StoreFolder& folder,
                                                            std::optional<std::string>& text) {
-      text = ReturnVCALENDARProp(folder.CurrentItem(), object_class, utf8);
-      return text && FilterSubject(*text, owner_zone).PassesCalendarQuery(query);
+      const IndexItem& item = folder.CurrentItem();
+      text = ReturnVCALENDARProp(item, object_class, utf8);
+      return text && FilterSubject(*text, owner_zone, item.Id()).PassesCalendarQuery(query);
     };
   }
   ReportFolderItems(answer, &filter, resource.ResourceFolder, object_class);

@@ -14,6 +14,7 @@ namespace ombrelin {
 namespace {
 
 constexpr FilterRefusal kUnsupportedFilter{"supported-filter"};
+const TQ_VCAL_TZ kNoZone{};
 constexpr FilterRefusal kUnsupportedCollation{"supported-collation"};
 constexpr FilterRefusal kInvalidFilter{"valid-filter"};
 
@@ -355,8 +356,10 @@ std::optional<RequiredComponent> DAVQuery_RequiredComponent(const DAVQUERY& quer
   return std::nullopt;
 }
 
-FilterSubject::FilterSubject(std::string_view text, const TQ_VCAL_TZ& owner_zone)
-    : text_(text), owner_zone_(owner_zone), lines_(SplitVContentLines(text)) {
+FilterSubject::FilterSubject(std::string_view text) : FilterSubject(text, kNoZone) {}
+
+FilterSubject::FilterSubject(std::string_view text, const TQ_VCAL_TZ& owner_zone, std::string_view item_id)
+    : text_(text), owner_zone_(owner_zone), item_id_(item_id), lines_(SplitVContentLines(text)) {
   blocks_.emplace_back();
   std::vector<size_t> open{0};
   for (size_t index = 0; index < lines_.size(); ++index) {
@@ -405,7 +408,12 @@ bool FilterSubject::BlockPasses(const CompFilter& filter, const Block& block, st
 
 bool FilterSubject::PropPasses(const PropFilter& filter, const Block& block) const {
   const auto named = [&](size_t line) { return EqualsNoCase(PropertyName(lines_[line]), filter.Name); };
-  if (filter.IsNotDefined) return std::ranges::none_of(block.Lines, named);
+  const bool defined = std::ranges::any_of(block.Lines, named);
+  if (!defined && !item_id_.empty() && EqualsNoCase(filter.Name, "ID")) {
+    return !filter.IsNotDefined && filter.Params.empty() && !filter.Range &&
+           std::ranges::all_of(filter.Matches, [&](const TextMatch& match) { return TextMatches(match, item_id_); });
+  }
+  if (filter.IsNotDefined) return !defined;
   return std::ranges::any_of(block.Lines, [&](size_t line) { return named(line) && LinePasses(filter, lines_[line]); });
 }
 

@@ -114,8 +114,12 @@ std::optional<RequiredComponent> DAVQuery_RequiredComponent(const DAVQUERY& quer
 /// it. One thread.
 class FilterSubject {
  public:
-  /// `owner_zone` serves the times of a calendar that names no zone.
-  explicit FilterSubject(std::string_view text, const TQ_VCAL_TZ& owner_zone = {});
+  explicit FilterSubject(std::string_view text);
+
+  /// `owner_zone` serves the times of a calendar that names no zone; it must outlive the subject. A prop-filter of
+  /// "ID" on a block without such a property tests `item_id`, the item's own name, by which this server's own
+  /// clients have always asked for one item.
+  FilterSubject(std::string_view text, const TQ_VCAL_TZ& owner_zone, std::string_view item_id = {});
 
   /// Whether a calendar object passes the query.
   bool PassesCalendarQuery(const DAVQUERY& query) const;
@@ -141,6 +145,7 @@ class FilterSubject {
 
   std::string_view text_;
   const TQ_VCAL_TZ& owner_zone_;
+  std::string_view item_id_;
   std::vector<VContentLine> lines_;
   std::vector<Block> blocks_;  ///< the first is a frame around the outermost block
   /// What BlocksInTimeRange found, by component, range and whether it asked for alarms.
