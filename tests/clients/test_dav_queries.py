@@ -87,6 +87,7 @@ def calendar_query(inner, data="<C:calendar-data/>"):
 
 # Each filter, in the collection it is asked of, with what it must find there: nothing more, nothing less.
 CALENDAR_CASES = [
+    (CALENDAR, "", {"review", "lunch", "standup"}),
     (CALENDAR, '<C:comp-filter name="VEVENT"/>', {"review", "lunch", "standup"}),
     (CALENDAR, '<C:comp-filter name="VTODO"/>', set()),
     (CALENDAR, '<C:comp-filter name="VEVENT"><C:prop-filter name="SUMMARY"><C:text-match>design review'

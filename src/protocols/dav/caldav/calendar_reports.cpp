@@ -37,6 +37,13 @@ bool AsksForUnreadableData(const Multistatus& answer) {
   return data && !ReadCalendarDataSelection(data);
 }
 
+/// A filter of the calendar object alone, which every item of a calendar is.
+bool AsksOnlyForCalendars(const DAVQUERY& query) {
+  const CompFilter& calendar = *query.Calendar;
+  return EqualsNoCase(calendar.Name, "VCALENDAR") && !calendar.IsNotDefined && !calendar.Range &&
+         calendar.Props.empty() && calendar.Comps.empty();
+}
+
 HandlerReply Refused(const Multistatus& answer, const FilterRefusal& refusal) {
   return QueryRefusalResponse(answer.Command(), refusal, "C", kCalDAVNamespace);
 }
@@ -63,7 +70,7 @@ std::optional<HandlerReply> WriteCalendarQuery(Multistatus& answer) {
   if (required && required->Range) filter.Range = *required->Range;
   const TQ_RESOURCE& resource = command.Resource;
   TQ_VCAL_TZ owner_zone{};
-  if (query.Calendar && !(required && required->DecidesAlone)) {
+  if (query.Calendar && !AsksOnlyForCalendars(query) && !(required && required->DecidesAlone)) {
     owner_zone = VCAL_GetMailboxTimeZone(resource.ResourcePostoffice, resource.ResourceMailbox).value_or(TQ_VCAL_TZ{});
     filter.Matches = [&, utf8 = CalDAV_WantsUTF8(command)](const StoreFolder& folder,
                                                            std::optional<std::string>& text) {
