@@ -196,10 +196,13 @@ TEST(QueryFilter, CardFiltersFindTheirCardsAndNoOthers) {
       {"ann", Card("UID:ann\nFN:Ann Müller\nEMAIL;TYPE=WORK:ann@example.test\nTEL;TYPE=CELL:+49 1\n")},
       {"bob", Card("UID:bob\nFN:Bob Stone\nitem1.EMAIL;TYPE=HOME:bob@home.test\nNICKNAME:bobby\n")},
       {"cat", Card("UID:cat\nFN:CAT\n")},
+      {"dora", WithCrLf("BEGIN:VCARD\nVERSION:2.1\nFN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:Dora J=C3=A4ger\n"
+                        "END:VCARD\n")},
   };
   const std::pair<std::string_view, std::set<std::string>> cases[] = {
-      {"", {"ann", "bob", "cat"}},
+      {"", {"ann", "bob", "cat", "dora"}},
       {R"(<C:prop-filter name="FN"><C:text-match>ANN MÜLLER</C:text-match></C:prop-filter>)", {"ann"}},
+      {R"(<C:prop-filter name="FN"><C:text-match>jäger</C:text-match></C:prop-filter>)", {"dora"}},
       {R"(<C:prop-filter name="FN"><C:text-match collation="i;ascii-casemap">ann müller</C:text-match>
           </C:prop-filter>)",
        {"ann"}},
@@ -210,7 +213,7 @@ TEST(QueryFilter, CardFiltersFindTheirCardsAndNoOthers) {
       {R"(<C:prop-filter name="FN"><C:text-match match-type="starts-with">bo</C:text-match></C:prop-filter>)", {"bob"}},
       {R"(<C:prop-filter name="EMAIL"><C:text-match match-type="ends-with">.test</C:text-match></C:prop-filter>)",
        {"ann", "bob"}},
-      {R"(<C:prop-filter name="EMAIL"><C:is-not-defined/></C:prop-filter>)", {"cat"}},
+      {R"(<C:prop-filter name="EMAIL"><C:is-not-defined/></C:prop-filter>)", {"cat", "dora"}},
       {R"(<C:prop-filter name="EMAIL"><C:param-filter name="TYPE"><C:text-match match-type="equals">home</C:text-match>
           </C:param-filter></C:prop-filter>)",
        {"bob"}},

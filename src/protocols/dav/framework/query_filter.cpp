@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "formats/vdata/property_encoding.h"
 #include "foundation/dates.h"
 #include "foundation/strings.h"
 #include "platform/code_pages.h"
@@ -230,9 +231,11 @@ std::string_view PropertyName(const VContentLine& line) {
   return dot == std::string_view::npos ? name : name.substr(dot + 1);
 }
 
-/// The value of a text property as a client wrote it: its escapes undone.
+/// The value of a text property as a client wrote it: its escapes undone, and a quoted-printable one of a vCard 2.1
+/// (as cards of the address list may be) decoded.
 std::string TextValue(const VContentLine& line) {
-  const std::string joined = JoinVValue(line);
+  std::string joined = JoinVValue(line);
+  if (IsQuotedPrintableProperty(line.Attributes)) joined = DecodeQuotedPrintableValue(joined, line.Attributes);
   std::string value;
   value.reserve(joined.size());
   for (size_t at = 0; at < joined.size(); ++at) {
