@@ -88,14 +88,14 @@ def measure():
         wanted = sum(1 for n in range(CARDS) if str(n).startswith("4242"))
         listed = sum(1 for n in range(CARDS) if str(n).startswith("42"))
         month = in_month(EVENTS)
-        matching = sum(1 for n in month if f"Event {n}".startswith("Event 5"))
+        matching = sum(1 for n in month if f"Event {n}".startswith("Event 2"))
         works = [
             (f"addressbook-query of {CARDS:,} cards", BOOK, card_query(), CARDS,
              card_query("Card 4242"), wanted),
             (f"address list query of {CARDS:,} entries", ADDRESS_LIST, card_query(), entries,
              card_query("Person 42"), listed),
             (f"calendar-query of a month in {EVENTS:,} events", CALENDAR, month_query(), len(month),
-             month_query_matching("Event 5"), matching),
+             month_query_matching("Event 2"), matching),
         ]
         for work, collection, plain, plain_count, matched, matched_count in works:
             without = timed(client, collection, plain, plain_count)
