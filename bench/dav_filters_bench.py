@@ -84,7 +84,7 @@ def measure():
             fill_address_book(client, host, CARDS)
             fill_calendar(client.request, 0, EVENTS)
         entries = fill_address_list(host, CARDS)
-        # "Card 4242" and the ten that begin with it.
+        # The one card named "Card 4242", and the entries whose names begin with "Person 42".
         wanted = sum(1 for n in range(CARDS) if str(n).startswith("4242"))
         listed = sum(1 for n in range(CARDS) if str(n).startswith("42"))
         month = in_month(EVENTS)
