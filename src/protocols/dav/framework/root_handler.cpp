@@ -23,6 +23,12 @@ HandlerReply DAV_ProcessRootRequst(RequestAttributes& attributes, MESSAGECOMMAND
 }
 
 HandlerReply DAV_ProcessGuestRootRequest(RequestAttributes& attributes, MESSAGECOMMANDPACK& command) {
+  // A user's home is that user's account: a stranger who is shown it would take an empty listing for an empty
+  // account, so it is challenged like the collections below it.
+  if (attributes.IsDAVCalendarsRoot || attributes.IsDAVAddressBooksRoot || attributes.IsCalendarPath ||
+      attributes.IsContactsPath) {
+    return HandlerResult::NotHandled;
+  }
   constexpr DavMethod kGuestMethods[] = {{"PROPFIND", Reads, CalDAV_HTTPMsgPROPFIND}};
   return ServeMethod(kGuestMethods, attributes, command);
 }
