@@ -112,7 +112,7 @@ def test_get_gives_the_card_and_the_tag_that_the_listings_give(host):
              for response in ElementTree.fromstring(typed.body).findall(f"{DAV}response")}
     for href in (BOOK + "ann.vcf", BOOK + "bo.vcf", team):
         got = host.request("GET", href)
-        assert got.headers["Content-Type"].split(";")[0] == types[href] == "text/vcard"
+        assert got.headers["Content-Type"] == types[href] and types[href].startswith("text/vcard")
         assert (got.headers["ETag"], got.text.replace("\r\n", "\n")) == listed[href]
         assert listed_tags(host)[href] == got.headers["ETag"]
     card = host.request("GET", BOOK + "ann.vcf").text

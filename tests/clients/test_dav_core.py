@@ -81,7 +81,9 @@ def test_a_calendar_lists_its_items_and_each_item_answers_with_the_same_tag(dav)
     assert len(items) == 1
     (href, properties), = items.items()
     assert href.startswith(HOME + "Calendar/") and href.endswith(".CAL")
-    assert properties["{DAV:}getcontenttype"].text == "text/calendar"
+    # What a listing says of the item's type is what a GET of it sends.
+    assert properties["{DAV:}getcontenttype"].text == dav.request("GET", href).headers["Content-Type"]
+    assert properties["{DAV:}getcontenttype"].text.startswith("text/calendar")
     tag = properties["{DAV:}getetag"].text
     assert tag.startswith('"') and tag.endswith('"')
 
@@ -205,7 +207,8 @@ def test_a_task_is_described_as_a_task(dav):
     listing = [href for href, _ in responses(propfind(dav, HOME + "Tasks/", "1")) if href != HOME + "Tasks/"]
     assert len(listing) == 1 and listing[0].endswith(".TSK")
     (href, properties), = responses(propfind(dav, listing[0]))
-    assert href == listing[0] and properties["{DAV:}getcontenttype"].text == "text/calendar"
+    assert href == listing[0] and properties["{DAV:}getcontenttype"].text.startswith("text/calendar")
+    assert properties["{DAV:}getcontenttype"].text == dav.request("GET", href).headers["Content-Type"]
 
 
 def test_a_folder_whose_name_holds_a_dot_is_a_collection(dav):

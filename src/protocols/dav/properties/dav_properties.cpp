@@ -7,6 +7,7 @@
 #include "http/url_scheme.h"
 #include "protocols/dav/carddav/contact_vcard.h"
 #include "protocols/dav/properties/dav_namespaces.h"
+#include "protocols/dav/properties/item_media_types.h"
 #include "protocols/dav/properties/property_values.h"
 #include "providers/address_map.h"
 #include "store/folders/folder_options.h"
@@ -272,11 +273,11 @@ const DavProperty kProperties[] = {
            return false;
          case ObjectClass::Contact:
          case ObjectClass::ContactGroup:
-           type = "text/vcard";  // as GET sends the card
+           type = kCardMediaType;
            break;
          case ObjectClass::Appointment:
          case ObjectClass::Task:
-           type = "text/calendar";
+           type = kCalendarItemMediaType;
            break;
          case ObjectClass::File:
            type = "application/binary";
