@@ -85,4 +85,12 @@ void KeepClientName(StoreFolder& folder, std::string_view name) {
     MessageIndex_SetItemProperty(item, kClientNameProperty, name);
 }
 
+void RenameItem(StoreFolder& folder, std::string_view name) {
+  IndexItem& item = folder.EditItem();
+  if (!item.HasItemSelected()) return;
+  const std::string kept = EqualsNoCase(name, item.Id()) ? "" : std::string(name);
+  if (item.GetPropertyAsString(kClientNameProperty) != kept)
+    MessageIndex_SetItemProperty(item, kClientNameProperty, kept);
+}
+
 }  // namespace ombrelin

@@ -40,4 +40,8 @@ bool SelectItemByHrefName(StoreFolder& folder, std::string_view name);
 /// for an item that the name did not select: a new one, or one found by its UID. Nothing is kept for the item's id.
 void KeepClientName(StoreFolder& folder, std::string_view name);
 
+/// Serves the current item under `name` from now on, before its commit: the name is kept, or, when it is the item's
+/// id, the kept one is dropped.
+void RenameItem(StoreFolder& folder, std::string_view name);
+
 }  // namespace ombrelin

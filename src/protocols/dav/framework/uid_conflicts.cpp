@@ -13,16 +13,16 @@ namespace ombrelin {
 
 std::optional<std::string> FindUIDHolder(StoreFolder& folder, const MESSAGECOMMANDPACK& command,
                                          std::string_view uid_field, std::string_view uid, std::string_view own_id,
-                                         ObjectClass object_class) {
+                                         ObjectClass object_class, std::string_view collection) {
   if (Trim(uid).empty() || !folder.SelectItemByField(uid_field, uid)) {
     if (!own_id.empty()) folder.SelectItem(own_id);
     return std::nullopt;
   }
   const IndexItem& holder = folder.CurrentItem();
   if (EqualsNoCase(holder.Id(), own_id)) return std::nullopt;
-  const std::string collection(
+  const std::string request_collection(
       GetParentFromPath(RemoveTrailingSlashes(DecodeURLSegment(TerminateAtChar(command.RequestURI, '?')))));
-  std::string href = GetItemHref(collection, command, holder, object_class);
+  std::string href = GetItemHref(collection.empty() ? request_collection : collection, command, holder, object_class);
   if (!own_id.empty()) folder.SelectItem(own_id);
   return href;
 }

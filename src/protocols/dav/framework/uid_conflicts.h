@@ -14,11 +14,11 @@ namespace ombrelin {
 class StoreFolder;
 
 /// The href of the folder's item, other than `own_id` (empty for a new item), that holds `uid` in `uid_field`; the
-/// href lies in the collection of the request's URL. Nothing for an empty UID or when no other item holds it. Leaves
-/// `own_id` current when it is given.
+/// href lies in `collection` (a decoded path), by default the collection of the request's URL. Nothing for an empty
+/// UID or when no other item holds it. Leaves `own_id` current when it is given.
 std::optional<std::string> FindUIDHolder(StoreFolder& folder, const MESSAGECOMMANDPACK& command,
                                          std::string_view uid_field, std::string_view uid, std::string_view own_id,
-                                         ObjectClass object_class);
+                                         ObjectClass object_class, std::string_view collection = {});
 
 /// 403 with "no-uid-conflict" of CalDAV or CardDAV, naming the href of the item that holds the UID.
 HttpResponse UIDConflictResponse(const MESSAGECOMMANDPACK& command, UploadedObject kind, std::string_view href);
