@@ -390,7 +390,7 @@ def test_propname_names_the_properties_without_values(dav):
 
 @pytest.mark.parametrize("user, password", [(None, None), (JO, "wrong")])
 def test_a_home_without_a_good_login_is_challenged(dav, user, password):
-    for home in (HOME, "/dav/addressbooks/user/jo@example.test/"):
+    for home in (HOME, "/dav/addressbooks/user/jo@example.test/", "/tessaroute/principals/jo@example.test/"):
         answer = propfind(dav, home, "1", user=user, password=password)
         assert answer.status == 401 and answer.headers["WWW-Authenticate"]
     # Only one who brings no credentials at all is shown a stranger's view of the root.
@@ -402,3 +402,14 @@ def test_groupdav_still_offers_the_file_area_at_the_root(dav):
     dav.restart()
     hrefs = [href for href, _ in responses(propfind(dav, "/", "1"))]
     assert "/MyFiles/" in hrefs and HOME + "Calendar/" in hrefs
+
+
+def test_the_principal_a_stranger_is_given_is_the_callers_own_once_logged_in(dav):
+    body = ('<propfind xmlns="DAV:" xmlns:C="urn:ietf:params:xml:ns:caldav"><prop><current-user-principal/>'
+            "<C:calendar-home-set/></prop></propfind>")
+    (_, stranger), = responses(propfind(dav, "/", body=body, user=None))
+    given = stranger["{DAV:}current-user-principal"].findtext("{DAV:}href")
+    assert propfind(dav, given, body=body, user=None).status == 401
+    (href, own), = responses(propfind(dav, given, body=body))
+    assert href == given
+    assert own["{urn:ietf:params:xml:ns:caldav}calendar-home-set"].findtext("{DAV:}href") == HOME

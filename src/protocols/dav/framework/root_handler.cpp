@@ -23,10 +23,11 @@ HandlerReply DAV_ProcessRootRequst(RequestAttributes& attributes, MESSAGECOMMAND
 }
 
 HandlerReply DAV_ProcessGuestRootRequest(RequestAttributes& attributes, MESSAGECOMMANDPACK& command) {
-  // A user's home is that user's account: a stranger who is shown it would take an empty listing for an empty
-  // account, so it is challenged like the collections below it.
-  if (attributes.IsDAVCalendarsRoot || attributes.IsDAVAddressBooksRoot || attributes.IsCalendarPath ||
-      attributes.IsContactsPath) {
+  // A user's principal and homes are that user's account: a stranger who is shown them would take an empty listing
+  // for an empty account, and a client that logs in only when challenged would never be asked to. Only the bare root
+  // tells a stranger where to log in.
+  if (attributes.IsFullyQualifiedRoot || attributes.IsDAVCalendarsRoot || attributes.IsDAVAddressBooksRoot ||
+      attributes.IsCalendarPath || attributes.IsContactsPath) {
     return HandlerResult::NotHandled;
   }
   constexpr DavMethod kGuestMethods[] = {{"PROPFIND", Reads, CalDAV_HTTPMsgPROPFIND}};

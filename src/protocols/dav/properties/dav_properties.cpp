@@ -451,7 +451,7 @@ bool Generic_FetchProp_UnAuthenticated(const PropertyRequest& request, XmlNode n
   if (IsStrangersProperty(node, "current-user-principal") ||
       PropNameMatches(node, kCalDAVNamespace, "current-user-principal")) {
     const auto scope = xml.Nest("D:current-user-principal");
-    Href(xml, Concat(kPrincipalsRoot, "users/"));
+    Href(xml, kStrangerPrincipal);
     return true;
   }
   if (IsStrangersProperty(node, "principal-URL")) return true;
