@@ -14,6 +14,10 @@ namespace ombrelin {
 std::optional<std::string> FindUIDHolder(StoreFolder& folder, const MESSAGECOMMANDPACK& command,
                                          std::string_view uid_field, std::string_view uid, std::string_view own_id,
                                          ObjectClass object_class, std::string_view collection) {
+  // An item that holds the UID already keeps it, even where another protocol made a second item of it.
+  if (!own_id.empty() && folder.SelectItem(own_id) && folder.CurrentItem().GetPropertyAsString(uid_field) == uid) {
+    return std::nullopt;
+  }
   if (Trim(uid).empty() || !folder.SelectItemByField(uid_field, uid)) {
     if (!own_id.empty()) folder.SelectItem(own_id);
     return std::nullopt;

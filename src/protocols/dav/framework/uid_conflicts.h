@@ -15,7 +15,7 @@ class StoreFolder;
 
 /// The href of the folder's item, other than `own_id` (empty for a new item), that holds `uid` in `uid_field`; the
 /// href lies in `collection` (a decoded path), by default the collection of the request's URL. Nothing for an empty
-/// UID or when no other item holds it. Leaves `own_id` current when it is given.
+/// UID, when no other item holds it, or when `own_id` holds it already. Leaves `own_id` current when it is given.
 std::optional<std::string> FindUIDHolder(StoreFolder& folder, const MESSAGECOMMANDPACK& command,
                                          std::string_view uid_field, std::string_view uid, std::string_view own_id,
                                          ObjectClass object_class, std::string_view collection = {});
