@@ -434,3 +434,13 @@ def test_an_item_put_under_a_name_without_a_suffix_is_served_there(host, collect
     assert single.status == 207 and f"<D:href>{url}</D:href>" in single.text
     assert host.request("DELETE", url).status == 204
     assert host.request("GET", url).status == 404
+
+
+@pytest.mark.parametrize("collection, component", [(CALENDAR, "VTODO"), (TASKS, "VEVENT")])
+def test_a_component_that_the_collection_does_not_take_is_refused_and_nothing_is_stored(host, collection, component):
+    text = event("misplaced").replace("VEVENT", component)
+    refused = host.request("PUT", collection + "misplaced.ics", text)
+    assert refused.status == 403
+    assert ElementTree.fromstring(refused.body).find("{urn:ietf:params:xml:ns:caldav}supported-calendar-component") is not None
+    assert host.request("GET", collection + "misplaced.ics").status == 404
+    assert host.request("DELETE", collection + "misplaced.ics").status == 404

@@ -12,8 +12,10 @@
 #include "protocols/dav/framework/dav_dump.h"
 #include "protocols/dav/framework/item_hrefs.h"
 #include "protocols/dav/framework/item_urls.h"
+#include "protocols/dav/framework/methods.h"
 #include "protocols/dav/framework/uid_conflicts.h"
 #include "protocols/dav/framework/uploaded_objects.h"
+#include "protocols/dav/properties/dav_namespaces.h"
 #include "protocols/dav/webcal/webcal.h"
 #include "store/items/calendar/calendar_import.h"
 #include "store/items/store_provider.h"
@@ -136,13 +138,17 @@ HandlerReply CalDAV_HTTPMsgPUT(const RequestAttributes& attributes, MESSAGECOMMA
     return LoggedReply(command, dump.Response(HTTPMsgGENERIC(command, kHttpCreated)));
   }
   command.ItemData.ItemId = *name;
-  // Events and tasks live in calendars, and a task list takes tasks only: the client must be told that this is no
-  // place for what it sent.
+  // Events live in calendars and tasks in task lists, as each collection's component set tells the client: it must
+  // be told that this is no place for what it sent.
   const bool has_event = ContainsNoCase(command.Body, "BEGIN:VEVENT");
   const bool has_task = ContainsNoCase(command.Body, "BEGIN:VTODO");
-  if (!IsCalendarCollectionURL(attributes, CollectionURL(attributes, command.RequestURI)) ||
-      !(has_task || (has_event && !attributes.IsTaskCollection()))) {
-    return LoggedReply(command, dump.Response(HTTPMsgGENERIC(command, kHttpForbidden)));
+  if (!IsCalendarCollectionURL(attributes, CollectionURL(attributes, command.RequestURI))) {
+    return LoggedReply(command, dump.Response(DavResponse(command, kHttpForbidden)));
+  }
+  const bool takes_tasks = attributes.IsTaskCollection() || attributes.IsTask;
+  if (has_task ? !takes_tasks : !has_event || takes_tasks) {
+    return LoggedReply(command, dump.Response(DavErrorResponse(command, kHttpForbidden, "C", kCalDAVNamespace,
+                                                               "supported-calendar-component")));
   }
 
   UploadResult event{.Outcome = UploadOutcome::Failed};
