@@ -359,6 +359,8 @@ def test_another_users_address_book_is_theirs_and_reached_only_through_a_share(d
     ("/no-such-thing/", "0", PROPS, 404),
     (HOME + "Nothing/", "0", PROPS, 404),
     ("/dav/addressbooks/user/jo@example.test/Nothing/", "1", PROPS, 404),
+    ("/contacts/jo@example.test/Nothing/", "0", PROPS, 404),
+    ("/calendar/jo@example.test/Nothing/", "0", PROPS, 404),
     (HOME + "Calendar/nothing.ics", "0", PROPS, 404),
     # Without a Depth header the whole tree is asked for: a calendar answers with its items, a home refuses.
     (HOME + "Calendar/", None, PROPS, 207),

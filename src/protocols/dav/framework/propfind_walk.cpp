@@ -223,6 +223,14 @@ void ListPrincipals(const Walk& walk) {
   }
 }
 
+/// Whether the URL names a folder below a user's home-set, in its long form or in the short one
+/// ("/contacts/" user "@" postoffice "/Friends").
+bool NamesFolderOfHome(const Walk& walk) {
+  if (walk.Attributes.IsHomeSubPath) return true;
+  const bool short_form = StartsWithNoCase(walk.Path, "/contacts/") || StartsWithNoCase(walk.Path, "/calendar/");
+  return short_form && Contains(walk.Path, "@") && walk.Attributes.FolderPath.size() > 1;
+}
+
 /// Whether the folder that a URL below a home-set names is there. The scheduling boxes and the address list are
 /// always there.
 bool HomeFolderExists(const Walk& walk) {
@@ -237,7 +245,7 @@ bool HomeFolderExists(const Walk& walk) {
 /// parent is the resource's collection of calendar items or cards. Nothing for any other URL.
 std::optional<ObjectClass> BareItemClass(const Walk& walk) {
   const RequestAttributes& attributes = walk.Attributes;
-  if (!attributes.IsHomeSubPath || walk.Path.ends_with('/') || HomeFolderExists(walk)) return std::nullopt;
+  if (!NamesFolderOfHome(walk) || walk.Path.ends_with('/') || HomeFolderExists(walk)) return std::nullopt;
   const std::string_view parent = TrimLeft(GetParentFromPath(attributes.FolderPath), "/");
   if (!EqualsNoCase(parent, TrimLeft(walk.Command.Resource.ResourceFolder, "/"))) return std::nullopt;
   const std::string container =
@@ -267,7 +275,7 @@ bool WalkPropfind(Multistatus& answer) {
     return true;
   }
   const bool is_item = IsItemRequest(walk);
-  if (attributes.IsHomeSubPath && !is_item && !HomeFolderExists(walk)) {
+  if (NamesFolderOfHome(walk) && !is_item && !HomeFolderExists(walk)) {
     const auto bare_item = BareItemClass(walk);
     return bare_item && ReportBareItem(walk, *bare_item);
   }
