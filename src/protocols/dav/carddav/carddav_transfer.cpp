@@ -105,10 +105,9 @@ HttpResponse Transfer(const MESSAGECOMMANDPACK& command, CopyOperation operation
     if (same_folder) {
       // A copy beside the card would be a second card of its UID.
       if (operation == CopyOperation::Copy) {
-        const std::string collection(
-            GetParentFromPath(RemoveTrailingSlashes(DecodeURLSegment(TerminateAtChar(command.RequestURI, '?')))));
-        return UIDConflictResponse(command, UploadedObject::Card,
-                                   GetItemHref(collection, command, source->CurrentItem(), ObjectClass::Contact));
+        return UIDConflictResponse(
+            command, UploadedObject::Card,
+            GetItemHref(ItemCollectionPath(command), command, source->CurrentItem(), ObjectClass::Contact));
       }
       if (auto refused = ClearName(command, *source, destination->Name, id, replaced)) {
         return DavResponse(command, *refused);

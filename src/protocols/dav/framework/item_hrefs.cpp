@@ -67,6 +67,11 @@ std::string GetItemHrefName(const MESSAGECOMMANDPACK& command, const IndexItem& 
   return item.Id();
 }
 
+std::string ItemCollectionPath(const MESSAGECOMMANDPACK& command) {
+  const std::string path = DecodeURLSegment(TerminateAtChar(command.RequestURI, '?'));
+  return std::string(GetParentFromPath(RemoveTrailingSlashes(path)));
+}
+
 std::string GetItemHref(std::string_view collection, const MESSAGECOMMANDPACK& command, const IndexItem& item,
                         ObjectClass object_class) {
   return HrefOf(Concat(collection, "/", GetItemHrefName(command, item, object_class)));

@@ -27,6 +27,10 @@ std::optional<std::string> HrefItemName(std::string_view href);
 /// the RIM client, which keeps an item under its UID, that UID and ".ics" or ".vcf"; else its id.
 std::string GetItemHrefName(const MESSAGECOMMANDPACK& command, const IndexItem& item, ObjectClass object_class);
 
+/// The collection of the item that the request's URL names: its decoded path, without the item's name and without a
+/// final "/".
+std::string ItemCollectionPath(const MESSAGECOMMANDPACK& command);
+
 /// The item's href below `collection`, a decoded path without its final "/". Percent-encoded.
 std::string GetItemHref(std::string_view collection, const MESSAGECOMMANDPACK& command, const IndexItem& item,
                         ObjectClass object_class);

@@ -141,9 +141,7 @@ bool ReportvCalendarItem(Multistatus& answer, std::string_view folder, std::stri
       StoreFolder_Open(resource.ResourcePostoffice, resource.ResourceMailbox, folder, KindOfClass(object_class));
   if (!store || !SelectItemByHrefName(*store, item_name)) return false;
   // The URI names the item, whatever its name looks like: its collection is the rest.
-  const std::string path = DecodeURLSegment(TerminateAtChar(answer.Command().RequestURI, '?'));
-  const std::string collection(GetParentFromPath(RemoveTrailingSlashes(path)));
-  return ReportItem(answer, *store, collection, folder, object_class);
+  return ReportItem(answer, *store, ItemCollectionPath(answer.Command()), folder, object_class);
 }
 
 void ReportSelectedItems(Multistatus& answer, StoreFolder& store, const std::set<std::string, std::less<>>& ids,

@@ -1,9 +1,6 @@
 #include "protocols/dav/framework/uid_conflicts.h"
 
 #include "foundation/strings.h"
-#include "http/plain_answers.h"
-#include "http/url_scheme.h"
-#include "platform/paths.h"
 #include "protocols/dav/framework/item_hrefs.h"
 #include "protocols/dav/framework/methods.h"
 #include "protocols/dav/properties/dav_namespaces.h"
@@ -24,9 +21,8 @@ std::optional<std::string> FindUIDHolder(StoreFolder& folder, const MESSAGECOMMA
   }
   const IndexItem& holder = folder.CurrentItem();
   if (EqualsNoCase(holder.Id(), own_id)) return std::nullopt;
-  const std::string request_collection(
-      GetParentFromPath(RemoveTrailingSlashes(DecodeURLSegment(TerminateAtChar(command.RequestURI, '?')))));
-  std::string href = GetItemHref(collection.empty() ? request_collection : collection, command, holder, object_class);
+  std::string href = GetItemHref(collection.empty() ? ItemCollectionPath(command) : std::string(collection), command,
+                                 holder, object_class);
   if (!own_id.empty()) folder.SelectItem(own_id);
   return href;
 }
