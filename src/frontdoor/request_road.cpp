@@ -65,11 +65,12 @@ HandlerReply Challenge(const RequestAttributes& attributes, const MESSAGECOMMAND
   return HTTPAUTH_CHALLENGE(attributes, command);
 }
 
-/// A refused request is challenged, but anybody save a bare bearer token may ask a root what it offers.
+/// A refused request is challenged, but anybody who brings no credentials may ask a root what it offers.
 HandlerReply AnswerRefused(RequestAttributes& attributes, MESSAGECOMMANDPACK& command) {
   const bool is_root = !attributes.IsActiveSync && !attributes.IsMyFiles && IsRootRequest(attributes.VerbURI);
-  // A client with an outdated nonce wants its own view of the root, not a stranger's.
-  if (is_root && command.AuthState != CredentialState::BareBearer && command.AuthState != CredentialState::StaleNonce) {
+  // A client whose login failed, or whose nonce is outdated, wants its own view of the root, not a stranger's: it
+  // learns of the failure from the challenge.
+  if (is_root && command.AuthState == CredentialState::None) {
     MESSAGECOMMANDPACK guest = command;
     ServiceAuth_Clear(guest);
     guest.Grant = AccessGrant::RootGuest;

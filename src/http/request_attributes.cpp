@@ -135,9 +135,9 @@ void RequestAttributes::ParseRequest(const MESSAGECOMMANDPACK& command) {
   IsAuthorizedPrincipal = IsPrincipal && DAV_IsAuthorizedPrincipalRequest(command);
   IsCalendarHome = IsDAVCalendarsRoot && CalDAV_IsCalendarHomeSet(command);
   IsAddressBookHome = IsDAVAddressBooksRoot && CalDAV_IsAddressBookHomeSet(command);
-  if (const auto depth = command.Header("Depth")) {
-    Depth = EqualsNoCase(*depth, "infinity") ? kInfiniteDepth : ToInt(*depth);
-  }
+  // A request without the header asks for all the way down.
+  const auto depth = command.Header("Depth");
+  Depth = !depth || EqualsNoCase(Trim(*depth), "infinity") ? kInfiniteDepth : ToInt(*depth);
 }
 
 void RequestAttributes::ParseURI(std::string_view uri) {

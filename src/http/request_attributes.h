@@ -70,7 +70,7 @@ struct RequestAttributes {
   std::string Verb;
   std::string VerbURI;
   std::string HTTPVersion;
-  int Depth = 0;
+  int Depth = 0;  ///< kInfiniteDepth for "infinity", and for a request without the header
 
   // For the DAV property engine, which describes one entry at a time.
   std::string RelativeURI;

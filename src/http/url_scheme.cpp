@@ -127,6 +127,10 @@ bool CalDAV_IsOutbox(std::string_view uri) { return ContainsNoCase(DecodeURLHexC
 
 bool DAV_IsAuthorizedPrincipalRequest(const MESSAGECOMMANDPACK& command) {
   if (command.Mailbox.empty()) return false;
+  // A client that asked the root before it logged in follows the principal that it was given.
+  if (RequestURLMatches(kStrangerPrincipal, DecodeURLHexChars(TerminateAtChar(command.RequestURI, '?')))) {
+    return command.AuthState == CredentialState::Authenticated;
+  }
   const std::string user = IsFullyQualifiedRequest(command.RequestURI)
                                ? GetPrincipalUserName(command.Mailbox, command.Postoffice)
                                : command.Mailbox;

@@ -13,6 +13,8 @@ inline constexpr std::string_view kActiveSyncRoot = "/Microsoft-Server-ActiveSyn
 inline constexpr std::string_view kCalendarHomeRoot = "/dav/calendars/user/";
 inline constexpr std::string_view kAddressBookHomeRoot = "/dav/addressbooks/user/";
 inline constexpr std::string_view kPrincipalsRoot = "/tessaroute/principals/";
+/// The principal that a stranger is told of.
+inline constexpr std::string_view kStrangerPrincipal = "/tessaroute/principals/users/";
 inline constexpr std::string_view kNotificationsRoot = "/tessaroute/notifications/";
 inline constexpr std::string_view kCalendarDirectory = "/calendar";
 inline constexpr std::string_view kTasksDirectory = "/tasks";
@@ -75,6 +77,8 @@ bool CalDAV_IsOutbox(std::string_view uri);
 // The caller's own URLs. Each test is false while nobody is logged in.
 
 /// Whether the request is for the caller's principal, or for something under it.
+/// The URI is the login user's own principal; the stranger's principal counts as that too once its client has logged
+/// in, since it was told of it before.
 bool DAV_IsAuthorizedPrincipalRequest(const MESSAGECOMMANDPACK& command);
 bool CalDAV_IsCalendarHomeSet(const MESSAGECOMMANDPACK& command);
 bool CalDAV_IsAddressBookHomeSet(const MESSAGECOMMANDPACK& command);

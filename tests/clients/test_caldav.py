@@ -351,6 +351,8 @@ def test_a_saved_meeting_sends_one_invitation(start_host):
 def test_free_busy_of_the_outbox(start_host):
     host = start_host(mailboxes=[JO, AL])
     assert host.request("PUT", f"/dav/calendars/user/{AL}/Calendar/busy.ics", event("busy"), user=AL).status == 201
+    pencilled = event("maybe", "20240301T130000Z", "20240301T140000Z", "STATUS:TENTATIVE\r\n")
+    assert host.request("PUT", f"/dav/calendars/user/{AL}/Calendar/maybe.ics", pencilled, user=AL).status == 201
     request = ("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//EN\r\nMETHOD:REQUEST\r\nBEGIN:VFREEBUSY\r\n"
                f"UID:fb-1\r\nDTSTAMP:20240101T000000Z\r\nDTSTART:20240301T000000Z\r\nDTEND:20240302T000000Z\r\n"
                f"ORGANIZER:mailto:{JO}\r\nATTENDEE:mailto:{AL}\r\nATTENDEE:mailto:nobody@nowhere.test\r\n"
@@ -362,6 +364,7 @@ def test_free_busy_of_the_outbox(start_host):
     assert [response.findtext(f"{caldav_ns}recipient") for response in responses] == [f"mailto:{AL}"]
     data = responses[0].findtext(f"{caldav_ns}calendar-data")
     assert "\nFREEBUSY;FBTYPE=BUSY:20240301T100000Z/20240301T110000Z\n" in data
+    assert "\nFREEBUSY;FBTYPE=BUSY-TENTATIVE:20240301T130000Z/20240301T140000Z\n" in data
     assert "METHOD:REPLY" in data and f"ATTENDEE:mailto:{AL}" in data
 
     # An invitation posted to the Outbox goes to those who have not accepted yet.
@@ -373,3 +376,71 @@ def test_free_busy_of_the_outbox(start_host):
 
     assert host.request("POST", OUTBOX, "BEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n").status == 404
     assert host.request("POST", CALENDAR, request).status != 200
+
+
+BOOK = f"/dav/addressbooks/user/{JO}/Contacts/"
+
+
+def card(uid, name="Ann"):
+    return f"BEGIN:VCARD\r\nVERSION:3.0\r\nUID:{uid}\r\nFN:{name}\r\nN:{name};;;;\r\nEND:VCARD\r\n"
+
+
+@pytest.mark.parametrize("collection, text, condition", [
+    (CALENDAR, lambda summary: event("dup-uid", extra=f"LOCATION:{summary}\r\n"), "urn:ietf:params:xml:ns:caldav"),
+    (TASKS, lambda summary: event("dup-uid").replace("VEVENT", "VTODO").replace("DTEND", f"X-NOTE:{summary}\r\nDUE"),
+     "urn:ietf:params:xml:ns:caldav"),
+    (BOOK, lambda summary: card("dup-uid", summary), "urn:ietf:params:xml:ns:carddav"),
+])
+def test_a_uid_belongs_to_one_item_of_a_collection(host, collection, text, condition):
+    suffix = ".vcf" if collection == BOOK else ".ics"
+    assert host.request("PUT", collection + "first" + suffix, text("First")).status == 201
+    before = host.request("GET", collection + "first" + suffix)
+
+    # A second URL for the same UID takes nothing over, and is told which item holds it.
+    refused = host.request("PUT", collection + "second" + suffix, text("Second"))
+    assert refused.status == 403
+    error = ElementTree.fromstring(refused.body).find(f"{{{condition}}}no-uid-conflict")
+    assert error.findtext("{DAV:}href") == collection + "first" + suffix
+    after = host.request("GET", collection + "first" + suffix)
+    assert (after.status, after.headers["ETag"], after.body) == (200, before.headers["ETag"], before.body)
+    assert host.request("GET", collection + "second" + suffix).status == 404
+    assert host.request("DELETE", collection + "second" + suffix).status == 404
+    assert host.request("GET", collection + "first" + suffix).status == 200
+
+    # Nor may an item take the UID of another by an edit.
+    assert host.request("PUT", collection + "third" + suffix, text("Third").replace("dup-uid", "own-uid")).status == 201
+    assert host.request("PUT", collection + "third" + suffix, text("Third")).status == 403
+    # The item that holds it is edited under its own name.
+    assert host.request("PUT", collection + "first" + suffix, text("Edited")).status == 204
+
+
+@pytest.mark.parametrize("collection, text", [
+    (CALENDAR, event("team")),
+    (BOOK, card("person")),
+])
+def test_an_item_put_under_a_name_without_a_suffix_is_served_there(host, collection, text):
+    url = collection + "team-meeting"
+    assert host.request("PUT", url, text).status == 201
+    got = host.request("GET", url)
+    assert got.status == 200 and "UID:" in got.text
+    listing = host.request("PROPFIND", collection, '<propfind xmlns="DAV:"><prop><getetag/><getcontenttype/></prop>'
+                           "</propfind>", {"Depth": "1"})
+    entries = {response.findtext("{DAV:}href"): response for response in
+               ElementTree.fromstring(listing.body).findall("{DAV:}response")}
+    assert set(entries) == {collection, url}
+    assert entries[url].findtext(".//{DAV:}getetag") == got.headers["ETag"]
+    assert entries[url].findtext(".//{DAV:}getcontenttype") == got.headers["Content-Type"]
+    single = host.request("PROPFIND", url, '<propfind xmlns="DAV:"><prop><getetag/></prop></propfind>', {"Depth": "0"})
+    assert single.status == 207 and f"<D:href>{url}</D:href>" in single.text
+    assert host.request("DELETE", url).status == 204
+    assert host.request("GET", url).status == 404
+
+
+@pytest.mark.parametrize("collection, component", [(CALENDAR, "VTODO"), (TASKS, "VEVENT")])
+def test_a_component_that_the_collection_does_not_take_is_refused_and_nothing_is_stored(host, collection, component):
+    text = event("misplaced").replace("VEVENT", component)
+    refused = host.request("PUT", collection + "misplaced.ics", text)
+    assert refused.status == 403
+    assert ElementTree.fromstring(refused.body).find("{urn:ietf:params:xml:ns:caldav}supported-calendar-component") is not None
+    assert host.request("GET", collection + "misplaced.ics").status == 404
+    assert host.request("DELETE", collection + "misplaced.ics").status == 404

@@ -118,7 +118,7 @@ def test_get_gives_the_card_and_the_tag_that_the_listings_give(host):
              for response in ElementTree.fromstring(typed.body).findall(f"{DAV}response")}
     for href in (BOOK + "ann.vcf", BOOK + "bo.vcf", team):
         got = host.request("GET", href)
-        assert got.headers["Content-Type"].split(";")[0] == types[href] == "text/vcard"
+        assert got.headers["Content-Type"] == types[href] and types[href].startswith("text/vcard")
         assert (got.headers["ETag"], got.text.replace("\r\n", "\n")) == listed[href]
         assert listed_tags(host)[href] == got.headers["ETag"]
     card = host.request("GET", BOOK + "ann.vcf").text
@@ -227,3 +227,33 @@ def test_the_address_list_is_read_from_the_directory(start_host):
 
 def test_a_delete_whose_path_names_no_item_is_answered(host):
     assert host.request("DELETE", "/dbookser?/joAexaerple.test/Contacts/c1").status == 403
+
+
+def test_a_card_moves_and_copies_as_allow_announces(host):
+    assert "MOVE" in host.request("OPTIONS", BOOK + "ann.vcf").headers["Allow"]
+    assert host.request("PUT", BOOK + "ann.vcf", card("u-ann")).status == 201
+    friends = host.mailbox() / "Friends"
+    friends.mkdir()
+    (friends / "_options.xml").write_text("<options><container-class>IPF.Contact</container-class></options>")
+
+    moved = host.request("MOVE", BOOK + "ann.vcf", headers={"Destination": host.url + BOOK + "anna.vcf"})
+    assert moved.status == 201
+    assert host.request("GET", BOOK + "ann.vcf").status == 404
+    assert "UID:u-ann" in host.request("GET", BOOK + "anna.vcf").text
+    # A copy beside the card would be a second card of its UID; an existing name stays unless it may be overwritten.
+    assert host.request("COPY", BOOK + "anna.vcf", headers={"Destination": BOOK + "copy.vcf"}).status == 403
+    assert host.request("PUT", BOOK + "bo.vcf", card("u-bo")).status == 201
+    kept = host.request("MOVE", BOOK + "anna.vcf", headers={"Destination": BOOK + "bo.vcf", "Overwrite": "F"})
+    assert kept.status == 412 and "UID:u-bo" in host.request("GET", BOOK + "bo.vcf").text
+    assert host.request("MOVE", BOOK + "anna.vcf", headers={"Destination": BOOK + "bo.vcf"}).status == 204
+    assert "UID:u-ann" in host.request("GET", BOOK + "bo.vcf").text
+    # Into another address book of the mailbox, and a copy back.
+    other = f"/dav/addressbooks/user/{JO}/Friends/"
+    assert host.request("MOVE", BOOK + "bo.vcf", headers={"Destination": other + "pal.vcf"}).status == 201
+    assert host.request("GET", BOOK + "bo.vcf").status == 404 and "UID:u-ann" in host.request("GET", other + "pal.vcf").text
+    assert host.request("COPY", other + "pal.vcf", headers={"Destination": BOOK + "bo.vcf"}).status == 201
+    assert "UID:u-ann" in host.request("GET", other + "pal.vcf").text
+    # Another user's address book is not the caller's to write into.
+    stranger = "/dav/addressbooks/user/al@example.test/Contacts/x.vcf"
+    elsewhere = host.request("MOVE", BOOK + "bo.vcf", headers={"Destination": stranger})
+    assert elsewhere.status == 403 and host.request("GET", BOOK + "bo.vcf").status == 200

@@ -81,7 +81,9 @@ def test_a_calendar_lists_its_items_and_each_item_answers_with_the_same_tag(dav)
     assert len(items) == 1
     (href, properties), = items.items()
     assert href.startswith(HOME + "Calendar/") and href.endswith(".CAL")
-    assert properties["{DAV:}getcontenttype"].text == "text/calendar"
+    # What a listing says of the item's type is what a GET of it sends.
+    assert properties["{DAV:}getcontenttype"].text == dav.request("GET", href).headers["Content-Type"]
+    assert properties["{DAV:}getcontenttype"].text.startswith("text/calendar")
     tag = properties["{DAV:}getetag"].text
     assert tag.startswith('"') and tag.endswith('"')
 
@@ -205,7 +207,8 @@ def test_a_task_is_described_as_a_task(dav):
     listing = [href for href, _ in responses(propfind(dav, HOME + "Tasks/", "1")) if href != HOME + "Tasks/"]
     assert len(listing) == 1 and listing[0].endswith(".TSK")
     (href, properties), = responses(propfind(dav, listing[0]))
-    assert href == listing[0] and properties["{DAV:}getcontenttype"].text == "text/calendar"
+    assert href == listing[0] and properties["{DAV:}getcontenttype"].text.startswith("text/calendar")
+    assert properties["{DAV:}getcontenttype"].text == dav.request("GET", href).headers["Content-Type"]
 
 
 def test_a_folder_whose_name_holds_a_dot_is_a_collection(dav):
@@ -350,3 +353,65 @@ def test_another_users_address_book_is_theirs_and_reached_only_through_a_share(d
     (contacts / "_Access.XML").write_text('<LIST><ITEM USER="EXAMPLE.TEST/JO"><ACL>R</ACL></ITEM></LIST>')
     listing = responses(propfind(dav, books.format(AL), depth="1"))
     assert [href for href, _ in listing] == [books.format(AL)]
+
+
+@pytest.mark.parametrize("path, depth, body, status", [
+    ("/no-such-thing/", "0", PROPS, 404),
+    (HOME + "Nothing/", "0", PROPS, 404),
+    ("/dav/addressbooks/user/jo@example.test/Nothing/", "1", PROPS, 404),
+    ("/contacts/jo@example.test/Nothing/", "0", PROPS, 404),
+    ("/calendar/jo@example.test/Nothing/", "0", PROPS, 404),
+    (HOME + "Calendar/nothing.ics", "0", PROPS, 404),
+    # Without a Depth header the whole tree is asked for: a calendar answers with its items, a home refuses.
+    (HOME + "Calendar/", None, PROPS, 207),
+    (HOME, None, PROPS, 403),
+    ("/", "infinity", PROPS, 403),
+    (HOME + "Calendar/", "0", '<propfind xmlns="DAV:"><allprop/><propname/></propfind>', 400),
+    (HOME + "Calendar/", "0", '<propfind xmlns="DAV:"><prop><displayname/></prop><nonsense/></propfind>', 400),
+    (HOME + "Calendar/", "0", '<propfind xmlns="DAV:" xmlns:X="urn:x"><prop><displayname/></prop><X:ext/></propfind>',
+     207),
+])
+def test_propfind_tells_the_truth(dav, path, depth, body, status):
+    import_event(dav, "truth@example.test")
+    answer = dav.request("PROPFIND", path, body, {"Depth": depth} if depth else {})
+    assert answer.status == status, answer.text
+    if status == 403:
+        assert "propfind-finite-depth" in answer.text
+    if depth is None and status == 207:
+        assert len(responses(answer)) == 2
+
+
+def test_propname_names_the_properties_without_values(dav):
+    import_event(dav, "named@example.test")
+    (href, _), = [entry for entry in responses(propfind(dav, HOME + "Calendar/", "1")) if entry[0] != HOME + "Calendar/"]
+    answer = propfind(dav, href, body='<propfind xmlns="DAV:"><propname/></propfind>')
+    (_, names), = responses(answer)
+    assert {"{DAV:}getetag", "{DAV:}getcontenttype", "{urn:ietf:params:xml:ns:caldav}calendar-data"} <= set(names)
+    assert all(not element.text and not len(element) for element in names.values())
+
+
+@pytest.mark.parametrize("user, password", [(None, None), (JO, "wrong")])
+def test_a_home_without_a_good_login_is_challenged(dav, user, password):
+    for home in (HOME, "/dav/addressbooks/user/jo@example.test/", "/tessaroute/principals/jo@example.test/"):
+        answer = propfind(dav, home, "1", user=user, password=password)
+        assert answer.status == 401 and answer.headers["WWW-Authenticate"]
+    # Only one who brings no credentials at all is shown a stranger's view of the root.
+    assert propfind(dav, "/", user=user, password=password).status == (207 if user is None else 401)
+
+
+def test_groupdav_still_offers_the_file_area_at_the_root(dav):
+    dav.configure(service={"GroupDAV Status": 1, "File Root Enabled": 1})
+    dav.restart()
+    hrefs = [href for href, _ in responses(propfind(dav, "/", "1"))]
+    assert "/MyFiles/" in hrefs and HOME + "Calendar/" in hrefs
+
+
+def test_the_principal_a_stranger_is_given_is_the_callers_own_once_logged_in(dav):
+    body = ('<propfind xmlns="DAV:" xmlns:C="urn:ietf:params:xml:ns:caldav"><prop><current-user-principal/>'
+            "<C:calendar-home-set/></prop></propfind>")
+    (_, stranger), = responses(propfind(dav, "/", body=body, user=None))
+    given = stranger["{DAV:}current-user-principal"].findtext("{DAV:}href")
+    assert propfind(dav, given, body=body, user=None).status == 401
+    (href, own), = responses(propfind(dav, given, body=body))
+    assert href == given
+    assert own["{urn:ietf:params:xml:ns:caldav}calendar-home-set"].findtext("{DAV:}href") == HOME

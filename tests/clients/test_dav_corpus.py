@@ -201,10 +201,11 @@ def test_the_id_and_uid_forms_still_name_an_item(host):
     (other,) = set(listed) - {CALENDAR + "chosen.ics"}
     assert other.endswith(".CAL") and "imported-uid" in host.request("GET", other).text
 
-    # A PUT that finds the item by its UID moves it to the name that it was put to.
-    assert host.request("PUT", CALENDAR + "renamed.ics", text).status == 204
-    assert host.request("GET", CALENDAR + "chosen.ics").status == 404
-    assert host.request("GET", CALENDAR + "renamed.ics").headers["ETag"].startswith(f'"{stored}-')
+    # A PUT to another name of a UID that an item holds takes nothing over: it is told which item holds it.
+    refused = host.request("PUT", CALENDAR + "renamed.ics", text)
+    assert refused.status == 403 and f"<D:href>{CALENDAR}chosen.ics</D:href>" in refused.text
+    assert host.request("GET", CALENDAR + "chosen.ics").headers["ETag"] == tag
+    assert host.request("GET", CALENDAR + "renamed.ics").status == 404
 
 
 @pytest.mark.parametrize("name, verbatim", [

@@ -10,7 +10,9 @@
 #include "protocols/dav/caldav/meeting_invitation.h"
 #include "protocols/dav/caldav/uploaded_appointment.h"
 #include "protocols/dav/properties/dav_namespaces.h"
+#include "store/items/calendar/item_from_calendar.h"
 #include "store/items/item_values.h"
+#include "store/items/store_provider.h"
 #include "support/item_sandbox.h"
 
 namespace ombrelin {
@@ -79,6 +81,26 @@ TEST_F(CalDAVItems, AMeetingIsMailedToTheOtherAttendeesOnlyWhenNewOrChanged) {
   ASSERT_TRUE(calendar->SelectItem(created.ItemID));
   EXPECT_THAT(StoreItem_GetText(calendar->CurrentItem(), "PR_BNP_vCalendar_UNICODE").value_or(""),
               HasSubstr("DTSTART:20240301T093000Z"));
+}
+
+TEST_F(CalDAVItems, AUIDNamesOneItemYetOneThatSharesItStaysEditable) {
+  const std::string text = Meeting("20240301T100000Z", "");
+  ASSERT_EQ(ProcessUploadedAppointment(Put(text), "first.ics", "first.ics").Outcome, UploadOutcome::Created);
+  const UploadResult taken = ProcessUploadedAppointment(Put(text), "second.ics", "second.ics");
+  EXPECT_EQ(taken.Outcome, UploadOutcome::Conflict);
+  EXPECT_THAT(taken.Holder, testing::EndsWith("/first.ics"));
+
+  // Another protocol may have made a second item of the UID: each is still edited under its own name.
+  const std::string other = GetAppointmentID();
+  {
+    const auto calendar = ItemSandbox::Open("Calendar", StoreKind::Calendar);
+    const StoreIndexLock lock(*calendar);
+    ASSERT_TRUE(calendar->CreateItem(other));
+    SetStoreItemPropsFromVCALENDAR(calendar->EditItem(), text);
+    ASSERT_TRUE(calendar->CommitItem());
+  }
+  EXPECT_EQ(ProcessUploadedAppointment(Put(Meeting("20240301T090000Z", "")), other).Outcome, UploadOutcome::Replaced);
+  EXPECT_EQ(ProcessUploadedAppointment(Put(text), "first.ics").Outcome, UploadOutcome::Replaced);
 }
 
 TEST_F(CalDAVItems, NoMailForAnotherOrganiserOrWithSchedulingOff) {

@@ -47,8 +47,12 @@ TEST_F(CardDAVItems, ContactsAreNamedByTheClientOrAnewAndFoundByTheirUID) {
     EXPECT_THAT(fresh.ItemID, testing::MatchesRegex("[0-9A-F]{32}\\.VCF")) << name;
   }
 
-  // The UID decides, whatever the URL says.
-  const StoredContact replaced = ProcessUploadedContact(Upload(Card("u-1", "Uno")), "elsewhere.vcf");
+  // A UID belongs to one contact: another name for it takes nothing over, and is told which contact holds it.
+  const StoredContact refused = ProcessUploadedContact(Upload(Card("u-1", "Uno")), "elsewhere.vcf");
+  EXPECT_EQ(refused.Outcome, ContactUpload::Conflict);
+  EXPECT_THAT(refused.Holder, testing::EndsWith("/u-1.vcf"));
+  EXPECT_EQ(Surname("u-1.vcf"), "One");
+  const StoredContact replaced = ProcessUploadedContact(Upload(Card("u-1", "Uno")), "u-1.vcf");
   EXPECT_EQ(replaced.Outcome, ContactUpload::Replaced);
   EXPECT_EQ(replaced.ItemID, "u-1.vcf");
   EXPECT_EQ(Surname("u-1.vcf"), "Uno");

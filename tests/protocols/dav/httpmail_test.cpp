@@ -133,9 +133,12 @@ TEST_F(HttpMailTest, ListsFoldersAndMessagesInWellFormedXml) {
   EXPECT_THAT(Send(HTTPMsgGET, Concat("HEAD ", kFolders, "Inbox/A.MAI")),
               HasSubstr(Concat("Content-Length: ", std::to_string(kUnread.size()), "\r\n")));
 
-  const std::string general = Send(HTTPMsgPROPFIND, "PROPFIND /anything/", {}, "<D:propfind xmlns:D=\"DAV:\"/>");
+  const std::string general = Send(HTTPMsgPROPFIND, "PROPFIND /tqhttpmail/", {}, "<D:propfind xmlns:D=\"DAV:\"/>");
   EXPECT_THAT(Body(general), HasSubstr("<D:displayname>demo.txt</D:displayname>"));
   EXPECT_TRUE(XmlDocument::Parse(Body(general)));
+  // Any other URL that this handler is offered names nothing.
+  EXPECT_THAT(Send(HTTPMsgPROPFIND, "PROPFIND /anything/", {}, "<D:propfind xmlns:D=\"DAV:\"/>"),
+              testing::StartsWith("HTTP/1.1 404 Not Found\r\n"));
 }
 
 TEST_F(HttpMailTest, MarksMessagesReadSinglyAndInBatches) {

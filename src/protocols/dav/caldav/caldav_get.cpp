@@ -9,6 +9,7 @@
 #include "protocols/dav/framework/item_hrefs.h"
 #include "protocols/dav/framework/object_class.h"
 #include "protocols/dav/framework/send_file.h"
+#include "protocols/dav/properties/item_media_types.h"
 #include "protocols/dav/webcal/webcal.h"
 #include "store/items/item_values.h"
 #include "store/items/store_provider.h"
@@ -18,7 +19,7 @@ namespace {
 
 HttpResponse CalendarResponse(const MESSAGECOMMANDPACK& command, std::string text, std::string_view entity_tag) {
   HttpResponse response(kHttpOk);
-  response.ConnectionClose().StandardHeaders(command).Header("Content-Type", "text/calendar;charset=UTF-8");
+  response.ConnectionClose().StandardHeaders(command).Header("Content-Type", kCalendarItemMediaType);
   if (!entity_tag.empty()) response.Header("ETag", entity_tag);
   return response.Body(std::move(text));
 }

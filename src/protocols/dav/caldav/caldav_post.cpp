@@ -49,7 +49,8 @@ std::string WithMailTo(std::string_view address) {
 }
 
 /// The answer's VFREEBUSY for one attendee.
-std::string FreeBusyReply(const ScheduleRequest& request, std::string_view address, std::string_view busy) {
+std::string FreeBusyReply(const ScheduleRequest& request, std::string_view address,
+                          const std::vector<BusyRange>& busy) {
   std::string lines =
       "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Tessaroute.//CalDAV Server//EN\r\nMETHOD:REPLY\r\n"
       "BEGIN:VFREEBUSY\r\n";
@@ -58,7 +59,7 @@ std::string FreeBusyReply(const ScheduleRequest& request, std::string_view addre
                   "\r\n");
   if (!request.UID.empty()) lines += Concat("UID:", request.UID, "\r\n");
   lines += Concat("ATTENDEE:", WithMailTo(address), "\r\n");
-  if (!busy.empty()) lines += Concat("FREEBUSY;FBTYPE=BUSY:", busy, "\r\n");
+  lines += WriteFreeBusyLines(busy);
   return lines + "END:VFREEBUSY\r\nEND:VCALENDAR\r\n";
 }
 
@@ -70,9 +71,7 @@ void WriteFreeBusy(const ScheduleRequest& request, XmlWriter& xml) {
     const std::string address = AttendeeAddress(attendee);
     if (!ValidEmail(address)) continue;
     const auto mailbox = GetMailboxDetailsFromEMailAddress(address);
-    const auto busy = mailbox
-                          ? GetFreeBusy(mailbox->Postoffice, mailbox->Mailbox, *start, *end, FreeBusyFormat::Periods)
-                          : std::nullopt;
+    const auto busy = mailbox ? GetFreeBusyRanges(mailbox->Postoffice, mailbox->Mailbox, *start, *end) : std::nullopt;
     if (!busy) continue;
     auto response = xml.Nest("C:response");
     xml.Element("C:recipient", WithMailTo(address));

@@ -12,7 +12,10 @@
 #include "protocols/dav/framework/dav_dump.h"
 #include "protocols/dav/framework/item_hrefs.h"
 #include "protocols/dav/framework/item_urls.h"
+#include "protocols/dav/framework/methods.h"
+#include "protocols/dav/framework/uid_conflicts.h"
 #include "protocols/dav/framework/uploaded_objects.h"
+#include "protocols/dav/properties/dav_namespaces.h"
 #include "protocols/dav/webcal/webcal.h"
 #include "store/items/calendar/calendar_import.h"
 #include "store/items/store_provider.h"
@@ -28,20 +31,27 @@ bool IsServed(const RequestAttributes& attributes) {
          attributes.IsCalendarCollection() || attributes.IsTaskCollection();
 }
 
-/// The URL of the collection that the item goes to.
-std::string_view CollectionURL(std::string_view uri) {
-  const std::string_view path = RemoveTrailingSlashes(TerminateAtChar(uri, '?'));
+/// Whether the URL's last segment names the item rather than the collection: a name with an item's suffix, or any
+/// name in a calendar collection, as "team-meeting" is.
+bool NamesItem(const RequestAttributes& attributes, std::string_view uri) {
+  const std::string_view path = TerminateAtChar(uri, '?');
+  if (path.ends_with('/')) return false;
   for (const std::string_view suffix : {".ICS", ".CAL", ".TSK"}) {
-    if (ContainsNoCase(path, suffix)) return GetParentFromPath(path);
+    if (ContainsNoCase(path, suffix)) return true;
   }
-  return path;
+  return attributes.IsCalendarCollection() || attributes.IsTaskCollection();
+}
+
+/// The URL of the collection that the item goes to.
+std::string_view CollectionURL(const RequestAttributes& attributes, std::string_view uri) {
+  const std::string_view path = RemoveTrailingSlashes(TerminateAtChar(uri, '?'));
+  return NamesItem(attributes, uri) ? GetParentFromPath(path) : path;
 }
 
 /// The name that the client puts the item under: the URL's last segment, when the URL names an item.
-std::optional<std::string> ClientName(const MESSAGECOMMANDPACK& command) {
-  const std::string_view path = RemoveTrailingSlashes(TerminateAtChar(command.RequestURI, '?'));
-  if (CollectionURL(command.RequestURI) == path) return std::nullopt;
-  return ClientItemName(path);
+std::optional<std::string> ClientName(const RequestAttributes& attributes, const MESSAGECOMMANDPACK& command) {
+  if (!NamesItem(attributes, command.RequestURI)) return std::nullopt;
+  return ClientItemName(command.RequestURI);
 }
 
 /// The name of the item: the client's (`client_name`, when not empty), else the id in "If-Match:", else the body's
@@ -63,11 +73,14 @@ UploadResult StoreTask(const MESSAGECOMMANDPACK& command, std::string_view name,
   if (!lock.IsLocked()) return {};
   const auto todo = FindVSection(command.Body, "VTODO");
   const std::string uid = todo ? getVCALString(todo->Inner, "UID") : "";
-  const bool named = SelectItemByHrefName(*tasks, name);
-  const bool exists = named || tasks->SelectItemByField("APPOINTMENTUID", uid);
+  const bool exists = SelectItemByHrefName(*tasks, name);
   if (!IfMatchHolds(command, *tasks)) return {.Outcome = UploadOutcome::Refused};
-  const ImportResult stored = ProcessUploadedTask(*tasks, exists ? tasks->CurrentItem().Id() : std::string(name),
-                                                  command.Body, named ? "" : client_name);
+  const std::string own_id = exists ? tasks->CurrentItem().Id() : "";
+  if (auto holder = FindUIDHolder(*tasks, command, "APPOINTMENTUID", uid, own_id, ObjectClass::Task)) {
+    return {.Outcome = UploadOutcome::Conflict, .Holder = *std::move(holder)};
+  }
+  const ImportResult stored =
+      ProcessUploadedTask(*tasks, exists ? own_id : std::string(name), command.Body, exists ? "" : client_name);
   if (stored.Outcome == ImportOutcome::Failed) return {};
   const bool created = stored.Outcome == ImportOutcome::Created;
   NotifyItemChange(command, created ? "ADD" : "MOD", command.Resource.ResourceFolder, stored.ItemID);
@@ -77,15 +90,23 @@ UploadResult StoreTask(const MESSAGECOMMANDPACK& command, std::string_view name,
           .Verbatim = CalendarItemText(tasks->CurrentItem(), ObjectClass::Task) == command.Body};
 }
 
+/// Whether the upload was refused, and the other kind is not to be tried.
+bool IsRefusal(UploadOutcome outcome) {
+  return outcome == UploadOutcome::Refused || outcome == UploadOutcome::Conflict;
+}
+
 /// The outcome of both kinds: either one stored is success.
 UploadResult Either(const UploadResult& event, const UploadResult& task) {
   if (IsStored(event.Outcome) && !event.ItemID.empty()) return event;
   if (IsStored(task.Outcome)) return task;
   if (IsStored(event.Outcome)) return event;
-  return event.Outcome == UploadOutcome::Refused ? event : task;
+  return IsRefusal(event.Outcome) ? event : task;
 }
 
 HttpResponse Answer(const MESSAGECOMMANDPACK& command, const UploadResult& result) {
+  if (result.Outcome == UploadOutcome::Conflict) {
+    return UIDConflictResponse(command, UploadedObject::Calendar, result.Holder);
+  }
   std::string_view status = kHttpCreated;
   if (result.Outcome == UploadOutcome::Failed) status = kHttpInternalError;
   if (result.Outcome == UploadOutcome::Refused) status = kHttpPreconditionFailed;
@@ -111,25 +132,29 @@ HandlerReply CalDAV_HTTPMsgPUT(const RequestAttributes& attributes, MESSAGECOMMA
   if (auto refused = RefuseUploadedObject(UploadedObject::Calendar, command)) {
     return LoggedReply(command, dump.Response(*std::move(refused)));
   }
-  const std::string client_name = ClientName(command).value_or("");
+  const std::string client_name = ClientName(attributes, command).value_or("");
   const auto name = ItemName(command, client_name);
   if (command.ContentLength == 0 || command.Body.empty() || !name) {
     return LoggedReply(command, dump.Response(HTTPMsgGENERIC(command, kHttpCreated)));
   }
   command.ItemData.ItemId = *name;
-  // Events and tasks live in calendars, and a task list takes tasks only: the client must be told that this is no
-  // place for what it sent.
+  // Events live in calendars and tasks in task lists, as each collection's component set tells the client: it must
+  // be told that this is no place for what it sent.
   const bool has_event = ContainsNoCase(command.Body, "BEGIN:VEVENT");
   const bool has_task = ContainsNoCase(command.Body, "BEGIN:VTODO");
-  if (!IsCalendarCollectionURL(attributes, CollectionURL(command.RequestURI)) ||
-      !(has_task || (has_event && !attributes.IsTaskCollection()))) {
-    return LoggedReply(command, dump.Response(HTTPMsgGENERIC(command, kHttpForbidden)));
+  if (!IsCalendarCollectionURL(attributes, CollectionURL(attributes, command.RequestURI))) {
+    return LoggedReply(command, dump.Response(DavResponse(command, kHttpForbidden)));
+  }
+  const bool takes_tasks = attributes.IsTaskCollection() || attributes.IsTask;
+  if (has_task ? !takes_tasks : !has_event || takes_tasks) {
+    return LoggedReply(command, dump.Response(DavErrorResponse(command, kHttpForbidden, "C", kCalDAVNamespace,
+                                                               "supported-calendar-component")));
   }
 
   UploadResult event{.Outcome = UploadOutcome::Failed};
   UploadResult task{.Outcome = UploadOutcome::Failed};
   if (has_event) event = ProcessUploadedAppointment(command, *name, client_name);
-  if (has_task && event.Outcome != UploadOutcome::Refused) {
+  if (has_task && !IsRefusal(event.Outcome)) {
     task = StoreTask(command, *name, client_name);
   }
   return LoggedReply(command, dump.Response(Answer(command, Either(event, task))));

@@ -1,5 +1,4 @@
 // REPORT "free-busy-query": the busy time of one calendar, as iCalendar text and not as a multistatus.
-#include <algorithm>
 
 #include "foundation/dates.h"
 #include "foundation/strings.h"
@@ -11,17 +10,6 @@
 
 namespace ombrelin {
 namespace {
-
-struct BusyKind {
-  BusyState State;
-  std::string_view Type;
-};
-
-constexpr BusyKind kBusyKinds[] = {
-    {BusyState::Busy, "BUSY"},
-    {BusyState::Tentative, "BUSY-TENTATIVE"},
-    {BusyState::OutOfOffice, "BUSY-UNAVAILABLE"},
-};
 
 struct QueryRange {
   FileTime Start{};
@@ -46,11 +34,7 @@ std::string FreeBusyCalendar(const QueryRange& range, const std::vector<BusyRang
   std::string text = Concat("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Tessaroute.//CalDAV Server//EN\r\n",
                             "BEGIN:VFREEBUSY\r\nDTSTAMP:", UtcText(Now()), "\r\nDTSTART:", UtcText(range.Start),
                             "\r\nDTEND:", UtcText(range.End), "\r\n");
-  for (const BusyKind& kind : kBusyKinds) {
-    std::vector<BusyRange> of_kind;
-    std::ranges::copy_if(busy, std::back_inserter(of_kind), [&](const BusyRange& r) { return r.State == kind.State; });
-    if (!of_kind.empty()) text += Concat("FREEBUSY;FBTYPE=", kind.Type, ":", WriteFreeBusyPeriods(of_kind), "\r\n");
-  }
+  text += WriteFreeBusyLines(busy);
   return text + "END:VFREEBUSY\r\nEND:VCALENDAR\r\n";
 }
 

@@ -13,6 +13,7 @@
 #include "protocols/dav/caldav/meeting_invitation.h"
 #include "protocols/dav/framework/item_hrefs.h"
 #include "protocols/dav/framework/resource_folder.h"
+#include "protocols/dav/framework/uid_conflicts.h"
 #include "providers/address_map.h"
 #include "store/items/calendar/item_from_calendar.h"
 #include "store/items/item_values.h"
@@ -21,18 +22,10 @@
 namespace ombrelin {
 namespace {
 
-/// How the upload found the item that it replaces.
-enum class Found { None, ByName, ByUID };
-
-/// Selects the item that the upload replaces: the one that the name gives, else the one with the event's UID.
-Found SelectExisting(StoreFolder& calendar, std::string_view item_name, std::string_view body) {
-  if (SelectItemByHrefName(calendar, item_name) &&
-      FileExists(JoinPath(calendar.Location().FolderPath, calendar.CurrentItem().Id()))) {
-    return Found::ByName;
-  }
-  const auto event = FindVSection(body, "VEVENT");
-  return event && calendar.SelectItemByField("APPOINTMENTUID", getVCALString(event->Inner, "UID")) ? Found::ByUID
-                                                                                                   : Found::None;
+/// Selects the item that the name gives, when its file is there; false for a new item.
+bool SelectNamed(StoreFolder& calendar, std::string_view item_name) {
+  return SelectItemByHrefName(calendar, item_name) &&
+         FileExists(JoinPath(calendar.Location().FolderPath, calendar.CurrentItem().Id()));
 }
 
 struct StoredAppointment {
@@ -48,9 +41,14 @@ StoredAppointment UpdateStoreAppointment(const MESSAGECOMMANDPACK& command, std:
   if (!lock.IsLocked()) return {};
 
   StoredAppointment stored;
-  const Found found = SelectExisting(*calendar, item_name, command.Body);
-  const bool exists = found != Found::None;
+  const bool exists = SelectNamed(*calendar, item_name);
   if (!IfMatchHolds(command, *calendar)) return {{.Outcome = UploadOutcome::Refused}};
+  const auto event = FindVSection(command.Body, "VEVENT");
+  const std::string own_id = exists ? calendar->CurrentItem().Id() : "";
+  if (auto holder = FindUIDHolder(*calendar, command, "APPOINTMENTUID", event ? getVCALString(event->Inner, "UID") : "",
+                                  own_id, ObjectClass::Appointment)) {
+    return {{.Outcome = UploadOutcome::Conflict, .Holder = *std::move(holder)}};
+  }
   if (exists) {
     stored.Previous =
         GetAppointmentDeltaProps(StoreItem_GetText(calendar->CurrentItem(), "PR_BNP_vCalendar_UNICODE").value_or(""));
@@ -58,7 +56,7 @@ StoredAppointment UpdateStoreAppointment(const MESSAGECOMMANDPACK& command, std:
     return {};
   }
   SetStoreItemPropsFromVCALENDAR(calendar->EditItem(), command.Body);
-  if (found != Found::ByName) KeepClientName(*calendar, client_name);
+  if (!exists) KeepClientName(*calendar, client_name);
   if (!calendar->CommitItem()) return {};
   stored.Result = {.Outcome = exists ? UploadOutcome::Replaced : UploadOutcome::Created,
                    .ItemID = calendar->CurrentItem().Id(),

@@ -46,6 +46,7 @@ enum class UploadOutcome {
   Created,   ///< a new item
   Replaced,  ///< an item that existed
   Refused,   ///< "If-Match:" named another version; nothing stored
+  Conflict,  ///< another item of the collection holds the UID; nothing stored
 };
 
 inline bool IsStored(UploadOutcome outcome) {
@@ -57,10 +58,12 @@ struct UploadResult {
   std::string ItemID{};
   uint32_t Stamp = 0;     ///< the stored item's, 0 when unknown
   bool Verbatim = false;  ///< a GET of the item gives back the very text that was sent
+  std::string Holder{};   ///< for a conflict, the href of the item that holds the UID
 };
 
 /// Stores the body's event in the resource's calendar folder as the appointment that `item_name` names (see
-/// SelectItemByHrefName), else as the one with the event's UID, else under a new id; then mails the attendees when
+/// SelectItemByHrefName), else under a new id, unless another appointment holds the event's UID (a conflict); then
+/// mails the attendees when
 /// "Allow EMail Scheduling" is on and the user organises a new meeting or changed one. An item that `item_name` did
 /// not name keeps `client_name`, when given, as the name that its client put it under. A body without a VEVENT is
 /// ignored.

@@ -11,6 +11,7 @@
 #include "protocols/dav/framework/item_hrefs.h"
 #include "protocols/dav/framework/resource_folder.h"
 #include "protocols/dav/framework/send_file.h"
+#include "protocols/dav/properties/item_media_types.h"
 #include "store/items/item_values.h"
 #include "store/items/store_provider.h"
 
@@ -25,7 +26,7 @@ HttpResponse SendCard(const MESSAGECOMMANDPACK& command, std::string card, const
     return NotModifiedResponse(command, tag);
   }
   HttpResponse response(kHttpOk);
-  response.ConnectionClose().StandardHeaders(command).Header("Content-Type", "text/vcard; charset=utf-8");
+  response.ConnectionClose().StandardHeaders(command).Header("Content-Type", kCardMediaType);
   response.Body(std::move(card)).Header("ETag", tag);
   if (command.HasMethod("HEAD")) response.WithoutBody();
   return response;

@@ -8,7 +8,7 @@
 
 namespace ombrelin {
 
-/// The methods of ProcessCardDAVMessage, tried in this order: PROPFIND, REPORT, ACL, GET, PUT, DELETE.
+/// The methods of ProcessCardDAVMessage, tried in this order: PROPFIND, REPORT, ACL, GET, PUT, DELETE, MOVE, COPY.
 std::span<const DavMethod> CardDAVMethods();
 
 /// The "address-data" of contacts. Groups and entries of the address list are the property engine's own.
@@ -25,5 +25,11 @@ HandlerReply CardDAV_HTTPMsgPUT(const RequestAttributes& attributes, MESSAGECOMM
 
 /// DELETE of a contact or a group.
 HandlerReply CardDAV_HTTPMsgDELETE(const RequestAttributes& attributes, MESSAGECOMMANDPACK& command);
+
+/// MOVE and COPY of a contact to another name: in its address book, or in another address book of the same mailbox.
+/// The destination is not overwritten under "Overwrite: F" (412); a copy that would give the destination's address
+/// book a second item of the card's UID is 403 with "no-uid-conflict".
+HandlerReply CardDAV_HTTPMsgMOVE(const RequestAttributes& attributes, MESSAGECOMMANDPACK& command);
+HandlerReply CardDAV_HTTPMsgCOPY(const RequestAttributes& attributes, MESSAGECOMMANDPACK& command);
 
 }  // namespace ombrelin

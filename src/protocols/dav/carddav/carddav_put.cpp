@@ -10,6 +10,7 @@
 #include "protocols/dav/framework/dav_dump.h"
 #include "protocols/dav/framework/item_hrefs.h"
 #include "protocols/dav/framework/item_urls.h"
+#include "protocols/dav/framework/uid_conflicts.h"
 #include "protocols/dav/framework/uploaded_objects.h"
 
 namespace ombrelin {
@@ -27,14 +28,15 @@ struct PutOutcome {
   std::string Location{};  ///< where a group went that was put under no name
 };
 
-/// The name that the client puts the item under: the URL's last segment, when it names an item ("x.vcf").
-std::string ClientName(const MESSAGECOMMANDPACK& command) {
+/// The name that the client puts the item under: the URL's last segment, when it names an item: "x.vcf", or any
+/// name in an address book, as "person" is.
+std::string ClientName(const RequestAttributes& attributes, const MESSAGECOMMANDPACK& command) {
   const std::string name = ClientItemName(command.RequestURI).value_or("");
-  return Contains(name, ".") ? name : "";
+  return Contains(name, ".") || attributes.IsContactCollection() ? name : "";
 }
 
-PutOutcome PutOnContactsRoad(MESSAGECOMMANDPACK& command) {
-  const std::string name = ClientName(command);
+PutOutcome PutOnContactsRoad(const RequestAttributes& attributes, MESSAGECOMMANDPACK& command) {
+  const std::string name = ClientName(attributes, command);
   command.ItemData.ItemId = name;
   PutOutcome outcome;
   if (!ContainsNoCase(command.Body, "X-ADDRESSBOOKSERVER-KIND:group")) {
@@ -64,6 +66,8 @@ PutOutcome PutOnOtherRoad(MESSAGECOMMANDPACK& command) {
 
 HttpResponse Answer(const MESSAGECOMMANDPACK& command, const PutOutcome& outcome) {
   const StoredContact& stored = outcome.Stored;
+  if (stored.Outcome == ContactUpload::Conflict)
+    return UIDConflictResponse(command, UploadedObject::Card, stored.Holder);
   const bool success = stored.Outcome == ContactUpload::Created || stored.Outcome == ContactUpload::Replaced;
   std::string_view status = success ? kHttpCreated : kHttpInternalError;
   if (stored.Outcome == ContactUpload::Replaced) status = kHttpReplaced;
@@ -90,7 +94,7 @@ HandlerReply CardDAV_HTTPMsgPUT(const RequestAttributes& attributes, MESSAGECOMM
   if (auto refused = RefuseUploadedObject(UploadedObject::Card, command)) {
     return LoggedReply(command, dump.Response(*std::move(refused)));
   }
-  const PutOutcome outcome = IsContact(command) ? PutOnContactsRoad(command) : PutOnOtherRoad(command);
+  const PutOutcome outcome = IsContact(command) ? PutOnContactsRoad(attributes, command) : PutOnOtherRoad(command);
   return LoggedReply(command, dump.Response(Answer(command, outcome)));
 }
 

@@ -15,6 +15,8 @@ constexpr DavMethod kCardDAVMethods[] = {
     {"HEAD", Reads, CardDAV_HTTPMsgGET},
     {"PUT", Changes, CardDAV_HTTPMsgPUT},
     {"DELETE", Changes, CardDAV_HTTPMsgDELETE},
+    {"MOVE", Changes, CardDAV_HTTPMsgMOVE},
+    {"COPY", Changes, CardDAV_HTTPMsgCOPY},
 };
 
 std::optional<std::string> AddressData(const DavEntry& entry, const MESSAGECOMMANDPACK&) {

@@ -11,6 +11,7 @@
 #include "protocols/dav/framework/client_names.h"
 #include "protocols/dav/framework/item_hrefs.h"
 #include "protocols/dav/framework/resource_folder.h"
+#include "protocols/dav/framework/uid_conflicts.h"
 #include "store/folders/store_path.h"
 #include "store/index/direct_operations.h"
 #include "store/items/contacts/vcard_conversion.h"
@@ -32,12 +33,6 @@ enum class Found { None, ByName, ByUID };
 /// Selects the item that `name` gives, when its file is there.
 bool SelectNamedItem(StoreFolder& folder, std::string_view name) {
   return SelectItemByHrefName(folder, name) && ItemFileExists(folder, folder.CurrentItem().Id());
-}
-
-/// Selects the contact that the upload replaces.
-Found SelectExistingContact(StoreFolder& contacts, std::string_view item_name, std::string_view card) {
-  if (SelectNamedItem(contacts, item_name)) return Found::ByName;
-  return contacts.SelectItemByField("CONTACTUID", GetContactUIDFromVCARD(card)) ? Found::ByUID : Found::None;
 }
 
 /// Whether the stored file, which a GET sends, is the text that was sent.
@@ -122,14 +117,18 @@ StoredContact ProcessUploadedContact(const MESSAGECOMMANDPACK& command, std::str
   {
     const StoreIndexLock lock(*contacts);
     if (!lock.IsLocked()) return {};
-    const Found found = SelectExistingContact(*contacts, item_name, command.Body);
-    const bool exists = found != Found::None;
+    const bool exists = SelectNamedItem(*contacts, item_name);
     if (!IfMatchHolds(command, *contacts)) return {.Outcome = ContactUpload::Refused};
+    const std::string own_id = exists ? contacts->CurrentItem().Id() : "";
+    if (auto holder = FindUIDHolder(*contacts, command, "CONTACTUID", GetContactUIDFromVCARD(command.Body), own_id,
+                                    ObjectClass::Contact)) {
+      return {.Outcome = ContactUpload::Conflict, .Holder = *std::move(holder)};
+    }
     if (!exists && !contacts->CreateItem(isValidVCFFileName(item_name) ? std::string(item_name) : GetContactID())) {
       return {};
     }
     if (!SetStoreItemPropsFromVCARD(contacts->EditItem(), command.Body)) return {};
-    if (found != Found::ByName) KeepClientName(*contacts, item_name);
+    if (!exists) KeepClientName(*contacts, item_name);
     if (!contacts->CommitItem()) return {};
     stored = {.Outcome = exists ? ContactUpload::Replaced : ContactUpload::Created,
               .ItemID = contacts->CurrentItem().Id(),
@@ -156,7 +155,10 @@ StoredContact ProcessUploadedGroup(const MESSAGECOMMANDPACK& command, std::strin
   if (SelectNamedItem(*groups, client_name) ||
       (IsClientItemId(id) && ItemFileExists(*groups, id) && groups->SelectItem(id))) {
     found = Found::ByName;
-  } else if (groups->SelectItemByField("CONTACTUID", group->UID)) {
+  } else if (auto holder = FindUIDHolder(*groups, command, "CONTACTUID", group->UID, "", ObjectClass::ContactGroup);
+             holder && !client_name.empty()) {
+    return {.Outcome = ContactUpload::Conflict, .Holder = *std::move(holder)};
+  } else if (holder) {
     found = Found::ByUID;
   }
   const bool exists = found != Found::None;

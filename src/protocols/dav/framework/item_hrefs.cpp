@@ -67,6 +67,11 @@ std::string GetItemHrefName(const MESSAGECOMMANDPACK& command, const IndexItem& 
   return item.Id();
 }
 
+std::string ItemCollectionPath(const MESSAGECOMMANDPACK& command) {
+  const std::string path = DecodeURLSegment(TerminateAtChar(command.RequestURI, '?'));
+  return std::string(GetParentFromPath(RemoveTrailingSlashes(path)));
+}
+
 std::string GetItemHref(std::string_view collection, const MESSAGECOMMANDPACK& command, const IndexItem& item,
                         ObjectClass object_class) {
   return HrefOf(Concat(collection, "/", GetItemHrefName(command, item, object_class)));
@@ -83,6 +88,14 @@ void KeepClientName(StoreFolder& folder, std::string_view name) {
   if (!item.HasItemSelected() || name.empty() || EqualsNoCase(name, item.Id())) return;
   if (item.GetPropertyAsString(kClientNameProperty) != name)
     MessageIndex_SetItemProperty(item, kClientNameProperty, name);
+}
+
+void RenameItem(StoreFolder& folder, std::string_view name) {
+  IndexItem& item = folder.EditItem();
+  if (!item.HasItemSelected()) return;
+  const std::string kept = EqualsNoCase(name, item.Id()) ? "" : std::string(name);
+  if (item.GetPropertyAsString(kClientNameProperty) != kept)
+    MessageIndex_SetItemProperty(item, kClientNameProperty, kept);
 }
 
 }  // namespace ombrelin

@@ -27,6 +27,10 @@ std::optional<std::string> HrefItemName(std::string_view href);
 /// the RIM client, which keeps an item under its UID, that UID and ".ics" or ".vcf"; else its id.
 std::string GetItemHrefName(const MESSAGECOMMANDPACK& command, const IndexItem& item, ObjectClass object_class);
 
+/// The collection of the item that the request's URL names: its decoded path, without the item's name and without a
+/// final "/".
+std::string ItemCollectionPath(const MESSAGECOMMANDPACK& command);
+
 /// The item's href below `collection`, a decoded path without its final "/". Percent-encoded.
 std::string GetItemHref(std::string_view collection, const MESSAGECOMMANDPACK& command, const IndexItem& item,
                         ObjectClass object_class);
@@ -39,5 +43,9 @@ bool SelectItemByHrefName(StoreFolder& folder, std::string_view name);
 /// Keeps `name` in the current item's row, before its commit, as the name that its client put it under. Call it
 /// for an item that the name did not select: a new one, or one found by its UID. Nothing is kept for the item's id.
 void KeepClientName(StoreFolder& folder, std::string_view name);
+
+/// Serves the current item under `name` from now on, before its commit: the name is kept, or, when it is the item's
+/// id, the kept one is dropped.
+void RenameItem(StoreFolder& folder, std::string_view name);
 
 }  // namespace ombrelin

@@ -148,7 +148,8 @@ bool ReportvCalendarItem(Multistatus& answer, std::string_view folder, std::stri
   const auto store =
       StoreFolder_Open(resource.ResourcePostoffice, resource.ResourceMailbox, folder, KindOfClass(object_class));
   if (!store || !SelectItemByHrefName(*store, item_name)) return false;
-  return ReportItem(answer, *store, CollectionPath(answer.Command()), folder, object_class);
+  // The URI names the item, whatever its name looks like: its collection is the rest.
+  return ReportItem(answer, *store, ItemCollectionPath(answer.Command()), folder, object_class);
 }
 
 void ReportSelectedItems(Multistatus& answer, StoreFolder& store, const std::set<std::string, std::less<>>& ids,

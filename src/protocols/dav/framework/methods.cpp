@@ -50,12 +50,17 @@ HttpResponse DavResponse(const MESSAGECOMMANDPACK& command, std::string_view sta
 }
 
 HttpResponse DavErrorResponse(const MESSAGECOMMANDPACK& command, std::string_view status_line, std::string_view prefix,
-                              std::string_view namespace_uri, std::string_view condition) {
+                              std::string_view namespace_uri, std::string_view condition, std::string_view href) {
   XmlWriter xml;
   xml.Markup("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n");
   xml.Open("D:error").Attribute("xmlns:D", kDavNamespace);
   if (prefix != "D") xml.Attribute(Concat("xmlns:", prefix), namespace_uri);
-  xml.Empty(Concat(prefix, ":", condition)).Close();
+  if (href.empty()) {
+    xml.Empty(Concat(prefix, ":", condition));
+  } else {
+    xml.Open(Concat(prefix, ":", condition)).Element("D:href", href).Close();
+  }
+  xml.Close();
   return DavResponse(command, status_line, xml.Finish(), "text/xml; charset=utf-8");
 }
 

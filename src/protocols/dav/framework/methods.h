@@ -49,9 +49,9 @@ HttpResponse DavResponse(const MESSAGECOMMANDPACK& command, std::string_view sta
                          std::string_view content_type = "text/xml");
 
 /// A refusal that names the condition that failed, as the body `<D:error><P:condition/></D:error>`, where P is
-/// `prefix` bound to `namespace_uri`.
+/// `prefix` bound to `namespace_uri`. With an `href`, the condition holds it as `<D:href>`.
 HttpResponse DavErrorResponse(const MESSAGECOMMANDPACK& command, std::string_view status_line, std::string_view prefix,
-                              std::string_view namespace_uri, std::string_view condition);
+                              std::string_view namespace_uri, std::string_view condition, std::string_view href = {});
 
 /// LOCK: locking is switched off, so 501.
 HandlerReply HTTPMsgLOCK(const RequestAttributes& attributes, MESSAGECOMMANDPACK& command);

@@ -16,17 +16,41 @@ HandlerReply Answer(const MESSAGECOMMANDPACK& command, DavDump& dump, Multistatu
   return dump.Response(DavResponse(command, status, answer.Finish(), "text/xml;charset=UTF-8"));
 }
 
+/// Whether a propfind asks for properties in one of its three ways: "prop", "allprop" (with an "include" at most) or
+/// "propname", and for nothing else of this namespace. Elements of other namespaces are extensions, and are ignored.
+bool AsksOneWay(XmlNode propfind) {
+  int ways = 0;
+  bool all = false;
+  bool include = false;
+  for (XmlNode child = propfind.FirstChild(); child; child = child.NextSibling()) {
+    if (ResolvePrefixToNamespace(child) != kDavNamespace) continue;
+    const std::string_view name = child.LocalName();
+    if (name == "include") {
+      include = true;
+    } else if (name == "prop" || name == "allprop" || name == "propname") {
+      ++ways;
+      all = all || name == "allprop";
+    } else {
+      return false;
+    }
+  }
+  return ways <= 1 && (!include || all);
+}
+
 }  // namespace
 
 std::optional<HttpResponse> RefusePropfind(const MESSAGECOMMANDPACK& command, bool lists_collections) {
   if (!Trim(command.Body).empty()) {
     const auto body = XmlDocument::Parse(command.Body);
     const XmlNode root = body ? body->Root() : XmlNode{};
-    if (!root || root.LocalName() != "propfind" || ResolvePrefixToNamespace(root) != kDavNamespace) {
+    if (!root || root.LocalName() != "propfind" || ResolvePrefixToNamespace(root) != kDavNamespace ||
+        !AsksOneWay(root)) {
       return DavResponse(command, kHttpBadRequest);
     }
   }
-  const bool infinite = EqualsNoCase(Trim(command.Header("Depth").value_or("")), "infinity");
+  // Without the header a PROPFIND goes all the way down.
+  const auto depth = command.Header("Depth");
+  const bool infinite = !depth || EqualsNoCase(Trim(*depth), "infinity");
   if (!infinite || !lists_collections) return std::nullopt;
   return DavErrorResponse(command, kHttpForbidden, "D", kDavNamespace, "propfind-finite-depth");
 }

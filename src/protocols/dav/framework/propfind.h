@@ -13,8 +13,9 @@ namespace ombrelin {
 /// Writes one entry into an answer, with the properties that the request asks for.
 using EntryReporter = std::function<void(const DavEntry& entry)>;
 
-/// Nothing when a PROPFIND may go on. A body that is not a propfind is 400. As no walk goes below the first level,
-/// "Depth: infinity" is 403 with "propfind-finite-depth" where the children are collections (`lists_collections`).
+/// Nothing when a PROPFIND may go on. A body that is not a propfind, or that asks in more than one way or with an
+/// unknown element of its own namespace, is 400. As no walk goes below the first level, "Depth: infinity" (or no
+/// Depth header) is 403 with "propfind-finite-depth" where the children are collections (`lists_collections`).
 std::optional<HttpResponse> RefusePropfind(const MESSAGECOMMANDPACK& command, bool lists_collections);
 
 /// Answers a PROPFIND with the entries that `walk` reports: 207, or 404 when it reports none. Dumps the transaction.

@@ -1,5 +1,6 @@
 #include "protocols/dav/framework/propfind_walk.h"
 
+#include "foundation/files.h"
 #include "foundation/folder_name_coding.h"
 #include "foundation/strings.h"
 #include "http/configuration.h"
@@ -100,26 +101,25 @@ bool ListsCalendars(const RequestAttributes& attributes) {
   return attributes.IsCalendarHome || attributes.IsCalendarPath || attributes.IsGroupDAV;
 }
 
+/// The file area is listed at the bare root alone: a home-set, or a principal, is a root too.
+bool ListsFileArea(const RequestAttributes& attributes) {
+  return attributes.IsDAVRoot && !attributes.IsFullyQualifiedRoot && HTTPFileRootEnabled();
+}
+
 /// Whether a walk with a depth reports collections: those below a root, a home-set, "/calendar" or "/contacts".
 bool ListsCollections(const Walk& walk) {
   const RequestAttributes& attributes = walk.Attributes;
   if (IsItemRequest(walk) || IsDefaultCollectionURI(walk) || attributes.IsHomeSubPath) return false;
-  return ListsAddressBooks(attributes) || ListsCalendars(attributes) || (attributes.IsDAVRoot && HTTPFileRootEnabled());
+  return ListsAddressBooks(attributes) || ListsCalendars(attributes) || ListsFileArea(attributes);
 }
 
-/// The collections below a root, a home-set, "/calendar" or "/contacts".
-void ListCollections(const Walk& walk) {
+/// The store's collections below a root, a home-set, "/calendar" or "/contacts".
+void ListStoreCollections(const Walk& walk) {
   const RequestAttributes& attributes = walk.Attributes;
   const MESSAGECOMMANDPACK& command = walk.Command;
   const bool lists_contacts = ListsAddressBooks(attributes);
   const bool lists_calendars = ListsCalendars(attributes);
-  if (!lists_contacts && !lists_calendars) {
-    // A home-set is a root too, but the file area is not in it.
-    if (attributes.IsDAVRoot && HTTPFileRootEnabled()) {
-      walk.Answer.Report({.Class = ObjectClass::Collection, .Role = CollectionRole::Files, .Href = "/MyFiles/"});
-    }
-    return;
-  }
+  if (!lists_contacts && !lists_calendars) return;
 
   const std::string_view postoffice = ResourcePostoffice(command);
   const std::string mailbox = GetCurrentResourceUserId(command);
@@ -147,6 +147,14 @@ void ListCollections(const Walk& walk) {
                       .Role = CollectionRole::CalendarHome,
                       .Href = FolderHref(walk, kCalendarHomeRoot, "Outbox$"),
                       .Folder = "Outbox$"});
+}
+
+/// The collections below a root, a home-set, "/calendar" or "/contacts"; at the DAV root the file area comes last.
+void ListCollections(const Walk& walk) {
+  ListStoreCollections(walk);
+  if (ListsFileArea(walk.Attributes)) {
+    walk.Answer.Report({.Class = ObjectClass::Collection, .Role = CollectionRole::Files, .Href = "/MyFiles/"});
+  }
 }
 
 void ReportRequestURI(const Walk& walk) {
@@ -215,6 +223,44 @@ void ListPrincipals(const Walk& walk) {
   }
 }
 
+/// Whether the URL names a folder below a user's home-set, in its long form or in the short one
+/// ("/contacts/" user "@" postoffice "/Friends").
+bool NamesFolderOfHome(const Walk& walk) {
+  if (walk.Attributes.IsHomeSubPath) return true;
+  const bool short_form = StartsWithNoCase(walk.Path, "/contacts/") || StartsWithNoCase(walk.Path, "/calendar/");
+  return short_form && Contains(walk.Path, "@") && walk.Attributes.FolderPath.size() > 1;
+}
+
+/// Whether the folder that a URL below a home-set names is there. The scheduling boxes and the address list are
+/// always there.
+bool HomeFolderExists(const Walk& walk) {
+  const RequestAttributes& attributes = walk.Attributes;
+  if (attributes.IsInbox || attributes.IsOutbox || attributes.IsGAL) return true;
+  const auto directory = GetFolderRootPath(ResourcePostoffice(walk.Command), GetCurrentResourceUserId(walk.Command),
+                                           attributes.FolderPath);
+  return directory && FolderExists(*directory);
+}
+
+/// The class of an item whose name has no ".", as "team-meeting": the URL names no folder of the store, and its
+/// parent is the resource's collection of calendar items or cards. Nothing for any other URL.
+std::optional<ObjectClass> BareItemClass(const Walk& walk) {
+  const RequestAttributes& attributes = walk.Attributes;
+  if (!NamesFolderOfHome(walk) || walk.Path.ends_with('/') || HomeFolderExists(walk)) return std::nullopt;
+  const std::string_view parent = TrimLeft(GetParentFromPath(attributes.FolderPath), "/");
+  if (!EqualsNoCase(parent, TrimLeft(walk.Command.Resource.ResourceFolder, "/"))) return std::nullopt;
+  const std::string container =
+      GetContainerClass(ResourcePostoffice(walk.Command), GetCurrentResourceUserId(walk.Command), parent);
+  if (container == kCalendarContainer) return ObjectClass::Appointment;
+  if (container == kTaskContainer) return ObjectClass::Task;
+  if (container == kContactContainer) return ObjectClass::ContactOrGroup;
+  return std::nullopt;
+}
+
+bool ReportBareItem(const Walk& walk, ObjectClass object_class) {
+  const auto name = ClientItemName(walk.Command.RequestURI);
+  return name && ReportvCalendarItem(walk.Answer, walk.Command.Resource.ResourceFolder, *name, object_class);
+}
+
 }  // namespace
 
 bool WalkPropfind(Multistatus& answer) {
@@ -229,6 +275,10 @@ bool WalkPropfind(Multistatus& answer) {
     return true;
   }
   const bool is_item = IsItemRequest(walk);
+  if (NamesFolderOfHome(walk) && !is_item && !HomeFolderExists(walk)) {
+    const auto bare_item = BareItemClass(walk);
+    return bare_item && ReportBareItem(walk, *bare_item);
+  }
   const bool has_depth = attributes.Depth != 0;
   if (has_depth && ListsCollections(walk)) ListCollections(walk);
   if (!is_item) ReportRequestURI(walk);

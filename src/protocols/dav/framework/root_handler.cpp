@@ -23,6 +23,13 @@ HandlerReply DAV_ProcessRootRequst(RequestAttributes& attributes, MESSAGECOMMAND
 }
 
 HandlerReply DAV_ProcessGuestRootRequest(RequestAttributes& attributes, MESSAGECOMMANDPACK& command) {
+  // A user's principal and homes are that user's account: a stranger who is shown them would take an empty listing
+  // for an empty account, and a client that logs in only when challenged would never be asked to. Only the bare root
+  // tells a stranger where to log in.
+  if (attributes.IsFullyQualifiedRoot || attributes.IsDAVCalendarsRoot || attributes.IsDAVAddressBooksRoot ||
+      attributes.IsCalendarPath || attributes.IsContactsPath) {
+    return HandlerResult::NotHandled;
+  }
   constexpr DavMethod kGuestMethods[] = {{"PROPFIND", Reads, CalDAV_HTTPMsgPROPFIND}};
   return ServeMethod(kGuestMethods, attributes, command);
 }

@@ -4,6 +4,7 @@
 #include "http/logs/w3c_log.h"
 #include "http/plain_answers.h"
 #include "http/url_scheme.h"
+#include "protocols/dav/framework/methods.h"
 #include "protocols/dav/httpmail/httpmail_methods.h"
 #include "protocols/dav/httpmail/httpmail_urls.h"
 #include "protocols/dav/httpmail/propfind_answers.h"
@@ -52,7 +53,12 @@ HandlerReply HTTPMsgPROPFIND(const RequestAttributes&, MESSAGECOMMANDPACK& comma
   const auto body = XmlDocument::Parse(command.Body);
   if (!body) return HTTPMsgUNKNOWN(command);
   const PropfindKind kind = HTTPMsgPROPFIND_ENUM(*body);
-  if (kind == PropfindKind::General) return HTTPMsgPROPFIND_GENERAL(command);
+  if (kind == PropfindKind::General) {
+    // The fixed answer is for the mail client's own URLs: any other URL that reached this far names nothing.
+    if (!ContainsNoCase(command.RequestURI, "/TQHTTPMail"))
+      return LoggedReply(command, DavResponse(command, kHttpNotFound));
+    return HTTPMsgPROPFIND_GENERAL(command);
+  }
   const auto folder = GetRFPFromFolderRequest(command);
   if (!folder) return LoggedReply(command, TQ_HTTP_Response(&command, kHttpForbidden));
   command.ItemData.Folder = *folder;

@@ -8,6 +8,7 @@
 #include "protocols/dav/carddav/contact_vcard.h"
 #include "protocols/dav/framework/query_filter.h"
 #include "protocols/dav/properties/dav_namespaces.h"
+#include "protocols/dav/properties/item_media_types.h"
 #include "protocols/dav/properties/property_values.h"
 #include "providers/address_map.h"
 #include "store/folders/folder_options.h"
@@ -273,11 +274,11 @@ const DavProperty kProperties[] = {
            return false;
          case ObjectClass::Contact:
          case ObjectClass::ContactGroup:
-           type = "text/vcard";  // as GET sends the card
+           type = kCardMediaType;
            break;
          case ObjectClass::Appointment:
          case ObjectClass::Task:
-           type = "text/calendar";
+           type = kCalendarItemMediaType;
            break;
          case ObjectClass::File:
            type = "application/binary";
@@ -452,7 +453,7 @@ bool Generic_FetchProp_UnAuthenticated(const PropertyRequest& request, XmlNode n
   if (IsStrangersProperty(node, "current-user-principal") ||
       PropNameMatches(node, kCalDAVNamespace, "current-user-principal")) {
     const auto scope = xml.Nest("D:current-user-principal");
-    Href(xml, Concat(kPrincipalsRoot, "users/"));
+    Href(xml, kStrangerPrincipal);
     return true;
   }
   if (IsStrangersProperty(node, "principal-URL")) return true;

@@ -27,6 +27,19 @@ XmlNode DavChild(XmlNode node, std::string_view local_name) {
   return {};
 }
 
+/// The names of the properties that "allprop" would write, each as an empty element.
+void WritePropertyNames(const PropertyRequest& request, XmlWriter& xml) {
+  XmlWriter values;
+  values.Markup("<names>");
+  Generic_FetchAllProps(request, values);
+  values.Markup("</names>");
+  const auto written = XmlDocument::Parse(values.Xml());
+  if (!written) return;
+  for (XmlNode property = written->Root().FirstChild(); property; property = property.NextSibling()) {
+    xml.Empty(property.Name());
+  }
+}
+
 }  // namespace
 
 std::string_view QueryTypeName(QueryType query) {
@@ -110,6 +123,8 @@ bool Multistatus::Write(const DavEntry& entry, const MESSAGECOMMANDPACK& command
           if (found) continue;
           AddMissingProperty(node, missing);
         }
+      } else if (query_node_ && DavChild(query_node_, "propname")) {
+        if (!is_stranger) WritePropertyNames(request, xml_);
       } else if (!query_node_ || DavChild(query_node_, "allprop")) {
         if (!is_stranger) Generic_FetchAllProps(request, xml_);
       }

@@ -42,7 +42,10 @@ class BusyRangeCollector {
     const EventSeries series(ItemCalendarText(item, "VEVENT"), "VEVENT", owner_zone_);
     for (const EventInstance& instance : series.InstancesNear(start_, end_)) {
       if (!TakesUpTime(*instance.Event)) continue;
-      const BusyRange range{std::max(instance.Start, start_), std::min(instance.End, end_), state};
+      // An occurrence that is only pencilled in is tentative, whatever the series says.
+      const bool tentative = EqualsNoCase(getVCALString(instance.Event->Properties(), "STATUS"), "TENTATIVE");
+      const BusyRange range{std::max(instance.Start, start_), std::min(instance.End, end_),
+                            tentative ? BusyState::Tentative : state};
       if (range.Start < range.End) ranges_.push_back(range);
     }
   }
@@ -81,6 +84,26 @@ std::string WriteFreeBusyPeriods(const std::vector<BusyRange>& ranges) {
     periods.push_back(Concat(FileTimeToGMTVCALTime(start), "Z/", FileTimeToGMTVCALTime(end), "Z"));
   }
   return stringVectorJoin(periods, ",");
+}
+
+std::string WriteFreeBusyLines(const std::vector<BusyRange>& ranges) {
+  struct BusyKind {
+    BusyState State;
+    std::string_view Type;
+  };
+  constexpr BusyKind kBusyKinds[] = {
+      {BusyState::Busy, "BUSY"},
+      {BusyState::Tentative, "BUSY-TENTATIVE"},
+      {BusyState::OutOfOffice, "BUSY-UNAVAILABLE"},
+  };
+  std::string lines;
+  for (const BusyKind& kind : kBusyKinds) {
+    std::vector<BusyRange> of_kind;
+    std::ranges::copy_if(ranges, std::back_inserter(of_kind),
+                         [&](const BusyRange& r) { return r.State == kind.State; });
+    if (!of_kind.empty()) lines += Concat("FREEBUSY;FBTYPE=", kind.Type, ":", WriteFreeBusyPeriods(of_kind), "\r\n");
+  }
+  return lines;
 }
 
 namespace {

@@ -27,13 +27,18 @@ inline constexpr int kMaxFreeBusyDays = 1830;
 inline constexpr std::string_view kFreeBusyCalendar = "/Calendar";
 
 /// Every occurrence that overlaps the range, cut to it, ordered by start; all in UTC. Free, transparent and cancelled
-/// events are left out. A mailbox without the calendar `folder` has none; nothing when the calendar cannot be read.
+/// events are left out; a tentative one ("STATUS:TENTATIVE") is tentative. A mailbox without the calendar `folder` has
+/// none; nothing when the calendar cannot be read.
 std::optional<std::vector<BusyRange>> GetFreeBusyRanges(std::string_view postoffice, std::string_view mailbox,
                                                         FileTime start, FileTime end,
                                                         std::string_view folder = kFreeBusyCalendar);
 
 /// "20240131T090000Z/20240131T100000Z,..." with overlaps merged; empty for no ranges.
 std::string WriteFreeBusyPeriods(const std::vector<BusyRange>& ranges);
+
+/// One "FREEBUSY;FBTYPE=...:" line, with its CR LF, for each state that the ranges hold: "BUSY", "BUSY-TENTATIVE" and
+/// "BUSY-UNAVAILABLE", in that order; empty for no ranges.
+std::string WriteFreeBusyLines(const std::vector<BusyRange>& ranges);
 
 enum class FreeBusyFormat {
   Periods,         ///< "20240131T090000Z/20240131T100000Z,..." with overlaps merged; empty when free throughout
