@@ -126,11 +126,11 @@ void DowngradeValue(VDataProperty& property) {
   if (encoded.NeedsAttribute) property.AddAttribute(kQuotedPrintable);
 }
 
-// 3.0 has no bare parameters (RFC 2426): a 2.1 type such as the PREF and INTERNET of "EMAIL;PREF;INTERNET" is
-// written as a TYPE. Encodings stay as they are: the value is re-encoded after the types.
+// 3.0 has no bare parameters (RFC 2426): a 2.1 type of a typed property, such as the PREF and INTERNET of
+// "EMAIL;PREF;INTERNET", is written as a TYPE. Encodings stay as they are: the value is re-encoded after the types.
 void NameBareTypes(VDataProperty& property) {
   const std::string attributes = property.GetAttributes();
-  if (attributes.empty()) return;
+  if (attributes.empty() || !EqualsAnyNoCase(property.GetName(), {"EMAIL", "TEL", "ADR", "LABEL", "URL"})) return;
   std::vector<std::string> named;
   bool changed = false;
   for (const std::string_view parameter : SplitDelimitedString(attributes, ';')) {

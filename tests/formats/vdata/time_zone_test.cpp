@@ -58,7 +58,7 @@ TEST(TimeZone, AppendsTheOffsetToLocalTimesOnly) {
 
 TEST(TimeZone, IsWrittenAsABlock) {
   EXPECT_THAT(VCalendar_BuildVTimeZone(VCAL_GetNamedTimeZone("W. Europe Standard Time").value()),
-              ::testing::HasSubstr("RRULE:FREQ=YEARLY;BYDAY=SU;BYSETPOS=-1;BYMONTH=10\r\n"));
+              ::testing::HasSubstr("DTSTART:16011028T030000\r\nRRULE:FREQ=YEARLY;BYMONTH=10;BYDAY=-1SU\r\n"));
   EXPECT_EQ(VCalendar_BuildVTimeZone(VCAL_GetNamedTimeZone("India Standard Time").value()), CrLf(R"(
 BEGIN:VTIMEZONE
 TZID:India Standard Time
