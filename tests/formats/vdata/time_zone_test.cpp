@@ -110,5 +110,30 @@ END:VTIMEZONE
   }
 }
 
+TEST(CalendarContext, ReadsAYearlyChangeWrittenAsEveryTwelfthMonth) {
+  const std::string zone = CrLf(R"(
+BEGIN:VTIMEZONE
+TZID:Europe/Berlin
+BEGIN:STANDARD
+DTSTART:19671029T030000
+RRULE:FREQ=MONTHLY;INTERVAL=12;BYDAY=-1SU
+TZOFFSETFROM:+0200
+TZOFFSETTO:+0100
+END:STANDARD
+BEGIN:DAYLIGHT
+DTSTART:19870329T020000
+RRULE:FREQ=MONTHLY;INTERVAL=12;BYDAY=-1SU
+TZOFFSETFROM:+0100
+TZOFFSETTO:+0200
+END:DAYLIGHT
+END:VTIMEZONE
+)");
+  for (const std::string_view expected : {"20300325T090000+0100", "20300401T090000+0200", "20301028T090000+0100"}) {
+    const std::string_view local = TerminateAtChar(expected, '+');
+    EXPECT_EQ(VCAL_ApplyTimeZoneSection(ZoneOf(zone + EventAt(Concat(";TZID=Europe/Berlin:", local))), local),
+              expected);
+  }
+}
+
 }  // namespace
 }  // namespace ombrelin
