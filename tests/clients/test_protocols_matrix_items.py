@@ -451,18 +451,8 @@ def shown_by(door, kind, expected):
 SAME_CONTACTS = {"syncml-x-vcalendar"}
 
 
-# A vCalendar 1.0 device writes a series' start in UTC, under TZ and DAYLIGHT lines that say where its wall clock
-# is; the store reads the series in UTC, so that every other door shows the instances after the change to summer
-# time an hour late.
-VERSION_1_SERIES = pytest.mark.xfail(strict=True, reason="a 1.0 device's series is read without its DAYLIGHT lines")
-
-
-def cases(pairs, round_trip=False):
-    def marks(kind, a, b):
-        written_by_version_1 = "syncml-x-vcalendar" in ((a, b) if round_trip else (a,))
-        return [VERSION_1_SERIES] if kind == "event" and written_by_version_1 else []
-
-    return [pytest.param(kind, a, b, id=f"{kind}-{a}-{b}", marks=marks(kind, a, b)) for kind in ITEMS for a, b in pairs
+def cases(pairs):
+    return [pytest.param(kind, a, b, id=f"{kind}-{a}-{b}") for kind in ITEMS for a, b in pairs
             if kind in ("event", "task") or not {a, b} & {"webcal", *SAME_CONTACTS}]
 
 
@@ -483,7 +473,7 @@ def test_what_one_door_writes_each_other_reads(host, tmp_path, record_property, 
 
 
 @pytest.mark.parametrize("kind, writer, reader", cases(
-    [(writer, reader) for writer in READERS for reader in READERS if writer != reader], round_trip=True))
+    [(writer, reader) for writer in READERS for reader in READERS if writer != reader]))
 def test_a_round_trip_through_another_door_keeps_every_field(host, tmp_path, kind, writer, reader):
     writing, reading = DOORS[writer](host, tmp_path), DOORS[reader](host, tmp_path)
     item = the_item(kind, writing, reading)

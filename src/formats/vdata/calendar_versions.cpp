@@ -14,6 +14,7 @@
 #include "foundation/debug_log.h"
 #include "foundation/printf.h"
 #include "foundation/strings.h"
+#include "foundation/weekdays.h"
 #include "platform/clock.h"
 
 namespace ombrelin {
@@ -274,7 +275,91 @@ std::optional<std::string> ConvertTask(std::string_view text, std::string_view v
   return task;
 }
 
+/// The section into which the clocks change at a 1.0 DAYLIGHT instant: a yearly rule on the n-th (or last) weekday.
+TQ_VCAL_TZ_SECTION ChangeSection(FileTime instant, std::string_view from, std::string_view to) {
+  const SystemTime wall = ToSystemTime(FileTime_ApplyBias(instant, TZOffsetToLocal(from)));
+  const int week = wall.Day + 7 > DaysInMonth(wall.Year, wall.Month) ? kLastInstance : (wall.Day - 1) / 7 + 1;
+  return {.Start = wall,
+          .Rule = {.Type = RecurrenceType::YearlyNth,
+                   .Interval = 1,
+                   .Instance = week,
+                   .DayOfWeekMask = GetDOWMaskFromDOW(wall.DayOfWeek),
+                   .MonthOfYear = wall.Month},
+          .OffsetFrom = FormatZoneOffset(TZOffsetToLocal(from)),
+          .OffsetTo = FormatZoneOffset(TZOffsetToLocal(to))};
+}
+
+/// The zone of a 1.0 text's TZ and first DAYLIGHT line; nothing without summer time.
+std::optional<TQ_VCAL_TZ> Version1Zone(std::string_view text) {
+  const std::string standard = StripLineBreaks(getVCALString(text, "TZ"));
+  const std::string daylight = StripLineBreaks(getVCALString(text, "DAYLIGHT"));
+  const std::vector<std::string_view> fields = SplitDelimitedString(daylight, ';');
+  if (standard.empty() || fields.size() < 4 || !EqualsNoCase(fields[0], "TRUE")) return std::nullopt;
+  const auto begins = ConvertVCALTimetoFILETIME(fields[2], standard);
+  const auto ends = ConvertVCALTimetoFILETIME(fields[3], fields[1]);
+  if (!begins || !ends) return std::nullopt;
+  const std::string name = fields.size() > 4 && !fields[4].empty() ? std::string(fields[4]) : "Unspecified";
+  return TQ_VCAL_TZ{.Name = StripLineBreaks(name),
+                    .Standard = ChangeSection(*ends, fields[1], standard),
+                    .Daylight = ChangeSection(*begins, standard, fields[1])};
+}
+
+/// The times of a series on the zone's wall clock, as "TZID=name:time,time".
+std::string OnWallClock(const TQ_VCAL_TZ& zone, std::string_view values) {
+  const std::string listed = ReplaceCharacter(StripLineBreaks(values), ';', ',');  // 1.0 separates with ";"
+  std::vector<std::string> local;
+  for (const std::string_view value : SplitDelimitedString(listed, ',')) {
+    const auto time = ConvertVCALTimetoFILETIME(value);
+    if (!time || value.size() <= 8) {
+      local.emplace_back(value);
+    } else if (value.ends_with('Z')) {
+      const int offset = VCalendar_GetApplicableOffset(zone, *time, TimeBasis::Utc);
+      local.push_back(FileTimeToGMTVCALTime(FileTime_ApplyBias(*time, offset)));
+    } else {
+      local.push_back(FileTimeToGMTVCALTime(*time));
+    }
+  }
+  return stringVectorJoin(local, ",");
+}
+
+void RewriteOnWallClock(std::string& block, const TQ_VCAL_TZ& zone, std::string_view end) {
+  for (const std::string_view name : {"DTSTART", "DTEND", "RECURRENCE-ID", "X-RECURRENCE-ID"}) {
+    if (const auto item = GetVCALItem(block, name); item && !ContainsNoCase(item->Attributes, "TZID=")) {
+      RemoveVPropLine(block, name);
+      InsertVCALLineBefore(block, Concat(name, ";TZID=", zone.Name, ":", OnWallClock(zone, item->Value)), end);
+    }
+  }
+  std::vector<std::string> excluded = getVCALStrings(VCALPropertyFinder(block), "EXDATE");
+  if (excluded.empty()) return;
+  while (RemoveVPropLine(block, "EXDATE")) {
+  }
+  for (const std::string& values : excluded) {
+    InsertVCALLineBefore(block, Concat("EXDATE;TZID=", zone.Name, ":", OnWallClock(zone, values)), end);
+  }
+}
+
 }  // namespace
+
+std::string ConvertVersion1ZoneToVTimeZone(std::string_view text) {
+  const auto zone = FindVSection(text, "VTIMEZONE") ? std::nullopt : Version1Zone(text);
+  if (!zone) return std::string(text);
+  std::string converted;
+  size_t done = 0;
+  for (const VSectionText& event : FindVSections(text, "VEVENT")) {
+    std::string edited(event.Whole);
+    if (GetVCALItem(event.Inner, "RRULE") || GetVCALItem(event.Inner, "X-RECURRENCE-ID")) {
+      RewriteOnWallClock(edited, *zone, "END:VEVENT");
+    }
+    converted += Concat(text.substr(done, event.Begin - done), edited);
+    done = event.End;
+  }
+  converted += text.substr(done);
+  while (RemoveVPropLine(converted, "DAYLIGHT")) {
+  }
+  RemoveVPropLine(converted, "TZ");
+  const std::string zone_block = VCalendar_BuildVTimeZone(*zone);
+  return InsertVCALLineBefore(converted, TrimRight(zone_block, "\r\n"), "BEGIN:VEVENT") ? converted : std::string(text);
+}
 
 std::optional<std::string> ConvertVCalendarToVersion2(std::string_view text) {
   DebugMessageByLevel(kConversionLogLevel, "Converting VCALENDAR to version 2.0 ...\n");
