@@ -298,7 +298,9 @@ std::optional<TQ_VCAL_TZ> Version1Zone(std::string_view text) {
   const auto begins = ConvertVCALTimetoFILETIME(fields[2], standard);
   const auto ends = ConvertVCALTimetoFILETIME(fields[3], fields[1]);
   if (!begins || !ends) return std::nullopt;
-  const std::string name = fields.size() > 4 && !fields[4].empty() ? std::string(fields[4]) : "Unspecified";
+  // The name becomes a TZID parameter: one that a parameter cannot hold is not taken.
+  const bool named = fields.size() > 4 && !fields[4].empty() && fields[4].find_first_of(":;,\"") == npos;
+  const std::string name = named ? std::string(fields[4]) : "Unspecified";
   return TQ_VCAL_TZ{.Name = StripLineBreaks(name),
                     .Standard = ChangeSection(*ends, fields[1], standard),
                     .Daylight = ChangeSection(*begins, standard, fields[1])};
@@ -322,13 +324,17 @@ std::string OnWallClock(const TQ_VCAL_TZ& zone, std::string_view values) {
   return stringVectorJoin(local, ",");
 }
 
-void RewriteOnWallClock(std::string& block, const TQ_VCAL_TZ& zone, std::string_view end) {
+/// Local times name the zone that they were read in; the UTC times of a series become local, since it repeats on
+/// the wall clock.
+void RewriteOnWallClock(std::string& block, const TQ_VCAL_TZ& zone, bool series, std::string_view end) {
   for (const std::string_view name : {"DTSTART", "DTEND", "RECURRENCE-ID", "X-RECURRENCE-ID"}) {
-    if (const auto item = GetVCALItem(block, name); item && !ContainsNoCase(item->Attributes, "TZID=")) {
-      RemoveVPropLine(block, name);
-      InsertVCALLineBefore(block, Concat(name, ";TZID=", zone.Name, ":", OnWallClock(zone, item->Value)), end);
-    }
+    const auto item = GetVCALItem(block, name);
+    if (!item || ContainsNoCase(item->Attributes, "TZID=") || StripLineBreaks(item->Value).size() <= 8) continue;
+    if (!series && item->Value.ends_with('Z')) continue;
+    RemoveVPropLine(block, name);
+    InsertVCALLineBefore(block, Concat(name, ";TZID=", zone.Name, ":", OnWallClock(zone, item->Value)), end);
   }
+  if (!series) return;
   std::vector<std::string> excluded = getVCALStrings(VCALPropertyFinder(block), "EXDATE");
   if (excluded.empty()) return;
   while (RemoveVPropLine(block, "EXDATE")) {
@@ -347,9 +353,8 @@ std::string ConvertVersion1ZoneToVTimeZone(std::string_view text) {
   size_t done = 0;
   for (const VSectionText& event : FindVSections(text, "VEVENT")) {
     std::string edited(event.Whole);
-    if (GetVCALItem(event.Inner, "RRULE") || GetVCALItem(event.Inner, "X-RECURRENCE-ID")) {
-      RewriteOnWallClock(edited, *zone, "END:VEVENT");
-    }
+    const bool series = GetVCALItem(event.Inner, "RRULE") || GetVCALItem(event.Inner, "X-RECURRENCE-ID");
+    RewriteOnWallClock(edited, *zone, series, "END:VEVENT");
     converted += Concat(text.substr(done, event.Begin - done), edited);
     done = event.End;
   }
