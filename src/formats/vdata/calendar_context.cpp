@@ -24,6 +24,15 @@ TQ_VCAL_TZ_SECTION ReadSection(std::string_view block) {
   if (const auto time = ConvertVCALTimetoFILETIME(getVCALString(finder, "DTSTART"))) start = ToSystemTime(*time);
   if (const auto rule = GetVCALItem(finder, "RRULE")) section.Rule = ParseRRuleData(rule->Value, start);
   section.Start = start.value_or(SystemTime{});
+  // Some clients write the yearly change as every twelfth month, in the month of DTSTART.
+  RRULETYPE& rule = section.Rule;
+  constexpr int kMonthsPerYear = 12;
+  const bool monthly = rule.Type == RecurrenceType::Monthly || rule.Type == RecurrenceType::MonthlyNth;
+  if (monthly && rule.Interval == kMonthsPerYear && rule.MonthOfYear == 0 && section.Start.Month != 0) {
+    rule.Type = rule.Type == RecurrenceType::Monthly ? RecurrenceType::Yearly : RecurrenceType::YearlyNth;
+    rule.Interval = 1;
+    rule.MonthOfYear = section.Start.Month;
+  }
   return section;
 }
 

@@ -20,6 +20,11 @@ std::optional<std::string> ConvertVTODOToVersion2(std::string_view text);
 /// The same for version 1.0, with its PRIORITY and STATUS values.
 std::optional<std::string> ConvertVTODOToVersion1(std::string_view text);
 
+/// A 1.0 text whose TZ and DAYLIGHT lines say where its device's wall clock is, with those lines as a VTIMEZONE and
+/// the times of its series' events on that zone's wall clock, so that each instance stays at its time across summer
+/// time. Any other text as it is.
+std::string ConvertVersion1ZoneToVTimeZone(std::string_view text);
+
 /// The text with the 1.0 RRULE of each event and task as a 2.0 rule.
 std::string ConvertVCalendarRRule(std::string_view text);
 

@@ -138,13 +138,14 @@ std::string DayParts(const RuleTokens& tokens) {
   return Part("BYDAY", stringVectorJoin(days, ","));
 }
 
-std::string FrequencyToken(const RRULETYPE& rule, bool interval_given) {
+// The 1.0 grammar has no frequency without its interval: devices refuse "W MO #6".
+std::string FrequencyToken(const RRULETYPE& rule) {
   const int interval = std::max(rule.Interval, 1);
   if (rule.Type == YearlyNth) return Printf("MP%d", int64_t{interval} * kMonthsPerYear);
   if (rule.Type == Yearly) return Printf("YM%d", interval);
   constexpr std::string_view kLetters[] = {"D", "W", "MD", "MP"};
   const std::string_view letters = kLetters[static_cast<int>(rule.Type)];
-  return interval_given || rule.Interval == 0 ? Printf("%s%d", letters, interval) : std::string(letters);
+  return Printf("%s%d", letters, interval);
 }
 
 std::string PatternTokens(const RRULETYPE& rule) {
@@ -214,7 +215,7 @@ std::string ConvertRRuleV2ToV1(std::string_view text) {
   const RRULETYPE rule = ParseRRuleData(text);
   const auto until = ReturnSubString(text, "UNTIL=", ";", Case::Insensitive);
   const std::string end = rule.Occurrences > 0 ? Printf("#%d", rule.Occurrences) : std::string(until.value_or("#0"));
-  return Concat(FrequencyToken(rule, ContainsNoCase(text, "INTERVAL=")), PatternTokens(rule), " ", end);
+  return Concat(FrequencyToken(rule), PatternTokens(rule), " ", end);
 }
 
 }  // namespace ombrelin

@@ -5,6 +5,7 @@
 
 #include "foundation/dates.h"
 #include "foundation/errors.h"
+#include "foundation/printf.h"
 #include "foundation/strings.h"
 #include "foundation/weekdays.h"
 #include "platform/time_zones.h"
@@ -38,13 +39,22 @@ std::optional<ZoneChange> FindChange(const TQ_VCAL_TZ_SECTION& section, int year
   return ZoneChange{FileTime_ApplyBias(*wall_time, -offset), &section};
 }
 
+/// The rule of a change on the n-th weekday of a month in the form that zone readers match: "BYDAY=-1SU".
+std::string ChangeRuleText(RRULETYPE rule) {
+  if (rule.Instance == kLastInstance) rule.Instance = -1;  // most months have no fifth Sunday
+  const std::string day = GetVCalDaysOfWeekFromMask(rule.DayOfWeekMask);
+  if (rule.Type != RecurrenceType::YearlyNth || rule.Instance == 0 || day.size() != 2) return BuildRRuleString(rule);
+  return Printf("FREQ=YEARLY;BYMONTH=%d;BYDAY=%d%s", rule.MonthOfYear, rule.Instance, day);
+}
+
 std::string SectionText(std::string_view name, const TQ_VCAL_TZ_SECTION& section) {
-  std::string text = Concat("BEGIN:", name, "\r\nDTSTART:", SystemTimeToVCALTime(section.Start), "\r\n");
-  if (section.Rule.Type != RecurrenceType::Daily) {
-    RRULETYPE rule = section.Rule;
-    if (rule.Instance == kLastInstance) rule.Instance = -1;  // most months have no fifth Sunday
-    text += Concat("RRULE:", BuildRRuleString(rule), "\r\n");
-  }
+  // A zone record gives the week of the change in place of its day; DTSTART must be the first change itself.
+  constexpr int kFirstYear = 1601;  // of FILETIME, for a record without a year
+  const auto first_change =
+      VCalendar_GetTZChangeOver(section, section.Start.Year == 0 ? kFirstYear : section.Start.Year);
+  const std::string start = first_change ? FileTimeToGMTVCALTime(*first_change) : SystemTimeToVCALTime(section.Start);
+  std::string text = Concat("BEGIN:", name, "\r\nDTSTART:", start, "\r\n");
+  if (section.Rule.Type != RecurrenceType::Daily) text += Concat("RRULE:", ChangeRuleText(section.Rule), "\r\n");
   return Concat(text, "TZOFFSETFROM:", section.OffsetFrom, "\r\nTZOFFSETTO:", section.OffsetTo, "\r\nEND:", name,
                 "\r\n");
 }

@@ -1,6 +1,8 @@
 #include "formats/vdata/vcard_versions.h"
 
 #include <initializer_list>
+#include <string>
+#include <vector>
 
 #include "formats/vdata/content_lines.h"
 #include "formats/vdata/property_encoding.h"
@@ -124,6 +126,22 @@ void DowngradeValue(VDataProperty& property) {
   if (encoded.NeedsAttribute) property.AddAttribute(kQuotedPrintable);
 }
 
+// 3.0 has no bare parameters (RFC 2426): a 2.1 type of a typed property, such as the PREF and INTERNET of
+// "EMAIL;PREF;INTERNET", is written as a TYPE. Encodings stay as they are: the value is re-encoded after the types.
+void NameBareTypes(VDataProperty& property) {
+  const std::string attributes = property.GetAttributes();
+  if (attributes.empty() || !EqualsAnyNoCase(property.GetName(), {"EMAIL", "TEL", "ADR", "LABEL", "URL"})) return;
+  std::vector<std::string> named;
+  bool changed = false;
+  for (const std::string_view parameter : SplitDelimitedString(attributes, ';')) {
+    const bool bare = !parameter.empty() && !Contains(parameter, "=") &&
+                      !EqualsAnyNoCase(parameter, {"QUOTED-PRINTABLE", "BASE64", "8BIT", "7BIT"});
+    named.push_back(bare ? Concat("TYPE=", parameter) : std::string(parameter));
+    changed |= bare;
+  }
+  if (changed) property.SetAttributes(stringVectorJoin(named, ";"));
+}
+
 }  // namespace
 
 void UpgradeVCardProperty(VDataProperty& property, VDataSection& card) {
@@ -144,6 +162,7 @@ void UpgradeVCardProperty(VDataProperty& property, VDataSection& card) {
     card.AddProperty("X-ABDATE", property.GetValue(), {}, "item29");
     card.AddProperty("X-ABLabel", "Anniversary", {}, "item29");
   }
+  NameBareTypes(property);
 }
 
 void DowngradeVCardProperty(VDataProperty& property) {

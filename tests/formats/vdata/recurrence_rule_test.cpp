@@ -58,7 +58,8 @@ TEST(RecurrenceRule, ConvertsBetweenTheTexts) {
   for (const auto& [from, to] : upwards) EXPECT_EQ(ConvertRRuleV1ToV2(from, 3), to);
 
   const std::pair<const char*, const char*> downwards[] = {
-      {"FREQ=MONTHLY;BYSETPOS=-1;BYDAY=FR", "MP 5+ FR #0"},
+      {"FREQ=MONTHLY;BYSETPOS=-1;BYDAY=FR", "MP1 5+ FR #0"},
+      {"FREQ=WEEKLY;COUNT=6;BYDAY=MO", "W1 MO #6"},
       {"FREQ=DAILY;BYDAY=MO,TU,WE,TH,FR;COUNT=3", "W1 MO TU WE TH FR #3"},
       {"FREQ=YEARLY;BYMONTH=6;UNTIL=20300101T000000Z;WKST=SU", "YM1 6 20300101T000000Z"},
       {"D1 #0", "D1 #0"},

@@ -29,6 +29,8 @@ TEST(Reformat, UpgradesACard) {
       {"TEL;CELL;VOICE:1", "TEL;type=CELL;type=VOICE:1"},
       {"TEL:1", "TEL;type=VOICE:1"},
       {"EMAIL;WORK;INTERNET:a@x.test", "EMAIL;TYPE=WORK:a@x.test"},
+      {"EMAIL;PREF;INTERNET:a@x.test", "EMAIL;TYPE=PREF;TYPE=INTERNET:a@x.test"},
+      {"URL;X-CUSTOM:http://x.test/", "URL;TYPE=X-CUSTOM:http://x.test/"},
       {"X-SKYPE:jo doe", "IMPP;X-SERVICE-TYPE=Skype:skype:jodoe"},
       {"ADR;HOME;CHARSET=ISO-8859-1;ENCODING=QUOTED-PRINTABLE:;;S=FCd=0D=0A=\n1", "ADR;TYPE=HOME:;;Süd\\n1"},
       {"N:=?UTF-8?Q?M=C3=BCller?=;Jo\\;e;;", "N:Müller;Jo\\;e;;"},

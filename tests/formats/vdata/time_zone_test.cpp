@@ -58,7 +58,7 @@ TEST(TimeZone, AppendsTheOffsetToLocalTimesOnly) {
 
 TEST(TimeZone, IsWrittenAsABlock) {
   EXPECT_THAT(VCalendar_BuildVTimeZone(VCAL_GetNamedTimeZone("W. Europe Standard Time").value()),
-              ::testing::HasSubstr("RRULE:FREQ=YEARLY;BYDAY=SU;BYSETPOS=-1;BYMONTH=10\r\n"));
+              ::testing::HasSubstr("DTSTART:16011028T030000\r\nRRULE:FREQ=YEARLY;BYMONTH=10;BYDAY=-1SU\r\n"));
   EXPECT_EQ(VCalendar_BuildVTimeZone(VCAL_GetNamedTimeZone("India Standard Time").value()), CrLf(R"(
 BEGIN:VTIMEZONE
 TZID:India Standard Time
@@ -107,6 +107,31 @@ END:VTIMEZONE
                                           "20190701T100000-0400", "20240701T100000-0500"}) {
     const std::string_view local = TerminateAtChar(expected, '-');
     EXPECT_EQ(VCAL_ApplyTimeZoneSection(ZoneOf(zones + EventAt(Concat(";TZID=History:", local))), local), expected);
+  }
+}
+
+TEST(CalendarContext, ReadsAYearlyChangeWrittenAsEveryTwelfthMonth) {
+  const std::string zone = CrLf(R"(
+BEGIN:VTIMEZONE
+TZID:Europe/Berlin
+BEGIN:STANDARD
+DTSTART:19671029T030000
+RRULE:FREQ=MONTHLY;INTERVAL=12;BYDAY=-1SU
+TZOFFSETFROM:+0200
+TZOFFSETTO:+0100
+END:STANDARD
+BEGIN:DAYLIGHT
+DTSTART:19870329T020000
+RRULE:FREQ=MONTHLY;INTERVAL=12;BYDAY=-1SU
+TZOFFSETFROM:+0100
+TZOFFSETTO:+0200
+END:DAYLIGHT
+END:VTIMEZONE
+)");
+  for (const std::string_view expected : {"20300325T090000+0100", "20300401T090000+0200", "20301028T090000+0100"}) {
+    const std::string_view local = TerminateAtChar(expected, '+');
+    EXPECT_EQ(VCAL_ApplyTimeZoneSection(ZoneOf(zone + EventAt(Concat(";TZID=Europe/Berlin:", local))), local),
+              expected);
   }
 }
 

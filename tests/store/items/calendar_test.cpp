@@ -269,8 +269,8 @@ TEST_F(CalendarTest, StoresTasksAndGeneratesTheirText) {
 
   sandbox_.LoseIndex("Tasks");
   EXPECT_EQ(GenerateVToDoFromStoreItemProps(Stored(created.ItemID)),
-            WithCrLf(Concat("BEGIN:VCALENDAR\nVERSION:2.0\nPRODID:-//Tessaroute//Tessaroute//EN\nBEGIN:VTODO\nUID:",
-                            created.ItemID, "\nDUE:20240110T150000Z\nCLASS:PRIVATE\nLAST-MODIFIED:20240601T120000Z\n",
+            WithCrLf(Concat("BEGIN:VCALENDAR\nVERSION:2.0\nPRODID:-//Tessaroute//Tessaroute//EN\nBEGIN:VTODO\nUID:t",
+                            "\nDUE:20240110T150000Z\nCLASS:PRIVATE\nLAST-MODIFIED:20240601T120000Z\n",
                             "PERCENT-COMPLETE:40\nSTATUS:IN-PROCESS\nPRIORITY:1\nDTSTART:20240110T150000Z\n",
                             "DESCRIPTION:a\\nb\nSUMMARY:=?UTF-8?Q?K=C3=A4se?=\nEND:VTODO\nEND:VCALENDAR\n")));
 
@@ -280,6 +280,36 @@ TEST_F(CalendarTest, StoresTasksAndGeneratesTheirText) {
   ExpectFields(Stored(created.ItemID), {{"PR_BNP_Status", "3"}, {"PR_BNP_DueDate", "2038-01-19T03:14:07"}});
   EXPECT_THAT(GenerateVToDoFromStoreItemProps(Stored(created.ItemID)), Not(HasSubstr("DUE")));
   EXPECT_THAT(GetVTaskFromCurrentStoreItem(Stored(created.ItemID)), HasSubstr("SEQUENCE:0\r\nSTATUS:NEEDS-ACTION\r\n"));
+}
+
+// However a client says that a task is done, the others read it done, with the time it was done where there is one.
+TEST_F(CalendarTest, ATaskIsDoneByItsStatusOrItsDate) {
+  const struct {
+    std::string_view Lines;
+    std::string_view Complete;
+    std::string_view Generated;
+  } cases[] = {
+      {"STATUS:COMPLETED", "1", "STATUS:COMPLETED\r\n"},
+      {"COMPLETED:20240105T080000Z\nSTATUS:COMPLETED", "1", "COMPLETED:20240105T080000Z\r\nSTATUS:COMPLETED\r\n"},
+      {"COMPLETED:20240105T080000Z", "1", "COMPLETED:20240105T080000Z\r\n"},
+      {"PERCENT-COMPLETE:100", "1", "PERCENT-COMPLETE:100\r\nSTATUS:COMPLETED\r\n"},
+      {"STATUS:NEEDS-ACTION", "0", "STATUS:NEEDS-ACTION\r\n"},
+      {"STATUS:IN-PROCESS\nPERCENT-COMPLETE:50", "0", "PERCENT-COMPLETE:50\r\nSTATUS:IN-PROCESS\r\n"},
+  };
+  const auto tasks = sandbox_.Open("/Tasks");
+  int made = 0;
+  for (const auto& [lines, complete, generated] : cases) {
+    const std::string uid = Concat("made-", std::to_string(++made));
+    const ImportResult stored =
+        ProcessStoreTasksFromVCALENDAR(*tasks, Calendar(Todo(Concat("UID:", uid, "\n", lines, "\nSUMMARY:s"))));
+    ASSERT_EQ(stored.Outcome, ImportOutcome::Created) << lines;
+    const IndexItem item = Stored(stored.ItemID);
+    ExpectFields(item, {{"PR_BNP_Complete", std::string(complete)}}, lines);
+    const std::string text = GenerateVToDoFromStoreItemProps(item);
+    EXPECT_THAT(text, HasSubstr(generated)) << lines;
+    EXPECT_THAT(text, HasSubstr(Concat("UID:", uid, "\r\n")));
+    EXPECT_EQ(Contains(text, "COMPLETED:"), Contains(lines, "COMPLETED:")) << lines;
+  }
 }
 
 TEST_F(CalendarTest, FreeBusyFollowsExceptionsAndSummerTime) {

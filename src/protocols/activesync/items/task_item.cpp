@@ -1,17 +1,22 @@
 #include "protocols/activesync/items/task_item.h"
 
+#include <cstdlib>
+
 #include "formats/vdata/property_finder.h"
 #include "foundation/encoded_words.h"
 #include "foundation/strings.h"
+#include "platform/clock.h"
 #include "protocols/activesync/items/plain_body.h"
 #include "protocols/activesync/items/property_writers.h"
 #include "store/index/item_properties.h"
 #include "store/items/calendar/task_text.h"
+#include "store/items/item_values.h"
 
 namespace ombrelin {
 namespace {
 
-constexpr int32_t kCompletedStatus = 2;  // "COMPLETED" in kTaskStatusNames
+constexpr int32_t kCompletedStatus = 2;    // "COMPLETED" in kTaskStatusNames
+constexpr int32_t kNeedsActionStatus = 3;  // "NEEDS-ACTION"
 constexpr double kCompletedPercent = 100.0;
 
 /// The device's importance (2 high, 1 normal, 0 low) and the store's, which is on iCalendar's scale of PRIORITY: 1 to 4
@@ -60,6 +65,35 @@ void WriteDate(AS_Writer& xml, const IndexItem& item, const TaskDate& date) {
   AS_WriteProp(xml, Concat("Tasks:", date.Utc), text);
 }
 
+/// A completed task carries the time it was done; one that a client marked done without it, the time of that change.
+void WriteCompletion(AS_Writer& xml, const IndexItem& item) {
+  if (StoreItem_GetInteger(item, "PR_BNP_Complete").value_or(0) == 0) return;
+  const auto done = StoreItem_GetTime(item, "PR_BNP_CompleteDate");
+  if (const auto time = done ? done : StoreItem_GetModifiedTime(item)) {
+    xml.Element("Tasks:DateCompleted", FormatFileTimeAsDelimitedTimeString(*time));
+  }
+}
+
+/// Done or reopened: the progress that calendar clients read says the same as Complete.
+void SetCompletion(STOREINDEXTYPE& index, IndexItem& item, std::string_view id, XmlNode data) {
+  const auto complete = data.ChildText("Complete");
+  if (complete == "1") {
+    StoreIndex_SetItemProperty(index, item, id, "PR_BNP_PercentComplete", kCompletedPercent);
+    StoreIndex_SetItemProperty(index, item, id, "PR_BNP_Status", kCompletedStatus);
+    AS_SetProp("PR_BNP_CompleteDate", "DateCompleted", data, index, item, id, PropCode::CompactTime);
+    if (!StoreItem_GetTime(item, "PR_BNP_CompleteDate")) {
+      StoreIndex_SetItemProperty(index, item, id, "PR_BNP_CompleteDate", Now());
+    }
+  } else if (complete == "0") {
+    if (StoreItem_GetInteger(item, "PR_BNP_Status") == kCompletedStatus) {
+      StoreIndex_SetItemProperty(index, item, id, "PR_BNP_Status", kNeedsActionStatus);
+    }
+    if (std::atof(item.GetPropertyAsString("PERCCOMP").c_str()) >= kCompletedPercent)
+      item.RemoveNodeProperty("PERCCOMP");
+    item.RemoveNodeProperty("COMPLETEDATE");
+  }
+}
+
 void WriteDescription(AS_Writer& xml, const IndexItem& item) {
   const std::optional<PropertyValue> calendar = StoreIndex_GetItemPropertyItem(item, "PR_BNP_vCalendar");
   if (!calendar) return;
@@ -79,6 +113,7 @@ std::optional<AS_ItemData> AS_GetTaskAsString(const STOREINDEXTYPE& index, std::
   AS_WriteProp(xml, *item, "PR_SUBJECT", "Tasks:Subject", PropCode::Text);
   for (const TaskDate& date : kTaskDates) WriteDate(xml, *item, date);
   AS_WriteProp(xml, *item, "PR_BNP_Complete", "Tasks:Complete", PropCode::Integer);
+  WriteCompletion(xml, *item);
   AS_WriteProp(xml, *item, "PR_SENSITIVITY", "Tasks:Sensitivity", PropCode::Level);
   if (const std::optional<PropertyValue> importance = StoreIndex_GetItemPropertyItem(*item, "PR_IMPORTANCE")) {
     xml.Element("Tasks:Importance", DeviceImportance(PropertyAsInteger(*importance)));
@@ -99,10 +134,7 @@ std::optional<AS_ItemUpdate> AS_SetTaskProperties(STOREINDEXTYPE& index, IndexIt
   }
   AS_SetProp("PR_BNP_Complete", "Complete", data, index, item, id, PropCode::Integer);
   AS_SetProp("PR_SENSITIVITY", "Sensitivity", data, index, item, id, PropCode::Level);
-  if (data.ChildText("Complete") == "1") {
-    StoreIndex_SetItemProperty(index, item, id, "PR_BNP_PercentComplete", kCompletedPercent);
-    StoreIndex_SetItemProperty(index, item, id, "PR_BNP_Status", kCompletedStatus);
-  }
+  SetCompletion(index, item, id, data);
   // Stored on the store's own scale, so that it reads back as it was sent.
   if (const auto importance = StoredImportance(data.ChildText("Importance").value_or(""))) {
     StoreIndex_SetItemProperty(index, item, id, "PR_IMPORTANCE", *importance);

@@ -4,6 +4,7 @@
 #include "formats/vdata/content_lines.h"
 #include "formats/vdata/property_finder.h"
 #include "formats/vdata/reformat.h"
+#include "formats/vdata/text_editing.h"
 #include "foundation/settings.h"
 #include "foundation/strings.h"
 #include "foundation/xml_text.h"
@@ -84,6 +85,8 @@ std::optional<std::string> ReturnVCALENDARProp(const IndexItem& item, ObjectClas
   if (!item.HasItemSelected()) return std::nullopt;
   std::string text(TrimRight(StoredText(item, utf8).value_or(""), "\r\n"));
   if (text.empty()) text = GenerateFromProperties(item, object_class);
+  // A stored calendar object has no METHOD: a client that puts it back as it came would be refused.
+  RemoveVPropLine(text, "METHOD");
   text = ConvertVCalendarAlarm(ConvertVCalendarRRule(text));
   if (VCalendarConversion()) {
     if (std::string reformatted = ReformatVData(text, 2.0, item.Id()); !reformatted.empty()) text = reformatted;

@@ -1,5 +1,6 @@
 #include "protocols/syncml/commands/store_items.h"
 
+#include "formats/vdata/calendar_versions.h"
 #include "foundation/dates.h"
 #include "foundation/debug_log.h"
 #include "foundation/item_ids.h"
@@ -125,11 +126,14 @@ StoredItem SyncMLServer_AddStoreItem(CLIENTSESSION& session, SyncMessageClass me
       if (target) stored = SyncMLServer_CreateStoreItemFromVCARD(*target, GetContactID(), data);
       break;
     }
-    case SyncMessageClass::Calendar:
+    case SyncMessageClass::Calendar: {
       // The client's id names nothing on the server: only the event's own UID may find an item to replace.
-      stored = folder ? FromImport(CreateEventsFromVCALENDAR(*folder, data))
-                      : FromImport(CreateStoreItemsFromVCALENDAR(device.Postoffice, device.Mailbox, "/Calendar", data));
+      const std::string calendar = ConvertVersion1ZoneToVTimeZone(data);
+      stored =
+          folder ? FromImport(CreateEventsFromVCALENDAR(*folder, calendar))
+                 : FromImport(CreateStoreItemsFromVCALENDAR(device.Postoffice, device.Mailbox, "/Calendar", calendar));
       break;
+    }
     case SyncMessageClass::Tasks:
       stored = FromImport(StoreTasks(device, folder, data, {}));
       break;
@@ -159,7 +163,7 @@ StoredItem SyncMLServer_UpdateStoreItem(const DeviceIdentity& device, SyncDataTy
     case SyncDataType::VCalendar:
     case SyncDataType::ICalendar:
       if (is_task) return FromImport(StoreTasks(device, tasks ? tasks : &folder, data, options));
-      return FromImport(CreateEventsFromVCALENDAR(folder, data, options));
+      return FromImport(CreateEventsFromVCALENDAR(folder, ConvertVersion1ZoneToVTimeZone(data), options));
     case SyncDataType::SifEvent:
       return FromSif(SyncMLServer_CreateStoreItemFromFunambolEvent(device, "/Calendar", server_id, JoinSifLines(data)));
     case SyncDataType::SifTask:

@@ -46,7 +46,9 @@ std::optional<std::string> CalendarInVersion(std::string_view text, std::string_
     return Converted(to_version1, text, "Formatting the following VCALENDAR: ", "Version 1.0 VCALENDAR: ");
   }
   if (version == "2.0") {
-    return Converted(task ? ConvertVTODOToVersion2 : ConvertVCalendarToVersion2, text,
+    // A text that a 1.0 device wrote keeps its 1.0 rule and alarm, which a 2.0 device cannot read.
+    const std::string upgraded = task ? std::string(text) : ConvertVCalendarAlarm(ConvertVCalendarRRule(text));
+    return Converted(task ? ConvertVTODOToVersion2 : ConvertVCalendarToVersion2, upgraded,
                      "Formatting the following VCALENDAR: ", "Version 2.0 VCALENDAR: ");
   }
   return Converted(to_version1, text, "Formatting VCALENDAR to version 1.0: ", "Version 1.0 VCALENDAR: ");

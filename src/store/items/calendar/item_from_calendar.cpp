@@ -119,9 +119,8 @@ void VCalendar_SetStoreItemEventProps(IndexItem& item, const CalendarEvent& even
   SetReminder(item, event);
 }
 
-void SetTaskProgress(IndexItem& item, const VCALPropertyFinder& todo, std::string_view version) {
-  StoreItem_SetProperty(item, "PR_BNP_Complete", HasVCALProperty(todo, "COMPLETED") ? 1 : 0);
-
+void SetTaskProgress(IndexItem& item, const VCALPropertyFinder& todo, std::string_view version,
+                     std::string_view offset) {
   const std::string percent_text = getVCALString(todo, "PERCENT-COMPLETE");
   const double percent = std::atof(percent_text.c_str());
   if (percent_text.empty()) {
@@ -135,6 +134,16 @@ void SetTaskProgress(IndexItem& item, const VCALPropertyFinder& todo, std::strin
     status = NumberOf(ToInt(version) == 1 ? kTaskStatusNamesV1 : kTaskStatusNames, stated->Value);
   }
   StoreItem_SetProperty(item, "PR_BNP_Status", status);
+
+  // Many clients mark a task done with its STATUS alone, and leave out the date it was done.
+  const auto completed = ConvertVCALTimetoFILETIME(getVCALString(todo, "COMPLETED"), offset);
+  const bool complete = HasVCALProperty(todo, "COMPLETED") || status == kTaskCompleted;
+  StoreItem_SetProperty(item, "PR_BNP_Complete", complete ? 1 : 0);
+  if (completed) {
+    StoreItem_SetProperty(item, "PR_BNP_CompleteDate", *completed);
+  } else {
+    item.RemoveNodeProperty("COMPLETEDATE");
+  }
 }
 
 // Tasks have scales of their own, which devices rely on. The importance is kept on iCalendar's scale of PRIORITY (1
@@ -183,7 +192,7 @@ void SetStoreItemPropsFromVToDo(IndexItem& item, std::string_view todo, std::str
   const VCALPropertyFinder properties(todo);
   SetUID(item, properties);
   StoreItem_SetProperty(item, "PR_SENT_REPRESENTING_NAME", getVCALString(properties, "ORGANIZER"));
-  SetTaskProgress(item, properties, version);
+  SetTaskProgress(item, properties, version, offset);
   SetTaskScales(item, properties, version);
   SetTaskDates(item, properties, offset);
   for (const auto& [line, property] : kTextProperties) {

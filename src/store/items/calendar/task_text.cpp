@@ -38,10 +38,19 @@ std::string ClassLine(const IndexItem& item) {
   return Line("CLASS", sensitivity ? ConvertSensitivityLongToString(*sensitivity) : "");
 }
 
+/// The UID that the task was made with; a task that was made without one is known by its id.
+std::string TaskUID(const IndexItem& item) {
+  std::string uid = StoreItem_GetText(item, "PR_BNP_AppointmentUID").value_or("");
+  return uid.empty() ? item.Id() : uid;
+}
+
 std::string ProgressLines(const IndexItem& item) {
   std::string lines;
+  if (StoreItem_GetInteger(item, "PR_BNP_Complete").value_or(0) != 0) {
+    lines = TimeLine("COMPLETED", StoreItem_GetTime(item, "PR_BNP_CompleteDate"));
+  }
   if (item.HasProperty("PERCCOMP")) {
-    lines = Line("PERCENT-COMPLETE", Printf("%g", std::atof(item.GetPropertyAsString("PERCCOMP").c_str())));
+    lines += Line("PERCENT-COMPLETE", Printf("%g", std::atof(item.GetPropertyAsString("PERCCOMP").c_str())));
   }
   const int32_t status = StoreItem_GetInteger(item, "PR_BNP_Status").value_or(0);
   if (status > 0 && status < std::ssize(kTaskStatusNames)) lines += Line("STATUS", kTaskStatusNames[status]);
@@ -52,7 +61,7 @@ std::string ProgressLines(const IndexItem& item) {
 
 std::string GenerateVToDoFromStoreItemProps(const IndexItem& item) {
   std::string text = Concat(kGeneratedCalendarHeader, "\r\nBEGIN:VTODO\r\n");
-  text += Line("UID", item.Id());
+  text += Line("UID", TaskUID(item));
   text += TimeLine("DUE", GetRealDate(item, "PR_BNP_DueDate"));
   text += ClassLine(item);
   text += TimeLine("LAST-MODIFIED", StoreItem_GetModifiedTime(item));
@@ -74,7 +83,7 @@ std::string GetVTaskFromCurrentStoreItem(const IndexItem& item) {
   text += TimeLine("DUE", StoreItem_GetTime(item, "PR_BNP_DueDate"));
   text += TimeLine("DTSTART", StoreItem_GetTime(item, "PR_BNP_StartDate"));
   text += TextLine(item, "PRIORITY", "PR_IMPORTANCE");
-  text += Line("UID", item.Id());
+  text += Line("UID", TaskUID(item));
   text += ClassLine(item);
   text += Line("SEQUENCE", "0");
   text += ProgressLines(item);

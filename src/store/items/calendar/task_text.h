@@ -1,4 +1,4 @@
-// From a task's properties to a calendar with one VTODO, whose UID is the item's id. Times are UTC, without "Z".
+// From a task's properties to a calendar with one VTODO, under the UID it was made with. Times are UTC.
 #pragma once
 
 #include <string>
