@@ -1,6 +1,8 @@
 #include "host/connection.h"
 
+#include <algorithm>
 #include <array>
+#include <vector>
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
@@ -13,6 +15,7 @@
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/string_body.hpp>
+#include <boost/range/iterator_range.hpp>
 
 #include "host/answer_text.h"
 #include "host/pending_answers.h"
@@ -42,6 +45,37 @@ struct Refusal {
 
 Refusal RefusalWith(std::string_view status) {
   return {"HTTP/1.1 " + std::string(status) + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"};
+}
+
+// The codings that "Transfer-Encoding" lines name, in order, without their parameters.
+std::vector<std::string_view> TransferCodings(const Parser::value_type& request) {
+  std::vector<std::string_view> codings;
+  for (const auto& field : boost::make_iterator_range(request.equal_range(http::field::transfer_encoding))) {
+    std::string_view rest = field.value();
+    while (!rest.empty()) {
+      const size_t comma = std::min(rest.find(','), rest.size());
+      std::string_view coding = rest.substr(0, std::min(rest.find(';'), comma));
+      rest.remove_prefix(std::min(comma + 1, rest.size()));
+      while (coding.starts_with(' ') || coding.starts_with('\t')) coding.remove_prefix(1);
+      while (coding.ends_with(' ') || coding.ends_with('\t')) coding.remove_suffix(1);
+      if (!coding.empty()) codings.push_back(coding);
+    }
+  }
+  return codings;
+}
+
+// A body whose last coding is not chunked has no length that can be known, so the connection's framing is lost
+// with it; a coding before chunked is one that the host does not undo.
+std::optional<Refusal> RefusalOfCodings(const Parser::value_type& request) {
+  const std::vector<std::string_view> codings = TransferCodings(request);
+  if (request.count(http::field::transfer_encoding) == 0) return std::nullopt;
+  const auto is_chunked = [](std::string_view coding) { return beast::iequals(coding, "chunked"); };
+  if (request.version() < 11 || codings.empty() || !is_chunked(codings.back()) ||
+      std::ranges::count_if(codings, is_chunked) > 1) {
+    return RefusalWith("400 Bad Request");
+  }
+  if (codings.size() > 1) return RefusalWith("501 Not Implemented");
+  return std::nullopt;
 }
 
 Refusal RefusalFor(beast::error_code error) {
@@ -193,6 +227,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void StartRequestTime() {
     request_start_ = Clock::now();
     received_ = input_.size();
+    skipped_ = 0;
     AllowRequestTime();
   }
 
@@ -216,10 +251,24 @@ class Connection : public std::enable_shared_from_this<Connection> {
     return tls_ ? tls_->async_read_some(space, token) : socket_.async_read_some(space, token);
   }
 
+  // RFC 9112 2.2: empty lines before a request line are passed over; a lone CR waits for its LF. They count
+  // towards the header's limit.
+  void SkipEmptyLines(beast::flat_buffer& input) {
+    while (input.size() > 0) {
+      const std::string_view text(static_cast<const char*>(input.data().data()), input.size());
+      const size_t line = text.starts_with("\r\n") ? 2 : text.starts_with('\n') ? 1 : 0;
+      if (line == 0) break;
+      input.consume(line);
+      skipped_ += line;
+    }
+    if (skipped_ > site_.Options.MaxHeaderSize) throw RefusalFor(http::error::header_limit);
+  }
+
   // Lets the parser take one step, reading as much as that needs.
   awaitable<void> Parse(Parser& parser, beast::flat_buffer& input) {
     while (true) {
       beast::error_code error = http::error::need_more;
+      if (!parser.got_some()) SkipEmptyLines(input);
       if (input.size() > 0) input.consume(parser.put(input.data(), error));
       if (!error) co_return;
       if (error != http::error::need_more) throw RefusalFor(error);
@@ -248,6 +297,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     parser.body_limit(site_.Options.MaxBodySize);
     while (!parser.is_header_done()) co_await Parse(parser, input_);
     keep_alive_asked_ = parser.keep_alive();
+    if (auto refusal = RefusalOfCodings(parser.get())) throw *std::move(refusal);
 
     // Taken now, so that a trailer cannot add fields.
     std::string text = HeaderText(parser.get());
@@ -422,6 +472,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   bool timed_out_ = false;
   Clock::time_point request_start_;
   uint64_t received_ = 0;
+  uint64_t skipped_ = 0;      ///< empty lines before the request line
   beast::flat_buffer input_;  ///< what came after the request being answered
   bool keep_alive_asked_ = false;
   bool parked_ = false;

@@ -41,6 +41,29 @@ def test_limits_and_malformed_requests(start_host):
         assert status_of(host, request) == status, request[:80]
 
 
+@pytest.mark.parametrize("codings, status", [
+    ("identity", 400),
+    ("chunked, identity", 400),
+    ("xchunked", 400),
+    ("chunked, chunked", 400),
+    ("gzip, chunked", 501),
+])
+def test_a_body_of_no_known_length_is_refused_and_ends_the_connection(start_host, codings, status):
+    host = start_host(service={"File Root Enabled": 1})
+    with connect(host) as client:
+        client.sendall(f"PUT /MyFiles/a.txt HTTP/1.1\r\nHost: h\r\nAuthorization: {basic(JO)}\r\n"
+                       f"Transfer-Encoding: {codings}\r\n\r\nhello".encode())
+        replies = client.makefile("rb").read()  # to the end: the body is never taken for a request
+    assert replies.startswith(f"HTTP/1.1 {status} ".encode()) and replies.count(b"HTTP/1.1") == 1
+    assert host.request("GET", "/MyFiles/a.txt").status == 404
+
+
+def test_empty_lines_before_a_request_are_passed_over(start_host):
+    host = start_host()
+    for request in (b"\r\nGET / HTTP/1.1\r\nHost: h\r\n\r\n", b"\r\n\n\r\nGET / HTTP/1.1\r\nHost: h\r\n\r\n"):
+        assert status_of(host, request) == 200
+
+
 def exchange(client, method, path, version="1.1", fields=""):
     """Sends one request on an open socket and reads its answer: its status and "Connection" line."""
     client.sendall(f"{method} {path} HTTP/{version}\r\nHost: h\r\nAuthorization: {basic(JO)}\r\n{fields}\r\n".encode())
