@@ -204,10 +204,20 @@ HandlerReply OnRoad(std::string_view text, const OmbrelinConnection* connection,
   return OnRoad([&] { return InitMessageCommandPack(text); }, connection, std::ssize(text), go);
 }
 
+/// An answer whose length is known leaves the connection open for the client's next request, unless the client asked
+/// to close it, or the request's own framing is in doubt: a body that did not come whole, or a request that could not
+/// be read at all (400). Whatever the handlers wrote of the connection, nothing else depends on it.
+void KeepConnectionWhereItCan(const MESSAGECOMMANDPACK& command, HandlerReply& reply) {
+  if (reply.Result == HandlerResult::Pending || !command.AllowsKeepAlive() || !command.IsBodyComplete()) return;
+  if (std::string_view(reply.Text).substr(0, 12).ends_with(" 400")) return;
+  AnnounceKeepAlive(reply.Text);
+}
+
 HandlerReply AnswerWhole(MESSAGECOMMANDPACK& command, EventResponseHandler handler, bool has_connection_record) {
   command.Handler = handler;
   TraceRequest(command, has_connection_record);
   HandlerReply reply = Answer(command);
+  KeepConnectionWhereItCan(command, reply);
   DebugLogByLevel(kTraceLevel, "TQ-IXXXX: [unknown] Finished request\n");
   return reply;
 }

@@ -83,12 +83,18 @@ def closed_by_host(client):
     ("GET", "/MyFiles/a.txt", "1.0", "Connection: keep-alive\r\n", 200, "Keep-Alive"),
     ("GET", "/MyFiles/a.txt", "1.1", "Connection: close\r\n", 200, "close"),
     ("GET", "/MyFiles/a.txt", "1.0", "", 200, "close"),
-    ("GET", "/MyFiles/a.txt", "1.1", "Range: bytes=9-\r\n", 416, "close"),  # the answer named no connection
-    ("OPTIONS", "/MyFiles/", "1.1", "", 200, "close"),
+    ("GET", "/MyFiles/a.txt", "1.1", "Range: bytes=9-\r\n", 416, "Keep-Alive"),
+    ("OPTIONS", "/MyFiles/", "1.1", "", 200, "Keep-Alive"),
+    ("PUT", "/MyFiles/b.txt", "1.1", "Content-Length: 0\r\n", 201, "Keep-Alive"),
+    ("PROPFIND", "/MyFiles/", "1.1", "Depth: 0\r\n", 207, "Keep-Alive"),
+    ("PROPFIND", f"/dav/calendars/user/{JO}/Calendar/", "1.1", "Depth: 0\r\n", 207, "Keep-Alive"),
+    ("GET", f"/dav/calendars/user/{JO}/Calendar/none.ics", "1.1", "", 404, "Keep-Alive"),
+    ("PROPFIND", "/MyFiles/", "1.0", "Depth: 0\r\n", 207, "close"),
+    ("FROBNICATE", "/MyFiles/", "1.1", "", 400, "close"),  # a request that nothing could read
 ])
 def test_a_connection_stays_open_where_the_answer_says_so(start_host, method, path, version, fields, status,
                                                           announced):
-    host = start_host(service={"File Root Enabled": 1}, options=["--idle-timeout", "1"])
+    host = start_host(service={"File Root Enabled": 1, "CALDAV Status": 1}, options=["--idle-timeout", "1"])
     assert host.request("PUT", "/MyFiles/a.txt", "hello").status == 201
     with connect(host) as client:
         assert exchange(client, method, path, version, fields) == (status, announced)
