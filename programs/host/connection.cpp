@@ -36,6 +36,9 @@ using Parser = http::request_parser<http::string_body>;
 constexpr size_t kSmallestRead = 4 << 10;
 constexpr size_t kLargestRead = 256 << 10;
 constexpr std::chrono::seconds kLingerTime(2);
+constexpr std::chrono::seconds kRefusalLinger(1);
+constexpr int kMostRefusing = 256;  ///< refused clients given time to read why; the rest are closed at once
+constexpr double kLeastFirstHeaderShare = 0.1;
 constexpr std::string_view kConnectionClose = "Connection: close\r\n";
 
 /// A request that is answered before it has come whole.
@@ -46,6 +49,10 @@ struct Refusal {
 Refusal RefusalWith(std::string_view status) {
   return {"HTTP/1.1 " + std::string(status) + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"};
 }
+
+// For a client over a cap: the host has room again as soon as a request ends, or a stranger's time runs out.
+constexpr std::string_view kCrowded =
+    "HTTP/1.1 503 Service Unavailable\r\nRetry-After: 5\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
 
 // The codings that "Transfer-Encoding" lines name, in order, without their parameters.
 std::vector<std::string_view> TransferCodings(const Parser::value_type& request) {
@@ -111,7 +118,8 @@ struct Peer {
 
 struct LibraryAnswer {
   bool Pending = false;
-  AnswerText Text;  ///< the id while pending
+  bool LoggedIn = false;  ///< known only where it was asked
+  AnswerText Text;        ///< the id while pending
 };
 
 using LibraryText = std::unique_ptr<char, int32_t (*)(char*)>;
@@ -121,17 +129,37 @@ using LibraryRequest = std::unique_ptr<OmbrelinRequest, int32_t (*)(OmbrelinRequ
 struct Request {
   std::string Text;  ///< the header alone where `Arriving` took the body
   LibraryRequest Arriving{nullptr, CancelHTTPMessage};
+  bool HasLogin = false;  ///< It names credentials.
 };
 
-// The library's answer goes to the socket as it is: a file that it holds is not copied on the way.
-LibraryAnswer AskLibrary(Request& request, const OmbrelinConnection& connection) {
+// Whether a login vouches for the request. Asked again once it is answered, where the credentials are then found in
+// the library's cache, so that a wrong password is not counted twice.
+bool LoginVouches(std::string_view request) {
+  const size_t header_end = request.find("\r\n\r\n");
+  if (header_end == std::string_view::npos) return false;
+  char* data = nullptr;
+  uint32_t length = 0;
+  const int32_t vouched =
+      CheckHTTPLogin(request.data(), static_cast<uint32_t>(header_end + 4), &data, &length, nullptr);
+  FreeHTTPResponse(data);
+  return vouched == 1;
+}
+
+bool IsChallenge(std::string_view answer) { return answer.substr(0, 13).ends_with(" 401 "); }
+
+/// The library's answer goes to the socket as it is: a file that it holds is not copied on the way. With `ask_login`,
+/// the answer also tells whether a login vouched for the request.
+LibraryAnswer AskLibrary(Request& request, const OmbrelinConnection& connection, bool ask_login) {
   OmbrelinAnswer answer = {};
   const int32_t result =
       request.Arriving ? EndHTTPMessageInParts(request.Arriving.release(), &answer, OnAnswerReady)
                        : ProcessHTTPMessageInParts(request.Text.data(), static_cast<uint32_t>(request.Text.size()),
                                                    &answer, OnAnswerReady, &connection);
   if (!answer.Text) return {.Text = AnswerText(RefusalWith("500 Internal Server Error").Answer)};
-  return {.Pending = result == OMBRELIN_PENDING, .Text = AnswerText(answer)};
+  LibraryAnswer asked = {.Pending = result == OMBRELIN_PENDING, .Text = AnswerText(answer)};
+  // Only a login can wait for its answer.
+  asked.LoggedIn = asked.Pending || (ask_login && !IsChallenge(asked.Text.View()) && LoginVouches(request.Text));
+  return asked;
 }
 
 /// The request that takes the body as it is read, once the header's login lets it come; else the answer to send in
@@ -155,21 +183,38 @@ Begun AskLibraryToBegin(const std::string& header, const OmbrelinConnection& con
 
 class Connection : public std::enable_shared_from_this<Connection> {
  public:
-  Connection(asio::ip::tcp::socket socket, std::string client, Site& site, ConnectionCaps::Seat seat)
-      : site_(site),
-        seat_(std::move(seat)),
-        peer_{.Client = std::move(client)},
-        socket_(std::move(socket)),
-        timer_(Executor()) {}
+  Connection(asio::ip::tcp::socket socket, std::string client, Site& site)
+      : site_(site), peer_{.Client = std::move(client)}, socket_(std::move(socket)), timer_(Executor()) {}
 
   asio::any_io_executor Executor() { return socket_.get_executor(); }
 
+  const std::string& Client() const { return peer_.Client; }
+
+  /// Closes the connection soon, from any thread, to make room for another.
+  ConnectionCaps::LetGo LetGo() {
+    return [weak = weak_from_this(), executor = Executor()] {
+      asio::post(executor, [weak] {
+        const auto self = weak.lock();
+        if (!self) return;
+        self->let_go_ = true;
+        beast::error_code ignored;
+        self->socket_.cancel(ignored);
+      });
+    };
+  }
+
   // Any failure of the transport throws, and so simply ends the connection.
-  awaitable<void> Run() {
+  awaitable<void> Run(ConnectionCaps::Seat seat) {
+    seat_ = std::move(seat);
     peer_.Server = site_.Address.empty() ? AddressText(socket_.local_endpoint().address()) : site_.Address;
     peer_.Id = ++site_.LastConnectionId;
+    first_header_by_ = Clock::now() + FirstHeaderTime();
     StartRequestTime();
-    if (site_.Tls) co_await ShakeHands();
+    site_.Caps.MayLetGo(seat_, true);
+    if (site_.Tls) {
+      co_await AwaitBytes();
+      co_await ShakeHands();
+    }
     bool refused = false;
     do {
       Request request;
@@ -186,6 +231,25 @@ class Connection : public std::enable_shared_from_this<Connection> {
       if (!co_await Write(answer)) break;
     } while (co_await AwaitNextRequest());
     co_await Close(refused);
+  }
+
+  /// For a client over the caps, which nobody could make room for: it is told so, and given a moment to read it.
+  awaitable<void> Refuse() {
+    struct Lingering {
+      explicit Lingering(std::atomic<int>& count) : Count(count), Number(++count) {}
+      ~Lingering() { --Count; }
+      std::atomic<int>& Count;
+      const int Number;
+    };
+    const Lingering lingering(site_.Refusing);
+    beast::error_code error;
+    socket_.non_blocking(true, error);
+    socket_.write_some(asio::buffer(kCrowded), error);
+    socket_.shutdown(asio::socket_base::shutdown_send, error);
+    if (error || lingering.Number > kMostRefusing) co_return;
+    Allow(kRefusalLinger);
+    std::array<char, 512> ignored;
+    while (!timed_out_) co_await socket_.async_read_some(asio::buffer(ignored), use_awaitable);
   }
 
  private:
@@ -220,8 +284,17 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // bytes cannot hold its connection for ever, while one that sends at the least rate is never cut off.
   void AllowRequestTime() {
     const std::chrono::duration<double> earned(static_cast<double>(received_) / site_.Options.MinUploadRate);
-    AllowUntil(request_start_ + std::chrono::seconds(site_.Options.RequestSeconds) +
-               std::chrono::duration_cast<Clock::duration>(earned));
+    const Clock::time_point end = request_start_ + std::chrono::seconds(site_.Options.RequestSeconds) +
+                                  std::chrono::duration_cast<Clock::duration>(earned);
+    AllowUntil(first_header_by_ ? std::min(end, *first_header_by_) : end);
+  }
+
+  // A new connection has a short time for its first header, and the fuller the host, the shorter: strangers that
+  // send nothing then hold their places for less time than they take to fill them again.
+  Clock::duration FirstHeaderTime() const {
+    const double share_free = std::clamp(1 - site_.Caps.Fill(), kLeastFirstHeaderShare, 1.0);
+    const std::chrono::duration<double> time(site_.Options.HeaderSeconds * share_free);
+    return std::chrono::duration_cast<Clock::duration>(time);
   }
 
   void StartRequestTime() {
@@ -244,6 +317,17 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
   awaitable<void> ShakeHands() {
     co_await tls_.emplace(socket_, *site_.Tls).async_handshake(asio::ssl::stream_base::server, use_awaitable);
+  }
+
+  // A connection that waits holds no buffer: on plain HTTP, the system says when bytes have come. Through TLS, the
+  // stream may hold bytes that the socket no longer shows.
+  awaitable<void> AwaitBytes() {
+    if (tls_) co_return;
+    beast::error_code error;
+    co_await socket_.async_wait(asio::socket_base::wait_read, asio::redirect_error(use_awaitable, error));
+    if (let_go_) throw Refusal{std::string(kCrowded)};
+    if (timed_out_) throw RefusalWith("408 Request Timeout");
+    if (error) throw beast::system_error(error);
   }
 
   awaitable<size_t> ReadSome(asio::mutable_buffer space, beast::error_code& error) {
@@ -278,11 +362,13 @@ class Connection : public std::enable_shared_from_this<Connection> {
       const size_t wanted =
           std::clamp<uint64_t>(parser.is_header_done() ? parser.content_length_remaining().value_or(kLargestRead) : 0,
                                kSmallestRead, kLargestRead);
-      if (!timed_out_) {
+      if (input.size() == 0) co_await AwaitBytes();
+      if (!timed_out_ && !let_go_) {
         const size_t read = co_await ReadSome(input.prepare(wanted), error);
         input.commit(read);
         received_ += read;
       }
+      if (let_go_) throw Refusal{std::string(kCrowded)};
       if (timed_out_) throw RefusalWith("408 Request Timeout");
       if (error) throw beast::system_error(error);
       AllowRequestTime();
@@ -296,12 +382,17 @@ class Connection : public std::enable_shared_from_this<Connection> {
     parser.header_limit(site_.Options.MaxHeaderSize);
     parser.body_limit(site_.Options.MaxBodySize);
     while (!parser.is_header_done()) co_await Parse(parser, input_);
+    if (first_header_by_) {
+      first_header_by_.reset();
+      AllowRequestTime();
+    }
     keep_alive_asked_ = parser.keep_alive();
     if (auto refusal = RefusalOfCodings(parser.get())) throw *std::move(refusal);
 
     // Taken now, so that a trailer cannot add fields.
     std::string text = HeaderText(parser.get());
     Request request;
+    request.HasLogin = parser.get().count(http::field::authorization) > 0;
     if (NeedsLoginFirst(parser)) request.Arriving = co_await BeginRequest(text + "\r\n");
     if (!parser.is_done() && beast::iequals(parser.get()[http::field::expect], "100-continue")) {
       const Clock::time_point paused = PauseRequestTime();
@@ -346,8 +437,13 @@ class Connection : public std::enable_shared_from_this<Connection> {
     const Gate::Pass in_library = site_.InLibrary.Enter();
     if (!in_library) throw RefusalWith("503 Service Unavailable");
     const auto ask = [&]() -> awaitable<Begun> { co_return AskLibraryToBegin(header, connection); };
+    site_.Caps.MayLetGo(seat_, false);
     Begun begun = co_await asio::co_spawn(site_.Workers, ask(), use_awaitable);
-    if (begun.Refused) throw *std::move(begun.Refused);
+    if (begun.Refused) {
+      site_.Caps.MayLetGo(seat_, !proven_);
+      throw *std::move(begun.Refused);
+    }
+    proven_ = true;  // the login let the body come
     ResumeRequestTime(paused);
     co_return std::move(begun.Request);
   }
@@ -358,8 +454,15 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
     Gate::Pass in_library = site_.InLibrary.Enter();
     if (!in_library) co_return AnswerText(RefusalWith("503 Service Unavailable").Answer);
-    LibraryAnswer answer = co_await AskLibraryOnSomeThread(request, connection);
-    if (!answer.Pending) co_return std::move(answer.Text);
+    site_.Caps.MayLetGo(seat_, false);
+    // Only a connection that stays open needs to be known by its login.
+    const bool ask_login = !proven_ && request.HasLogin && keep_alive_asked_;
+    LibraryAnswer answer = co_await AskLibraryOnSomeThread(request, connection, ask_login);
+    proven_ |= answer.LoggedIn;
+    if (!answer.Pending) {
+      site_.Caps.MayLetGo(seat_, !proven_);
+      co_return std::move(answer.Text);
+    }
 
     AwaitAnswer(std::string(answer.Text.View()), LateAnswerReceiver());
     in_library.reset();
@@ -371,7 +474,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // Handing a request to a worker and its answer back costs a short request about as much as the library does, so a
   // few are answered on the network's thread that read them. The rest go to the workers: the network never waits for
   // more than those few.
-  awaitable<LibraryAnswer> AskLibraryOnSomeThread(Request& request, const OmbrelinConnection& connection) {
+  awaitable<LibraryAnswer> AskLibraryOnSomeThread(Request& request, const OmbrelinConnection& connection,
+                                                  bool ask_login) {
     struct Seat {
       explicit Seat(std::atomic<int>& taken) : Taken(taken), Number(++taken) {}
       ~Seat() { --Taken; }
@@ -380,9 +484,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
     };
     {
       const Seat seat(site_.OnNetwork);
-      if (seat.Number <= Site::kAnsweredOnNetwork) co_return AskLibrary(request, connection);
+      if (seat.Number <= Site::kAnsweredOnNetwork) co_return AskLibrary(request, connection, ask_login);
     }
-    const auto ask = [&]() -> awaitable<LibraryAnswer> { co_return AskLibrary(request, connection); };
+    const auto ask = [&]() -> awaitable<LibraryAnswer> { co_return AskLibrary(request, connection, ask_login); };
     co_return co_await asio::co_spawn(site_.Workers, ask(), use_awaitable);
   }
 
@@ -440,9 +544,12 @@ class Connection : public std::enable_shared_from_this<Connection> {
   awaitable<bool> AwaitNextRequest() {
     if (input_.size() == 0) {
       AllowIdleTime();
+      input_.shrink_to_fit();
       beast::error_code error;
+      if (!tls_) co_await socket_.async_wait(asio::socket_base::wait_read, asio::redirect_error(use_awaitable, error));
+      if (error || timed_out_ || let_go_) co_return false;
       input_.commit(co_await ReadSome(input_.prepare(kSmallestRead), error));
-      if (error || timed_out_) co_return false;
+      if (error || timed_out_ || let_go_) co_return false;
     }
     StartRequestTime();
     co_return true;
@@ -450,6 +557,15 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
   // Closing on unread bytes would reset the connection, and could take the answer with it.
   awaitable<void> Close(bool may_still_send) {
+    // One that made room takes no more time: what it sent is read, so that closing does not reset it.
+    if (let_go_) {
+      beast::error_code ignored;
+      socket_.shutdown(asio::socket_base::shutdown_send, ignored);
+      std::array<char, 512> unread;
+      socket_.non_blocking(true, ignored);
+      while (socket_.read_some(asio::buffer(unread), ignored) > 0) continue;
+      co_return;
+    }
     if (tls_) {
       Allow(kLingerTime);
       co_await tls_->async_shutdown(use_awaitable);
@@ -462,7 +578,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   }
 
   Site& site_;
-  const ConnectionCaps::Seat seat_;
+  ConnectionCaps::Seat seat_;
   Peer peer_;
   asio::ip::tcp::socket socket_;
   std::optional<asio::ssl::stream<asio::ip::tcp::socket&>> tls_;
@@ -476,20 +592,26 @@ class Connection : public std::enable_shared_from_this<Connection> {
   beast::flat_buffer input_;  ///< what came after the request being answered
   bool keep_alive_asked_ = false;
   bool parked_ = false;
+  bool proven_ = false;                               ///< A login has vouched for a request on the connection.
+  bool let_go_ = false;                               ///< to make room for another
+  std::optional<Clock::time_point> first_header_by_;  ///< until the first header has come
   std::optional<std::string> late_answer_;
 };
 
-awaitable<void> Run(std::shared_ptr<Connection> connection) { co_await connection->Run(); }
+awaitable<void> Run(std::shared_ptr<Connection> connection, ConnectionCaps::Seat seat) {
+  co_await connection->Run(std::move(seat));
+}
+
+awaitable<void> Refuse(std::shared_ptr<Connection> connection) { co_await connection->Refuse(); }
 
 }  // namespace
 
 void Serve(asio::ip::tcp::socket socket, const asio::ip::tcp::endpoint& peer, Site& site) {
-  std::string client = AddressText(peer.address());
-  ConnectionCaps::Seat seat = site.Caps.Admit(client);
-  if (!seat) return;
   const auto executor = socket.get_executor();
-  auto connection = std::make_shared<Connection>(std::move(socket), std::move(client), site, std::move(seat));
-  asio::co_spawn(executor, Run(std::move(connection)), asio::detached);
+  auto connection = std::make_shared<Connection>(std::move(socket), AddressText(peer.address()), site);
+  ConnectionCaps::Seat seat = site.Caps.Admit(connection->Client(), connection->LetGo());
+  if (!seat) return asio::co_spawn(executor, Refuse(std::move(connection)), asio::detached);
+  asio::co_spawn(executor, Run(std::move(connection), std::move(seat)), asio::detached);
 }
 
 }  // namespace ombrelin::host
