@@ -33,6 +33,7 @@ using asio::use_awaitable;
 using Clock = asio::steady_timer::clock_type;
 using Parser = http::request_parser<http::string_body>;
 
+constexpr size_t kLeastRead = 1 << 10;
 constexpr size_t kSmallestRead = 4 << 10;
 constexpr size_t kLargestRead = 256 << 10;
 constexpr std::chrono::seconds kLingerTime(2);
@@ -359,10 +360,13 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
       // A chunk's own header or trailer that never ends must not fill the memory.
       if (input.size() > site_.Options.MaxHeaderSize) throw RefusalFor(http::error::header_limit);
-      const size_t wanted =
-          std::clamp<uint64_t>(parser.is_header_done() ? parser.content_length_remaining().value_or(kLargestRead) : 0,
-                               kSmallestRead, kLargestRead);
       if (input.size() == 0) co_await AwaitBytes();
+      // As much as has come, within what the request still needs: a slow client is given no large buffer.
+      const uint64_t needed =
+          parser.is_header_done() ? parser.content_length_remaining().value_or(kLargestRead) : kSmallestRead;
+      beast::error_code unknown;
+      const size_t wanted =
+          std::clamp<uint64_t>(std::min<uint64_t>(needed, socket_.available(unknown)), kLeastRead, kLargestRead);
       if (!timed_out_ && !let_go_) {
         const size_t read = co_await ReadSome(input.prepare(wanted), error);
         input.commit(read);
@@ -403,7 +407,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
     if (request.Arriving) {
       co_await HandOverBody(parser, request.Arriving.get());
     } else {
-      text.reserve(text.size() + parser.content_length().value_or(0));
+      // A stranger's body grows as it comes, so that announcing one costs nothing.
+      if (proven_) text.reserve(text.size() + parser.content_length().value_or(0));
       parser.get().body() = std::move(text);
       while (!parser.is_done()) co_await Parse(parser, input_);
       text = std::move(parser.get().body());
@@ -548,7 +553,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
       beast::error_code error;
       if (!tls_) co_await socket_.async_wait(asio::socket_base::wait_read, asio::redirect_error(use_awaitable, error));
       if (error || timed_out_ || let_go_) co_return false;
-      input_.commit(co_await ReadSome(input_.prepare(kSmallestRead), error));
+      beast::error_code unknown;
+      const size_t wanted = std::clamp<size_t>(socket_.available(unknown), kLeastRead, kLargestRead);
+      input_.commit(co_await ReadSome(input_.prepare(wanted), error));
       if (error || timed_out_ || let_go_) co_return false;
     }
     StartRequestTime();
