@@ -323,8 +323,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // A connection that waits holds no buffer: on plain HTTP, the system says when bytes have come. Through TLS, the
   // stream may hold bytes that the socket no longer shows.
   awaitable<void> AwaitBytes() {
-    if (tls_) co_return;
     beast::error_code error;
+    if (tls_ || socket_.available(error) > 0) co_return;
     co_await socket_.async_wait(asio::socket_base::wait_read, asio::redirect_error(use_awaitable, error));
     if (let_go_) throw Refusal{std::string(kCrowded)};
     if (timed_out_) throw RefusalWith("408 Request Timeout");
@@ -551,7 +551,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
       AllowIdleTime();
       input_.shrink_to_fit();
       beast::error_code error;
-      if (!tls_) co_await socket_.async_wait(asio::socket_base::wait_read, asio::redirect_error(use_awaitable, error));
+      if (!tls_ && socket_.available(error) == 0) {
+        co_await socket_.async_wait(asio::socket_base::wait_read, asio::redirect_error(use_awaitable, error));
+      }
       if (error || timed_out_ || let_go_) co_return false;
       beast::error_code unknown;
       const size_t wanted = std::clamp<size_t>(socket_.available(unknown), kLeastRead, kLargestRead);
