@@ -235,7 +235,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
   }
 
   /// For a client over the caps, which nobody could make room for: it is told so, and given a moment to read it.
+  /// Through TLS nothing can be said before a handshake, which is not worth its cost here: it is closed.
   awaitable<void> Refuse() {
+    if (site_.Tls) co_return;
     struct Lingering {
       explicit Lingering(std::atomic<int>& count) : Count(count), Number(++count) {}
       ~Lingering() { --Count; }
