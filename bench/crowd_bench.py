@@ -172,9 +172,11 @@ def nginx(addresses):
 
 
 def main():
-    soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+    _, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
     resource.setrlimit(resource.RLIMIT_NOFILE, (hard, hard))
-    assert hard > SIZE + 1000, f"this process may open {hard} files, too few for a crowd of {SIZE}"
+    if hard < SIZE + 1000:
+        print(f"skipped: this process may open {hard} files, too few for a crowd of {SIZE:,}")
+        return
     for addresses in (1, 100):
         ours(addresses)
         nginx(addresses)
