@@ -108,6 +108,17 @@ std::string HeaderText(const Parser::value_type& request) {
   return text;
 }
 
+/// One place among those that `Taken` counts, held while it lives; `Number` says how many were taken with it.
+struct Place {
+  explicit Place(std::atomic<int>& taken) : Taken(taken), Number(++taken) {}
+  ~Place() { --Taken; }
+  Place(const Place&) = delete;
+  Place& operator=(const Place&) = delete;
+
+  std::atomic<int>& Taken;
+  const int Number;
+};
+
 /// What the library is told about the connection.
 struct Peer {
   std::string Client;
@@ -238,13 +249,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   /// Through TLS nothing can be said before a handshake, which is not worth its cost here: it is closed.
   awaitable<void> Refuse() {
     if (site_.Tls) co_return;
-    struct Lingering {
-      explicit Lingering(std::atomic<int>& count) : Count(count), Number(++count) {}
-      ~Lingering() { --Count; }
-      std::atomic<int>& Count;
-      const int Number;
-    };
-    const Lingering lingering(site_.Refusing);
+    const Place lingering(site_.Refusing);
     beast::error_code error;
     socket_.non_blocking(true, error);
     socket_.write_some(asio::buffer(kCrowded), error);
@@ -483,14 +488,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // more than those few.
   awaitable<LibraryAnswer> AskLibraryOnSomeThread(Request& request, const OmbrelinConnection& connection,
                                                   bool ask_login) {
-    struct Seat {
-      explicit Seat(std::atomic<int>& taken) : Taken(taken), Number(++taken) {}
-      ~Seat() { --Taken; }
-      std::atomic<int>& Taken;
-      const int Number;
-    };
     {
-      const Seat seat(site_.OnNetwork);
+      const Place seat(site_.OnNetwork);
       if (seat.Number <= Site::kAnsweredOnNetwork) co_return AskLibrary(request, connection, ask_login);
     }
     const auto ask = [&]() -> awaitable<LibraryAnswer> { co_return AskLibrary(request, connection, ask_login); };
