@@ -1,6 +1,5 @@
 """Requests a second through the host, measured by wrk on loopback with 16 clients, and the host's processor time
-for each request. An OPTIONS answer closes its connection, so each of those opens one of its own; a file's answer
-keeps it where the client lets it."""
+for each request, on connections kept where the client lets it, and on one each where it says close."""
 import os
 import tempfile
 

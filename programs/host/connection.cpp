@@ -1,6 +1,8 @@
 #include "host/connection.h"
 
+#include <algorithm>
 #include <array>
+#include <vector>
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
@@ -13,6 +15,7 @@
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/string_body.hpp>
+#include <boost/range/iterator_range.hpp>
 
 #include "host/answer_text.h"
 #include "host/pending_answers.h"
@@ -30,9 +33,13 @@ using asio::use_awaitable;
 using Clock = asio::steady_timer::clock_type;
 using Parser = http::request_parser<http::string_body>;
 
+constexpr size_t kLeastRead = 1 << 10;
 constexpr size_t kSmallestRead = 4 << 10;
 constexpr size_t kLargestRead = 256 << 10;
 constexpr std::chrono::seconds kLingerTime(2);
+constexpr std::chrono::seconds kRefusalLinger(1);
+constexpr int kMostRefusing = 256;  ///< refused clients given time to read why; the rest are closed at once
+constexpr double kLeastFirstHeaderShare = 0.1;
 constexpr std::string_view kConnectionClose = "Connection: close\r\n";
 
 /// A request that is answered before it has come whole.
@@ -42,6 +49,41 @@ struct Refusal {
 
 Refusal RefusalWith(std::string_view status) {
   return {"HTTP/1.1 " + std::string(status) + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"};
+}
+
+// For a client over a cap: the host has room again as soon as a request ends, or a stranger's time runs out.
+constexpr std::string_view kCrowded =
+    "HTTP/1.1 503 Service Unavailable\r\nRetry-After: 5\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+
+// The codings that "Transfer-Encoding" lines name, in order, without their parameters.
+std::vector<std::string_view> TransferCodings(const Parser::value_type& request) {
+  std::vector<std::string_view> codings;
+  for (const auto& field : boost::make_iterator_range(request.equal_range(http::field::transfer_encoding))) {
+    std::string_view rest = field.value();
+    while (!rest.empty()) {
+      const size_t comma = std::min(rest.find(','), rest.size());
+      std::string_view coding = rest.substr(0, std::min(rest.find(';'), comma));
+      rest.remove_prefix(std::min(comma + 1, rest.size()));
+      while (coding.starts_with(' ') || coding.starts_with('\t')) coding.remove_prefix(1);
+      while (coding.ends_with(' ') || coding.ends_with('\t')) coding.remove_suffix(1);
+      if (!coding.empty()) codings.push_back(coding);
+    }
+  }
+  return codings;
+}
+
+// A body whose last coding is not chunked has no length that can be known, so the connection's framing is lost
+// with it; a coding before chunked is one that the host does not undo.
+std::optional<Refusal> RefusalOfCodings(const Parser::value_type& request) {
+  const std::vector<std::string_view> codings = TransferCodings(request);
+  if (request.count(http::field::transfer_encoding) == 0) return std::nullopt;
+  const auto is_chunked = [](std::string_view coding) { return beast::iequals(coding, "chunked"); };
+  if (request.version() < 11 || codings.empty() || !is_chunked(codings.back()) ||
+      std::ranges::count_if(codings, is_chunked) > 1) {
+    return RefusalWith("400 Bad Request");
+  }
+  if (codings.size() > 1) return RefusalWith("501 Not Implemented");
+  return std::nullopt;
 }
 
 Refusal RefusalFor(beast::error_code error) {
@@ -66,6 +108,17 @@ std::string HeaderText(const Parser::value_type& request) {
   return text;
 }
 
+/// One place among those that `Taken` counts, held while it lives; `Number` says how many were taken with it.
+struct Place {
+  explicit Place(std::atomic<int>& taken) : Taken(taken), Number(++taken) {}
+  ~Place() { --Taken; }
+  Place(const Place&) = delete;
+  Place& operator=(const Place&) = delete;
+
+  std::atomic<int>& Taken;
+  const int Number;
+};
+
 /// What the library is told about the connection.
 struct Peer {
   std::string Client;
@@ -77,7 +130,8 @@ struct Peer {
 
 struct LibraryAnswer {
   bool Pending = false;
-  AnswerText Text;  ///< the id while pending
+  bool LoggedIn = false;  ///< known only where it was asked
+  AnswerText Text;        ///< the id while pending
 };
 
 using LibraryText = std::unique_ptr<char, int32_t (*)(char*)>;
@@ -87,17 +141,37 @@ using LibraryRequest = std::unique_ptr<OmbrelinRequest, int32_t (*)(OmbrelinRequ
 struct Request {
   std::string Text;  ///< the header alone where `Arriving` took the body
   LibraryRequest Arriving{nullptr, CancelHTTPMessage};
+  bool HasLogin = false;  ///< It names credentials.
 };
 
-// The library's answer goes to the socket as it is: a file that it holds is not copied on the way.
-LibraryAnswer AskLibrary(Request& request, const OmbrelinConnection& connection) {
+// Whether a login vouches for the request. Asked again once it is answered, where the credentials are then found in
+// the library's cache, so that a wrong password is not counted twice.
+bool LoginVouches(std::string_view request) {
+  const size_t header_end = request.find("\r\n\r\n");
+  if (header_end == std::string_view::npos) return false;
+  char* data = nullptr;
+  uint32_t length = 0;
+  const int32_t vouched =
+      CheckHTTPLogin(request.data(), static_cast<uint32_t>(header_end + 4), &data, &length, nullptr);
+  FreeHTTPResponse(data);
+  return vouched == 1;
+}
+
+bool IsChallenge(std::string_view answer) { return answer.substr(0, 13).ends_with(" 401 "); }
+
+/// The library's answer goes to the socket as it is: a file that it holds is not copied on the way. With `ask_login`,
+/// the answer also tells whether a login vouched for the request.
+LibraryAnswer AskLibrary(Request& request, const OmbrelinConnection& connection, bool ask_login) {
   OmbrelinAnswer answer = {};
   const int32_t result =
       request.Arriving ? EndHTTPMessageInParts(request.Arriving.release(), &answer, OnAnswerReady)
                        : ProcessHTTPMessageInParts(request.Text.data(), static_cast<uint32_t>(request.Text.size()),
                                                    &answer, OnAnswerReady, &connection);
   if (!answer.Text) return {.Text = AnswerText(RefusalWith("500 Internal Server Error").Answer)};
-  return {.Pending = result == OMBRELIN_PENDING, .Text = AnswerText(answer)};
+  LibraryAnswer asked = {.Pending = result == OMBRELIN_PENDING, .Text = AnswerText(answer)};
+  // Only a login can wait for its answer.
+  asked.LoggedIn = asked.Pending || (ask_login && !IsChallenge(asked.Text.View()) && LoginVouches(request.Text));
+  return asked;
 }
 
 /// The request that takes the body as it is read, once the header's login lets it come; else the answer to send in
@@ -121,21 +195,38 @@ Begun AskLibraryToBegin(const std::string& header, const OmbrelinConnection& con
 
 class Connection : public std::enable_shared_from_this<Connection> {
  public:
-  Connection(asio::ip::tcp::socket socket, std::string client, Site& site, ConnectionCaps::Seat seat)
-      : site_(site),
-        seat_(std::move(seat)),
-        peer_{.Client = std::move(client)},
-        socket_(std::move(socket)),
-        timer_(Executor()) {}
+  Connection(asio::ip::tcp::socket socket, std::string client, Site& site)
+      : site_(site), peer_{.Client = std::move(client)}, socket_(std::move(socket)), timer_(Executor()) {}
 
   asio::any_io_executor Executor() { return socket_.get_executor(); }
 
+  const std::string& Client() const { return peer_.Client; }
+
+  /// Closes the connection soon, from any thread, to make room for another.
+  ConnectionCaps::LetGo LetGo() {
+    return [weak = weak_from_this(), executor = Executor()] {
+      asio::post(executor, [weak] {
+        const auto self = weak.lock();
+        if (!self) return;
+        self->let_go_ = true;
+        beast::error_code ignored;
+        self->socket_.cancel(ignored);
+      });
+    };
+  }
+
   // Any failure of the transport throws, and so simply ends the connection.
-  awaitable<void> Run() {
+  awaitable<void> Run(ConnectionCaps::Seat seat) {
+    seat_ = std::move(seat);
     peer_.Server = site_.Address.empty() ? AddressText(socket_.local_endpoint().address()) : site_.Address;
     peer_.Id = ++site_.LastConnectionId;
+    first_header_by_ = Clock::now() + FirstHeaderTime();
     StartRequestTime();
-    if (site_.Tls) co_await ShakeHands();
+    site_.Caps.MayLetGo(seat_, true);
+    if (site_.Tls) {
+      co_await AwaitBytes();
+      co_await ShakeHands();
+    }
     bool refused = false;
     do {
       Request request;
@@ -152,6 +243,21 @@ class Connection : public std::enable_shared_from_this<Connection> {
       if (!co_await Write(answer)) break;
     } while (co_await AwaitNextRequest());
     co_await Close(refused);
+  }
+
+  /// For a client over the caps, which nobody could make room for: it is told so, and given a moment to read it.
+  /// Through TLS nothing can be said before a handshake, which is not worth its cost here: it is closed.
+  awaitable<void> Refuse() {
+    if (site_.Tls) co_return;
+    const Place lingering(site_.Refusing);
+    beast::error_code error;
+    socket_.non_blocking(true, error);
+    socket_.write_some(asio::buffer(kCrowded), error);
+    socket_.shutdown(asio::socket_base::shutdown_send, error);
+    if (error || lingering.Number > kMostRefusing) co_return;
+    Allow(kRefusalLinger);
+    std::array<char, 512> ignored;
+    while (!timed_out_) co_await socket_.async_read_some(asio::buffer(ignored), use_awaitable);
   }
 
  private:
@@ -186,13 +292,23 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // bytes cannot hold its connection for ever, while one that sends at the least rate is never cut off.
   void AllowRequestTime() {
     const std::chrono::duration<double> earned(static_cast<double>(received_) / site_.Options.MinUploadRate);
-    AllowUntil(request_start_ + std::chrono::seconds(site_.Options.RequestSeconds) +
-               std::chrono::duration_cast<Clock::duration>(earned));
+    const Clock::time_point end = request_start_ + std::chrono::seconds(site_.Options.RequestSeconds) +
+                                  std::chrono::duration_cast<Clock::duration>(earned);
+    AllowUntil(first_header_by_ ? std::min(end, *first_header_by_) : end);
+  }
+
+  // A new connection has a short time for its first header, and the fuller the host, the shorter: strangers that
+  // send nothing then hold their places for less time than they take to fill them again.
+  Clock::duration FirstHeaderTime() const {
+    const double share_free = std::clamp(1 - site_.Caps.Fill(), kLeastFirstHeaderShare, 1.0);
+    const std::chrono::duration<double> time(site_.Options.HeaderSeconds * share_free);
+    return std::chrono::duration_cast<Clock::duration>(time);
   }
 
   void StartRequestTime() {
     request_start_ = Clock::now();
     received_ = input_.size();
+    skipped_ = 0;
     AllowRequestTime();
   }
 
@@ -211,29 +327,59 @@ class Connection : public std::enable_shared_from_this<Connection> {
     co_await tls_.emplace(socket_, *site_.Tls).async_handshake(asio::ssl::stream_base::server, use_awaitable);
   }
 
+  // A connection that waits holds no buffer: on plain HTTP, the system says when bytes have come. Through TLS, the
+  // stream may hold bytes that the socket no longer shows.
+  awaitable<void> AwaitBytes() {
+    beast::error_code error;
+    if (tls_ || socket_.available(error) > 0) co_return;
+    co_await socket_.async_wait(asio::socket_base::wait_read, asio::redirect_error(use_awaitable, error));
+    if (let_go_) throw Refusal{std::string(kCrowded)};
+    if (timed_out_) throw RefusalWith("408 Request Timeout");
+    if (error) throw beast::system_error(error);
+  }
+
   awaitable<size_t> ReadSome(asio::mutable_buffer space, beast::error_code& error) {
     auto token = asio::redirect_error(use_awaitable, error);
     return tls_ ? tls_->async_read_some(space, token) : socket_.async_read_some(space, token);
+  }
+
+  // RFC 9112 2.2: empty lines before a request line are passed over; a lone CR waits for its LF. They count
+  // towards the header's limit.
+  void SkipEmptyLines(beast::flat_buffer& input) {
+    while (input.size() > 0) {
+      const std::string_view text(static_cast<const char*>(input.data().data()), input.size());
+      const size_t line = text.starts_with("\r\n") ? 2 : text.starts_with('\n') ? 1 : 0;
+      if (line == 0) break;
+      input.consume(line);
+      skipped_ += line;
+    }
+    if (skipped_ > site_.Options.MaxHeaderSize) throw RefusalFor(http::error::header_limit);
   }
 
   // Lets the parser take one step, reading as much as that needs.
   awaitable<void> Parse(Parser& parser, beast::flat_buffer& input) {
     while (true) {
       beast::error_code error = http::error::need_more;
+      if (!parser.got_some()) SkipEmptyLines(input);
       if (input.size() > 0) input.consume(parser.put(input.data(), error));
       if (!error) co_return;
       if (error != http::error::need_more) throw RefusalFor(error);
 
       // A chunk's own header or trailer that never ends must not fill the memory.
       if (input.size() > site_.Options.MaxHeaderSize) throw RefusalFor(http::error::header_limit);
+      if (input.size() == 0) co_await AwaitBytes();
+      // As much as has come, within what the request still needs: a slow client is given no large buffer.
+      const uint64_t needed =
+          parser.is_header_done() ? parser.content_length_remaining().value_or(kLargestRead) : kSmallestRead;
+      beast::error_code unknown;
       const size_t wanted =
-          std::clamp<uint64_t>(parser.is_header_done() ? parser.content_length_remaining().value_or(kLargestRead) : 0,
-                               kSmallestRead, kLargestRead);
-      if (!timed_out_) {
+          std::clamp<uint64_t>(std::min<uint64_t>(needed, socket_.available(unknown)), kLeastRead, kLargestRead);
+      if (!timed_out_ && !let_go_) {
         const size_t read = co_await ReadSome(input.prepare(wanted), error);
         input.commit(read);
         received_ += read;
       }
+      if (let_go_) throw Refusal{std::string(kCrowded)};
       if (timed_out_) throw RefusalWith("408 Request Timeout");
       if (error) throw beast::system_error(error);
       AllowRequestTime();
@@ -247,11 +393,17 @@ class Connection : public std::enable_shared_from_this<Connection> {
     parser.header_limit(site_.Options.MaxHeaderSize);
     parser.body_limit(site_.Options.MaxBodySize);
     while (!parser.is_header_done()) co_await Parse(parser, input_);
+    if (first_header_by_) {
+      first_header_by_.reset();
+      AllowRequestTime();
+    }
     keep_alive_asked_ = parser.keep_alive();
+    if (auto refusal = RefusalOfCodings(parser.get())) throw *std::move(refusal);
 
     // Taken now, so that a trailer cannot add fields.
     std::string text = HeaderText(parser.get());
     Request request;
+    request.HasLogin = parser.get().count(http::field::authorization) > 0;
     if (NeedsLoginFirst(parser)) request.Arriving = co_await BeginRequest(text + "\r\n");
     if (!parser.is_done() && beast::iequals(parser.get()[http::field::expect], "100-continue")) {
       const Clock::time_point paused = PauseRequestTime();
@@ -262,7 +414,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
     if (request.Arriving) {
       co_await HandOverBody(parser, request.Arriving.get());
     } else {
-      text.reserve(text.size() + parser.content_length().value_or(0));
+      // A stranger's body grows as it comes, so that announcing one costs nothing.
+      if (proven_) text.reserve(text.size() + parser.content_length().value_or(0));
       parser.get().body() = std::move(text);
       while (!parser.is_done()) co_await Parse(parser, input_);
       text = std::move(parser.get().body());
@@ -296,8 +449,13 @@ class Connection : public std::enable_shared_from_this<Connection> {
     const Gate::Pass in_library = site_.InLibrary.Enter();
     if (!in_library) throw RefusalWith("503 Service Unavailable");
     const auto ask = [&]() -> awaitable<Begun> { co_return AskLibraryToBegin(header, connection); };
+    site_.Caps.MayLetGo(seat_, false);
     Begun begun = co_await asio::co_spawn(site_.Workers, ask(), use_awaitable);
-    if (begun.Refused) throw *std::move(begun.Refused);
+    if (begun.Refused) {
+      site_.Caps.MayLetGo(seat_, !proven_);
+      throw *std::move(begun.Refused);
+    }
+    proven_ = true;  // the login let the body come
     ResumeRequestTime(paused);
     co_return std::move(begun.Request);
   }
@@ -308,8 +466,15 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
     Gate::Pass in_library = site_.InLibrary.Enter();
     if (!in_library) co_return AnswerText(RefusalWith("503 Service Unavailable").Answer);
-    LibraryAnswer answer = co_await AskLibraryOnSomeThread(request, connection);
-    if (!answer.Pending) co_return std::move(answer.Text);
+    site_.Caps.MayLetGo(seat_, false);
+    // Only a connection that stays open needs to be known by its login.
+    const bool ask_login = !proven_ && request.HasLogin && keep_alive_asked_;
+    LibraryAnswer answer = co_await AskLibraryOnSomeThread(request, connection, ask_login);
+    proven_ |= answer.LoggedIn;
+    if (!answer.Pending) {
+      site_.Caps.MayLetGo(seat_, !proven_);
+      co_return std::move(answer.Text);
+    }
 
     AwaitAnswer(std::string(answer.Text.View()), LateAnswerReceiver());
     in_library.reset();
@@ -321,18 +486,13 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // Handing a request to a worker and its answer back costs a short request about as much as the library does, so a
   // few are answered on the network's thread that read them. The rest go to the workers: the network never waits for
   // more than those few.
-  awaitable<LibraryAnswer> AskLibraryOnSomeThread(Request& request, const OmbrelinConnection& connection) {
-    struct Seat {
-      explicit Seat(std::atomic<int>& taken) : Taken(taken), Number(++taken) {}
-      ~Seat() { --Taken; }
-      std::atomic<int>& Taken;
-      const int Number;
-    };
+  awaitable<LibraryAnswer> AskLibraryOnSomeThread(Request& request, const OmbrelinConnection& connection,
+                                                  bool ask_login) {
     {
-      const Seat seat(site_.OnNetwork);
-      if (seat.Number <= Site::kAnsweredOnNetwork) co_return AskLibrary(request, connection);
+      const Place seat(site_.OnNetwork);
+      if (seat.Number <= Site::kAnsweredOnNetwork) co_return AskLibrary(request, connection, ask_login);
     }
-    const auto ask = [&]() -> awaitable<LibraryAnswer> { co_return AskLibrary(request, connection); };
+    const auto ask = [&]() -> awaitable<LibraryAnswer> { co_return AskLibrary(request, connection, ask_login); };
     co_return co_await asio::co_spawn(site_.Workers, ask(), use_awaitable);
   }
 
@@ -390,9 +550,16 @@ class Connection : public std::enable_shared_from_this<Connection> {
   awaitable<bool> AwaitNextRequest() {
     if (input_.size() == 0) {
       AllowIdleTime();
+      input_.shrink_to_fit();
       beast::error_code error;
-      input_.commit(co_await ReadSome(input_.prepare(kSmallestRead), error));
-      if (error || timed_out_) co_return false;
+      if (!tls_ && socket_.available(error) == 0) {
+        co_await socket_.async_wait(asio::socket_base::wait_read, asio::redirect_error(use_awaitable, error));
+      }
+      if (error || timed_out_ || let_go_) co_return false;
+      beast::error_code unknown;
+      const size_t wanted = std::clamp<size_t>(socket_.available(unknown), kLeastRead, kLargestRead);
+      input_.commit(co_await ReadSome(input_.prepare(wanted), error));
+      if (error || timed_out_ || let_go_) co_return false;
     }
     StartRequestTime();
     co_return true;
@@ -400,6 +567,15 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
   // Closing on unread bytes would reset the connection, and could take the answer with it.
   awaitable<void> Close(bool may_still_send) {
+    // One that made room takes no more time: what it sent is read, so that closing does not reset it.
+    if (let_go_) {
+      beast::error_code ignored;
+      socket_.shutdown(asio::socket_base::shutdown_send, ignored);
+      std::array<char, 512> unread;
+      socket_.non_blocking(true, ignored);
+      while (socket_.read_some(asio::buffer(unread), ignored) > 0) continue;
+      co_return;
+    }
     if (tls_) {
       Allow(kLingerTime);
       co_await tls_->async_shutdown(use_awaitable);
@@ -412,7 +588,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   }
 
   Site& site_;
-  const ConnectionCaps::Seat seat_;
+  ConnectionCaps::Seat seat_;
   Peer peer_;
   asio::ip::tcp::socket socket_;
   std::optional<asio::ssl::stream<asio::ip::tcp::socket&>> tls_;
@@ -422,23 +598,30 @@ class Connection : public std::enable_shared_from_this<Connection> {
   bool timed_out_ = false;
   Clock::time_point request_start_;
   uint64_t received_ = 0;
+  uint64_t skipped_ = 0;      ///< empty lines before the request line
   beast::flat_buffer input_;  ///< what came after the request being answered
   bool keep_alive_asked_ = false;
   bool parked_ = false;
+  bool proven_ = false;                               ///< A login has vouched for a request on the connection.
+  bool let_go_ = false;                               ///< to make room for another
+  std::optional<Clock::time_point> first_header_by_;  ///< until the first header has come
   std::optional<std::string> late_answer_;
 };
 
-awaitable<void> Run(std::shared_ptr<Connection> connection) { co_await connection->Run(); }
+awaitable<void> Run(std::shared_ptr<Connection> connection, ConnectionCaps::Seat seat) {
+  co_await connection->Run(std::move(seat));
+}
+
+awaitable<void> Refuse(std::shared_ptr<Connection> connection) { co_await connection->Refuse(); }
 
 }  // namespace
 
 void Serve(asio::ip::tcp::socket socket, const asio::ip::tcp::endpoint& peer, Site& site) {
-  std::string client = AddressText(peer.address());
-  ConnectionCaps::Seat seat = site.Caps.Admit(client);
-  if (!seat) return;
   const auto executor = socket.get_executor();
-  auto connection = std::make_shared<Connection>(std::move(socket), std::move(client), site, std::move(seat));
-  asio::co_spawn(executor, Run(std::move(connection)), asio::detached);
+  auto connection = std::make_shared<Connection>(std::move(socket), AddressText(peer.address()), site);
+  ConnectionCaps::Seat seat = site.Caps.Admit(connection->Client(), connection->LetGo());
+  if (!seat) return asio::co_spawn(executor, Refuse(std::move(connection)), asio::detached);
+  asio::co_spawn(executor, Run(std::move(connection), std::move(seat)), asio::detached);
 }
 
 }  // namespace ombrelin::host

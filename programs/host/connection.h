@@ -34,11 +34,13 @@ struct Site {
   Gate InLibrary;
   Gate Unanswered;                 ///< from a complete request to the end of its answer
   std::atomic<int> OnNetwork = 0;  ///< requests in the library on the network's threads
+  std::atomic<int> Refusing = 0;   ///< clients over the caps, told so and not yet closed
   boost::asio::thread_pool Workers;
 };
 
-/// Returns at once; the connection goes on on the socket's executor, which must run one thing at a time. A
-/// connection over the caps is closed unanswered. `peer` is the client's end, as the accept gave it.
+/// Returns at once; the connection goes on on the socket's executor, which must run one thing at a time. Where the
+/// caps are reached, the oldest connection that no login vouches for makes room; where none can, the new one is
+/// answered 503 and closed. `peer` is the client's end, as the accept gave it.
 void Serve(boost::asio::ip::tcp::socket socket, const boost::asio::ip::tcp::endpoint& peer, Site& site);
 
 }  // namespace ombrelin::host

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -34,6 +35,10 @@ void Describe(CLI::App& program, Options& options) {
   program
       .add_option("--max-body-before-login", server.MaxBodyBeforeLogin, "In bytes; a larger body waits for its login")
       ->check(CLI::Range(0, 1 << 30));
+  program
+      .add_option("--header-timeout", server.HeaderSeconds,
+                  "In seconds, for a new connection's first header; less as the host fills, down to a tenth when full")
+      ->check(CLI::Range(1, 3600));
   program.add_option("--request-timeout", server.RequestSeconds, "In seconds, for a request to arrive whole")
       ->check(CLI::Range(1, 3600));
   program
@@ -44,11 +49,16 @@ void Describe(CLI::App& program, Options& options) {
       .add_option("--idle-timeout", server.IdleSeconds,
                   "In seconds, for each piece of an answer to leave, and for the next request on a connection to begin")
       ->check(CLI::Range(1, 3600));
-  program.add_option("--max-connections", server.MaxConnections, "Open at once")->check(CLI::Range(1, 1 << 20));
+  program
+      .add_option("--max-connections", server.MaxConnections,
+                  "Open at once; fewer where the descriptors would not last. When full, the oldest that no login "
+                  "vouches for makes room")
+      ->check(CLI::Range(1, 1 << 20));
   program
       .add_option("--max-connections-per-address", server.MaxConnectionsPerAddress,
-                  "Open at once from one client address")
-      ->check(CLI::Range(1, 1 << 20));
+                  "Open at once from one client address; 0 for no cap of its own. Not below the users behind one "
+                  "reverse proxy or NAT")
+      ->check(CLI::Range(0, 1 << 20));
   program
       .add_option("--workers", server.Workers,
                   "Requests worked on at once, besides a few that the network's threads answer themselves")
@@ -64,12 +74,22 @@ void PointLibraryAt(const std::filesystem::path& data) {
   setenv("OMBRELIN_SETTINGS", settings.c_str(), 1);
 }
 
-// Every parked phone holds a descriptor.
-void RaiseDescriptorLimit() {
+// Every parked phone holds a descriptor. Returns how many the process may hold.
+rlim_t RaiseDescriptorLimit() {
   rlimit limit = {};
-  if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return;
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return RLIM_INFINITY;
   limit.rlim_cur = limit.rlim_max;
-  setrlimit(RLIMIT_NOFILE, &limit);
+  if (setrlimit(RLIMIT_NOFILE, &limit) != 0) getrlimit(RLIMIT_NOFILE, &limit);
+  return limit.rlim_cur;
+}
+
+// A connection that could not be accepted for want of a descriptor would wait where no stranger can make room for
+// it, so the cap leaves the library the descriptors for its files: an eighth, and at least 256.
+uint32_t ConnectionsThatDescriptorsAllow(uint32_t wanted, rlim_t descriptors) {
+  constexpr rlim_t kLeastKept = 256;
+  if (descriptors == RLIM_INFINITY) return wanted;
+  const rlim_t kept = std::max(kLeastKept, descriptors / 8);
+  return static_cast<uint32_t>(std::clamp<rlim_t>(descriptors > kept ? descriptors - kept : 1, 1, wanted));
 }
 
 // Handing an answer's megabytes back to the system after each request costs more in page faults than the request.
@@ -89,9 +109,10 @@ sigset_t HoldStopSignals() {
   return signals;
 }
 
-int Run(const Options& options) {
+int Run(Options options) {
   PointLibraryAt(options.Data);
-  RaiseDescriptorLimit();
+  options.Server.MaxConnections =
+      ConnectionsThatDescriptorsAllow(options.Server.MaxConnections, RaiseDescriptorLimit());
   KeepFreedMemory();
   signal(SIGPIPE, SIG_IGN);
   signal(SIGXFSZ, SIG_IGN);

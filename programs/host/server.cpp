@@ -43,6 +43,8 @@ tcp::endpoint ParseEndpoint(std::string_view text) {
 asio::ssl::context LoadCertificate(const ServerOptions& options) {
   asio::ssl::context context(asio::ssl::context::tls_server);
   SSL_CTX_set_min_proto_version(context.native_handle(), TLS1_2_VERSION);
+  // A connection that waits between requests keeps no record buffers.
+  SSL_CTX_set_mode(context.native_handle(), SSL_MODE_RELEASE_BUFFERS);
   error_code error;
   context.use_certificate_chain_file(options.TlsCertificate, error);
   if (error) throw std::runtime_error("cannot use the certificate " + options.TlsCertificate + ": " + error.message());

@@ -66,10 +66,49 @@ HandlerReply AnswerAutodiscoverJson(const MESSAGECOMMANDPACK& command) {
   return HandlerResult::NotHandled;
 }
 
+/// The text with each overlong UTF-8 form of a character below 0x80 (such as C0 AE or E0 80 AE for ".") spelt as
+/// that character: a reader that is lenient with UTF-8 would take it for one.
+std::string WithoutOverlongForms(std::string_view text) {
+  std::string plain;
+  plain.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto byte = [&](size_t at) { return at < text.size() ? static_cast<unsigned char>(text[at]) : 0u; };
+    const auto follows = [&](size_t at) { return (byte(at) & 0xC0) == 0x80; };
+    const unsigned lead = byte(i);
+    if ((lead == 0xC0 || lead == 0xC1) && follows(i + 1)) {
+      plain += static_cast<char>(((lead & 0x1F) << 6) | (byte(i + 1) & 0x3F));
+      i += 1;
+    } else if (lead == 0xE0 && byte(i + 1) <= 0x81 && follows(i + 1) && follows(i + 2)) {
+      plain += static_cast<char>(((byte(i + 1) & 0x3F) << 6) | (byte(i + 2) & 0x3F));
+      i += 2;
+    } else if (lead == 0xF0 && byte(i + 1) == 0x80 && byte(i + 2) <= 0x81 && follows(i + 2) && follows(i + 3)) {
+      plain += static_cast<char>(((byte(i + 2) & 0x3F) << 6) | (byte(i + 3) & 0x3F));
+      i += 3;
+    } else {
+      plain += text[i];
+    }
+  }
+  return plain;
+}
+
+/// Whether the URL, decoded as often as it decodes to something new, and read leniently, names ".." or a NUL: some
+/// reader on the way may decode it once more than the client meant.
+bool ClimbsWhenDecoded(std::string_view uri) {
+  constexpr int kMostDecodings = 4;
+  std::string decoded(uri);
+  for (int round = 0; round < kMostDecodings; ++round) {
+    std::string next = DecodeURLHexChars(decoded);
+    const std::string plain = WithoutOverlongForms(next);
+    if (Contains(plain, "..") || plain.find('\0') != npos) return true;
+    if (next == decoded) break;
+    decoded = std::move(next);
+  }
+  return false;
+}
+
 /// Handlers decode the URL, so what it turns into counts as much as how it is written.
 bool TriesToLeaveItsFolder(const RequestAttributes& attributes, const MESSAGECOMMANDPACK& command) {
-  const std::string decoded = DecodeURLHexChars(command.RequestURI);
-  if (Contains(decoded, "..") || decoded.find('\0') != npos) return true;
+  if (ClimbsWhenDecoded(command.RequestURI)) return true;
   const auto is_no_single_name = [](std::string_view name) { return !name.empty() && !IsValidStoreName(name); };
   return is_no_single_name(attributes.LoginName) || is_no_single_name(attributes.LoginDomain) ||
          is_no_single_name(attributes.ItemName);

@@ -43,6 +43,8 @@ HandlerReply StandardAnswer(HandlerResult result, const RequestAttributes& attri
       return HTTPMsgGENERIC(command, "HTTP/1.1 503 Not Implemented\r\n");
     case HandlerResult::LoginRequired:
       DebugLog("User %s@%s denied access %s\r\n", command.Mailbox, command.Postoffice, command.Resource.ResourceText);
+      // A new challenge to a right login would have the client ask its user for the password again.
+      if (command.AuthState == CredentialState::Authenticated) return TQ_HTTP_Response(&command, kHttpForbidden);
       return HTTPAUTH_CHALLENGE(attributes, command);
     case HandlerResult::NotSupported:
       return HTTPMsgGENERIC(command, "HTTP/1.1 501 Not Supported\r\n");
@@ -59,9 +61,11 @@ HandlerReply WithAnswer(HandlerReply reply, const RequestAttributes& attributes,
   return reply;
 }
 
-/// The answer to a refused login: a bare bearer token is asked to negotiate, any other caller to log in.
-HandlerReply Challenge(const RequestAttributes& attributes, const MESSAGECOMMANDPACK& command) {
+/// The answer to a refused login: a bare bearer token is asked to negotiate, a right login without rights on the
+/// resource is forbidden it, any other caller is asked to log in.
+HandlerReply Challenge(const RequestAttributes& attributes, MESSAGECOMMANDPACK& command) {
   if (command.AuthState == CredentialState::BareBearer) return HTTPAUTH_NEGOTIATE(attributes, command);
+  if (command.AuthState == CredentialState::Authenticated) return TQ_HTTP_Response(&command, kHttpForbidden);
   return HTTPAUTH_CHALLENGE(attributes, command);
 }
 
@@ -205,10 +209,20 @@ HandlerReply OnRoad(std::string_view text, const OmbrelinConnection* connection,
   return OnRoad([&] { return InitMessageCommandPack(text); }, connection, std::ssize(text), go);
 }
 
+/// An answer whose length is known leaves the connection open for the client's next request, unless the client asked
+/// to close it, or the request's own framing is in doubt: a body that did not come whole, or a request that could not
+/// be read at all (400). Whatever the handlers wrote of the connection, nothing else depends on it.
+void KeepConnectionWhereItCan(const MESSAGECOMMANDPACK& command, HandlerReply& reply) {
+  if (reply.Result == HandlerResult::Pending || !command.AllowsKeepAlive() || !command.IsBodyComplete()) return;
+  if (std::string_view(reply.Text).substr(0, 12).ends_with(" 400")) return;
+  AnnounceKeepAlive(reply.Text);
+}
+
 HandlerReply AnswerWhole(MESSAGECOMMANDPACK& command, EventResponseHandler handler, bool has_connection_record) {
   command.Handler = handler;
   TraceRequest(command, has_connection_record);
   HandlerReply reply = Answer(command);
+  KeepConnectionWhereItCan(command, reply);
   DebugLogByLevel(kTraceLevel, "TQ-IXXXX: [unknown] Finished request\n");
   return reply;
 }

@@ -1,6 +1,8 @@
 #include "http/response.h"
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 
 #include "foundation/dates.h"
 #include "foundation/strings.h"
@@ -92,6 +94,31 @@ std::string HttpResponse::Text() const { return Concat(TextBeforeSharedBody(), s
 
 std::string HttpResponse::TextBeforeSharedBody() const {
   return Concat(head_, has_length_ ? "" : "Content-Length: 0\r\n", kLineEnd, body_);
+}
+
+bool AnnounceKeepAlive(std::string& answer) {
+  const size_t header_end = answer.find("\r\n\r\n");
+  const size_t status_end = answer.find(kLineEnd);
+  if (header_end == std::string::npos || status_end == header_end) return false;
+  std::optional<std::pair<size_t, size_t>> connection;
+  bool has_length = false;
+  for (size_t begin = status_end + 2; begin < header_end + 2;) {
+    const size_t end = answer.find(kLineEnd, begin);
+    const std::string_view line = std::string_view(answer).substr(begin, end - begin);
+    const std::string_view name = Trim(TerminateAtChar(line, ':'));
+    if (EqualsNoCase(name, "Transfer-Encoding")) return false;
+    has_length |= EqualsNoCase(name, "Content-Length");
+    if (EqualsNoCase(name, "Connection") && !connection) connection.emplace(begin, end + 2);
+    begin = end + 2;
+  }
+  if (!has_length) return false;
+  constexpr std::string_view kKeepAlive = "Connection: Keep-Alive\r\n";
+  if (connection) {
+    answer.replace(connection->first, connection->second - connection->first, kKeepAlive);
+  } else {
+    answer.insert(status_end + 2, kKeepAlive);
+  }
+  return true;
 }
 
 std::string QuoteHeaderParameter(std::string_view text) {

@@ -81,6 +81,11 @@ class HttpResponse {
   bool has_length_ = false;
 };
 
+/// Has a finished answer announce "Connection: Keep-Alive" in place of its "Connection" line, or after its status
+/// line where it has none, when its header gives the length of its body and no transfer coding: the client then
+/// knows where the answer ends and the next one begins. False, with the answer unchanged, otherwise.
+bool AnnounceKeepAlive(std::string& answer);
+
 /// `text` as a quoted header parameter, with its quotes and backslashes escaped.
 std::string QuoteHeaderParameter(std::string_view text);
 

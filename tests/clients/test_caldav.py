@@ -330,7 +330,7 @@ def test_shares(start_host, rights):
               "<A:calendar-color>#00FF00FF</A:calendar-color></D:prop></D:set></D:propertyupdate>")
     patched = host.request("PROPPATCH", shared, colour)
     assert (read.status, written.status, acl.status, deleted.status, patched.status) == {
-        None: (401, 401, 401, 401, 401), "R": (200, 401, 403, 401, 207), "F": (200, 201, 200, 204, 207)}[rights]
+        None: (403, 403, 403, 403, 403), "R": (200, 403, 403, 403, 207), "F": (200, 201, 200, 204, 207)}[rights]
     left = [file.read_text() for file in (host.mailbox(AL) / "Calendar").glob("*.CAL")]
     assert len(left) == 1 and ("Event y" in left[0]) == (rights == "F")
 

@@ -163,7 +163,7 @@ def test_a_calendar_report_of_a_kind_nobody_asks_for_is_an_empty_multistatus(dav
 def test_with_caldav_off_a_calendar_is_refused(dav):
     dav.configure(service={"CALDAV Status": 0})
     dav.restart()
-    assert propfind(dav, "/calendar").status == 401
+    assert propfind(dav, "/calendar").status == 403  # a right login is not asked for its password again
     assert dav.request("GET", "/calendars/jo@example.test/team.ics", user=None).status == 401
 
 
@@ -303,7 +303,7 @@ def test_a_shared_calendar_is_listed_only_for_those_it_is_shared_with(dav, right
     calendar = "/dav/calendars/user/al@example.test/Calendar/"
     answer = propfind(dav, calendar, "1")
     if rights is None:
-        assert answer.status == 401
+        assert answer.status == 403
         return
     assert len([href for href, _ in responses(answer) if href.endswith(".CAL")]) == 1
     home = [href for href, _ in responses(propfind(dav, "/dav/calendars/user/al@example.test/", "1"))]
@@ -319,7 +319,7 @@ def test_what_is_not_built_says_so(dav):
     assert dav.request("REPORT", "/tessaroute/principals/jo@example.test/", shared).status == 503
     dav.configure(service={"CardDAV Status": 0})
     dav.restart()
-    assert propfind(dav, "/dav/addressbooks/user/jo@example.test/Contacts/").status == 401
+    assert propfind(dav, "/dav/addressbooks/user/jo@example.test/Contacts/").status == 403
 
 
 def test_a_write_where_no_item_can_be_is_refused_not_left_unanswered(dav):
@@ -347,7 +347,7 @@ def test_another_users_address_book_is_theirs_and_reached_only_through_a_share(d
     assert [href for href, _ in responses(propfind(dav, books.format(JO), depth="1"))] == [
         books.format(JO), books.format(JO) + "jos-own.VCF"]
 
-    assert propfind(dav, books.format(AL), depth="1").status == 401
+    assert propfind(dav, books.format(AL), depth="1").status == 403
     contacts = dav.mailbox(AL) / "Contacts"
     contacts.mkdir(exist_ok=True)
     (contacts / "_Access.XML").write_text('<LIST><ITEM USER="EXAMPLE.TEST/JO"><ACL>R</ACL></ITEM></LIST>')

@@ -99,3 +99,29 @@ def test_a_request_for_what_cannot_be_is_the_clients_mistake(start_host):
         answer = host.request(method, path, body, {"Destination": f"http://127.0.0.1:{host.port}/MyFiles/c.txt"})
         assert 400 <= answer.status < 500, (method, path, answer.status)
     assert files_of(host.mailbox().parents[1]) == before
+
+
+TASK = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VTODO\r\nUID:climber\r\nSUMMARY:x\r\nEND:VTODO\r\nEND:VCALENDAR\r\n"
+
+
+@pytest.mark.parametrize("climb", [
+    "%252e%252e/", "%252e%252e%252f", "%25252e%25252e/",  # decoded once more than the client meant
+    "%c0%ae%c0%ae/", "%e0%80%ae%e0%80%ae/", "%c0%ae%c0%ae%c0%af", "%f0%80%80%ae%f0%80%80%ae/",  # overlong dots
+    "%25c0%25ae%25c0%25ae/",
+])
+def test_a_path_that_climbs_once_decoded_or_read_leniently_is_forbidden(two_mailboxes, climb):
+    host = two_mailboxes
+    for tail in ("x.ics", "al%40example.test/Tasks/x.ics", "%252e%252e/al%40example.test/Tasks/x.ics"):
+        answer = host.request("PUT", f"/dav/calendars/user/{JO}/Tasks/{climb}{tail}", TASK)
+        assert answer.status == 403, tail
+    assert not list(host.mailbox(JO).rglob("*.TSK")) and not list(host.mailbox(AL).rglob("*.TSK"))
+
+
+def test_a_right_login_without_rights_is_forbidden_not_asked_again(two_mailboxes):
+    host = two_mailboxes
+    card = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:X\r\nN:X;;;;\r\nEND:VCARD\r\n"
+    for method, path, body in [("PUT", "/contacts/%24VCFROOT/x.vcf", card),
+                               ("ACL", f"/dav/calendars/user/{AL}/Calendar/", '<D:acl xmlns:D="DAV:"/>')]:
+        answer = host.request(method, path, body)
+        assert (answer.status, answer.headers.get("WWW-Authenticate")) == (403, None), path
+        assert host.request(method, path, body, password="wrong").status == 401, path

@@ -41,6 +41,29 @@ def test_limits_and_malformed_requests(start_host):
         assert status_of(host, request) == status, request[:80]
 
 
+@pytest.mark.parametrize("codings, status", [
+    ("identity", 400),
+    ("chunked, identity", 400),
+    ("xchunked", 400),
+    ("chunked, chunked", 400),
+    ("gzip, chunked", 501),
+])
+def test_a_body_of_no_known_length_is_refused_and_ends_the_connection(start_host, codings, status):
+    host = start_host(service={"File Root Enabled": 1})
+    with connect(host) as client:
+        client.sendall(f"PUT /MyFiles/a.txt HTTP/1.1\r\nHost: h\r\nAuthorization: {basic(JO)}\r\n"
+                       f"Transfer-Encoding: {codings}\r\n\r\nhello".encode())
+        replies = client.makefile("rb").read()  # to the end: the body is never taken for a request
+    assert replies.startswith(f"HTTP/1.1 {status} ".encode()) and replies.count(b"HTTP/1.1") == 1
+    assert host.request("GET", "/MyFiles/a.txt").status == 404
+
+
+def test_empty_lines_before_a_request_are_passed_over(start_host):
+    host = start_host()
+    for request in (b"\r\nGET / HTTP/1.1\r\nHost: h\r\n\r\n", b"\r\n\n\r\nGET / HTTP/1.1\r\nHost: h\r\n\r\n"):
+        assert status_of(host, request) == 200
+
+
 def exchange(client, method, path, version="1.1", fields=""):
     """Sends one request on an open socket and reads its answer: its status and "Connection" line."""
     client.sendall(f"{method} {path} HTTP/{version}\r\nHost: h\r\nAuthorization: {basic(JO)}\r\n{fields}\r\n".encode())
@@ -60,12 +83,18 @@ def closed_by_host(client):
     ("GET", "/MyFiles/a.txt", "1.0", "Connection: keep-alive\r\n", 200, "Keep-Alive"),
     ("GET", "/MyFiles/a.txt", "1.1", "Connection: close\r\n", 200, "close"),
     ("GET", "/MyFiles/a.txt", "1.0", "", 200, "close"),
-    ("GET", "/MyFiles/a.txt", "1.1", "Range: bytes=9-\r\n", 416, "close"),  # the answer named no connection
-    ("OPTIONS", "/MyFiles/", "1.1", "", 200, "close"),
+    ("GET", "/MyFiles/a.txt", "1.1", "Range: bytes=9-\r\n", 416, "Keep-Alive"),
+    ("OPTIONS", "/MyFiles/", "1.1", "", 200, "Keep-Alive"),
+    ("PUT", "/MyFiles/b.txt", "1.1", "Content-Length: 0\r\n", 201, "Keep-Alive"),
+    ("PROPFIND", "/MyFiles/", "1.1", "Depth: 0\r\n", 207, "Keep-Alive"),
+    ("PROPFIND", f"/dav/calendars/user/{JO}/Calendar/", "1.1", "Depth: 0\r\n", 207, "Keep-Alive"),
+    ("GET", f"/dav/calendars/user/{JO}/Calendar/none.ics", "1.1", "", 404, "Keep-Alive"),
+    ("PROPFIND", "/MyFiles/", "1.0", "Depth: 0\r\n", 207, "close"),
+    ("FROBNICATE", "/MyFiles/", "1.1", "", 400, "close"),  # a request that nothing could read
 ])
 def test_a_connection_stays_open_where_the_answer_says_so(start_host, method, path, version, fields, status,
                                                           announced):
-    host = start_host(service={"File Root Enabled": 1}, options=["--idle-timeout", "1"])
+    host = start_host(service={"File Root Enabled": 1, "CALDAV Status": 1}, options=["--idle-timeout", "1"])
     assert host.request("PUT", "/MyFiles/a.txt", "hello").status == 201
     with connect(host) as client:
         assert exchange(client, method, path, version, fields) == (status, announced)

@@ -1,6 +1,7 @@
 """Clients that would take the host from everybody else: trickled requests, crowds of connections, large bodies
 that no login vouches for. Whoever has logged in is still served, and the host's memory stays small."""
 import contextlib
+import http.client
 import select
 import socket
 import threading
@@ -79,22 +80,83 @@ def test_a_request_must_come_whole_in_its_time_however_it_trickles(files, head, 
     assert not list(host.data.rglob("_*.work"))
 
 
-def test_a_crowd_from_one_address_leaves_room_for_the_others(files):
-    host = files(*QUICK, "--max-connections-per-address", "20", "--max-connections", "50")
-    crowd = [connect(host, "127.0.0.2") for _ in range(300)]
-    for client in crowd:
+def crowd(host, count, addresses):
+    """`count` connections that never log in, from `addresses` loopback addresses: most send nothing, every third
+    a header and the start of its body, every fifth the start of a header."""
+    clients = []
+    for n in range(count):
+        client = connect(host, f"127.0.{1 + n % addresses // 250}.{2 + n % addresses % 250}")
         with contextlib.suppress(OSError):
-            client.sendall(HEADER.format(fields="Content-Length: 100\r\n").encode() + b"x")
-    admitted = set(crowd) - set(closed_at_once(crowd))
-    assert len(admitted) == 20
-    assert host.request(*PROPFIND).status == 207
+            if n % 3 == 0:
+                client.sendall(HEADER.format(fields="Content-Length: 65536\r\n").encode() + b"x" * 1000)
+            elif n % 5 == 0:
+                client.sendall(b"PROPFIND /MyFiles/ HTTP/1.1\r\nHost: h\r\n")
+        clients.append(client)
+    return clients
 
-    others = [connect(host, f"127.0.0.{n}") for n in (3, 4) for _ in range(20)]
-    assert len(closed_at_once(others, patience=0.5)) == 10  # all together hold at most 50
-    assert [status(client) for client in admitted] == [408] * 20  # once their time is up, they make room again
-    for client in crowd + others:
+
+def answer_head(client):
+    """The status and the header lines of the answer, None where the connection was closed unanswered."""
+    with contextlib.suppress(ConnectionResetError):
+        reader = client.makefile("rb")
+        lines = [reader.readline()]
+        while lines[-1] not in (b"\r\n", b""):
+            lines.append(reader.readline())
+        return b"".join(lines) or None
+
+
+@pytest.mark.parametrize("addresses", [1, 10])
+def test_a_crowd_that_never_logs_in_makes_room_for_one_that_does(files, addresses):
+    host = files("--max-connections", "200")
+    clients = crowd(host, 1000, addresses)
+    for _ in range(3):
+        started = time.monotonic()
+        assert host.request(*PROPFIND).status == 207
+        assert time.monotonic() - started < 2
+    # The oldest made room, and each that had sent a part of a request heard why.
+    assert set(answer_head(client).split(b"\r\n")[0] for client in clients[:100:3]) == {b"HTTP/1.1 503 Service Unavailable"}
+    for client in clients:
         client.close()
-    assert wait_for(lambda: served(host)) == 207
+
+
+def kept(host, source):
+    """A connection on which a login was served, kept open."""
+    client = connect(host, source)
+    client.sendall(f"PROPFIND /MyFiles/ HTTP/1.1\r\nHost: h\r\nDepth: 0\r\nAuthorization: {basic(JO)}\r\n\r\n".encode())
+    answer = http.client.HTTPResponse(client, method="PROPFIND")
+    answer.begin()
+    answer.read()
+    assert (answer.status, answer.getheader("Connection")) == (207, "Keep-Alive")
+    return client
+
+
+def test_logins_keep_their_places_and_one_over_the_cap_is_told_when_to_come_back(files):
+    host = files("--max-connections-per-address", "20", "--max-connections", "50")
+    logins = [kept(host, "127.0.0.2") for _ in range(20)]
+    strangers = crowd(host, 100, 1)  # from 127.0.1.2, which makes room for its own newcomers
+    over = connect(host, "127.0.0.2")
+    head = answer_head(over)
+    assert head.startswith(b"HTTP/1.1 503 Service Unavailable\r\n") and b"\r\nRetry-After: 5\r\n" in head
+    # The others still come in, in place of strangers, and the logins' connections serve them again.
+    assert all(kept(host, "127.0.0.3") for _ in range(5))
+    for client in logins:
+        client.sendall(f"OPTIONS /MyFiles/ HTTP/1.1\r\nHost: h\r\nAuthorization: {basic(JO)}\r\n\r\n".encode())
+        assert status(client) == 200
+    for client in logins + strangers + [over]:
+        client.close()
+
+
+def test_the_fuller_the_host_the_sooner_a_silent_newcomer_is_let_go(files):
+    host = files("--max-connections", "20", "--header-timeout", "10")
+    early = [connect(host, "127.0.0.2") for _ in range(19)]
+    time.sleep(0.5)
+    late = connect(host, "127.0.0.3")
+    started = time.monotonic()
+    assert answer_head(late).startswith(b"HTTP/1.1 408 ")
+    assert time.monotonic() - started < 3  # a tenth of its time, as the host is full
+    assert not closed_at_once(early, patience=0)
+    for client in early:
+        client.close()
 
 
 LOGIN = f"Authorization: {basic(JO)}\r\n"

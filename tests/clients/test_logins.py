@@ -80,9 +80,9 @@ def test_a_digest_header_holds_for_one_uri_and_one_fresh_nonce(host):
 def test_a_share_admits_only_those_it_names(start_host):
     host = start_host(mailboxes=[JO, AL, EVE])
     calendar = f"/dav/calendars/user/{JO}/Calendar/"
-    assert status(host, AL, path=calendar) == 401
+    assert status(host, AL, path=calendar) == 403  # a right login is not asked for its password again
     share(host, "Calendar", "EXAMPLE.TEST/{$EVERYONE}", "R")
-    assert [status(host, user, path=calendar) for user in (AL, EVE, None)] == [200, 401, 401]
+    assert [status(host, user, path=calendar) for user in (AL, EVE, None)] == [200, 403, 401]
 
 
 def test_impersonation_takes_a_full_share_of_the_whole_mailbox(start_host):

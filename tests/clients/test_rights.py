@@ -103,7 +103,7 @@ def test_the_shared_address_list_is_written_only_with_full_rights_from_its_acces
         assert host.request("DELETE", url + "KEPT.VCF").status in (401, 403), url
     assert public_state(address_list) == before
     readable = access is None or "EVERYONE" in access
-    assert host.request("PROPFIND", ADDRESS_LIST_URLS[0], headers={"Depth": "1"}).status == (207 if readable else 401)
+    assert host.request("PROPFIND", ADDRESS_LIST_URLS[0], headers={"Depth": "1"}).status == (207 if readable else 403)
 
     if access and "/AL" in access:
         assert host.request("PUT", "/contacts/%24VCFROOT/al.vcf", card("al"), {"Content-Type": "text/vcard"},

@@ -102,7 +102,9 @@ TEST_F(FrontDoor, ChallengesNameTheRealmAndTheAllowedSchemes) {
   EXPECT_THAT(Send(RawRequest(kLine)).Text,
               AllOf(StartsWith("HTTP/1.1 401 Access Denied\r\n"), HasSubstr(": Digest Realm=\"po/jo\",nonce=\"<"),
                     HasSubstr(": Basic Realm=\"po/jo\"\r\n"), Not(HasSubstr("Bearer"))));
-  EXPECT_THAT(Send(RawRequest(kLine, BasicAuthorization("al@po", "al-secret"))).Text, HasSubstr("\"po/al@jo\""));
+  // A right login is refused what it may not reach, not asked for its password again.
+  EXPECT_THAT(Send(RawRequest(kLine, BasicAuthorization("al@po", "al-secret"))).Text,
+              AllOf(StartsWith("HTTP/1.1 403 Forbidden\r\n"), Not(HasSubstr("WWW-Authenticate"))));
   EXPECT_THAT(Send(RawRequest("GET /tasks/a")).Text, HasSubstr("\"TQCALDAV\""));
 
   Configure("'Allow Token Authentication' = 1\n'Allow Basic Authentication' = 0\n'Allow SOAP Autodiscovery' = 1\n");
@@ -117,7 +119,7 @@ TEST_F(FrontDoor, ANarrowGrantReachesNoOtherHandler) {
   Configure("'Publish Access Mode' = 2\n", "AutoDiscover = 1\n'AutoDiscover Authentication' = 0\n");
   EXPECT_EQ(Send(RawRequest("BDELETE /Autodiscover/a/b/c/Inbox/")).Status(), 401);
   EXPECT_EQ(Send(RawRequest("BDELETE /calendars/jo@po/b/c/Inbox/")).Status(), 401);
-  EXPECT_EQ(Send(RawRequest("BDELETE /Microsoft-Server-ActiveSync/a/b/c/Inbox/", AsJo())).Status(), 401);
+  EXPECT_EQ(Send(RawRequest("BDELETE /Microsoft-Server-ActiveSync/a/b/c/Inbox/", AsJo())).Status(), 403);
 
   const Answer unclaimed = Send(RawRequest("BREW /x", AsJo()));
   EXPECT_EQ(unclaimed.Result, OMBRELIN_NOT_HANDLED);

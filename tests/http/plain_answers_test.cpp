@@ -46,5 +46,27 @@ TEST(PlainAnswers, OptionsFollowTheURLTheClientAndTheSettings) {
   EXPECT_THAT(Options("/"), HasSubstr("\r\nDAV: 1, 3, addressbook\r\n"));
 }
 
+TEST(PlainAnswers, KeepAliveIsAnnouncedOnlyWhereTheClientCanFindTheEnd) {
+  const struct {
+    std::string Answer;
+    std::string Announced;  ///< empty where it stays as it is
+  } cases[] = {
+      {"HTTP/1.1 201 Created\r\nConnection: close\r\nContent-Length: 0\r\n\r\n",
+       "HTTP/1.1 201 Created\r\nConnection: Keep-Alive\r\nContent-Length: 0\r\n\r\n"},
+      {"HTTP/1.1 416 Range Not Satisfiable\r\ncontent-length: 0\r\n\r\n",
+       "HTTP/1.1 416 Range Not Satisfiable\r\nConnection: Keep-Alive\r\ncontent-length: 0\r\n\r\n"},
+      {"HTTP/1.1 200 OK\r\nContent-Length: 17\r\n\r\nConnection: close",  // a body is not a header
+       "HTTP/1.1 200 OK\r\nConnection: Keep-Alive\r\nContent-Length: 17\r\n\r\nConnection: close"},
+      {"HTTP/1.1 200 OK\r\nConnection: close\r\nTransfer-Encoding: chunked\r\nContent-Length: 0\r\n\r\n", ""},
+      {"HTTP/1.1 200 OK\r\nConnection: close\r\n\r\nbody until the end", ""},
+      {"3F2504E04F8911D39A0C0305E82C3301", ""},  // the id of a pending answer
+  };
+  for (const auto& [answer, announced] : cases) {
+    std::string text = answer;
+    EXPECT_EQ(AnnounceKeepAlive(text), !announced.empty()) << answer;
+    EXPECT_EQ(text, announced.empty() ? answer : announced);
+  }
+}
+
 }  // namespace
 }  // namespace ombrelin
