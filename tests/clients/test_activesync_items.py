@@ -112,3 +112,44 @@ def test_mail_comes_whole_or_cut_as_the_device_prefers(host):
         "<AirSyncBase:TruncationSize>6</AirSyncBase:TruncationSize></AirSyncBase:BodyPreference>"))
     assert [cut.findtext(path) for path in ("Body/Type", "Body/Truncated", "Body/EstimatedDataSize")] == ["1", "1", "26"]
     assert cut.findtext("Body/Data") == "Grüß"
+
+
+MESSAGE = ("From: Ann <ann@example.test>\r\nTo: jo@example.test\r\nSubject: Whole\r\nMIME-Version: 1.0\r\n"
+           "Content-Type: text/plain; charset=utf-8\r\n\r\n" + "A line of the message.\r\n" * 300)
+
+
+# A 2.5 device reads a whole message in the mail's own page; a later one in AirSyncBase's body.
+@pytest.mark.parametrize("version, options, expected", [
+    ("2.5", "<MIMESupport>2</MIMESupport>", {"MIMETruncated": "0", "Body": None, "Body/Type": None}),
+    ("2.5", "<MIMESupport>2</MIMESupport><MIMETruncation>1</MIMETruncation>",
+     {"MIMETruncated": "1", "Body": None}),
+    ("12.1", "<MIMESupport>2</MIMESupport><AirSyncBase:BodyPreference><AirSyncBase:Type>4</AirSyncBase:Type>"
+             "</AirSyncBase:BodyPreference>", {"Body/Type": "4", "MIMEData": None, "MIMESize": None}),
+    ("14.0", "<MIMESupport>2</MIMESupport><AirSyncBase:BodyPreference><AirSyncBase:Type>4</AirSyncBase:Type>"
+             "</AirSyncBase:BodyPreference>", {"Body/Type": "4", "MIMEData": None, "MIMETruncated": None}),
+])
+def test_a_whole_message_comes_in_the_words_of_each_version(host, version, options, expected):
+    host.deliver(MESSAGE.encode())
+    item = only_item(Device(host, f"M{version}", version=version), "Inbox", options=options)
+    assert {path: item.findtext(path) for path in expected} == expected
+    [file] = (host.mailbox() / "Inbox").glob("*.MAI")
+    whole = file.read_bytes()
+    if version == "2.5":
+        assert item.findtext("MIMESize") == str(len(whole))
+        data = item.findtext("MIMEData").encode()
+        assert data == (whole[:4096] if expected["MIMETruncated"] == "1" else whole)
+    else:
+        assert item.findtext("Body/Data").encode() == whole
+
+
+def test_a_2_5_attendee_has_no_status_or_type(host):
+    attendee = ("<Calendar:Attendees><Calendar:Attendee><Calendar:Attendee_Email>al@example.test</Calendar:Attendee_Email>"
+                "<Calendar:Attendee_Name>Al</Calendar:Attendee_Name><Calendar:Attendee_Status>3</Calendar:Attendee_Status>"
+                "<Calendar:Attendee_Type>2</Calendar:Attendee_Type></Calendar:Attendee></Calendar:Attendees>")
+    added_by(Device(host, "D1", version="14.0"), "Calendar",
+             "<Calendar:Subject>Review</Calendar:Subject><Calendar:StartTime>20300107T090000Z</Calendar:StartTime>"
+             "<Calendar:EndTime>20300107T100000Z</Calendar:EndTime>" + attendee)
+    old = only_item(Device(host, "D2", version="2.5"), "Calendar").find("Attendees/Attendee")
+    assert [element.tag for element in old] == ["Attendee_Email", "Attendee_Name"]
+    later = only_item(Device(host, "D3", version="12.1"), "Calendar").find("Attendees/Attendee")
+    assert (later.findtext("Attendee_Status"), later.findtext("Attendee_Type")) == ("3", "2")
