@@ -153,3 +153,61 @@ def test_a_2_5_attendee_has_no_status_or_type(host):
     assert [element.tag for element in old] == ["Attendee_Email", "Attendee_Name"]
     later = only_item(Device(host, "D3", version="12.1"), "Calendar").find("Attendees/Attendee")
     assert (later.findtext("Attendee_Status"), later.findtext("Attendee_Type")) == ("3", "2")
+
+
+def change(server_id, data):
+    return f"<Change><ServerId>{server_id}</ServerId><ApplicationData>{data}</ApplicationData></Change>"
+
+
+def card_of_only_contact(host):
+    [card] = (host.mailbox() / "Contacts").glob("*.VCF")
+    return card.read_text()
+
+
+FULL_CONTACT = ("<Contacts:FirstName>Ann</Contacts:FirstName><Contacts:LastName>Example</Contacts:LastName>"
+                "<Contacts:Email2Address>ann@work.example</Contacts:Email2Address>"
+                "<Contacts:HomePhoneNumber>+49 30 1</Contacts:HomePhoneNumber>"
+                "<Contacts:JobTitle>Boss</Contacts:JobTitle>")
+FULL_TASK = ("<Tasks:Subject>Pay</Tasks:Subject><Tasks:Importance>2</Tasks:Importance>"
+             "<Tasks:UTCDueDate>2024-03-08T09:00:00.000Z</Tasks:UTCDueDate><Tasks:DueDate>2024-03-08T10:00:00.000Z"
+             "</Tasks:DueDate><Tasks:Complete>0</Tasks:Complete>")
+FULL_EVENT = ("<Calendar:Subject>Review</Calendar:Subject><Calendar:Location>Room 1</Calendar:Location>"
+              "<Calendar:StartTime>20300107T090000Z</Calendar:StartTime><Calendar:EndTime>20300107T100000Z"
+              "</Calendar:EndTime><Calendar:Reminder>15</Calendar:Reminder><Calendar:Attendees><Calendar:Attendee>"
+              "<Calendar:Attendee_Email>al@example.test</Calendar:Attendee_Email>"
+              "<Calendar:Attendee_Name>Al</Calendar:Attendee_Name></Calendar:Attendee></Calendar:Attendees>")
+
+
+# A Change names the whole item: what it leaves out is gone, unless the device said on its first Sync that it does not
+# hold such elements of a contact or an appointment. 2.5 has no such list; its items always travel whole.
+@pytest.mark.parametrize("folder, data, changed, gone, kept", [
+    ("Contacts", FULL_CONTACT, "<Contacts:FirstName>Ann</Contacts:FirstName><Contacts:LastName>Example</Contacts:LastName>",
+     ["Email2Address", "HomePhoneNumber", "JobTitle"], {"FirstName": "Ann"}),
+    ("Tasks", FULL_TASK, "<Tasks:Subject>Pay now</Tasks:Subject><Tasks:Complete>0</Tasks:Complete>",
+     ["DueDate", "UTCDueDate"], {"Subject": "Pay now", "Importance": "1"}),
+    ("Calendar", FULL_EVENT, "<Calendar:Subject>Review</Calendar:Subject><Calendar:StartTime>20300107T090000Z"
+                             "</Calendar:StartTime><Calendar:EndTime>20300107T100000Z</Calendar:EndTime>",
+     ["Location", "Attendees"], {"Subject": "Review"}),
+])
+@pytest.mark.parametrize("version, supported", [("14.0", None), ("2.5", None), ("14.0", "")])
+def test_a_change_replaces_what_it_names(host, folder, data, changed, gone, kept, version, supported):
+    device = Device(host, "D1", version=version)
+    collection = Collection(folder)
+    if supported is not None:  # an empty list: the device holds none of the elements that it may leave out
+        answer = device.command("Sync", f"<Collections><Collection><SyncKey>0</SyncKey><CollectionId>{folder}"
+                                        "</CollectionId><Supported/></Collection></Collections>")
+        collection.key = answer.findtext("Collections/Collection/SyncKey")
+    sync(device, collection)
+    sync(device, collection, commands={collection: add("c1", data, item_class=folder)})
+    [server_id] = collection.added.values()
+    sync(device, collection, commands={collection: change(server_id, changed)})
+    assert collection.statuses[-1:] != [("Change", "6")]
+
+    item = only_item(Device(host, "D2", version="14.0"), folder)
+    for path, text in kept.items():
+        assert item.findtext(path) == text, path
+    ghosted = supported is not None and folder != "Tasks"
+    assert [path for path in gone if (item.find(path) is None) == ghosted] == []
+    if folder == "Contacts":
+        card = card_of_only_contact(host)
+        assert ("work.example" in card) == ghosted and "Ann" in card

@@ -112,6 +112,26 @@ TEST_F(DeviceState, KeysAndOptionsOutliveARestartButAWindowInProgressDoesNot) {
   EXPECT_TRUE(Inbox()->Request().Options.ExcludeCompleteTasks);
 }
 
+TEST_F(DeviceState, TheElementsThatADeviceHoldsOutliveARestartUntilItStartsOver) {
+  Answer("Contacts", "0", "01", "<Supported><FirstName/><LastName/></Supported>");
+  Answer("Contacts", "01", "100", kWeekOfHtml);
+  Answer("Contacts", "100", "101");
+  Restart();
+  Sync(Collection("Contacts", "101"));
+  CollectionRequest request = Device()->GetCollection("Contacts", resolver_)->Request();
+  EXPECT_TRUE(request.HasSupported);
+  EXPECT_THAT(request.Supported, ElementsAre("FirstName", "LastName"));
+
+  // A later request does not name them again; a fresh start without a list holds every element.
+  Sync(Collection("Contacts", "101", "<Supported><Spouse/></Supported>"));
+  EXPECT_THAT(Device()->GetCollection("Contacts", resolver_)->Request().Supported,
+              ElementsAre("FirstName", "LastName"));
+  Answer("Contacts", "0", "01");
+  Restart();
+  Sync(Collection("Contacts", "01"));
+  EXPECT_FALSE(Device()->GetCollection("Contacts", resolver_)->Request().HasSupported);
+}
+
 TEST_F(DeviceState, AFreshStartForgetsTheOldKeysForGood) {
   Answer("Inbox", "01", "100");
   Inbox()->setLastChangeSyncKey("100");

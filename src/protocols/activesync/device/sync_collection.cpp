@@ -74,14 +74,20 @@ void SyncCollection::ApplyRequest(XmlNode collection) {
   StoreRequest(collection);
 }
 
-// A device sends its options only when they change, so the stored ones stay until then.
+// A device sends its options only when they change, and the elements that it holds only with its first Sync, so the
+// stored ones stay until then.
 void SyncCollection::StoreRequest(XmlNode collection) {
-  const auto stored = collection.Child("Options") ? std::nullopt : getState(kCollection);
+  const bool keeps_options = !collection.Child("Options");
+  const bool keeps_supported = !collection.Child("Supported") && collection.ChildText("SyncKey") != kInitialSyncKey;
+  const auto stored = keeps_options || keeps_supported ? getState(kCollection) : std::nullopt;
   if (!stored) return updateState(collection);
 
   const XmlDocument merged(kCollection);
   for (const XmlNode element : collection.Children()) merged.Root().AppendCopy(element);
-  for (const XmlNode options : stored->Root().Children("Options")) merged.Root().AppendCopy(options);
+  for (const std::string_view kept : {keeps_options ? "Options" : "", keeps_supported ? "Supported" : ""}) {
+    if (kept.empty()) continue;
+    for (const XmlNode element : stored->Root().Children(kept)) merged.Root().AppendCopy(element);
+  }
   updateState(merged.Root());
 }
 

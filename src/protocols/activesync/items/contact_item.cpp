@@ -15,17 +15,18 @@ struct ContactField {
   std::string_view Element;
   std::string_view Property;
   PropCode Code = PropCode::Text;
-  /// A full change without the element clears the property.
-  bool ClearedWhenAbsent = false;
+  /// A full change without the element keeps the property: the anniversary, which no device is sent, and the
+  /// picture, which goes only with an empty element.
+  bool KeptWhenAbsent = false;
   /// How it is written; the same as `Code` unless given.
   std::optional<PropCode> WriterCode{};
 };
 
 // In the order in which a device's elements are read.
 constexpr ContactField kContactFields[] = {
-    {"FirstName", "PR_GIVEN_NAME", PropCode::Text, true},
-    {"MiddleName", "PR_MIDDLE_NAME", PropCode::Text, true},
-    {"LastName", "PR_SURNAME", PropCode::Text, true},
+    {"FirstName", "PR_GIVEN_NAME"},
+    {"MiddleName", "PR_MIDDLE_NAME"},
+    {"LastName", "PR_SURNAME"},
     {"Email1Address", "PR_EMAIL_ADDRESS", PropCode::Address},
     {"Email2Address", "PR_BNP_Email2Address", PropCode::Address},
     {"Email3Address", "PR_BNP_Email3Address", PropCode::Address},
@@ -42,26 +43,26 @@ constexpr ContactField kContactFields[] = {
     {"PagerNumber", "PR_PAGER_TELEPHONE_NUMBER"},
     {"Title", "PR_DISPLAY_NAME_PREFIX"},
     {"IMAddress", "PR_MSMESSENGER"},
-    {"Picture", "PR_ATTACHMENT_CONTACTPHOTO", PropCode::Text, false, PropCode::Picture},
+    {"Picture", "PR_ATTACHMENT_CONTACTPHOTO", PropCode::Text, true, PropCode::Picture},
     {"Webpage", "PR_BUSINESS_HOME_PAGE"},
     {"JobTitle", "PR_TITLE"},
-    {"Anniversary", "PR_ANNIVERSARY", PropCode::DelimitedTime},
+    {"Anniversary", "PR_ANNIVERSARY", PropCode::DelimitedTime, true},
     {"Spouse", "PR_SPOUSE"},
-    {"BusinessCountry", "PR_COUNTRY", PropCode::Text, true},
-    {"BusinessCity", "PR_LOCALITY", PropCode::Text, true},
-    {"BusinessPostalCode", "PR_POSTAL_CODE", PropCode::Text, true},
-    {"BusinessState", "PR_STATE_OR_PROVINCE", PropCode::Text, true},
-    {"BusinessStreet", "PR_STREET_ADDRESS", PropCode::Text, true},
-    {"OtherCity", "PR_OTHER_LOCALITY", PropCode::Text, true},
-    {"OtherCountry", "PR_OTHER_COUNTRY", PropCode::Text, true},
-    {"OtherPostalCode", "PR_OTHER_POSTAL_CODE", PropCode::Text, true},
-    {"OtherState", "PR_OTHER_STATE_OR_PROVINCE", PropCode::Text, true},
-    {"OtherStreet", "PR_OTHER_STREET_ADDRESS", PropCode::Text, true},
-    {"HomeAddressCity", "PR_HOME_LOCALITY", PropCode::Text, true},
-    {"HomeAddressCountry", "PR_HOME_COUNTRY", PropCode::Text, true},
-    {"HomeAddressPostalCode", "PR_HOME_POSTAL_CODE", PropCode::Text, true},
-    {"HomeAddressState", "PR_HOME_STATE_OR_PROVINCE", PropCode::Text, true},
-    {"HomeAddressStreet", "PR_HOME_STREET_ADDRESS", PropCode::Text, true},
+    {"BusinessCountry", "PR_COUNTRY"},
+    {"BusinessCity", "PR_LOCALITY"},
+    {"BusinessPostalCode", "PR_POSTAL_CODE"},
+    {"BusinessState", "PR_STATE_OR_PROVINCE"},
+    {"BusinessStreet", "PR_STREET_ADDRESS"},
+    {"OtherCity", "PR_OTHER_LOCALITY"},
+    {"OtherCountry", "PR_OTHER_COUNTRY"},
+    {"OtherPostalCode", "PR_OTHER_POSTAL_CODE"},
+    {"OtherState", "PR_OTHER_STATE_OR_PROVINCE"},
+    {"OtherStreet", "PR_OTHER_STREET_ADDRESS"},
+    {"HomeAddressCity", "PR_HOME_LOCALITY"},
+    {"HomeAddressCountry", "PR_HOME_COUNTRY"},
+    {"HomeAddressPostalCode", "PR_HOME_POSTAL_CODE"},
+    {"HomeAddressState", "PR_HOME_STATE_OR_PROVINCE"},
+    {"HomeAddressStreet", "PR_HOME_STREET_ADDRESS"},
 };
 
 constexpr std::string_view kNoteProperty = "PR_NOTE";
@@ -142,15 +143,19 @@ std::optional<AS_ItemData> AS_GetContactAsString(const STOREINDEXTYPE& index, st
 }
 
 std::optional<AS_ItemUpdate> AS_SetContactProperties(STOREINDEXTYPE& index, IndexItem& item, XmlNode data,
-                                                     UpdateMode mode, std::string_view /*device_type*/) {
+                                                     UpdateMode mode, const ItemWriter& writer) {
   return Reported([&]() -> std::optional<AS_ItemUpdate> {
     if (!data) return std::nullopt;
     const std::string id = item.Id();
     for (const ContactField& field : kContactFields) {
-      const bool cleared = mode == UpdateMode::Full && field.ClearedWhenAbsent;
-      AS_SetProp(field.Property, field.Element, data, index, item, id, field.Code,
-                 cleared ? std::optional<std::string_view>("") : std::nullopt);
+      const bool cleared = !field.KeptWhenAbsent && writer.Clears(mode, field.Element);
+      if (cleared && !data.Child(field.Element)) {
+        AS_ClearProp(field.Property, index, item, id);
+      } else {
+        AS_SetProp(field.Property, field.Element, data, index, item, id, field.Code);
+      }
     }
+    // A change without the notes keeps them.
     const PlainBodyText body = AS_FindPlainBody(data);
     AS_SetProp(kNoteProperty, body.Element, body.Container, index, item, id, PropCode::Text);
     return AS_ItemUpdate{};

@@ -1,6 +1,7 @@
 #include "protocols/activesync/items/task_item.h"
 
 #include "formats/vdata/property_finder.h"
+#include "foundation/dates.h"
 #include "foundation/encoded_words.h"
 #include "foundation/strings.h"
 #include "protocols/activesync/items/plain_body.h"
@@ -35,6 +36,10 @@ struct TaskDate {
 constexpr TaskDate kTaskDates[] = {{"PR_BNP_StartDate", "StartDate", "UTCStartDate"},
                                    {"PR_BNP_DueDate", "DueDate", "UTCDueDate"}};
 
+/// What the store keeps for a task without the date, as every writer of tasks does.
+FileTime NoDate() { return UnixTimeToFileTime(kNoDateUnixTime); }
+constexpr int32_t kUndefinedImportance = 0;
+
 std::string_view DeviceImportance(int32_t stored) {
   for (const ImportanceLevel& level : kImportanceLevels) {
     if (stored >= level.First && stored <= level.Last) return level.Device;
@@ -54,7 +59,7 @@ std::optional<int32_t> StoredImportance(std::string_view device) {
 void WriteDate(AS_Writer& xml, const IndexItem& item, const TaskDate& date) {
   const std::optional<PropertyValue> value = StoreIndex_GetItemPropertyItem(item, date.Property);
   const FileTime* time = value ? std::get_if<FileTime>(&*value) : nullptr;
-  if (!time) return;
+  if (!time || *time == NoDate()) return;
   const std::string text = FormatFileTimeAsDelimitedTimeString(*time);
   AS_WriteProp(xml, Concat("Tasks:", date.Local), text);
   AS_WriteProp(xml, Concat("Tasks:", date.Utc), text);
@@ -88,17 +93,23 @@ std::optional<AS_ItemData> AS_GetTaskAsString(const STOREINDEXTYPE& index, std::
 }
 
 std::optional<AS_ItemUpdate> AS_SetTaskProperties(STOREINDEXTYPE& index, IndexItem& item, XmlNode data, UpdateMode mode,
-                                                  std::string_view /*device_type*/) {
+                                                  const ItemWriter& writer) {
   if (!data) return std::nullopt;
   const std::string id = item.Id();
-  const auto cleared = mode == UpdateMode::Full ? std::optional<std::string_view>("") : std::nullopt;
-  AS_SetProp("PR_SUBJECT", "Subject", data, index, item, id, PropCode::Text, cleared);
+  const auto cleared = [&](std::string_view element) { return !data.Child(element) && writer.Clears(mode, element); };
+  AS_SetProp("PR_SUBJECT", "Subject", data, index, item, id, PropCode::Text,
+             cleared("Subject") ? std::optional<std::string_view>("") : std::nullopt);
   // The local forms are the device's wall clock; the UTC forms, where it sends them, are what the store keeps.
   for (const auto& [property, local, utc] : kTaskDates) {
-    AS_SetProp(property, data.Child(utc) ? utc : local, data, index, item, id, PropCode::CompactTime);
+    if (cleared(local) && cleared(utc)) {
+      StoreIndex_SetItemProperty(index, item, id, property, NoDate());
+    } else {
+      AS_SetProp(property, data.Child(utc) ? utc : local, data, index, item, id, PropCode::CompactTime);
+    }
   }
   AS_SetProp("PR_BNP_Complete", "Complete", data, index, item, id, PropCode::Integer);
-  AS_SetProp("PR_SENSITIVITY", "Sensitivity", data, index, item, id, PropCode::Level);
+  AS_SetProp("PR_SENSITIVITY", "Sensitivity", data, index, item, id, PropCode::Level,
+             cleared("Sensitivity") ? std::optional<std::string_view>("0") : std::nullopt);
   if (data.ChildText("Complete") == "1") {
     StoreIndex_SetItemProperty(index, item, id, "PR_BNP_PercentComplete", kCompletedPercent);
     StoreIndex_SetItemProperty(index, item, id, "PR_BNP_Status", kCompletedStatus);
@@ -106,6 +117,8 @@ std::optional<AS_ItemUpdate> AS_SetTaskProperties(STOREINDEXTYPE& index, IndexIt
   // Stored on the store's own scale, so that it reads back as it was sent.
   if (const auto importance = StoredImportance(data.ChildText("Importance").value_or(""))) {
     StoreIndex_SetItemProperty(index, item, id, "PR_IMPORTANCE", *importance);
+  } else if (cleared("Importance")) {
+    StoreIndex_SetItemProperty(index, item, id, "PR_IMPORTANCE", kUndefinedImportance);
   }
   const PlainBodyText body = AS_FindPlainBody(data);
   AS_SetProp("PR_BODY", body.Element, body.Container, index, item, id, PropCode::Text);
