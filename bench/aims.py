@@ -27,6 +27,9 @@ AIMS = [
      ("file GET of 1 KB, 16 clients, a second", OURS), ("file GET of 1 KB, 16 clients, a second", "Apache"),
      "at least", 0.5),
     ("file GET of 1 KB, 16 clients, our p99 in ms", ("file GET of 1 KB, 16 clients, p99", OURS), None, "under", 5),
+    ("ActiveSync first-sync window of 100 in 10,000, over in 1,000",
+     ("ActiveSync first sync, one window of 100 in 10,000 messages", OURS),
+     ("ActiveSync first sync, one window of 100 in 1,000 messages", OURS), "within", 1.2),
     ("CalDAV calendar-query of a month in 50,000, over in 5,000",
      ("CalDAV calendar-query of a month in 50,000", OURS), ("CalDAV calendar-query of a month in 5,000", OURS),
      "within", 2),
@@ -62,7 +65,9 @@ def index_figures(path):
 
 def main(folder):
     figures = {}
-    for name, read in (("peers.json", lambda path: json.loads(path.read_text())), ("index_bench.json", index_figures)):
+    readers = (("peers.json", lambda path: json.loads(path.read_text())), ("index_bench.json", index_figures),
+               ("activesync_sync.json", lambda path: json.loads(path.read_text())))
+    for name, read in readers:
         if (folder / name).exists():
             figures |= read(folder / name)
     print_aims(figures)

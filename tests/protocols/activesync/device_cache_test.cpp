@@ -175,7 +175,9 @@ TEST_F(DeviceState, AnAnswerOutlivesARestartUnlessItsSaveSetNeverGotIt) {
     Answer("Inbox", "100", "102");
     Inbox()->setPreviousAnswer({.PreviousReturnedSyncKey = "100",
                                 .PreviousReturnedChanges = std::make_shared<AS_Writer>(commands),
-                                .PreviousServerChangesResult = 2});
+                                .PreviousServerChangesResult = 2,
+                                .Sent = std::make_shared<std::vector<SentCommand>>(std::vector<SentCommand>{
+                                    {.Element = "Add", .Id = "a@b", .ServerId = "a&b", .Class = "Email"}})});
     Inbox()->setLastChangeSyncKey("102");
     Inbox()->setSavedListSyncKey("102");
     EXPECT_TRUE(Device()->SaveState());
@@ -186,21 +188,37 @@ TEST_F(DeviceState, AnAnswerOutlivesARestartUnlessItsSaveSetNeverGotIt) {
   Answer("Inbox", "01", "100");
   Inbox()->setLastChangeSyncKey("99");
 
-  // Written everywhere: the device that lost it is given it again.
+  // Written everywhere: the device that lost it is given it again, its items read again from the store.
   answer("102");
   EXPECT_EQ(Inbox()->getLastReturnedSyncKey(), "102");
   const PreviousAnswer kept = Inbox()->getPreviousAnswer();
   EXPECT_EQ(kept.PreviousReturnedSyncKey, "100");
   EXPECT_EQ(kept.PreviousServerChangesResult, 2);
-  ASSERT_TRUE(kept.PreviousReturnedChanges);
-  EXPECT_EQ(kept.PreviousReturnedChanges->Xml(), commands.Xml());
+  EXPECT_FALSE(kept.PreviousReturnedChanges);
+  ASSERT_TRUE(kept.Sent);
+  ASSERT_EQ(kept.Sent->size(), 1u);
+  EXPECT_EQ(kept.Sent->front().Element, "Add");
+  EXPECT_EQ(kept.Sent->front().Id, "a@b");
+  EXPECT_EQ(kept.Sent->front().ServerId, "a&b");
+  EXPECT_EQ(kept.Sent->front().Class, "Email");
+  EXPECT_THAT(sandbox_.Read(kInboxDocument), Not(HasSubstr("ApplicationData")));
 
   // The process ended before the save set had it: the device never did either.
   Inbox()->setLastChangeSyncKey("99");
   answer("100");
   EXPECT_EQ(Inbox()->getLastReturnedSyncKey(), "100");
   EXPECT_EQ(Inbox()->getLastChangeSyncKey(), "99");
-  EXPECT_FALSE(Inbox()->getPreviousAnswer().PreviousReturnedChanges);
+  EXPECT_FALSE(Inbox()->getPreviousAnswer().Exists());
+
+  // A document that kept the whole commands still gives them whole.
+  sandbox_.Write(kInboxDocument, Concat("<State><LastReturnedSyncKey>102</LastReturnedSyncKey><PreviousAnswer "
+                                        "SyncKey=\"100\" ServerChangesResult=\"2\">",
+                                        commands.Xml(), "</PreviousAnswer></State>"));
+  Restart();
+  Sync(Collection("Inbox", "100"));
+  const PreviousAnswer old = Inbox()->getPreviousAnswer();
+  ASSERT_TRUE(old.PreviousReturnedChanges);
+  EXPECT_EQ(old.PreviousReturnedChanges->Xml(), commands.Xml());
 }
 
 TEST_F(DeviceState, WhatAnotherProcessWritesIsReadUnlessAChangeWaitsToBeSaved) {
