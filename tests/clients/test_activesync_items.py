@@ -1,7 +1,10 @@
 """Contacts, tasks, notes, text messages and mail bodies, from one device through the store to another."""
+from xml.etree import ElementTree
+
 import pytest
 
 from activesync import Collection, Device, sync
+from host import JO
 
 BODY = "<AirSyncBase:Body><AirSyncBase:Type>1</AirSyncBase:Type><AirSyncBase:Data>{}</AirSyncBase:Data></AirSyncBase:Body>"
 
@@ -211,3 +214,24 @@ def test_a_change_replaces_what_it_names(host, folder, data, changed, gone, kept
     if folder == "Contacts":
         card = card_of_only_contact(host)
         assert ("work.example" in card) == ghosted and "Ann" in card
+
+
+# A card shows the person's name; the file-as text orders the device's list, and comes back to it as it was sent.
+@pytest.mark.parametrize("data, shown, filed", [
+    ("<Contacts:FileAs>Mxeas, Anna</Contacts:FileAs><Contacts:FirstName>Anna</Contacts:FirstName>"
+     "<Contacts:LastName>Mxeas</Contacts:LastName>", "Anna Mxeas", "Mxeas, Anna"),
+    ("<Contacts:FileAs>Grüße, Jörg</Contacts:FileAs><Contacts:FirstName>Jörg</Contacts:FirstName>"
+     "<Contacts:MiddleName>K.</Contacts:MiddleName><Contacts:LastName>Grüße</Contacts:LastName>",
+     "Jörg K. Grüße", "Grüße, Jörg"),
+    ("<Contacts:FileAs>Acme Help Desk</Contacts:FileAs><Contacts:CompanyName>Acme</Contacts:CompanyName>",
+     "Acme Help Desk", "Acme Help Desk"),
+])
+def test_a_contact_keeps_its_name_and_its_file_as_text(host, data, shown, filed):
+    added_by(Device(host, "D1"), "Contacts", data)
+    answer = host.request("PROPFIND", f"/dav/addressbooks/user/{JO}/Contacts/",
+                          "<propfind xmlns='DAV:' xmlns:C='urn:ietf:params:xml:ns:carddav'><prop><C:address-data/>"
+                          "</prop></propfind>", {"Depth": "1", "Content-Type": "application/xml"})
+    [card] = [element.text for element in ElementTree.fromstring(answer.body).iter(
+        "{urn:ietf:params:xml:ns:carddav}address-data") if element.text]
+    assert f"\r\nFN:{shown}\r\n" in card.replace("\n", "\r\n").replace("\r\r", "\r")
+    assert only_item(Device(host, "D2"), "Contacts").findtext("FileAs") == filed

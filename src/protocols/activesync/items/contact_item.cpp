@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "foundation/encoded_words.h"
 #include "foundation/errors.h"
+#include "foundation/strings.h"
 #include "protocols/activesync/items/plain_body.h"
 #include "protocols/activesync/items/property_writers.h"
 #include "store/index/item_properties.h"
@@ -35,7 +37,7 @@ constexpr ContactField kContactFields[] = {
     {"AssistantName", "PR_ASSISTANT"},
     {"Department", "PR_DEPARTMENT_NAME"},
     {"BusinessFaxNumber", "PR_BUSINESS_FAX_NUMBER"},
-    {"FileAs", "PR_DISPLAY_NAME", PropCode::Text, false, PropCode::HeaderValue},
+    {"FileAs", "PR_BNP_FileAs", PropCode::Text, false, PropCode::HeaderValue},
     {"NickName", "PR_NICKNAME"},
     {"HomePhoneNumber", "PR_HOME_TELEPHONE_NUMBER"},
     {"MobilePhoneNumber", "PR_CELLULAR_TELEPHONE_NUMBER"},
@@ -66,6 +68,9 @@ constexpr ContactField kContactFields[] = {
 };
 
 constexpr std::string_view kNoteProperty = "PR_NOTE";
+constexpr std::string_view kFileAsTag = "Contacts:FileAs";
+constexpr std::string_view kShownName = "PR_DISPLAY_NAME";
+constexpr std::string_view kNameProperties[] = {"PR_GIVEN_NAME", "PR_MIDDLE_NAME", "PR_SURNAME"};
 constexpr std::string_view kBodyMarker = "Body";
 
 // In the order in which they are written, with the note's place; the anniversary is kept but never sent.
@@ -116,6 +121,22 @@ const ContactField& FieldOfTag(std::string_view tag) {
   return *std::ranges::find(kContactFields, element, &ContactField::Element);
 }
 
+std::string DecodedText(const IndexItem& item, std::string_view property) {
+  const std::optional<PropertyValue> value = StoreIndex_GetItemPropertyItem(item, property);
+  return value ? std::string(Trim(RemoveQPMarkup(PropertyAsText(*value)))) : std::string();
+}
+
+// The name that a card shows is the person's, as every other client makes it; the file-as text, which orders the
+// device's list, stands in only for a contact without names.
+void SetShownName(STOREINDEXTYPE& index, IndexItem& item, std::string_view id) {
+  std::vector<std::string> names;
+  for (const std::string_view property : kNameProperties) {
+    if (std::string name = DecodedText(item, property); !name.empty()) names.push_back(std::move(name));
+  }
+  const std::string shown = names.empty() ? DecodedText(item, "PR_BNP_FileAs") : stringVectorJoin(names, " ");
+  if (!shown.empty()) StoreIndex_SetItemProperty(index, item, id, kShownName, QPEncodeBufferToString(shown));
+}
+
 void WriteNote(AS_Writer& xml, const IndexItem& item) {
   const std::optional<PropertyValue> note = StoreIndex_GetItemPropertyItem(item, kNoteProperty);
   if (!note || PropertyAsText(*note).empty()) return;
@@ -136,7 +157,9 @@ std::optional<AS_ItemData> AS_GetContactAsString(const STOREINDEXTYPE& index, st
         continue;
       }
       const ContactField& field = FieldOfTag(tag);
-      AS_WriteProp(data.Xml, *item, field.Property, tag, field.WriterCode.value_or(field.Code));
+      const bool written = AS_WriteProp(data.Xml, *item, field.Property, tag, field.WriterCode.value_or(field.Code));
+      // A card that no device filed has its shown name to be filed under.
+      if (!written && tag == kFileAsTag) AS_WriteProp(data.Xml, *item, kShownName, tag, PropCode::HeaderValue);
     }
     return data;
   });
@@ -155,6 +178,7 @@ std::optional<AS_ItemUpdate> AS_SetContactProperties(STOREINDEXTYPE& index, Inde
         AS_SetProp(field.Property, field.Element, data, index, item, id, field.Code);
       }
     }
+    SetShownName(index, item, id);
     // A change without the notes keeps them.
     const PlainBodyText body = AS_FindPlainBody(data);
     AS_SetProp(kNoteProperty, body.Element, body.Container, index, item, id, PropCode::Text);

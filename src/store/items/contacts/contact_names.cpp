@@ -29,6 +29,7 @@ constexpr NamedProperty kContactProperties[] = {
     {"PR_BNP_Email2Address", Field("EMAIL_WORK_INTERNET")},
     {"PR_BNP_Email3Address", Field("EMAIL_OTHER_INTERNET")},
     {"PR_DISPLAY_NAME", Field("FN")},
+    {"PR_BNP_FileAs", Field("SORT-STRING")},
     {"PR_NORMALIZED_SUBJECT", Field("FN")},
     {"PR_SUBJECT", Field("FN")},
     {"PR_NICKNAME", Field("NICKNAME")},
