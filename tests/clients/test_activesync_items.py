@@ -235,3 +235,21 @@ def test_a_contact_keeps_its_name_and_its_file_as_text(host, data, shown, filed)
         "{urn:ietf:params:xml:ns:carddav}address-data") if element.text]
     assert f"\r\nFN:{shown}\r\n" in card.replace("\n", "\r\n").replace("\r\r", "\r")
     assert only_item(Device(host, "D2"), "Contacts").findtext("FileAs") == filed
+
+
+# A task's dates keep their wall-clock form beside the UTC one, for the device and for one that reads only either.
+@pytest.mark.parametrize("sent, expected", [
+    ({"UTCStartDate": "2024-03-07T23:00:00.000Z", "StartDate": "2024-03-08T00:00:00.000Z",
+      "UTCDueDate": "2024-03-08T09:00:00.000Z", "DueDate": "2024-03-08T10:00:00.000Z"},
+     {"StartDate": "2024-03-08T00:00:00.000Z", "UTCStartDate": "2024-03-07T23:00:00.000Z",
+      "DueDate": "2024-03-08T10:00:00.000Z", "UTCDueDate": "2024-03-08T09:00:00.000Z"}),
+    ({"DueDate": "2024-03-08T10:00:00.000Z"},
+     {"DueDate": "2024-03-08T10:00:00.000Z", "UTCDueDate": "2024-03-08T10:00:00.000Z"}),
+])
+def test_a_task_keeps_its_local_dates_beside_the_utc_ones(host, sent, expected):
+    data = "<Tasks:Subject>Pay</Tasks:Subject>" + "".join(f"<Tasks:{tag}>{text}</Tasks:{tag}>" for tag, text in sent.items())
+    added_by(Device(host, "D1"), "Tasks", data)
+    item = only_item(Device(host, "D2"), "Tasks")
+    assert {tag: item.findtext(tag) for tag in expected} == expected
+    [task] = (host.mailbox() / "Tasks").glob("*.TSK")
+    assert f"DUE:{expected['UTCDueDate'][:19].replace('-', '').replace(':', '')}Z" in task.read_text()

@@ -29,12 +29,15 @@ constexpr std::string_view kNormalImportance = "1";
 
 struct TaskDate {
   std::string_view Property;
+  /// The minutes by which the device's wall clock was ahead of UTC at the date.
+  std::string_view Bias;
   std::string_view Local;
   std::string_view Utc;
 };
 
-constexpr TaskDate kTaskDates[] = {{"PR_BNP_StartDate", "StartDate", "UTCStartDate"},
-                                   {"PR_BNP_DueDate", "DueDate", "UTCDueDate"}};
+constexpr TaskDate kTaskDates[] = {{"PR_BNP_StartDate", "PR_BNP_StartDateBias", "StartDate", "UTCStartDate"},
+                                   {"PR_BNP_DueDate", "PR_BNP_DueDateBias", "DueDate", "UTCDueDate"}};
+constexpr int32_t kLargestBias = 14 * 60;
 
 /// What the store keeps for a task without the date, as every writer of tasks does.
 FileTime NoDate() { return UnixTimeToFileTime(kNoDateUnixTime); }
@@ -54,15 +57,40 @@ std::optional<int32_t> StoredImportance(std::string_view device) {
   return std::nullopt;
 }
 
-// The store keeps both dates in UTC, and sends each in both forms: a device that reads only the UTC forms would
-// otherwise lose them.
+// The store keeps both dates in UTC, and each with the device's bias, so that a date moved by another client keeps
+// its wall-clock form. Each goes out in both forms: a device that reads only the UTC forms would otherwise lose them.
 void WriteDate(AS_Writer& xml, const IndexItem& item, const TaskDate& date) {
   const std::optional<PropertyValue> value = StoreIndex_GetItemPropertyItem(item, date.Property);
   const FileTime* time = value ? std::get_if<FileTime>(&*value) : nullptr;
   if (!time || *time == NoDate()) return;
-  const std::string text = FormatFileTimeAsDelimitedTimeString(*time);
-  AS_WriteProp(xml, Concat("Tasks:", date.Local), text);
-  AS_WriteProp(xml, Concat("Tasks:", date.Utc), text);
+  const std::optional<PropertyValue> bias = StoreIndex_GetItemPropertyItem(item, date.Bias);
+  const int32_t minutes = bias ? PropertyAsInteger(*bias) : 0;
+  AS_WriteProp(xml, Concat("Tasks:", date.Local),
+               FormatFileTimeAsDelimitedTimeString(FileTime_ApplyBias(*time, minutes)));
+  AS_WriteProp(xml, Concat("Tasks:", date.Utc), FormatFileTimeAsDelimitedTimeString(*time));
+}
+
+// The UTC form, where the device sends one, is the date; the local one gives the bias. A device that sends only one
+// form has no bias.
+void SetDate(STOREINDEXTYPE& index, IndexItem& item, std::string_view id, XmlNode data, const TaskDate& date) {
+  AS_SetProp(date.Property, data.Child(date.Utc) ? date.Utc : date.Local, data, index, item, id, PropCode::CompactTime);
+  const auto local = data.ChildText(date.Local);
+  const auto utc = data.ChildText(date.Utc);
+  if (!local && !utc) return;
+  const FileTime* local_time = nullptr;
+  const FileTime* utc_time = nullptr;
+  const PropertyValue local_value = AS_ConvertToStoreValue(local.value_or(""), PropCode::CompactTime);
+  const PropertyValue utc_value = AS_ConvertToStoreValue(utc.value_or(""), PropCode::CompactTime);
+  if (local && utc) {
+    local_time = std::get_if<FileTime>(&local_value);
+    utc_time = std::get_if<FileTime>(&utc_value);
+  }
+  int32_t bias = 0;
+  if (local_time && utc_time && !IsEmptyModificationDate(*local_time) && !IsEmptyModificationDate(*utc_time)) {
+    const std::int64_t minutes = FileTime_DiffInSecs(*utc_time, *local_time) / 60;
+    if (minutes >= -kLargestBias && minutes <= kLargestBias) bias = static_cast<int32_t>(minutes);
+  }
+  StoreIndex_SetItemProperty(index, item, id, date.Bias, bias);
 }
 
 void WriteDescription(AS_Writer& xml, const IndexItem& item) {
@@ -100,11 +128,12 @@ std::optional<AS_ItemUpdate> AS_SetTaskProperties(STOREINDEXTYPE& index, IndexIt
   AS_SetProp("PR_SUBJECT", "Subject", data, index, item, id, PropCode::Text,
              cleared("Subject") ? std::optional<std::string_view>("") : std::nullopt);
   // The local forms are the device's wall clock; the UTC forms, where it sends them, are what the store keeps.
-  for (const auto& [property, local, utc] : kTaskDates) {
-    if (cleared(local) && cleared(utc)) {
-      StoreIndex_SetItemProperty(index, item, id, property, NoDate());
+  for (const TaskDate& date : kTaskDates) {
+    if (cleared(date.Local) && cleared(date.Utc)) {
+      StoreIndex_SetItemProperty(index, item, id, date.Property, NoDate());
+      StoreIndex_SetItemProperty(index, item, id, date.Bias, int32_t{0});
     } else {
-      AS_SetProp(property, data.Child(utc) ? utc : local, data, index, item, id, PropCode::CompactTime);
+      SetDate(index, item, id, data, date);
     }
   }
   AS_SetProp("PR_BNP_Complete", "Complete", data, index, item, id, PropCode::Integer);

@@ -66,6 +66,8 @@ constexpr NamedProperty kTaskProperties[] = {
     {"PR_BNP_Status", Number("STATUS")},
     {"PR_BNP_StartDate", Date("STARTDATE")},
     {"PR_BNP_DueDate", Date("DUEDATE")},
+    {"PR_BNP_StartDateBias", Number("STARTDATEBIAS")},
+    {"PR_BNP_DueDateBias", Number("DUEDATEBIAS")},
     {"PR_BNP_CompleteDate", Date("COMPLETEDATE")},
     {"PR_BNP_Mileage", {"MILEAGE"}},
     {"PR_BNP_Companies", {"COMPANY"}},
