@@ -253,3 +253,14 @@ def test_a_task_keeps_its_local_dates_beside_the_utc_ones(host, sent, expected):
     assert {tag: item.findtext(tag) for tag in expected} == expected
     [task] = (host.mailbox() / "Tasks").glob("*.TSK")
     assert f"DUE:{expected['UTCDueDate'][:19].replace('-', '').replace(':', '')}Z" in task.read_text()
+
+
+@pytest.mark.parametrize("version", ["2.5", "12.1", "14.0"])
+def test_an_events_meeting_status_comes_back_as_it_was_sent(host, version):
+    added_by(Device(host, "D1", version=version), "Calendar",
+             "<Calendar:Subject>Called off</Calendar:Subject><Calendar:StartTime>20300107T090000Z</Calendar:StartTime>"
+             "<Calendar:EndTime>20300107T100000Z</Calendar:EndTime><Calendar:MeetingStatus>5</Calendar:MeetingStatus>",
+             item_class="Calendar")
+    assert only_item(Device(host, "D2", version=version), "Calendar").findtext("MeetingStatus") == "5"
+    (host.mailbox() / "Calendar/_index.xml").unlink()  # a row rebuilt from the file keeps it too
+    assert only_item(Device(host, "D3", version=version), "Calendar").findtext("MeetingStatus") == "5"

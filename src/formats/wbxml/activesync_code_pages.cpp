@@ -311,7 +311,6 @@ constexpr TagVersions kTagVersions[] = {
     {AS_CodePage::Email2, 0x11, 0x13, kVersion14_0},
     {AS_CodePage::Email2, 0, kLastTag, kVersion12_1},
     {AS_CodePage::RightsManagement, 0, kLastTag, kVersion12_1},
-    {AS_CodePage::Calendar, 0x18, 0x18, kVersion14_0},
     // An attendee's status and type came with 12.0.
     {AS_CodePage::Calendar, 0x29, 0x2A, kVersion2_5},
     {AS_CodePage::Calendar, 0x33, 0x36, kVersion12_1},

@@ -42,6 +42,7 @@ constexpr ElementProperty kSimpleProperties[] = {
     {"PR_BNP_ReminderMinutesBeforeStart", "Reminder", PropCode::Integer, WhenAbsent::ClearInFullMode},
     {"PR_SENSITIVITY", "Sensitivity", PropCode::Integer, WhenAbsent::ClearInFullMode},
     {"PR_BNP_AllDayEvent", "AllDayEvent", PropCode::Boolean, WhenAbsent::ClearInFullMode},
+    {"PR_BNP_MeetingStatus", "MeetingStatus", PropCode::Integer},
 };
 
 /// A device's time as calendar text: "2024-03-18T20:00:00.000Z" becomes "20240318T200000Z".

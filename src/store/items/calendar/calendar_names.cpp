@@ -49,6 +49,7 @@ constexpr NamedProperty kAppointmentProperties[] = {
     {"PR_BNP_ReminderMinutesBeforeStart", Number("REMINDERMINUTESBEFORESTART")},
     {"PR_BNP_Importance", Number("IMPORTANCE")},
     {"PR_BNP_BusyStatus", Number("BUSYSTATUS")},
+    {"PR_BNP_MeetingStatus", Number("MEETINGSTATUS")},
     {"PR_BNP_X-EPOCAGENDAENTRYTYPE", {"X-EPOCAGENDAENTRYTYPE"}},
     {"PR_ATTENDEES", {"ATTENDEES"}},
     {"PR_ATTENDEE", {"ATTENDEES"}},
