@@ -47,7 +47,7 @@ NOTE = "<Notes:Subject>Shopping</Notes:Subject><Notes:MessageClass>IPM.StickyNot
 
 
 @pytest.mark.parametrize("folder, data, expected", [
-    ("Contacts", CONTACT, {"FirstName": "Ann", "LastName": "Example", "Email1Address": "ann@example.test",
+    ("Contacts", CONTACT, {"FirstName": "Ann", "LastName": "Example", "Email1Address": "\"Ann\" <ann@example.test>",
                            "HomeCity": "München", "NickName": "Annie", "Birthday": "1990-05-06T00:00:00.000Z",
                            "Body/Data": "Met at the fair"}),
     ("Tasks", TASK, {"Subject": "Pay", "Importance": "2", "DueDate": "2024-03-08T00:00:00.000Z", "Complete": "0",
@@ -60,6 +60,8 @@ def test_an_item_of_one_device_reaches_another_as_it_was_sent(host, folder, data
     added_by(Device(host, "D1", version=version), folder, data)
     item = only_item(Device(host, "D2", version=version), folder)
     assert {path: item.findtext(path) for path in expected} == expected
+    if folder == "Contacts":  # the card has the address alone, as every other client reads it
+        assert "\nEMAIL;PREF;INTERNET:ann@example.test\n" in card_of_only_contact(host)
 
 
 # 2.5 keeps a body in the item's own page: what a 2.5 device sends, it and a later device read back.

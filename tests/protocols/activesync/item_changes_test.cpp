@@ -126,7 +126,7 @@ TEST_F(ItemChangesTest, AFullChangeOfAContactClearsWhatItLeavesOutAndTheDeviceHo
         "<NickName>Annie</NickName><Body><Type>1</Type><Data>Met at the fair</Data></Body>");
   std::string xml = Xml("Contacts", "A.VCF");
   EXPECT_EQ(Text(xml, "Contacts:FirstName"), "Ann");
-  EXPECT_EQ(Text(xml, "Contacts:Email1Address"), "ann@example.test");
+  EXPECT_EQ(Text(xml, "Contacts:Email1Address"), "\"Ann\" <ann@example.test>");
   EXPECT_EQ(Text(xml, "Contacts:HomeAddressCity"), "Berlin");
   EXPECT_EQ(Text(xml, "Contacts2:NickName"), "Annie");
   EXPECT_EQ(Text(xml, "Contacts:Birthday"), "1990-05-06T00:00:00.000Z");

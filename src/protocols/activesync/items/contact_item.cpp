@@ -22,6 +22,8 @@ struct ContactField {
   bool KeptWhenAbsent = false;
   /// How it is written; the same as `Code` unless given.
   std::optional<PropCode> WriterCode{};
+  /// For an e-mail address, where the name that the device wrote before it is kept.
+  std::string_view NameProperty{};
 };
 
 // In the order in which a device's elements are read.
@@ -29,9 +31,9 @@ constexpr ContactField kContactFields[] = {
     {"FirstName", "PR_GIVEN_NAME"},
     {"MiddleName", "PR_MIDDLE_NAME"},
     {"LastName", "PR_SURNAME"},
-    {"Email1Address", "PR_EMAIL_ADDRESS", PropCode::Address},
-    {"Email2Address", "PR_BNP_Email2Address", PropCode::Address},
-    {"Email3Address", "PR_BNP_Email3Address", PropCode::Address},
+    {"Email1Address", "PR_EMAIL_ADDRESS", PropCode::Address, false, {}, "PR_BNP_Email1DisplayName"},
+    {"Email2Address", "PR_BNP_Email2Address", PropCode::Address, false, {}, "PR_BNP_Email2DisplayName"},
+    {"Email3Address", "PR_BNP_Email3Address", PropCode::Address, false, {}, "PR_BNP_Email3DisplayName"},
     {"Birthday", "PR_BIRTHDAY", PropCode::DelimitedTime},
     {"BusinessPhoneNumber", "PR_OFFICE_TELEPHONE_NUMBER"},
     {"AssistantName", "PR_ASSISTANT"},
@@ -137,6 +139,29 @@ void SetShownName(STOREINDEXTYPE& index, IndexItem& item, std::string_view id) {
   if (!shown.empty()) StoreIndex_SetItemProperty(index, item, id, kShownName, QPEncodeBufferToString(shown));
 }
 
+/// `"Ann" <ann@example.test>` names `"Ann"`, as it was written; a bare address names nothing.
+std::string_view DisplayNameOf(std::string_view address) {
+  const size_t open = address.find('<');
+  return open == npos ? std::string_view() : Trim(address.substr(0, open));
+}
+
+// A card keeps the address alone, which every client reads; the name goes back to the device in front of it.
+void WriteAddress(AS_Writer& xml, const IndexItem& item, const ContactField& field, std::string_view tag) {
+  const std::optional<PropertyValue> stored = StoreIndex_GetItemPropertyItem(item, field.Property);
+  const std::string address = stored ? RemoveQPMarkup(PropertyAsText(*stored)) : std::string();
+  if (!Contains(address, "@")) return;
+  const std::string name = DecodedText(item, field.NameProperty);
+  AS_WriteProp(xml, tag, name.empty() ? address : Concat(name, " <", address, ">"));
+}
+
+void SetAddressName(STOREINDEXTYPE& index, IndexItem& item, std::string_view id, XmlNode data,
+                    const ContactField& field) {
+  const std::optional<std::string> text = data.ChildText(field.Element);
+  const std::string name = StripLineBreaks(DisplayNameOf(text.value_or("")));
+  if (name.empty() && DecodedText(item, field.NameProperty).empty()) return;
+  StoreIndex_SetItemProperty(index, item, id, field.NameProperty, QPEncodeBufferToString(name));
+}
+
 void WriteNote(AS_Writer& xml, const IndexItem& item) {
   const std::optional<PropertyValue> note = StoreIndex_GetItemPropertyItem(item, kNoteProperty);
   if (!note || PropertyAsText(*note).empty()) return;
@@ -157,6 +182,10 @@ std::optional<AS_ItemData> AS_GetContactAsString(const STOREINDEXTYPE& index, st
         continue;
       }
       const ContactField& field = FieldOfTag(tag);
+      if (!field.NameProperty.empty()) {
+        WriteAddress(data.Xml, *item, field, tag);
+        continue;
+      }
       const bool written = AS_WriteProp(data.Xml, *item, field.Property, tag, field.WriterCode.value_or(field.Code));
       // A card that no device filed has its shown name to be filed under.
       if (!written && tag == kFileAsTag) AS_WriteProp(data.Xml, *item, kShownName, tag, PropCode::HeaderValue);
@@ -172,11 +201,13 @@ std::optional<AS_ItemUpdate> AS_SetContactProperties(STOREINDEXTYPE& index, Inde
     const std::string id = item.Id();
     for (const ContactField& field : kContactFields) {
       const bool cleared = !field.KeptWhenAbsent && writer.Clears(mode, field.Element);
-      if (cleared && !data.Child(field.Element)) {
+      const bool present = static_cast<bool>(data.Child(field.Element));
+      if (cleared && !present) {
         AS_ClearProp(field.Property, index, item, id);
       } else {
         AS_SetProp(field.Property, field.Element, data, index, item, id, field.Code);
       }
+      if (!field.NameProperty.empty() && (present || cleared)) SetAddressName(index, item, id, data, field);
     }
     SetShownName(index, item, id);
     // A change without the notes keeps them.
