@@ -23,8 +23,6 @@ constexpr std::string_view kEventStart = "BEGIN:VEVENT\r\n";
 
 enum class WhenAbsent { Keep, ClearInFullMode };
 
-// A Change that leaves out a body keeps it; the organizer is the server's to keep.
-
 struct ElementProperty {
   std::string_view Property;
   std::string_view Element;
@@ -32,6 +30,8 @@ struct ElementProperty {
   WhenAbsent Absent = WhenAbsent::Keep;
 };
 
+// A Change of the whole item that leaves out one of those to be cleared has removed it. The organizer, the busy status
+// and the meeting status stay, as a device may leave them to the server; so does the body, which is set apart.
 constexpr ElementProperty kSimpleProperties[] = {
     {"PR_SUBJECT", "Subject", PropCode::Text, WhenAbsent::ClearInFullMode},
     {"PR_LOCATION", "Location", PropCode::Text, WhenAbsent::ClearInFullMode},

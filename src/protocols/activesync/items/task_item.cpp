@@ -74,21 +74,20 @@ void WriteDate(AS_Writer& xml, const IndexItem& item, const TaskDate& date) {
 // form has no bias.
 void SetDate(STOREINDEXTYPE& index, IndexItem& item, std::string_view id, XmlNode data, const TaskDate& date) {
   AS_SetProp(date.Property, data.Child(date.Utc) ? date.Utc : date.Local, data, index, item, id, PropCode::CompactTime);
-  const auto local = data.ChildText(date.Local);
-  const auto utc = data.ChildText(date.Utc);
+  const std::optional<std::string> local = data.ChildText(date.Local);
+  const std::optional<std::string> utc = data.ChildText(date.Utc);
   if (!local && !utc) return;
-  const FileTime* local_time = nullptr;
-  const FileTime* utc_time = nullptr;
-  const PropertyValue local_value = AS_ConvertToStoreValue(local.value_or(""), PropCode::CompactTime);
-  const PropertyValue utc_value = AS_ConvertToStoreValue(utc.value_or(""), PropCode::CompactTime);
-  if (local && utc) {
-    local_time = std::get_if<FileTime>(&local_value);
-    utc_time = std::get_if<FileTime>(&utc_value);
-  }
   int32_t bias = 0;
-  if (local_time && utc_time && !IsEmptyModificationDate(*local_time) && !IsEmptyModificationDate(*utc_time)) {
-    const std::int64_t minutes = FileTime_DiffInSecs(*utc_time, *local_time) / 60;
-    if (minutes >= -kLargestBias && minutes <= kLargestBias) bias = static_cast<int32_t>(minutes);
+  if (local && utc) {
+    const PropertyValue wall = AS_ConvertToStoreValue(*local, PropCode::CompactTime);
+    const PropertyValue universal = AS_ConvertToStoreValue(*utc, PropCode::CompactTime);
+    const FileTime* wall_time = std::get_if<FileTime>(&wall);
+    const FileTime* universal_time = std::get_if<FileTime>(&universal);
+    if (wall_time && universal_time && !IsEmptyModificationDate(*wall_time) &&
+        !IsEmptyModificationDate(*universal_time)) {
+      const std::int64_t minutes = FileTime_DiffInSecs(*universal_time, *wall_time) / 60;
+      if (minutes >= -kLargestBias && minutes <= kLargestBias) bias = static_cast<int32_t>(minutes);
+    }
   }
   StoreIndex_SetItemProperty(index, item, id, date.Bias, bias);
 }
