@@ -122,6 +122,24 @@ def test_a_contact_with_a_note_and_a_photo_reaches_another_device_whole(device, 
     assert first.sync("Contacts") == {} and second.sync("Contacts") == {}
 
 
+# The add-on sends a whole contact in each Change: what it leaves out, the user removed.
+@pytest.mark.parametrize("version", VERSIONS)
+def test_a_field_that_the_user_clears_stays_cleared_on_another_device(device, version):
+    first = device(version)
+    first.sync("Contacts")
+    first.add("Contacts", CONTACT)
+    [mine] = first.sync("Contacts").values()
+    second = device(version, 2)
+    [theirs] = second.sync("Contacts").values()
+    assert theirs["vcard"]["tel;cell"] == ["+49 170 1234567"]
+
+    first.modify("Contacts", mine["id"], vcard=[["tel", {}, None]])
+    first.sync("Contacts")
+    [theirs] = second.sync("Contacts").values()
+    assert not [name for name in theirs["vcard"] if name.startswith("tel")]
+    assert theirs["vcard"]["email"] == ["ann@example.test"] and theirs["vcard"]["note"] == ["Met at the fair"]
+
+
 @pytest.mark.parametrize("version", VERSIONS)
 def test_a_task_with_its_importance_and_completion_reaches_another_device(device, version):
     first = device(version)
