@@ -194,7 +194,7 @@ FULL_EVENT = ("<Calendar:Subject>Review</Calendar:Subject><Calendar:Location>Roo
                              "</Calendar:StartTime><Calendar:EndTime>20300107T100000Z</Calendar:EndTime>",
      ["Location", "Attendees"], {"Subject": "Review"}),
 ])
-@pytest.mark.parametrize("version, supported", [("14.0", None), ("2.5", None), ("14.0", "")])
+@pytest.mark.parametrize("version, supported", [("14.0", None), ("2.5", None), ("14.0", ""), ("2.5", "")])
 def test_a_change_replaces_what_it_names(host, folder, data, changed, gone, kept, version, supported):
     device = Device(host, "D1", version=version)
     collection = Collection(folder)
@@ -211,7 +211,7 @@ def test_a_change_replaces_what_it_names(host, folder, data, changed, gone, kept
     item = only_item(Device(host, "D2", version="14.0"), folder)
     for path, text in kept.items():
         assert item.findtext(path) == text, path
-    ghosted = supported is not None and folder != "Tasks"
+    ghosted = supported is not None and folder != "Tasks" and version != "2.5"
     assert [path for path in gone if (item.find(path) is None) == ghosted] == []
     if folder == "Contacts":
         card = card_of_only_contact(host)

@@ -22,6 +22,7 @@ namespace {
 constexpr std::array<std::string_view, 3> kDiscreteProperties = {"Read", "Categories", "Flag"};
 constexpr std::string_view kDeletedItems = "/Deleted Items";
 constexpr int kStatusConversionError = 6;
+constexpr double kFirstVersionWithSupported = 12.0;
 
 // What one command works with.
 struct CommandContext {
@@ -33,9 +34,11 @@ struct CommandContext {
   SYNC_Engine& Engine() const { return Collection.Work->Engine; }
   HTTP_Debug& Dump() const { return Collection.Response.Request.Debug; }
   std::string_view DeviceType() const { return Collection.Response.Request.Line.DeviceType; }
-  // Only contacts and appointments have elements that a device may leave out of every Change.
+  // Only contacts and appointments have elements that a device may leave out of every Change, and only from 12.0 on:
+  // a 2.5 device sends its items whole.
   ItemWriter Writer() const {
-    const bool ghosts = Index.MessageClass == StoreKind::Contacts || Index.MessageClass == StoreKind::Calendar;
+    const bool ghosts = (Index.MessageClass == StoreKind::Contacts || Index.MessageClass == StoreKind::Calendar) &&
+                        Collection.Response.Request.getClientVersionAsDouble() >= kFirstVersionWithSupported;
     return {DeviceType(), ghosts && Request.HasSupported ? &Request.Supported : nullptr};
   }
 };
