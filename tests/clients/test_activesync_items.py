@@ -165,7 +165,7 @@ def change(server_id, data):
 
 
 def card_of_only_contact(host):
-    [card] = (host.mailbox() / "Contacts").glob("*.VCF")
+    [card] = (host.mailbox() / "Contacts").glob("*.[Vv][Cc][Ff]")
     return card.read_text()
 
 
@@ -266,3 +266,18 @@ def test_an_events_meeting_status_comes_back_as_it_was_sent(host, version):
     assert only_item(Device(host, "D2", version=version), "Calendar").findtext("MeetingStatus") == "5"
     (host.mailbox() / "Calendar/_index.xml").unlink()  # a row rebuilt from the file keeps it too
     assert only_item(Device(host, "D3", version=version), "Calendar").findtext("MeetingStatus") == "5"
+
+
+def test_a_shown_name_that_another_client_chose_stays_until_the_names_change(host):
+    card = "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:ann\r\nN:Example;Ann;;;\r\nFN:Dr. Ann Example\r\nEND:VCARD\r\n"
+    assert host.request("PUT", f"/dav/addressbooks/user/{JO}/Contacts/ann.vcf", card).status == 201
+    device = Device(host, "D1")
+    collection = Collection("Contacts")
+    sync(device, collection)
+    sync(device, collection)
+    [server_id] = collection.items
+    names = "<Contacts:FirstName>Ann</Contacts:FirstName><Contacts:LastName>Example</Contacts:LastName>"
+    sync(device, collection, commands={collection: change(server_id, names + "<Contacts:JobTitle>Vet</Contacts:JobTitle>")})
+    assert "\nFN:Dr. Ann Example\n" in card_of_only_contact(host)
+    sync(device, collection, commands={collection: change(server_id, names.replace("Ann", "Anna", 1))})
+    assert "\nFN:Anna Example\n" in card_of_only_contact(host)

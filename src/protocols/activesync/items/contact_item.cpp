@@ -130,13 +130,22 @@ std::string DecodedText(const IndexItem& item, std::string_view property) {
 
 // The name that a card shows is the person's, as every other client makes it; the file-as text, which orders the
 // device's list, stands in only for a contact without names.
-void SetShownName(STOREINDEXTYPE& index, IndexItem& item, std::string_view id) {
+std::string ShownNameOf(const IndexItem& item) {
   std::vector<std::string> names;
   for (const std::string_view property : kNameProperties) {
     if (std::string name = DecodedText(item, property); !name.empty()) names.push_back(std::move(name));
   }
-  const std::string shown = names.empty() ? DecodedText(item, "PR_BNP_FileAs") : stringVectorJoin(names, " ");
-  if (!shown.empty()) StoreIndex_SetItemProperty(index, item, id, kShownName, QPEncodeBufferToString(shown));
+  return names.empty() ? DecodedText(item, "PR_BNP_FileAs") : stringVectorJoin(names, " ");
+}
+
+// A shown name that another client chose stays while the names that it stands for do; one that a device's file-as text
+// gave, as contacts from devices once had, gives way.
+void SetShownName(STOREINDEXTYPE& index, IndexItem& item, std::string_view id, std::string_view before,
+                  std::string_view shown_before, XmlNode data) {
+  const std::string shown = ShownNameOf(item);
+  const bool chosen = !shown_before.empty() && shown_before != before && shown_before != data.ChildText("FileAs");
+  if (shown.empty() || (chosen && shown == before)) return;
+  StoreIndex_SetItemProperty(index, item, id, kShownName, QPEncodeBufferToString(shown));
 }
 
 /// `"Ann" <ann@example.test>` names `"Ann"`, as it was written; a bare address names nothing.
@@ -199,6 +208,8 @@ std::optional<AS_ItemUpdate> AS_SetContactProperties(STOREINDEXTYPE& index, Inde
   return Reported([&]() -> std::optional<AS_ItemUpdate> {
     if (!data) return std::nullopt;
     const std::string id = item.Id();
+    const std::string before = ShownNameOf(item);
+    const std::string shown_before = DecodedText(item, kShownName);
     for (const ContactField& field : kContactFields) {
       const bool cleared = !field.KeptWhenAbsent && writer.Clears(mode, field.Element);
       const bool present = static_cast<bool>(data.Child(field.Element));
@@ -209,7 +220,7 @@ std::optional<AS_ItemUpdate> AS_SetContactProperties(STOREINDEXTYPE& index, Inde
       }
       if (!field.NameProperty.empty() && (present || cleared)) SetAddressName(index, item, id, data, field);
     }
-    SetShownName(index, item, id);
+    SetShownName(index, item, id, before, shown_before, data);
     // A change without the notes keeps them.
     const PlainBodyText body = AS_FindPlainBody(data);
     AS_SetProp(kNoteProperty, body.Element, body.Container, index, item, id, PropCode::Text);
