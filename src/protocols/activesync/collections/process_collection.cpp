@@ -247,6 +247,7 @@ void CollectionProcessor::WriteCommandsAgain(const std::vector<SentCommand>& com
       !StoreIndex_GetSnapshot(work.Index, folder.Postoffice, folder.Mailbox, folder.Folder)) {
     return;
   }
+  if (!work.Engine.IsLoaded()) work.Engine.LoadFolder(Device(), folder.FolderId, {.Mode = SyncLoadMode::SavedOnly});
   Cmd_Sync_WriteCommandsAgain(server_, data_, request_, commands);
 }
 

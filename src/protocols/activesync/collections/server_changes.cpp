@@ -55,7 +55,12 @@ class ChangeWriter {
         continue;
       }
       const std::optional<AS_ItemData> data = Read(command.Id, ModeOf(command.Element));
-      if (data && !data->Xml.IsEmpty()) WriteItem(command.Element, command.Id, command.ServerId, *data);
+      if (data && !data->Xml.IsEmpty()) {
+        WriteItem(command.Element, command.Id, command.ServerId, *data);
+      } else if (command.Element == "Add" && !data && Engine().Saved.Remove(command.Id)) {
+        // Gone since: the device is not to hold it, or a later change of one under its name would find it missing.
+        collection_.Work->NoteSavedChange();
+      }
     }
   }
 

@@ -28,8 +28,9 @@ ServerChangesResult Cmd_Sync_ProcessServerChanges(AS_Writer& server, CollectionS
 
 struct SentCommand;
 
-/// Writes the commands of an earlier answer again, each item as the store holds it now; an item that is gone is left
-/// out, as the device will hear of its deletion. Reads from the collection's index, which is loaded. Changes no list.
+/// Writes the commands of an earlier answer again, each item as the store holds it now. A change of an item that is
+/// gone is left out, as the device will hear of its deletion; an addition of one leaves the saved list too. Reads from
+/// the collection's index, which is loaded, and its saved list, which is loaded too.
 void Cmd_Sync_WriteCommandsAgain(AS_Writer& server, CollectionSyncData& collection, const CollectionRequest& request,
                                  const std::vector<SentCommand>& commands);
 
