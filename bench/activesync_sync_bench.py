@@ -1,5 +1,10 @@
 """Sync through the host: a first sync of a large Inbox in windows of 100, and a Sync that has nothing to report. Only
-the time that the host takes to answer is counted, not the client's encoding."""
+the time that the host takes to answer is counted, not the client's encoding. With BENCH_FIGURES naming a folder, the
+window's cost at each size is left there for the run's aims (aims.py)."""
+import json
+import os
+import pathlib
+import statistics
 import tempfile
 import time
 
@@ -31,6 +36,10 @@ def timed_sync(device, collection, window=None):
     return root, elapsed
 
 
+FIGURES = os.environ.get("BENCH_FIGURES")
+WINDOW = "ActiveSync first sync, one window of 100 in {count:,} messages"
+
+
 def measure(count):
     with tempfile.TemporaryDirectory() as folder, Host(folder, service=LOGS_OFF) as host:
         fill(host, count)
@@ -40,14 +49,17 @@ def measure(count):
         sync(device, inbox)
         # The estimate builds the index, outside the measurement.
         device.command("GetItemEstimate", "<Collections><Collection><AirSync:SyncKey>01</AirSync:SyncKey><CollectionId>Inbox</CollectionId></Collection></Collections>")
-        total = 0
+        windows = []
         while True:
             root, elapsed = timed_sync(device, inbox, window=100)
-            total += elapsed
+            windows.append(elapsed)
             if root.find("Collections/Collection/MoreAvailable") is None:
                 break
         assert len(inbox.items) == count
-        print(f"{f'first sync of {count} messages, windows of 100':50}{count / total:10.0f} messages a second")
+        # The median, as other work on the machine can stall any one window.
+        window = statistics.median(windows) * 1000
+        print(f"{f'first sync of {count} messages, windows of 100':50}{count / sum(windows):10.0f} messages a second")
+        print(f"{f'one window of 100 of {count} messages, median':50}{window:10.2f} ms")
 
         rounds = 200
         body = encode("Sync", sync_body([inbox.request()]))
@@ -55,7 +67,9 @@ def measure(count):
         for _ in range(rounds):
             assert device.send("Sync", body).body == b""
         print(f"{f'Sync without news, {count} messages':50}{(time.perf_counter() - start) / rounds * 1000:10.2f} ms")
+        return {WINDOW.format(count=count): {"Ombrelin": window}}
 
 
-measure(1000)
-measure(10000)
+figures = measure(1000) | measure(10000)
+if FIGURES:
+    (pathlib.Path(FIGURES) / "activesync_sync.json").write_text(json.dumps(figures, indent=1))

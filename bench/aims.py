@@ -30,6 +30,9 @@ AIMS = [
     ("authenticated OPTIONS, 16 clients, our rate over Apache's",
      ("authenticated OPTIONS, 16 clients, a second", OURS), ("authenticated OPTIONS, 16 clients, a second", "Apache"),
      "at least", 1),
+    ("ActiveSync first-sync window of 100 in 10,000, over in 1,000",
+     ("ActiveSync first sync, one window of 100 in 10,000 messages", OURS),
+     ("ActiveSync first sync, one window of 100 in 1,000 messages", OURS), "within", 1.2),
     ("CalDAV calendar-query of a month in 50,000, over in 5,000",
      ("CalDAV calendar-query of a month in 50,000", OURS), ("CalDAV calendar-query of a month in 5,000", OURS),
      "within", 2),
@@ -74,9 +77,10 @@ def index_figures(path):
 
 def main(folder):
     figures = {}
-    for name, read in (("peers.json", lambda path: json.loads(path.read_text())),
-                       ("dav_filters.json", lambda path: json.loads(path.read_text())),
-                       ("index_bench.json", index_figures)):
+    readers = (("peers.json", lambda path: json.loads(path.read_text())),
+               ("dav_filters.json", lambda path: json.loads(path.read_text())), ("index_bench.json", index_figures),
+               ("activesync_sync.json", lambda path: json.loads(path.read_text())))
+    for name, read in readers:
         if (folder / name).exists():
             figures |= read(folder / name)
     print_aims(figures)

@@ -28,10 +28,13 @@ TASK = {"kind": "task", "id": "local-task", "title": "File taxes", "entry": "202
 EVENT_FIELDS = ("title", "start", "end", "alarms", "attendees", "organizer", "recurrence", "exdates")
 
 
-def event_view(item):
-    """What the user sees of an event."""
+def event_view(item, version=None):
+    """What the user sees of an event. 2.5 has no attendee type, which the add-on then reads as a resource's."""
     view = {name: item[name] for name in EVENT_FIELDS}
     view |= {name: item["properties"].get(name) for name in ("DESCRIPTION", "LOCATION")}
+    if version == "2.5" and "attendees" in view:
+        view["attendees"] = [{key: value for key, value in attendee.items() if key != "role"}
+                             for attendee in view["attendees"]]
     return view
 
 
@@ -78,8 +81,8 @@ def test_events_that_one_device_adds_changes_and_deletes_reach_another_as_they_w
 
     second = device(version, 2)
     theirs = by_title(second.sync("Calendar"))
-    assert {title: event_view(item) for title, item in theirs.items()} == {
-        title: event_view(item) for title, item in mine.items()}
+    assert {title: event_view(item, version) for title, item in theirs.items()} == {
+        title: event_view(item, version) for title, item in mine.items()}
     assert theirs[DAY_OUT["title"]]["start"] == "20270201"
 
     series, day_out = mine[SERIES["title"]]["id"], mine[DAY_OUT["title"]]["id"]
@@ -88,8 +91,8 @@ def test_events_that_one_device_adds_changes_and_deletes_reach_another_as_they_w
     first.modify("Calendar", day_out, attendees=[{"email": "bo@example.test", "name": "Bo Other"}])
     mine = by_title(first.sync("Calendar"))
     theirs = by_title(second.sync("Calendar"))
-    assert {title: event_view(item) for title, item in theirs.items()} == {
-        title: event_view(item) for title, item in mine.items()}
+    assert {title: event_view(item, version) for title, item in theirs.items()} == {
+        title: event_view(item, version) for title, item in mine.items()}
     assert theirs["Weekly review, moved"]["exdates"] == ["20270111T090000Z", "20270118T090000Z"]
 
     # A Delete that was taken is not answered, so the device does not send it again.
@@ -117,6 +120,24 @@ def test_a_contact_with_a_note_and_a_photo_reaches_another_device_whole(device, 
     assert theirs["vcard"]["note"] == ["Met at the fair, twice"]
     first.remove("Contacts", mine["id"])
     assert first.sync("Contacts") == {} and second.sync("Contacts") == {}
+
+
+# The add-on sends a whole contact in each Change: what it leaves out, the user removed.
+@pytest.mark.parametrize("version", VERSIONS)
+def test_a_field_that_the_user_clears_stays_cleared_on_another_device(device, version):
+    first = device(version)
+    first.sync("Contacts")
+    first.add("Contacts", CONTACT)
+    [mine] = first.sync("Contacts").values()
+    second = device(version, 2)
+    [theirs] = second.sync("Contacts").values()
+    assert theirs["vcard"]["tel;cell"] == ["+49 170 1234567"]
+
+    first.modify("Contacts", mine["id"], vcard=[["tel", {}, None]])
+    first.sync("Contacts")
+    [theirs] = second.sync("Contacts").values()
+    assert not [name for name in theirs["vcard"] if name.startswith("tel")]
+    assert theirs["vcard"]["email"] == ["ann@example.test"] and theirs["vcard"]["note"] == ["Met at the fair"]
 
 
 @pytest.mark.parametrize("version", VERSIONS)
@@ -248,5 +269,6 @@ def test_the_directory_is_searched_for_words_phrases_and_addresses(device, host,
         store = search(query)
         assert store["Result"]["Properties"]["EmailAddress"] == "ann@example.test", query
         assert (store["Total"], store["Range"]) == ("1", "0-0")
+    # Nothing found names no range.
     empty = search("nobody at all")
-    assert (empty["Status"], empty["Total"], empty["Range"]) == ("1", "0", "0-0") and "Result" not in empty
+    assert (empty["Status"], empty["Total"]) == ("1", "0") and "Result" not in empty and "Range" not in empty

@@ -11,7 +11,7 @@ import time
 
 import pytest
 
-from activesync import Collection, Device, encode, sync, sync_body, sync_until_done
+from activesync import Collection, Device, decode, encode, sync, sync_body, sync_until_done
 from host import JO, Host
 
 KILLS = int(os.environ.get("OMBRELIN_KILLS", "12"))
@@ -78,6 +78,27 @@ def test_the_answer_to_a_sync_outlives_the_host_that_gave_it(tmp_path):
         sync_until_done(phone, contacts)
         assert names(contacts) == [name for name in stored(host) if name != "Gil"]
         assert stored(host) == ["Ann", "Cy", "Di", "Ed", "Flo", "Gil"]
+
+
+def test_an_item_gone_before_a_lost_answer_is_sent_again_comes_back_as_new(tmp_path):
+    with Host(tmp_path) as host:
+        phone, contacts = Device(host, "P1"), Collection("Contacts")
+        put(host, "Ann")
+        sync_until_done(phone, contacts)
+        put(host, "Bo")
+        body = encode("Sync", f"<Collections>{request(contacts)}</Collections>")
+        lost = phone.send("Sync", body)
+        assert lost.status == 200 and b"Bo" in lost.body
+        host.kill()
+        host.start()
+        delete(host, "Bo")
+        # Sent again from what the disk kept, without the card that has gone since.
+        again = decode(phone.send("Sync", body).body)
+        contacts.apply(again.find("Collections/Collection"))
+        assert names(contacts) == ["Ann"]
+        put(host, "Bo")
+        sync_until_done(phone, contacts)
+        assert names(contacts) == ["Ann", "Bo"]
 
 
 def test_a_waiting_syncs_answer_outlives_the_host_that_gave_it(tmp_path):

@@ -36,9 +36,11 @@ def test_the_address_list_is_searched_in_the_users_postoffice(host):
     assert [(field.tag, field.get("page"), field.text) for field in jane.find("Properties")] == [
         ("DisplayName", "Gal", "Jane Smith"), ("Title", "Gal", "Boss"), ("EmailAddress", "Gal", "jane@example.test")]
 
+    # Range comes before Total, and an answer without results names no range.
+    assert [child.tag for child in store if child.tag != "Result"] == ["Status", "Range", "Total"]
     empty = search(Device(host), "GAL", "nobody")
-    assert [child.tag for child in empty] == ["Status", "Result", "Total", "Range"] and len(empty.find("Result")) == 0
-    assert (empty.findtext("Total"), empty.findtext("Range")) == ("0", "0-0")
+    assert [child.tag for child in empty] == ["Status", "Result", "Total"] and len(empty.find("Result")) == 0
+    assert empty.findtext("Total") == "0"
 
 
 def deliver_outside(host, folder, subject, body="x"):
@@ -90,6 +92,32 @@ def test_a_store_outside_the_mailbox_finds_nothing(start_host, store):
     host.deliver("Subject: secret\r\n\r\nx", AL)
     answer = search(Device(host), store, "secret")
     assert answer.findtext("Status") == "6" and answer.find("Result") is None
+
+
+def test_a_collection_id_scopes_the_search_to_its_folder(host):
+    host.deliver("Subject: needle in the inbox\r\n\r\nx")
+    device = Device(host)
+    device.folder_sync()
+    made = device.create_folder("Made here")
+    for folder in ("Deleted Items", "Sent Items", "Junk E-mail", "Made here"):
+        deliver_outside(host, folder, f"needle in {folder}")
+    device.folder_sync()
+    places = {folder: device.folder_id(folder) for folder in ("Deleted Items", "Sent Items", "Junk E-mail")}
+    places["Made here"] = made
+    for folder, collection_id in places.items():
+        store = search(device, "Mailbox", f"<And><AirSync:CollectionId>{collection_id}</AirSync:CollectionId>"
+                                          "<FreeText>needle</FreeText></And>")
+        [result] = store.findall("Result")
+        assert result.findtext("Properties/Subject") == f"needle in {folder}", folder
+        assert result.findtext("CollectionId") == collection_id and result.findtext("LongId").startswith(collection_id)
+
+    # A device that never ran a folder sync gets the ids that one would give it.
+    fresh = Device(host, "NEVER-SYNCED")
+    [inbox] = search(fresh, "Mailbox", "<And><AirSync:CollectionId>Inbox</AirSync:CollectionId>"
+                                       "<FreeText>needle</FreeText></And>").findall("Result")
+    assert inbox.findtext("CollectionId") == "Inbox" and inbox.findtext("Properties/Subject") == "needle in the inbox"
+    everywhere = search(fresh, "Mailbox", "<And><FreeText>needle</FreeText></And>").findall("Result")
+    assert {result.findtext("CollectionId") for result in everywhere} == {"Inbox", *places.values()}
 
 
 def test_a_phrase_and_an_address_are_found_as_a_word_is(host):

@@ -245,10 +245,11 @@ def check(load):
     for phone in load.phones:
         while phone.pending:
             phone.send()
+    # A card keeps a device's file-as text apart from the name that it shows.
     names = {}
     for file in (first.mailbox() / "Contacts").glob("*.VCF"):
-        name = next(line for line in file.read_text(errors="replace").splitlines() if line.startswith("FN:"))
-        names[file.name] = name.removeprefix("FN:")
+        name = next(line for line in file.read_text(errors="replace").splitlines() if line.startswith("SORT-STRING:"))
+        names[file.name] = name.removeprefix("SORT-STRING:")
     for phone in load.phones:
         for server_id, attempts in phone.items.items():
             assert names.get(server_id) in attempts.allowed(), server_id

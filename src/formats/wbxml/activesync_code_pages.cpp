@@ -48,7 +48,7 @@ constexpr SYNCML_WBXML_TAG_ENTRY wbxml_ActiveSyncEMail_tag_table[] = {
     {"Recurrence_Interval", 0x2C}, {"Recurrence_DayOfWeek", 0x2D}, {"Recurrence_DayOfMonth", 0x2E},
     {"Recurrence_WeekOfMonth", 0x2F}, {"Recurrence_MonthOfYear", 0x30}, {"StartTime", 0x31},
     {"Sensitivity", 0x32}, {"TimeZone", 0x33}, {"GlobalObjId", 0x34}, {"ThreadTopic", 0x35},
-    {"InternetCPID", 0x39}, {"Flag", 0x3A}, {"FlagStatus", 0x3B}, {"ContentClass", 0x3C},
+    {"MIMEData", 0x36}, {"MIMETruncated", 0x37}, {"MIMESize", 0x38}, {"InternetCPID", 0x39}, {"Flag", 0x3A}, {"FlagStatus", 0x3B}, {"ContentClass", 0x3C},
     {"FlagType", 0x3D}, {"CompleteTime", 0x3E}, {"DisallowNewTimeProposal", 0x3F},
 };
 
@@ -301,6 +301,7 @@ constexpr TagVersions kTagVersions[] = {
     // 2.5 keeps an item's body in its own page; 12.0 moved it to AirSyncBase.
     {AS_CodePage::Contacts, 0x09, 0x0B, 0, kVersion2_5},
     {AS_CodePage::Email, 0x0C, 0x0E, 0, kVersion2_5},
+    {AS_CodePage::Email, 0x36, 0x38, 0, kVersion2_5},
     {AS_CodePage::Calendar, 0x0B, 0x0C, 0, kVersion2_5},
     {AS_CodePage::Tasks, 0x05, 0x07, 0, kVersion2_5},
     {AS_CodePage::AirSyncBase, 0, kLastTag, kVersion2_5},
@@ -310,7 +311,8 @@ constexpr TagVersions kTagVersions[] = {
     {AS_CodePage::Email2, 0x11, 0x13, kVersion14_0},
     {AS_CodePage::Email2, 0, kLastTag, kVersion12_1},
     {AS_CodePage::RightsManagement, 0, kLastTag, kVersion12_1},
-    {AS_CodePage::Calendar, 0x18, 0x18, kVersion14_0},
+    // An attendee's status and type came with 12.0.
+    {AS_CodePage::Calendar, 0x29, 0x2A, kVersion2_5},
     {AS_CodePage::Calendar, 0x33, 0x36, kVersion12_1},
     {AS_CodePage::Calendar, 0x37, 0x37, kVersion14_0},
     {AS_CodePage::Calendar, 0x38, 0x38, kVersion12_1},

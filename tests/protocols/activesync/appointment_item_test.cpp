@@ -429,8 +429,11 @@ TEST_F(AppointmentTest, WritesWhatEachVersionKnows) {
                         E("Recurrence", Concat(E("Recurrence_Type", "0"), E("Recurrence_Interval", "5000")))));
   const Answer v14 = Read("V.EML", "14.0");
   EXPECT_EQ(v14["Calendar:Reminder"], "10");
-  EXPECT_FALSE(v14.Has("Calendar:MeetingStatus"));
-  EXPECT_EQ(Read("V.EML", "14.1")["Calendar:MeetingStatus"], "0");
+  // Every version has the meeting status, and gets it as the device set it.
+  EXPECT_EQ(v14["Calendar:MeetingStatus"], "0");
+  EXPECT_EQ(Read("V.EML", "2.5")["Calendar:MeetingStatus"], "0");
+  Apply("V.EML", E("MeetingStatus", "5"), UpdateMode::KeepUid);
+  EXPECT_EQ(Read("V.EML", "14.1")["Calendar:MeetingStatus"], "5");
   EXPECT_FALSE(v14.Has("Calendar:Rtf"));
   EXPECT_EQ(Text(v14.Root().Child("Calendar:Recurrence"), "Calendar:Recurrence_Interval"), "999");
 

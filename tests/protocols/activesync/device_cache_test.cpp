@@ -112,6 +112,26 @@ TEST_F(DeviceState, KeysAndOptionsOutliveARestartButAWindowInProgressDoesNot) {
   EXPECT_TRUE(Inbox()->Request().Options.ExcludeCompleteTasks);
 }
 
+TEST_F(DeviceState, TheElementsThatADeviceHoldsOutliveARestartUntilItStartsOver) {
+  Answer("Contacts", "0", "01", "<Supported><FirstName/><LastName/></Supported>");
+  Answer("Contacts", "01", "100", kWeekOfHtml);
+  Answer("Contacts", "100", "101");
+  Restart();
+  Sync(Collection("Contacts", "101"));
+  CollectionRequest request = Device()->GetCollection("Contacts", resolver_)->Request();
+  EXPECT_TRUE(request.HasSupported);
+  EXPECT_THAT(request.Supported, ElementsAre("FirstName", "LastName"));
+
+  // A later request does not name them again; a fresh start without a list holds every element.
+  Sync(Collection("Contacts", "101", "<Supported><Spouse/></Supported>"));
+  EXPECT_THAT(Device()->GetCollection("Contacts", resolver_)->Request().Supported,
+              ElementsAre("FirstName", "LastName"));
+  Answer("Contacts", "0", "01");
+  Restart();
+  Sync(Collection("Contacts", "01"));
+  EXPECT_FALSE(Device()->GetCollection("Contacts", resolver_)->Request().HasSupported);
+}
+
 TEST_F(DeviceState, AFreshStartForgetsTheOldKeysForGood) {
   Answer("Inbox", "01", "100");
   Inbox()->setLastChangeSyncKey("100");
@@ -155,7 +175,9 @@ TEST_F(DeviceState, AnAnswerOutlivesARestartUnlessItsSaveSetNeverGotIt) {
     Answer("Inbox", "100", "102");
     Inbox()->setPreviousAnswer({.PreviousReturnedSyncKey = "100",
                                 .PreviousReturnedChanges = std::make_shared<AS_Writer>(commands),
-                                .PreviousServerChangesResult = 2});
+                                .PreviousServerChangesResult = 2,
+                                .Sent = std::make_shared<std::vector<SentCommand>>(std::vector<SentCommand>{
+                                    {.Element = "Add", .Id = "a@b", .ServerId = "a&b", .Class = "Email"}})});
     Inbox()->setLastChangeSyncKey("102");
     Inbox()->setSavedListSyncKey("102");
     EXPECT_TRUE(Device()->SaveState());
@@ -166,21 +188,37 @@ TEST_F(DeviceState, AnAnswerOutlivesARestartUnlessItsSaveSetNeverGotIt) {
   Answer("Inbox", "01", "100");
   Inbox()->setLastChangeSyncKey("99");
 
-  // Written everywhere: the device that lost it is given it again.
+  // Written everywhere: the device that lost it is given it again, its items read again from the store.
   answer("102");
   EXPECT_EQ(Inbox()->getLastReturnedSyncKey(), "102");
   const PreviousAnswer kept = Inbox()->getPreviousAnswer();
   EXPECT_EQ(kept.PreviousReturnedSyncKey, "100");
   EXPECT_EQ(kept.PreviousServerChangesResult, 2);
-  ASSERT_TRUE(kept.PreviousReturnedChanges);
-  EXPECT_EQ(kept.PreviousReturnedChanges->Xml(), commands.Xml());
+  EXPECT_FALSE(kept.PreviousReturnedChanges);
+  ASSERT_TRUE(kept.Sent);
+  ASSERT_EQ(kept.Sent->size(), 1u);
+  EXPECT_EQ(kept.Sent->front().Element, "Add");
+  EXPECT_EQ(kept.Sent->front().Id, "a@b");
+  EXPECT_EQ(kept.Sent->front().ServerId, "a&b");
+  EXPECT_EQ(kept.Sent->front().Class, "Email");
+  EXPECT_THAT(sandbox_.Read(kInboxDocument), Not(HasSubstr("ApplicationData")));
 
   // The process ended before the save set had it: the device never did either.
   Inbox()->setLastChangeSyncKey("99");
   answer("100");
   EXPECT_EQ(Inbox()->getLastReturnedSyncKey(), "100");
   EXPECT_EQ(Inbox()->getLastChangeSyncKey(), "99");
-  EXPECT_FALSE(Inbox()->getPreviousAnswer().PreviousReturnedChanges);
+  EXPECT_FALSE(Inbox()->getPreviousAnswer().Exists());
+
+  // A document that kept the whole commands still gives them whole.
+  sandbox_.Write(kInboxDocument, Concat("<State><LastReturnedSyncKey>102</LastReturnedSyncKey><PreviousAnswer "
+                                        "SyncKey=\"100\" ServerChangesResult=\"2\">",
+                                        commands.Xml(), "</PreviousAnswer></State>"));
+  Restart();
+  Sync(Collection("Inbox", "100"));
+  const PreviousAnswer old = Inbox()->getPreviousAnswer();
+  ASSERT_TRUE(old.PreviousReturnedChanges);
+  EXPECT_EQ(old.PreviousReturnedChanges->Xml(), commands.Xml());
 }
 
 TEST_F(DeviceState, WhatAnotherProcessWritesIsReadUnlessAChangeWaitsToBeSaved) {

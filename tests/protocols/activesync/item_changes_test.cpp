@@ -44,14 +44,14 @@ class ItemChangesTest : public testing::Test {
 
   /// Applies `elements` as the "ApplicationData" of the item and saves it; the flag change that came of it.
   std::string Apply(std::string_view folder, std::string_view id, std::string_view elements,
-                    UpdateMode mode = UpdateMode::Discrete) {
+                    UpdateMode mode = UpdateMode::Discrete, const ItemWriter& writer = "SmartPhone") {
     const auto document = XmlDocument::Parse(Concat("<ApplicationData>", elements, "</ApplicationData>"));
     EXPECT_TRUE(document);
     STOREINDEXTYPE index;
     EXPECT_TRUE(IndexedFolder(sandbox_, std::string(folder)).Snapshot(index, KindOf(folder)));
     std::optional<IndexItem> row = index.SortedIndex.SelectNodeByMessageID(id);
     IndexItem item = row ? *row : index.SortedIndex.NewItem(id);
-    const auto update = AS_SetItemProperties(index, item, document->Root(), mode, "SmartPhone");
+    const auto update = AS_SetItemProperties(index, item, document->Root(), mode, writer);
     EXPECT_TRUE(update);
     if (!row && !index.SortedIndex.HasMessageID(id)) {
       EXPECT_TRUE(index.SortedIndex.AppendItem(item));
@@ -118,7 +118,7 @@ TEST_F(ItemChangesTest, ReadAndFlagChangesReachTheFlagList) {
   EXPECT_EQ(Text(Xml("Inbox", "A.MAI", FetchMode::FlagsOnly), "Email:Flag"), "");
 }
 
-TEST_F(ItemChangesTest, AFullChangeOfAContactClearsOnlyNamesAndAddresses) {
+TEST_F(ItemChangesTest, AFullChangeOfAContactClearsWhatItLeavesOutAndTheDeviceHolds) {
   Apply("Contacts", "A.VCF",
         "<FirstName>Ann</FirstName><LastName>Example</LastName><Email1Address>\"Ann\" &lt;ann@example.test&gt;"
         "</Email1Address><HomeAddressCity>Berlin</HomeAddressCity><CompanyName>Acme</CompanyName>"
@@ -126,7 +126,7 @@ TEST_F(ItemChangesTest, AFullChangeOfAContactClearsOnlyNamesAndAddresses) {
         "<NickName>Annie</NickName><Body><Type>1</Type><Data>Met at the fair</Data></Body>");
   std::string xml = Xml("Contacts", "A.VCF");
   EXPECT_EQ(Text(xml, "Contacts:FirstName"), "Ann");
-  EXPECT_EQ(Text(xml, "Contacts:Email1Address"), "ann@example.test");
+  EXPECT_EQ(Text(xml, "Contacts:Email1Address"), "\"Ann\" <ann@example.test>");
   EXPECT_EQ(Text(xml, "Contacts:HomeAddressCity"), "Berlin");
   EXPECT_EQ(Text(xml, "Contacts2:NickName"), "Annie");
   EXPECT_EQ(Text(xml, "Contacts:Birthday"), "1990-05-06T00:00:00.000Z");
@@ -150,11 +150,31 @@ TEST_F(ItemChangesTest, AFullChangeOfAContactClearsOnlyNamesAndAddresses) {
   EXPECT_EQ(Text(xml, "Contacts:FirstName"), "Ann");
   EXPECT_EQ(Text(xml, "Contacts:HomeAddressCity"), "Berlin");
 
+  // A full change names the whole contact, but for its notes and what no device is sent.
   Apply("Contacts", "A.VCF", "<LastName>Sample</LastName>", UpdateMode::Full);
   xml = Xml("Contacts", "A.VCF");
+  for (const char* gone : {"FirstName", "HomeAddressCity", "CompanyName", "Email1Address", "Birthday", "NickName"}) {
+    EXPECT_THAT(xml, Not(HasSubstr(gone))) << gone;
+  }
+  EXPECT_EQ(Text(xml, "Contacts:LastName"), "Sample");
+  EXPECT_EQ(Text(xml, "AirSyncBase:Body/AirSyncBase:Data"), "Met at the fair");
+  {
+    const auto folder = ItemSandbox::Open("Contacts", StoreKind::Contacts);
+    ASSERT_TRUE(folder->SelectItem("A.VCF"));
+    EXPECT_TRUE(StoreItem_GetTime(folder->CurrentItem(), "PR_ANNIVERSARY"));
+  }
+
+  // A device that named the elements it holds leaves the others out and keeps them so.
+  Apply("Contacts", "A.VCF", "<FirstName>Ann</FirstName><CompanyName>Acme</CompanyName>");
+  const ItemWriter::ElementNames held = {"FirstName", "LastName"};
+  Apply("Contacts", "A.VCF", "<LastName>Other</LastName>", UpdateMode::Full, {"SmartPhone", &held});
+  xml = Xml("Contacts", "A.VCF");
   EXPECT_THAT(xml, Not(HasSubstr("FirstName")));
-  EXPECT_THAT(xml, Not(HasSubstr("HomeAddressCity")));
+  EXPECT_EQ(Text(xml, "Contacts:LastName"), "Other");
   EXPECT_EQ(Text(xml, "Contacts:CompanyName"), "Acme");
+  const ItemWriter::ElementNames none;
+  Apply("Contacts", "A.VCF", "<Spouse>Bo</Spouse>", UpdateMode::Full, {"SmartPhone", &none});
+  EXPECT_EQ(Text(Xml("Contacts", "A.VCF"), "Contacts:LastName"), "Other");
 }
 
 TEST_F(ItemChangesTest, ATaskKeepsItsImportanceAndCompletion) {
@@ -184,8 +204,13 @@ TEST_F(ItemChangesTest, ATaskKeepsItsImportanceAndCompletion) {
   EXPECT_EQ(StoreItem_GetInteger(folder->CurrentItem(), "PR_BNP_Status"), 2);
   EXPECT_THAT(StoreItem_GetText(folder->CurrentItem(), "PR_BNP_vCalendar").value_or(""), HasSubstr("COMPLETED"));
 
+  // A full change names the whole task: its dates and importance go with what it leaves out, its notes stay.
+  Apply("Tasks", "A.TSK", "<Importance>2</Importance><StartDate>2024-03-01T00:00:00.000Z</StartDate>");
   Apply("Tasks", "A.TSK", "<Complete>1</Complete>", UpdateMode::Full);
-  EXPECT_THAT(Xml("Tasks", "A.TSK"), Not(HasSubstr("Tasks:Subject")));
+  const std::string whole = Xml("Tasks", "A.TSK");
+  for (const char* gone : {"Tasks:Subject", "Date>"}) EXPECT_THAT(whole, Not(HasSubstr(gone))) << gone;
+  EXPECT_EQ(Text(whole, "Tasks:Importance"), "1");
+  EXPECT_EQ(Text(whole, "AirSyncBase:Body/AirSyncBase:Data"), "Before Friday");
 }
 
 TEST_F(ItemChangesTest, ANoteKeepsItsBodyAsSent) {

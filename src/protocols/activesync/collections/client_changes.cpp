@@ -22,6 +22,7 @@ namespace {
 constexpr std::array<std::string_view, 3> kDiscreteProperties = {"Read", "Categories", "Flag"};
 constexpr std::string_view kDeletedItems = "/Deleted Items";
 constexpr int kStatusConversionError = 6;
+constexpr double kFirstVersionWithSupported = 12.0;
 
 // What one command works with.
 struct CommandContext {
@@ -33,6 +34,13 @@ struct CommandContext {
   SYNC_Engine& Engine() const { return Collection.Work->Engine; }
   HTTP_Debug& Dump() const { return Collection.Response.Request.Debug; }
   std::string_view DeviceType() const { return Collection.Response.Request.Line.DeviceType; }
+  // Only contacts and appointments have elements that a device may leave out of every Change, and only from 12.0 on:
+  // a 2.5 device sends its items whole.
+  ItemWriter Writer() const {
+    const bool ghosts = (Index.MessageClass == StoreKind::Contacts || Index.MessageClass == StoreKind::Calendar) &&
+                        Collection.Response.Request.getClientVersionAsDouble() >= kFirstVersionWithSupported;
+    return {DeviceType(), ghosts && Request.HasSupported ? &Request.Supported : nullptr};
+  }
 };
 
 UpdateMode GetUpdateMode(XmlNode properties) {
@@ -97,7 +105,7 @@ void ProcessAdd(CommandContext& context, XmlNode command, StoreKind kind) {
   const std::string id = item->Id();
   int status = static_cast<int>(SyncStatus::Success);
   const auto update = AS_SetItemProperties(context.Index, *item, command.Child("ApplicationData"), UpdateMode::Discrete,
-                                           context.DeviceType());
+                                           context.Writer());
   if (!update) {
     status = kStatusConversionError;
   } else if (!CommitItem(context, *item)) {
@@ -161,11 +169,13 @@ void ProcessDelete(CommandContext& context, XmlNode command, StoreKind kind) {
 }
 
 SyncStatus ChangeItem(CommandContext& context, IndexItem& item, XmlNode data, UpdateMode mode, std::string_view id) {
+  // A Change names the whole item, apart from what the device does not hold; an appointment keeps its UID.
   const StoreKind kind = context.Index.MessageClass;
-  const UpdateMode writer_mode = kind == StoreKind::Contacts   ? mode
-                                 : kind == StoreKind::Calendar ? UpdateMode::KeepUid
+  const bool whole = mode == UpdateMode::Full;
+  const UpdateMode writer_mode = kind == StoreKind::Contacts || kind == StoreKind::Tasks ? mode
+                                 : kind == StoreKind::Calendar ? (whole ? UpdateMode::FullKeepUid : UpdateMode::KeepUid)
                                                                : UpdateMode::Discrete;
-  const auto update = AS_SetItemProperties(context.Index, item, data, writer_mode, context.DeviceType());
+  const auto update = AS_SetItemProperties(context.Index, item, data, writer_mode, context.Writer());
   if (!update) return static_cast<SyncStatus>(kStatusConversionError);
   // The item is there, and the device is to try again: "not found" would have it drop the item.
   if (!CommitItem(context, item)) {

@@ -17,7 +17,7 @@ KeyDecision CollectionProcessor::Decide() {
   decision.Accepted = decision.Resend || IsEmptySyncKey(key_) || key_ == kFullContentSyncKey || key_ == last_returned_;
   const std::string last_client = State().getLastClientSyncKey();
   if (!decision.Accepted && !last_client.empty() && key_ == last_client) {
-    if (!previous.PreviousReturnedChanges) {
+    if (!previous.Exists()) {
       DebugLog("Previous sync key detected. No previous response to send, resyncing collection.");
       decision.Accepted = decision.StartsOver = TreatRepeatSyncAsNewSync();
     } else {

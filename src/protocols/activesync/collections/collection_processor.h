@@ -53,6 +53,7 @@ class CollectionProcessor {
   void ComputeLists();
   void ApplyClientCommands(XmlNode commands);
   void SendServerChanges();
+  void WriteCommandsAgain(const std::vector<SentCommand>& commands);
   bool StoreMovedPast(std::string_view stamp) const;
 
   void WriteElement();

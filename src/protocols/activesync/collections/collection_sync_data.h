@@ -7,6 +7,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "protocols/activesync/collections/sync_answer.h"
 #include "protocols/activesync/device/sync_collection.h"
@@ -53,6 +54,8 @@ class CollectionSyncData {
   std::string NewSyncKey;
   bool SavePrevious = false;
   PreviousAnswer Previous;
+  /// The items of the server's commands of this answer, in their order.
+  std::vector<SentCommand> Sent;
   /// The answer took items out of the change lists, or put them into the saved list.
   bool ConsumedChanges = false;
 

@@ -95,10 +95,15 @@ void CollectionProcessor::ProcessAccepted() {
 
   if (decision_.Resend || decision_.RepeatsLast) {
     const auto& previous = data_.Previous;
-    dump_.WriteDebugText(previous.PreviousReturnedChanges && !previous.PreviousReturnedChanges->IsEmpty()
-                             ? "Request sync key matches previous sync key - resending previous response"
-                             : "Request sync key matches previous sync key - resending previous empty response");
-    if (previous.PreviousReturnedChanges) server_.Append(*previous.PreviousReturnedChanges);
+    const bool empty = previous.PreviousReturnedChanges ? previous.PreviousReturnedChanges->IsEmpty()
+                                                        : !previous.Sent || previous.Sent->empty();
+    dump_.WriteDebugText(empty ? "Request sync key matches previous sync key - resending previous empty response"
+                               : "Request sync key matches previous sync key - resending previous response");
+    if (previous.PreviousReturnedChanges) {
+      server_.Append(*previous.PreviousReturnedChanges);
+    } else if (!empty) {
+      WriteCommandsAgain(*previous.Sent);
+    }
     server_result_ = static_cast<ServerChangesResult>(std::max(1, previous.PreviousServerChangesResult));
   } else if (changes_needed_ && request_.GetChanges) {
     SendServerChanges();
@@ -234,6 +239,18 @@ void CollectionProcessor::SendServerChanges() {
   work.ListsStamp.clear();
 }
 
+// What the disk keeps of an earlier answer, after a restart or from another host: its items, read again.
+void CollectionProcessor::WriteCommandsAgain(const std::vector<SentCommand>& commands) {
+  const SyncFolder& folder = *data_.Folder;
+  CollectionWork& work = Work();
+  if (!StoreIndex_FolderIndexIsLoaded(work.Index) &&
+      !StoreIndex_GetSnapshot(work.Index, folder.Postoffice, folder.Mailbox, folder.Folder)) {
+    return;
+  }
+  if (!work.Engine.IsLoaded()) work.Engine.LoadFolder(Device(), folder.FolderId, {.Mode = SyncLoadMode::SavedOnly});
+  Cmd_Sync_WriteCommandsAgain(server_, data_, request_, commands);
+}
+
 bool CollectionProcessor::StoreMovedPast(std::string_view stamp) const {
   const SyncFolder& folder = *data_.Folder;
   return SYNC_Engine::GetSyncKey(folder.Postoffice, folder.Mailbox, folder.Folder, SyncObject::Items) != stamp ||
@@ -252,9 +269,13 @@ void CollectionProcessor::WriteElement() {
   AS_WriteProp(collections_, "Class", request_.Class);
   data_.NewSyncKey = data_.StoreSyncKey;
   const std::string previous_key = decision_.Resend ? data_.Previous.PreviousReturnedSyncKey : last_returned_;
+  const bool resent = decision_.Resend || decision_.RepeatsLast;
   data_.Previous = {.PreviousReturnedSyncKey = previous_key,
                     .PreviousReturnedChanges = std::make_shared<const AS_Writer>(server_),
-                    .PreviousServerChangesResult = static_cast<int>(server_result_)};
+                    .PreviousServerChangesResult = static_cast<int>(server_result_),
+                    .Sent = resent && data_.Previous.Sent
+                                ? data_.Previous.Sent
+                                : std::make_shared<const std::vector<SentCommand>>(std::move(data_.Sent))};
 
   if (!data_.Folder) {
     data_.Status = SyncStatus::FolderHierarchyChanged;

@@ -1,5 +1,6 @@
 #include "protocols/activesync/collections/server_changes.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "foundation/errors.h"
@@ -27,12 +28,7 @@ class ChangeWriter {
       const std::optional<AS_ItemData> data = Read(entry.ID, mode);
       const bool is_unwanted_sms = data && IsSms(*data) && !request_.ReturnSMS;
       if (data && !is_unwanted_sms && !Fits(*data)) return false;
-      if (data && !is_unwanted_sms && !data->Xml.IsEmpty()) {
-        const auto change = server_.Nest(element);
-        AS_WriteProp(server_, "Class", data->Class);
-        AS_WriteProp(server_, "ServerId", ItemId_Filter_Send(entry.ClientID));
-        server_.Open("ApplicationData").Append(data->Xml).Close();
-      }
+      if (data && !is_unwanted_sms && !data->Xml.IsEmpty()) WriteItem(element, entry.ID, entry.ClientID, *data);
       // What could not be read is not on the device, and is tried again when the folder next changes.
       if (data) Record(entry);
       Done(list, entry.ID);
@@ -43,13 +39,35 @@ class ChangeWriter {
   bool WriteRemovals(FOLDERITEMLISTTYPE& list, std::string_view element) {
     for (const FOLDERSYNCITEMTYPE& entry : Entries(list)) {
       if (IsFull()) return false;
-      const auto removal = server_.Nest(element);
-      AS_WriteProp(server_, "ServerId", ItemId_Filter_Send(entry.ClientID));
+      WriteRemoval(element, entry.ID, entry.ClientID);
       Engine().Saved.Remove(entry.ID);
       collection_.Work->NoteSavedChange();
       Done(list, entry.ID);
     }
     return true;
+  }
+
+  /// The commands of an earlier answer, with the items as they are now.
+  void WriteAgain(const std::vector<SentCommand>& commands) {
+    for (const SentCommand& command : commands) {
+      if (command.Element == "Delete" || command.Element == "SoftDelete") {
+        WriteRemoval(command.Element, command.Id, command.ServerId);
+        continue;
+      }
+      const std::optional<AS_ItemData> data = Read(command.Id, ModeOf(command.Element));
+      if (data && !data->Xml.IsEmpty()) {
+        WriteItem(command.Element, command.Id, command.ServerId, *data);
+      } else if (command.Element == "Add" && !data && Engine().Saved.Remove(command.Id)) {
+        // Gone since: the device is not to hold it, or a later change of one under its name would find it missing.
+        collection_.Work->NoteSavedChange();
+      }
+    }
+  }
+
+  /// An addition is written whole; a change of mail names only its flags, but in the drafts.
+  FetchMode ModeOf(std::string_view element) const {
+    const bool is_drafts = RelativeFolderMatches(collection_.Folder->Folder, "/Drafts");
+    return element == "Add" || is_drafts ? FetchMode::Item : FetchMode::FlagsOnly;
   }
 
   int Count() const { return count_; }
@@ -61,11 +79,42 @@ class ChangeWriter {
 
   static bool IsSms(const AS_ItemData& data) { return data.Class == kSmsItemClass; }
 
-  // A copy, as the walk removes entries.
-  static std::vector<FOLDERSYNCITEMTYPE> Entries(const FOLDERITEMLISTTYPE& list) {
+  void WriteItem(std::string_view element, std::string_view id, std::string_view client_id, const AS_ItemData& data) {
+    const std::string server_id = ItemId_Filter_Send(client_id);
+    {
+      const auto change = server_.Nest(element);
+      AS_WriteProp(server_, "Class", data.Class);
+      AS_WriteProp(server_, "ServerId", server_id);
+      server_.Open("ApplicationData").Append(data.Xml).Close();
+    }
+    Note(element, id, server_id, data.Class);
+  }
+
+  void WriteRemoval(std::string_view element, std::string_view id, std::string_view client_id) {
+    const std::string server_id = ItemId_Filter_Send(client_id);
+    {
+      const auto removal = server_.Nest(element);
+      AS_WriteProp(server_, "ServerId", server_id);
+    }
+    Note(element, id, server_id, {});
+  }
+
+  void Note(std::string_view element, std::string_view id, std::string server_id, std::string_view item_class) {
+    collection_.Sent.push_back({.Element = std::string(element),
+                                .Id = std::string(id),
+                                .ServerId = std::move(server_id),
+                                .Class = std::string(item_class)});
+  }
+
+  // A copy of as many as the window can still take, as the walk removes entries; the rest of a long list is left.
+  std::vector<FOLDERSYNCITEMTYPE> Entries(const FOLDERITEMLISTTYPE& list) const {
+    const std::size_t room = static_cast<std::size_t>(std::max(0, window_ - count_));
     std::vector<FOLDERSYNCITEMTYPE> entries;
-    entries.reserve(list.GetListSize());
-    for (const auto& [id, entry] : list.Items()) entries.push_back(entry);
+    entries.reserve(std::min(room, list.GetListSize()));
+    for (const auto& [id, entry] : list.Items()) {
+      if (entries.size() >= room) break;
+      entries.push_back(entry);
+    }
     return entries;
   }
 
@@ -117,6 +166,18 @@ bool HasChangesLeft(const SYNC_Engine& engine) {
 }
 
 }  // namespace
+
+void Cmd_Sync_WriteCommandsAgain(AS_Writer& server, CollectionSyncData& collection, const CollectionRequest& request,
+                                 const std::vector<SentCommand>& commands) {
+  Reported([&] {
+    STOREINDEXTYPE& index = collection.Work->Index;
+    const StoreKind kind = index.MessageClass;
+    if (RelativeFolderMatches(collection.Folder->Folder, "/Notes")) StoreIndex_SetMessageClass(index, StoreKind::Notes);
+    SyncTotals totals;
+    ChangeWriter(server, collection, request, static_cast<int>(commands.size()), totals).WriteAgain(commands);
+    StoreIndex_SetMessageClass(index, kind);
+  });
+}
 
 ServerChangesResult Cmd_Sync_ProcessServerChanges(AS_Writer& server, CollectionSyncData& collection,
                                                   const CollectionRequest& request, int window, SyncTotals& totals) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "protocols/activesync/body_writer.h"
 
@@ -24,5 +25,13 @@ enum class ServerChangesResult { NoneVisited = 1, Written = 2, MoreAvailable = 3
 /// the collection's index, which is loaded.
 ServerChangesResult Cmd_Sync_ProcessServerChanges(AS_Writer& server, CollectionSyncData& collection,
                                                   const CollectionRequest& request, int window, SyncTotals& totals);
+
+struct SentCommand;
+
+/// Writes the commands of an earlier answer again, each item as the store holds it now. A change of an item that is
+/// gone is left out, as the device will hear of its deletion; an addition of one leaves the saved list too. Reads from
+/// the collection's index, which is loaded, and its saved list, which is loaded too.
+void Cmd_Sync_WriteCommandsAgain(AS_Writer& server, CollectionSyncData& collection, const CollectionRequest& request,
+                                 const std::vector<SentCommand>& commands);
 
 }  // namespace ombrelin

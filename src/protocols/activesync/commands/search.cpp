@@ -51,7 +51,8 @@ struct SearchRange {
 struct SearchQuery {
   std::string Store;
   std::string Text;
-  bool HasCollectionId = false;
+  /// The one folder to search, as the device calls it; empty for all of them.
+  std::string CollectionId;
   SearchRange Range{};
 };
 
@@ -115,7 +116,7 @@ SearchQuery ReadQuery(XmlNode store) {
   for (const XmlNode group : {text.Child("And"), text.Child("Or")}) {
     if (!query.Text.empty()) break;
     query.Text = group.Child("FreeText").Text();
-    query.HasCollectionId = query.HasCollectionId || !group.Child("CollectionId").Text().empty();
+    if (query.CollectionId.empty()) query.CollectionId = group.Child("CollectionId").Text();
   }
   if (query.Text.empty()) query.Text = text.Text();
   return query;
@@ -198,11 +199,13 @@ bool AS_Proc_IndexItemMeetsCriteria(const SyncFolder& folder, const IndexItem& i
 
 class FolderSearch {
  public:
-  FolderSearch(AS_HTTPRequest& request, std::string_view text, const SearchRange& range, SearchResults& results)
+  // `tree` names the folders as a folder sync would, also for a device that never ran one.
+  FolderSearch(AS_HTTPRequest& request, std::string_view text, const SearchRange& range, SYNC_Engine& tree,
+               SearchResults& results)
       : request_(request),
         text_(text),
         limit_(range.Limit()),
-        mapper_(request.Identity),
+        tree_(tree),
         options_(request.Device().GetDeviceOptions()),
         results_(results) {}
 
@@ -211,7 +214,7 @@ class FolderSearch {
     STOREINDEXTYPE index;
     StoreIndex_SetCurrentFolder(index, folder.Postoffice, folder.Mailbox, folder.Folder, kind);
     if (!StoreIndex_SetPaths(index) || StoreIndex_Open(index, IndexOpenMode::Reuse) == IndexOpenResult::Failed) return;
-    const std::string collection_id = mapper_.GetCollectionIdFromServerFolderId(folder.FolderId);
+    const std::string collection_id = tree_.GetFolderClientId(folder.FolderId);
     const ItemFetch fetch{
         .Request = request_,
         .Options = options_,
@@ -242,7 +245,7 @@ class FolderSearch {
   AS_HTTPRequest& request_;
   std::string_view text_;
   std::size_t limit_;
-  const FolderMapper mapper_;
+  SYNC_Engine& tree_;
   const DeviceOptions options_;
   SearchResults& results_;
 };
@@ -260,27 +263,31 @@ bool AS_Proc_DoSearch(AS_HTTPRequest& request, const SearchQuery& query, SearchR
     AS_Proc_DoSearch_Directory(request, query.Text, results);
     return true;
   }
-  FolderSearch search(request, query.Text, query.Range, results);
-  if (query.HasCollectionId || !EqualsNoCase(query.Store, "Mailbox")) {
-    const std::optional<SyncFolder> folder = LocateSyncFolder(request.Identity, *path);
+  SYNC_Engine tree;
+  const bool listed = tree.LoadFolderTree(request.Identity, SyncLoadMode::StoreAndSaved) != SyncLoadResult::Failed;
+  FolderSearch search(request, query.Text, query.Range, tree, results);
+  if (!query.CollectionId.empty() || !EqualsNoCase(query.Store, "Mailbox")) {
+    // The collection id names the folder, as every other command takes it.
+    const std::optional<SyncFolder> folder =
+        query.CollectionId.empty() ? LocateSyncFolder(request.Identity, *path)
+                                   : FolderMapper(request.Identity).GetFolderIdFromCollectionId(query.CollectionId);
     if (!folder || folder->IsRoot()) return false;
     search.Search(*folder);
     return true;
   }
-  SYNC_Engine engine;
-  if (engine.LoadFolderTree(request.Identity, SyncLoadMode::StoreOnly) == SyncLoadResult::Failed) return true;
-  for (const auto& [id, listed] : engine.Master.Items()) {
+  if (!listed) return true;
+  for (const auto& [id, folder_entry] : tree.Master.Items()) {
     if (const std::optional<SyncFolder> folder = LocateSyncFolder(request.Identity, id)) search.Search(*folder);
   }
   return true;
 }
 
-// A device reads Range and Total of every answer, also of one that found nothing.
+// An answer that found nothing has an empty result and no range: there is no first or last result to name.
 void WriteResults(AS_Writer& xml, const SearchResults& results) {
   if (results.empty()) xml.Empty("Result");
   for (const auto& [text, result] : results) xml.Append(result);
+  if (!results.empty()) xml.Element("Range", Concat("0-", std::to_string(results.size() - 1)));
   xml.Element("Total", results.size());
-  xml.Element("Range", Concat("0-", std::to_string(results.empty() ? 0 : results.size() - 1)));
 }
 
 }  // namespace

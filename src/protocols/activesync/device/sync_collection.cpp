@@ -74,14 +74,20 @@ void SyncCollection::ApplyRequest(XmlNode collection) {
   StoreRequest(collection);
 }
 
-// A device sends its options only when they change, so the stored ones stay until then.
+// A device sends its options only when they change, and the elements that it holds only with its first Sync, so the
+// stored ones stay until then.
 void SyncCollection::StoreRequest(XmlNode collection) {
-  const auto stored = collection.Child("Options") ? std::nullopt : getState(kCollection);
+  const bool keeps_options = !collection.Child("Options");
+  const bool keeps_supported = !collection.Child("Supported") && collection.ChildText("SyncKey") != kInitialSyncKey;
+  const auto stored = keeps_options || keeps_supported ? getState(kCollection) : std::nullopt;
   if (!stored) return updateState(collection);
 
   const XmlDocument merged(kCollection);
   for (const XmlNode element : collection.Children()) merged.Root().AppendCopy(element);
-  for (const XmlNode options : stored->Root().Children("Options")) merged.Root().AppendCopy(options);
+  for (const std::string_view kept : {keeps_options ? "Options" : "", keeps_supported ? "Supported" : ""}) {
+    if (kept.empty()) continue;
+    for (const XmlNode element : stored->Root().Children(kept)) merged.Root().AppendCopy(element);
+  }
   updateState(merged.Root());
 }
 
@@ -167,32 +173,48 @@ PreviousAnswer SyncCollection::getPreviousAnswer() {
   return previous_answer_;
 }
 
+// A document written before the commands' data was left out holds the whole commands, which are then sent as they were.
 PreviousAnswer SyncCollection::ReadPreviousAnswer() const {
   const auto stored = getState(kPreviousAnswer);
   const XmlNode root = stored ? stored->Root() : XmlNode();
   const auto result = root.Attribute("ServerChangesResult");
   if (!result) return {};
-  auto commands = std::make_shared<AS_Writer>();
-  for (const XmlNode command : root.Children()) command.WriteTo(*commands);
+  auto sent = std::make_shared<std::vector<SentCommand>>();
+  std::shared_ptr<AS_Writer> whole;
+  for (const XmlNode command : root.Children()) {
+    const std::string server_id = command.ChildText("ServerId").value_or("");
+    sent->push_back({.Element = std::string(command.Name()),
+                     .Id = std::string(command.Attribute("Id").value_or(server_id)),
+                     .ServerId = server_id,
+                     .Class = command.ChildText("Class").value_or("")});
+    if (command.Child("ApplicationData") && !whole) whole = std::make_shared<AS_Writer>();
+  }
+  if (whole) {
+    for (const XmlNode command : root.Children()) command.WriteTo(*whole);
+  }
   return {.PreviousReturnedSyncKey = std::string(root.Attribute("SyncKey").value_or("")),
-          .PreviousReturnedChanges = std::move(commands),
-          .PreviousServerChangesResult = ToInt(*result)};
+          .PreviousReturnedChanges = std::move(whole),
+          .PreviousServerChangesResult = ToInt(*result),
+          .Sent = std::move(sent)};
 }
 
 void SyncCollection::setPreviousAnswer(PreviousAnswer answer) {
   const StateLock lock = LockState();
   if (!MayChange("setPreviousReturnedSyncKey")) return;
-  XmlWriter xml(XmlReader::Store);
-  xml.Open(kPreviousAnswer);
-  if (answer.PreviousReturnedChanges) {
-    xml.Attribute("SyncKey", answer.PreviousReturnedSyncKey)
-        .Attribute("ServerChangesResult", std::to_string(answer.PreviousServerChangesResult))
-        .Attribute("LastChangeSyncKey", getStateText(kLastChangeSyncKey))
-        .Append(*answer.PreviousReturnedChanges);
+  const XmlDocument stored(kPreviousAnswer);
+  if (answer.Exists()) {
+    XmlNode root = stored.Root();
+    root.SetAttribute("SyncKey", answer.PreviousReturnedSyncKey);
+    root.SetAttribute("ServerChangesResult", std::to_string(answer.PreviousServerChangesResult));
+    root.SetAttribute("LastChangeSyncKey", getStateText(kLastChangeSyncKey));
+    for (const SentCommand& command : answer.Sent ? *answer.Sent : std::vector<SentCommand>()) {
+      XmlNode element = root.AppendChild(command.Element);
+      if (command.Id != command.ServerId) element.SetAttribute("Id", command.Id);
+      if (!command.Class.empty()) element.AppendChild("Class").SetText(command.Class);
+      element.AppendChild("ServerId").SetText(command.ServerId);
+    }
   }
-  const auto stored = XmlDocument::Parse(xml.Finish());
-  // Our own commands always parse; should they not, the answer is kept for this process alone.
-  if (stored) updateState(stored->Root());
+  updateState(stored.Root());
   previous_answer_ = std::move(answer);
   previous_answer_read_ = true;
 }

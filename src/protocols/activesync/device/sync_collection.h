@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "protocols/activesync/body_writer.h"
 #include "protocols/activesync/device/stateful_cache.h"
@@ -27,12 +28,25 @@ enum class SyncState {
   MoreAvailable = 2,  ///< Never saved, as the change lists that it stands for are in memory only.
 };
 
-/// What is needed to answer a repeated request again, also after a restart or through another host.
+/// One server command of an answer, as far as it takes to write it again from the store.
+struct SentCommand {
+  std::string Element;   ///< "Add", "Change", "Delete" or "SoftDelete"
+  std::string Id;        ///< the store's id of the item
+  std::string ServerId;  ///< as the device was sent it
+  std::string Class{};
+};
+
+/// What is needed to answer a repeated request again, also after a restart or through another host. The disk keeps
+/// the commands' items, not their data, which the store gives again.
 struct PreviousAnswer {
   std::string PreviousReturnedSyncKey;
-  /// The server's commands; null when there were none.
+  /// The server's commands as they were sent; null when there were none, or when only `Sent` is known of them.
   std::shared_ptr<const AS_Writer> PreviousReturnedChanges;
   int PreviousServerChangesResult = 0;
+  /// The items of the commands; null when there was no answer.
+  std::shared_ptr<const std::vector<SentCommand>> Sent;
+
+  bool Exists() const { return PreviousReturnedChanges || Sent; }
 };
 
 class SyncCollection : public StatefulCache {

@@ -67,11 +67,14 @@ void CollectionRequest::ApplyRequest(XmlNode collection) {
   const auto key = collection.ChildText("SyncKey");
   if (!key) return;
   SyncKey = *key;
-  if (IsInitialSyncKey(SyncKey)) {
-    ResetToDefaults();
-    for (const XmlNode element : collection.Child("Supported").Children()) Supported.emplace(element.Name());
-    return;
+  const bool initial = IsInitialSyncKey(SyncKey);
+  if (initial) ResetToDefaults();
+  // The first Sync names them; a stored request carries them on, since later ones do not.
+  if (const XmlNode supported = collection.Child("Supported"); supported && (initial || !HasSupported)) {
+    HasSupported = true;
+    for (const XmlNode element : supported.Children()) Supported.emplace(element.Name());
   }
+  if (initial) return;
 
   Class = collection.ChildText("Class").value_or("");
   DeletesAsMoves = collection.ChildText("DeletesAsMoves") != "0";

@@ -39,7 +39,10 @@ struct SyncRequest {
 struct CollectionRequest {
   std::string SyncKey{kInitialSyncKey};
   std::string Class;
+  /// The elements that the device holds of its items, from its first Sync of the collection; `HasSupported` tells an
+  /// empty list, by which it holds none of those that it may leave out, from none at all, by which it holds them all.
   std::set<std::string, std::less<>> Supported;
+  bool HasSupported = false;
   bool DeletesAsMoves = true;
   bool GetChanges = true;
   int WindowSize = RestrictWindowSize(kDefaultWindowSize);

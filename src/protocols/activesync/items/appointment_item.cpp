@@ -336,8 +336,10 @@ AS_ItemData WriteAppointment(const IndexItem& item, const ItemFetch& fetch) {
   AS_WriteProp(xml, item, "PR_SENSITIVITY", "Calendar:Sensitivity", PropCode::Level);
   AS_WriteProp(xml, item, "PR_BNP_BusyStatus", "Calendar:BusyStatus", PropCode::LevelAlike);
   xml.Element("Calendar:AllDayEvent", times.AllDay ? 1 : 0);
+  // As the device that made the item set it, so that its organizer and cancelled bits travel.
   if (NamespaceIsSupported(request, AS_CodePage::Calendar, kMeetingStatusTag)) {
-    xml.Element("Calendar:MeetingStatus", parts.Meeting ? 3 : 0);
+    const std::optional<int32_t> sent = StoreItem_GetInteger(item, "PR_BNP_MeetingStatus");
+    xml.Element("Calendar:MeetingStatus", sent ? *sent : parts.Meeting ? 3 : 0);
   }
   xml.Element("AirSyncBase:NativeBodyType", 1);
   if (StoreItem_GetInteger(item, "PR_BNP_ReminderSet").value_or(0) != 0) {

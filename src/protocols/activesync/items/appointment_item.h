@@ -13,6 +13,6 @@ std::optional<AS_ItemData> AS_GetAppointmentAsString(const STOREINDEXTYPE& index
                                                      const ItemFetch& fetch);
 
 std::optional<AS_ItemUpdate> AS_SetAppointmentProperties(STOREINDEXTYPE& index, IndexItem& item, XmlNode data,
-                                                         UpdateMode mode, std::string_view device_type);
+                                                         UpdateMode mode, const ItemWriter& writer);
 
 }  // namespace ombrelin

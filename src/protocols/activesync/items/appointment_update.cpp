@@ -30,16 +30,19 @@ struct ElementProperty {
   WhenAbsent Absent = WhenAbsent::Keep;
 };
 
+// A Change of the whole item that leaves out one of those to be cleared has removed it. The organizer, the busy status
+// and the meeting status stay, as a device may leave them to the server; so does the body, which is set apart.
 constexpr ElementProperty kSimpleProperties[] = {
     {"PR_SUBJECT", "Subject", PropCode::Text, WhenAbsent::ClearInFullMode},
     {"PR_LOCATION", "Location", PropCode::Text, WhenAbsent::ClearInFullMode},
     {"PR_SENT_REPRESENTING_NAME", "Organizer_Name", PropCode::Text},
     {"PR_SENT_REPRESENTING_EMAIL_ADDRESS", "Organizer_Email", PropCode::Text},
     {"PR_BNP_BusyStatus", "BusyStatus", PropCode::LevelAlike},
-    {"PR_BNP_ReminderSet", "Reminder", PropCode::Boolean},
-    {"PR_BNP_ReminderMinutesBeforeStart", "Reminder", PropCode::Integer},
-    {"PR_SENSITIVITY", "Sensitivity", PropCode::Integer},
-    {"PR_BNP_AllDayEvent", "AllDayEvent", PropCode::Boolean},
+    {"PR_BNP_ReminderSet", "Reminder", PropCode::Boolean, WhenAbsent::ClearInFullMode},
+    {"PR_BNP_ReminderMinutesBeforeStart", "Reminder", PropCode::Integer, WhenAbsent::ClearInFullMode},
+    {"PR_SENSITIVITY", "Sensitivity", PropCode::Integer, WhenAbsent::ClearInFullMode},
+    {"PR_BNP_AllDayEvent", "AllDayEvent", PropCode::Boolean, WhenAbsent::ClearInFullMode},
+    {"PR_BNP_MeetingStatus", "MeetingStatus", PropCode::Integer},
 };
 
 /// A device's time as calendar text: "2024-03-18T20:00:00.000Z" becomes "20240318T200000Z".
@@ -55,8 +58,8 @@ FileTime Local(const OffsetDate& date) { return FileTime_ApplyBias(date.Time, da
 /// One run of applying a device's elements.
 class AppointmentUpdate {
  public:
-  AppointmentUpdate(STOREINDEXTYPE& index, IndexItem& item, XmlNode data, UpdateMode mode, std::string_view device_type)
-      : index_(index), item_(item), data_(data), mode_(mode), device_type_(device_type) {}
+  AppointmentUpdate(STOREINDEXTYPE& index, IndexItem& item, XmlNode data, UpdateMode mode, const ItemWriter& writer)
+      : index_(index), item_(item), data_(data), mode_(mode), writer_(writer) {}
 
   void Apply() {
     SetSimpleProperties();
@@ -78,6 +81,8 @@ class AppointmentUpdate {
     }
     if (const XmlNode attendees = data_.Child("Attendees")) {
       Set("PR_ATTENDEES", stringVectorJoin(SetAttendees(calendar, attendees), ";"));
+    } else if (writer_.Clears(mode_, "Attendees")) {
+      Set("PR_ATTENDEES", std::string());
     } else {
       KeepAttendees(stored, calendar);
     }
@@ -96,11 +101,14 @@ class AppointmentUpdate {
 
   void SetSimpleProperties() {
     for (const ElementProperty& simple : kSimpleProperties) {
-      const bool cleared = simple.Absent == WhenAbsent::ClearInFullMode && mode_ == UpdateMode::Full;
-      SetFromElement(simple.Property, data_, simple.Element, simple.Code,
-                     cleared ? std::optional<std::string_view>("") : std::nullopt);
+      const bool cleared = simple.Absent == WhenAbsent::ClearInFullMode && writer_.Clears(mode_, simple.Element);
+      SetFromElement(
+          simple.Property, data_, simple.Element, simple.Code,
+          cleared ? std::optional<std::string_view>(simple.Code == PropCode::Text ? "" : "0") : std::nullopt);
     }
-    if (mode_ != UpdateMode::KeepUid) SetFromElement("PR_BNP_AppointmentUID", data_, "UID", PropCode::Text);
+    if (mode_ != UpdateMode::KeepUid && mode_ != UpdateMode::FullKeepUid) {
+      SetFromElement("PR_BNP_AppointmentUID", data_, "UID", PropCode::Text);
+    }
   }
 
   /// A record of 172 zero bytes stands for the zone that the user's mailbox is set to.
@@ -234,7 +242,7 @@ class AppointmentUpdate {
       for (AppointmentProperties exception : exceptions_) {
         if (exception.Deleted) continue;
         exception.UID = master->UID;
-        if (device_type_ == "WindowsMail" && Contains(exception.Start, "T000000Z") &&
+        if (writer_.DeviceType == "WindowsMail" && Contains(exception.Start, "T000000Z") &&
             Contains(exception.End, "T000000Z")) {
           exception.AllDay = true;
         }
@@ -263,7 +271,7 @@ class AppointmentUpdate {
   IndexItem& item_;
   XmlNode data_;
   UpdateMode mode_;
-  std::string_view device_type_;
+  const ItemWriter& writer_;
 
   bool all_day_ = false;
   TQ_VCAL_TZ zone_{};
@@ -279,10 +287,10 @@ class AppointmentUpdate {
 }  // namespace
 
 std::optional<AS_ItemUpdate> AS_SetAppointmentProperties(STOREINDEXTYPE& index, IndexItem& item, XmlNode data,
-                                                         UpdateMode mode, std::string_view device_type) {
+                                                         UpdateMode mode, const ItemWriter& writer) {
   return Reported([&]() -> std::optional<AS_ItemUpdate> {
     if (!data) return std::nullopt;
-    AppointmentUpdate(index, item, data, mode, device_type).Apply();
+    AppointmentUpdate(index, item, data, mode, writer).Apply();
     return AS_ItemUpdate{};
   });
 }

@@ -14,6 +14,6 @@ std::optional<AS_ItemData> AS_GetContactAsString(const STOREINDEXTYPE& index, st
 
 /// Under `UpdateMode::Full` a name or address that the device left out is cleared.
 std::optional<AS_ItemUpdate> AS_SetContactProperties(STOREINDEXTYPE& index, IndexItem& item, XmlNode data,
-                                                     UpdateMode mode, std::string_view device_type);
+                                                     UpdateMode mode, const ItemWriter& writer);
 
 }  // namespace ombrelin

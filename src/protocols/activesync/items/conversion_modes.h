@@ -1,6 +1,9 @@
 // What the caller of an item conversion asks for, and what it gets.
 #pragma once
 
+#include <functional>
+#include <set>
+#include <string>
 #include <string_view>
 
 #include "protocols/activesync/body_writer.h"
@@ -41,9 +44,30 @@ struct AS_ItemData {
 
 /// What an element that the device left out means.
 enum class UpdateMode {
-  Discrete = 0,  ///< its property stays as it is
-  Full = 1,      ///< a subject, a location, a contact's names and addresses are cleared; the others stay
-  KeepUid = 2,   ///< as Discrete, and an appointment keeps its UID whatever the device sent
+  Discrete = 0,     ///< its property stays as it is
+  Full = 1,         ///< its property is cleared, unless the device does not hold such elements (see `ItemWriter`)
+  KeepUid = 2,      ///< as Discrete, and an appointment keeps its UID whatever the device sent
+  FullKeepUid = 3,  ///< as Full, and an appointment keeps its UID: a Change of a whole item
+};
+
+/// Who applies a device's elements to an item.
+struct ItemWriter {
+  using ElementNames = std::set<std::string, std::less<>>;
+
+  ItemWriter(std::string_view device_type, const ElementNames* supported = nullptr)
+      : DeviceType(device_type), Supported(supported) {}
+  ItemWriter(const char* device_type) : ItemWriter(std::string_view(device_type)) {}
+
+  std::string_view DeviceType;
+  /// The elements that the device said, on its first Sync of the collection, that it holds; the others it leaves out
+  /// of every Change. Null when it named none: then it holds all of them.
+  const ElementNames* Supported = nullptr;
+
+  /// Whether the device's leaving out `element` under `mode` clears the element's property.
+  bool Clears(UpdateMode mode, std::string_view element) const {
+    const bool full = mode == UpdateMode::Full || mode == UpdateMode::FullKeepUid;
+    return full && (!Supported || Supported->contains(element));
+  }
 };
 
 }  // namespace ombrelin

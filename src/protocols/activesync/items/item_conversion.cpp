@@ -17,7 +17,7 @@ struct ItemConversion {
   StoreKind Kind;
   std::optional<AS_ItemData> (*Get)(const STOREINDEXTYPE& index, std::string_view id, const ItemFetch& fetch);
   std::optional<AS_ItemUpdate> (*Set)(STOREINDEXTYPE& index, IndexItem& item, XmlNode data, UpdateMode mode,
-                                      std::string_view device_type);
+                                      const ItemWriter& writer);
 };
 
 constexpr ItemConversion kConversions[] = {
@@ -43,10 +43,10 @@ std::optional<AS_ItemData> AS_GetItemAsString(const STOREINDEXTYPE& index, std::
 }
 
 std::optional<AS_ItemUpdate> AS_SetItemProperties(STOREINDEXTYPE& index, IndexItem& item, XmlNode data, UpdateMode mode,
-                                                  std::string_view device_type) {
+                                                  const ItemWriter& writer) {
   const ItemConversion* conversion = FindConversion(index.MessageClass);
   if (!conversion || !data) return std::nullopt;
-  std::optional<AS_ItemUpdate> update = conversion->Set(index, item, data, mode, device_type);
+  std::optional<AS_ItemUpdate> update = conversion->Set(index, item, data, mode, writer);
   if (update) StoreIndex_MarkAsDirty(index);
   return update;
 }

@@ -24,6 +24,6 @@ struct AS_ItemUpdate {
 /// Applies an "ApplicationData" element to an item of the index, and marks the handle dirty. The caller then commits
 /// the item. Nothing for a null node, a kind without conversion, and a file that could not be written.
 [[nodiscard]] std::optional<AS_ItemUpdate> AS_SetItemProperties(STOREINDEXTYPE& index, IndexItem& item, XmlNode data,
-                                                                UpdateMode mode, std::string_view device_type);
+                                                                UpdateMode mode, const ItemWriter& writer);
 
 }  // namespace ombrelin

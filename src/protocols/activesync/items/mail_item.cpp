@@ -134,7 +134,7 @@ std::optional<AS_ItemData> AS_GetEMailAsString(const STOREINDEXTYPE& index, std:
 }
 
 std::optional<AS_ItemUpdate> AS_SetEMailProperties(STOREINDEXTYPE& index, IndexItem& item, XmlNode data,
-                                                   UpdateMode /*mode*/, std::string_view /*device_type*/) {
+                                                   UpdateMode /*mode*/, const ItemWriter& /*writer*/) {
   if (!data) return std::nullopt;
   AS_SetProp("PR_SUBJECT", "Subject", data, index, item, {}, PropCode::Text);
   AS_SetEnvelopeDirectToIndex(data, item);

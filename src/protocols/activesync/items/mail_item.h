@@ -16,6 +16,6 @@ std::optional<AS_ItemData> AS_GetEMailAsString(const STOREINDEXTYPE& index, std:
 
 /// Applies subject, addresses, read state, flag and categories to the row, and gives the flag change.
 std::optional<AS_ItemUpdate> AS_SetEMailProperties(STOREINDEXTYPE& index, IndexItem& item, XmlNode data,
-                                                   UpdateMode mode, std::string_view device_type);
+                                                   UpdateMode mode, const ItemWriter& writer);
 
 }  // namespace ombrelin

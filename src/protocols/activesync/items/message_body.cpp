@@ -3,6 +3,7 @@
 #include "foundation/strings.h"
 #include "foundation/transfer_encoding.h"
 #include "protocols/activesync/activesync_settings.h"
+#include "protocols/activesync/protocol_versions.h"
 #include "protocols/activesync/request.h"
 #include "protocols/activesync/response.h"
 
@@ -11,11 +12,16 @@ namespace {
 
 // A client that takes whole messages even when they do not say that they are MIME.
 constexpr std::string_view kOutlookDeviceType = "WindowsOutlook15";
+constexpr int kMimeDataTag = 0x36;  // Email:MIMEData, which only versions without body preferences know
+
+// A 2.5 device has no body preferences: its MIME support alone asks for whole messages.
+bool SpeaksMimeData(const AS_HTTPRequest& request) {
+  return NamespaceIsSupported(request, AS_CodePage::Email, kMimeDataTag);
+}
 
 bool WantsWholeMessage(const MessageParser& message, const ItemFetch& fetch, MimeWithoutHeader rule) {
-  if (fetch.Options.MimeSupport != AS_MimeSupport::Always || !fetch.Options.BodyTypeIsSupported(AS_BodyType::Mime)) {
-    return false;
-  }
+  if (fetch.Options.MimeSupport != AS_MimeSupport::Always) return false;
+  if (!fetch.Options.BodyTypeIsSupported(AS_BodyType::Mime) && !SpeaksMimeData(fetch.Request)) return false;
   return ContainsNoCase(message.Message().Fetch_Header(), "MIME-Version:") ||
          (rule == MimeWithoutHeader::ForOutlook && fetch.Request.Line.DeviceType == kOutlookDeviceType);
 }
@@ -81,10 +87,15 @@ void AS_WriteMessageBody(AS_Writer& xml, const MessageBody& body, const BodyTrun
   debug.WriteDebugParam_Value("Truncation Value", truncation.Size.value_or(0));
   debug.WriteDebugParam_Value("Fetch Mode", static_cast<int>(fetch.Mode));
 
-  // 2.5 reads a plain text body in the mail's own page, and nothing of AirSyncBase.
+  // 2.5 reads a plain text body, or the whole message, in the mail's own page, and nothing of AirSyncBase.
   if (body.Type == AS_BodyType::PlainText) {
     AS_WriteProp(xml, "Email:Body", data);
     xml.Element("Email:BodyTruncated", truncated ? 1 : 0);
+  } else if (body.Type == AS_BodyType::Mime && SpeaksMimeData(fetch.Request)) {
+    xml.Element("Email:MIMETruncated", truncated ? 1 : 0);
+    xml.Element("Email:MIMESize", body.Data.size());
+    AS_WriteProp(xml, "Email:MIMEData", data, {.ValidateUtf8 = false});
+    return;
   }
   const auto scope = xml.Nest("AirSyncBase:Body");
   xml.Element("AirSyncBase:Type", static_cast<int>(body.Type));

@@ -29,7 +29,7 @@ std::optional<AS_ItemData> AS_GetNoteAsString(const STOREINDEXTYPE& index, std::
 }
 
 std::optional<AS_ItemUpdate> AS_SetNoteProperties(STOREINDEXTYPE& index, IndexItem& item, XmlNode data,
-                                                  UpdateMode /*mode*/, std::string_view /*device_type*/) {
+                                                  UpdateMode /*mode*/, const ItemWriter& /*writer*/) {
   if (!data) return std::nullopt;
   const std::string id = item.Id();
   AS_SetProp("PR_SUBJECT", "Subject", data, index, item, id, PropCode::Text);

@@ -12,6 +12,6 @@ namespace ombrelin {
 std::optional<AS_ItemData> AS_GetNoteAsString(const STOREINDEXTYPE& index, std::string_view id, const ItemFetch& fetch);
 
 std::optional<AS_ItemUpdate> AS_SetNoteProperties(STOREINDEXTYPE& index, IndexItem& item, XmlNode data, UpdateMode mode,
-                                                  std::string_view device_type);
+                                                  const ItemWriter& writer);
 
 }  // namespace ombrelin

@@ -210,6 +210,10 @@ bool AS_SetProp(std::string_view store_name, std::string_view element, XmlNode c
   return StoreIndex_SetItemProperty(index, item, id, store_name, AS_ConvertToStoreValue(text ? *text : *absent, code));
 }
 
+bool AS_ClearProp(std::string_view store_name, STOREINDEXTYPE& index, IndexItem& item, std::string_view id) {
+  return StoreIndex_SetItemProperty(index, item, id, store_name, std::string());
+}
+
 void AS_SetPropDirectToIndex(std::string_view index_name, std::string_view element, XmlNode container,
                              IndexItem& item) {
   if (const std::optional<std::string> text = container.ChildText(element)) item.SetNodeText(index_name, *text);

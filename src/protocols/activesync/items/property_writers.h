@@ -57,6 +57,9 @@ bool AS_SetProp(std::string_view store_name, std::string_view element, XmlNode c
                 IndexItem& item, std::string_view id, PropCode code,
                 std::optional<std::string_view> absent = std::nullopt);
 
+/// Removes a property's value, as a device's leaving out its element does to it. False when the kind refused.
+bool AS_ClearProp(std::string_view store_name, STOREINDEXTYPE& index, IndexItem& item, std::string_view id);
+
 /// Makes the text of the child `element`, when there is one, the text of the row's `index_name`.
 void AS_SetPropDirectToIndex(std::string_view index_name, std::string_view element, XmlNode container, IndexItem& item);
 

@@ -81,7 +81,7 @@ std::optional<AS_ItemData> AS_GetSMSAsString(const STOREINDEXTYPE& index, std::s
 }
 
 std::optional<AS_ItemUpdate> AS_SetSMSProperties(STOREINDEXTYPE& /*index*/, IndexItem& item, XmlNode data,
-                                                 UpdateMode /*mode*/, std::string_view /*device_type*/) {
+                                                 UpdateMode /*mode*/, const ItemWriter& /*writer*/) {
   if (!data) return std::nullopt;
   const std::string sent = data.Child("Body").ChildText("Data").value_or("");
   const std::string body = NormalizeLineFeeds(sent);

@@ -17,7 +17,7 @@ std::optional<AS_ItemData> AS_GetSMSAsString(const STOREINDEXTYPE& index, std::s
 /// Takes the addresses, read state and date into the row, and writes the message file anew from the row and the body.
 /// Nothing when that file could not be written.
 std::optional<AS_ItemUpdate> AS_SetSMSProperties(STOREINDEXTYPE& index, IndexItem& item, XmlNode data, UpdateMode mode,
-                                                 std::string_view device_type);
+                                                 const ItemWriter& writer);
 
 /// The header lines that the row gives a message file, each ending in CR LF, with a "Received" line when asked.
 std::string SerialiseHeadersDirectFromIndex(const IndexItem& item, bool add_received);

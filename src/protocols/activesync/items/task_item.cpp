@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "formats/vdata/property_finder.h"
+#include "foundation/dates.h"
 #include "foundation/encoded_words.h"
 #include "foundation/strings.h"
 #include "platform/clock.h"
@@ -33,12 +34,19 @@ constexpr std::string_view kNormalImportance = "1";
 
 struct TaskDate {
   std::string_view Property;
+  /// The minutes by which the device's wall clock was ahead of UTC at the date.
+  std::string_view Bias;
   std::string_view Local;
   std::string_view Utc;
 };
 
-constexpr TaskDate kTaskDates[] = {{"PR_BNP_StartDate", "StartDate", "UTCStartDate"},
-                                   {"PR_BNP_DueDate", "DueDate", "UTCDueDate"}};
+constexpr TaskDate kTaskDates[] = {{"PR_BNP_StartDate", "PR_BNP_StartDateBias", "StartDate", "UTCStartDate"},
+                                   {"PR_BNP_DueDate", "PR_BNP_DueDateBias", "DueDate", "UTCDueDate"}};
+constexpr int32_t kLargestBias = 14 * 60;
+
+/// What the store keeps for a task without the date, as every writer of tasks does.
+FileTime NoDate() { return UnixTimeToFileTime(kNoDateUnixTime); }
+constexpr int32_t kUndefinedImportance = 0;
 
 std::string_view DeviceImportance(int32_t stored) {
   for (const ImportanceLevel& level : kImportanceLevels) {
@@ -54,15 +62,39 @@ std::optional<int32_t> StoredImportance(std::string_view device) {
   return std::nullopt;
 }
 
-// The store keeps both dates in UTC, and sends each in both forms: a device that reads only the UTC forms would
-// otherwise lose them.
+// The store keeps both dates in UTC, and each with the device's bias, so that a date moved by another client keeps
+// its wall-clock form. Each goes out in both forms: a device that reads only the UTC forms would otherwise lose them.
 void WriteDate(AS_Writer& xml, const IndexItem& item, const TaskDate& date) {
   const std::optional<PropertyValue> value = StoreIndex_GetItemPropertyItem(item, date.Property);
   const FileTime* time = value ? std::get_if<FileTime>(&*value) : nullptr;
-  if (!time) return;
-  const std::string text = FormatFileTimeAsDelimitedTimeString(*time);
-  AS_WriteProp(xml, Concat("Tasks:", date.Local), text);
-  AS_WriteProp(xml, Concat("Tasks:", date.Utc), text);
+  if (!time || *time == NoDate()) return;
+  const std::optional<PropertyValue> bias = StoreIndex_GetItemPropertyItem(item, date.Bias);
+  const int32_t minutes = bias ? PropertyAsInteger(*bias) : 0;
+  AS_WriteProp(xml, Concat("Tasks:", date.Local),
+               FormatFileTimeAsDelimitedTimeString(FileTime_ApplyBias(*time, minutes)));
+  AS_WriteProp(xml, Concat("Tasks:", date.Utc), FormatFileTimeAsDelimitedTimeString(*time));
+}
+
+// The UTC form, where the device sends one, is the date; the local one gives the bias. A device that sends only one
+// form has no bias.
+void SetDate(STOREINDEXTYPE& index, IndexItem& item, std::string_view id, XmlNode data, const TaskDate& date) {
+  AS_SetProp(date.Property, data.Child(date.Utc) ? date.Utc : date.Local, data, index, item, id, PropCode::CompactTime);
+  const std::optional<std::string> local = data.ChildText(date.Local);
+  const std::optional<std::string> utc = data.ChildText(date.Utc);
+  if (!local && !utc) return;
+  int32_t bias = 0;
+  if (local && utc) {
+    const PropertyValue wall = AS_ConvertToStoreValue(*local, PropCode::CompactTime);
+    const PropertyValue universal = AS_ConvertToStoreValue(*utc, PropCode::CompactTime);
+    const FileTime* wall_time = std::get_if<FileTime>(&wall);
+    const FileTime* universal_time = std::get_if<FileTime>(&universal);
+    if (wall_time && universal_time && !IsEmptyModificationDate(*wall_time) &&
+        !IsEmptyModificationDate(*universal_time)) {
+      const std::int64_t minutes = FileTime_DiffInSecs(*universal_time, *wall_time) / 60;
+      if (minutes >= -kLargestBias && minutes <= kLargestBias) bias = static_cast<int32_t>(minutes);
+    }
+  }
+  StoreIndex_SetItemProperty(index, item, id, date.Bias, bias);
 }
 
 /// A completed task carries the time it was done; one that a client marked done without it, the time of that change.
@@ -123,21 +155,30 @@ std::optional<AS_ItemData> AS_GetTaskAsString(const STOREINDEXTYPE& index, std::
 }
 
 std::optional<AS_ItemUpdate> AS_SetTaskProperties(STOREINDEXTYPE& index, IndexItem& item, XmlNode data, UpdateMode mode,
-                                                  std::string_view /*device_type*/) {
+                                                  const ItemWriter& writer) {
   if (!data) return std::nullopt;
   const std::string id = item.Id();
-  const auto cleared = mode == UpdateMode::Full ? std::optional<std::string_view>("") : std::nullopt;
-  AS_SetProp("PR_SUBJECT", "Subject", data, index, item, id, PropCode::Text, cleared);
+  const auto cleared = [&](std::string_view element) { return !data.Child(element) && writer.Clears(mode, element); };
+  AS_SetProp("PR_SUBJECT", "Subject", data, index, item, id, PropCode::Text,
+             cleared("Subject") ? std::optional<std::string_view>("") : std::nullopt);
   // The local forms are the device's wall clock; the UTC forms, where it sends them, are what the store keeps.
-  for (const auto& [property, local, utc] : kTaskDates) {
-    AS_SetProp(property, data.Child(utc) ? utc : local, data, index, item, id, PropCode::CompactTime);
+  for (const TaskDate& date : kTaskDates) {
+    if (cleared(date.Local) && cleared(date.Utc)) {
+      StoreIndex_SetItemProperty(index, item, id, date.Property, NoDate());
+      StoreIndex_SetItemProperty(index, item, id, date.Bias, int32_t{0});
+    } else {
+      SetDate(index, item, id, data, date);
+    }
   }
   AS_SetProp("PR_BNP_Complete", "Complete", data, index, item, id, PropCode::Integer);
-  AS_SetProp("PR_SENSITIVITY", "Sensitivity", data, index, item, id, PropCode::Level);
+  AS_SetProp("PR_SENSITIVITY", "Sensitivity", data, index, item, id, PropCode::Level,
+             cleared("Sensitivity") ? std::optional<std::string_view>("0") : std::nullopt);
   SetCompletion(index, item, id, data);
   // Stored on the store's own scale, so that it reads back as it was sent.
   if (const auto importance = StoredImportance(data.ChildText("Importance").value_or(""))) {
     StoreIndex_SetItemProperty(index, item, id, "PR_IMPORTANCE", *importance);
+  } else if (cleared("Importance")) {
+    StoreIndex_SetItemProperty(index, item, id, "PR_IMPORTANCE", kUndefinedImportance);
   }
   const PlainBodyText body = AS_FindPlainBody(data);
   AS_SetProp("PR_BODY", body.Element, body.Container, index, item, id, PropCode::Text);

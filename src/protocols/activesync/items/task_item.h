@@ -13,6 +13,6 @@ std::optional<AS_ItemData> AS_GetTaskAsString(const STOREINDEXTYPE& index, std::
 
 /// Under `UpdateMode::Full` a subject that the device left out is cleared.
 std::optional<AS_ItemUpdate> AS_SetTaskProperties(STOREINDEXTYPE& index, IndexItem& item, XmlNode data, UpdateMode mode,
-                                                  std::string_view device_type);
+                                                  const ItemWriter& writer);
 
 }  // namespace ombrelin

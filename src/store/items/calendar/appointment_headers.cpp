@@ -53,6 +53,7 @@ constexpr AppointmentHeader kWrittenHeaders[] = {
     {"X-RecurrenceMonthOfYear", "RECURRENCEMONTHOFYEAR", 25},
     // So that a row rebuilt from the file keeps the name that a DAV client put the item under.
     {"X-DAVName", kClientNameProperty, 26},
+    {"X-MeetingStatus", "MEETINGSTATUS", 27},
 };
 
 // Written by the server's other services.
