@@ -51,6 +51,7 @@ namespace system_calls {
 FileError LastError(const std::string& real_path) {
   switch (errno) {
     case ENOENT:
+    case ESTALE:  // a network file system's word for a file that another machine removed
       return access(Parent(real_path).c_str(), F_OK) == 0 ? FileError::FileNotFound : FileError::PathNotFound;
     case ENOTDIR:
       return FileError::PathNotFound;
