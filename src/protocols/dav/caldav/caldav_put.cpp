@@ -60,7 +60,7 @@ UploadResult StoreTask(const MESSAGECOMMANDPACK& command, std::string_view name,
   const auto tasks = OpenResourceCalendar(command, ObjectClass::Task);
   if (!tasks || tasks->Location().Kind != StoreKind::Tasks) return {};
   const StoreIndexLock lock(*tasks);
-  if (!lock.IsLocked()) return {};
+  if (!lock.IsLocked()) return {.Outcome = UploadOutcome::Busy};
   const auto todo = FindVSection(command.Body, "VTODO");
   const std::string uid = todo ? getVCALString(todo->Inner, "UID") : "";
   const bool named = SelectItemByHrefName(*tasks, name);
@@ -82,10 +82,12 @@ UploadResult Either(const UploadResult& event, const UploadResult& task) {
   if (IsStored(event.Outcome) && !event.ItemID.empty()) return event;
   if (IsStored(task.Outcome)) return task;
   if (IsStored(event.Outcome)) return event;
-  return event.Outcome == UploadOutcome::Refused ? event : task;
+  if (task.Outcome == UploadOutcome::Busy) return task;
+  return event.Outcome == UploadOutcome::Refused || event.Outcome == UploadOutcome::Busy ? event : task;
 }
 
 HttpResponse Answer(const MESSAGECOMMANDPACK& command, const UploadResult& result) {
+  if (result.Outcome == UploadOutcome::Busy) return FolderBusy(command);
   std::string_view status = kHttpCreated;
   if (result.Outcome == UploadOutcome::Failed) status = kHttpInternalError;
   if (result.Outcome == UploadOutcome::Refused) status = kHttpPreconditionFailed;

@@ -46,6 +46,7 @@ enum class UploadOutcome {
   Created,   ///< a new item
   Replaced,  ///< an item that existed
   Refused,   ///< "If-Match:" named another version; nothing stored
+  Busy,      ///< the folder's lock could not be had in time; nothing stored
 };
 
 inline bool IsStored(UploadOutcome outcome) {
