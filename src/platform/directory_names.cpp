@@ -48,13 +48,13 @@ bool ListInto(const std::string& directory, Names& names) {
 }
 
 // File systems whose directories other machines change too, of which this machine's notices say nothing.
-bool IsShared(const std::string& directory) {
+std::optional<bool> IsOfSharedType(const std::string& directory) {
   constexpr long kFuse = 0x65735546;
   constexpr long kNfs = 0x6969;
   constexpr long kCifs = static_cast<long>(0xFF534D42);
   constexpr long kSmb2 = static_cast<long>(0xFE534D42);
   struct statfs status {};
-  if (statfs(directory.c_str(), &status) != 0) return true;  // nothing that cannot be checked is kept
+  if (statfs(directory.c_str(), &status) != 0) return std::nullopt;
   const long type = static_cast<long>(status.f_type);
   return type == kFuse || type == kNfs || type == kCifs || type == kSmb2;
 }
@@ -106,7 +106,7 @@ class KeptDirectories {
     const bool listed = ListInto(directory, names);
     std::optional<std::string> found = FirstSpelling(names, name);
     if (listed && names.size() >= kKeptFrom) {
-      if (!IsShared(directory)) {
+      if (!IsOnSharedFileSystem(directory)) {
         Keep(directory);
       } else if (version) {
         KeepVersioned(directory, {.Version = *version, .Entries = std::move(names), .LastUse = ++uses_});
@@ -207,6 +207,22 @@ class KeptDirectories {
 };
 
 }  // namespace
+
+bool IsOnSharedFileSystem(const std::string& real_directory) {
+  constexpr size_t kMostLearnt = 4096;
+  static std::mutex mutex;
+  static std::unordered_map<std::string, bool>& learnt = *new std::unordered_map<std::string, bool>;
+  {
+    const std::lock_guard lock(mutex);
+    if (const auto found = learnt.find(real_directory); found != learnt.end()) return found->second;
+  }
+  const std::optional<bool> shared = IsOfSharedType(real_directory);
+  if (!shared) return true;  // nothing that cannot be checked is kept
+  const std::lock_guard lock(mutex);
+  if (learnt.size() >= kMostLearnt) learnt.clear();
+  learnt.emplace(real_directory, *shared);
+  return *shared;
+}
 
 std::optional<std::string> FindSpellingInDirectory(const std::string& real_directory, std::string_view name) {
   // Never destroyed: a thread may still look for a name while the process ends.

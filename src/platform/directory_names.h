@@ -15,4 +15,8 @@ namespace ombrelin {
 /// any thread.
 std::optional<std::string> FindSpellingInDirectory(const std::string& real_directory, std::string_view name);
 
+/// Whether the directory lies on a file system that other machines may change too (FUSE, NFS, CIFS), where each look
+/// at a name costs a trip to the server. Learnt once for each directory. Safe on any thread.
+bool IsOnSharedFileSystem(const std::string& real_directory);
+
 }  // namespace ombrelin
