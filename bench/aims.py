@@ -31,6 +31,13 @@ AIMS = [
      ("CalDAV calendar-query of a month in 50,000", OURS), ("CalDAV calendar-query of a month in 5,000", OURS),
      "within", 2),
 ]
+# A small file through a host whose store is on a GlusterFS mount, over the bare write or read of that size there.
+AIMS += [
+    (f"1 KB {verb} through a host on GlusterFS, over the bare {bare}",
+     (f"1 KB {bare} on a GlusterFS mount", OURS), (f"1 KB {bare} on a GlusterFS mount", "the file system"),
+     "within", 3)
+    for verb, bare in (("PUT", "write"), ("GET", "read"))
+]
 HOLDS = {"within": lambda value, aim: value <= aim, "at least": lambda value, aim: value >= aim,
          "under": lambda value, aim: value < aim}
 
@@ -62,7 +69,8 @@ def index_figures(path):
 
 def main(folder):
     figures = {}
-    for name, read in (("peers.json", lambda path: json.loads(path.read_text())), ("index_bench.json", index_figures)):
+    as_stored = lambda path: json.loads(path.read_text())
+    for name, read in (("peers.json", as_stored), ("shared_store.json", as_stored), ("index_bench.json", index_figures)):
         if (folder / name).exists():
             figures |= read(folder / name)
     print_aims(figures)
