@@ -13,6 +13,7 @@ namespace ombrelin {
 namespace {
 
 HandlerReply Answer(const MESSAGECOMMANDPACK& command, DavDump& dump, Multistatus& answer, bool found) {
+  if (answer.IsBusy()) return dump.Response(FolderBusy(command));
   const std::string_view status = found && answer.Count() > 0 ? kHttpMultiStatus : kHttpNotFound;
   return dump.Response(DavResponse(command, status, answer.Finish(), "text/xml;charset=UTF-8"));
 }
