@@ -76,8 +76,17 @@ def main():
     if reason := gluster.missing():
         print(f"GlusterFS not measured: {reason}")
     else:
-        with tempfile.TemporaryDirectory() as folder, gluster.GlusterVolume(folder) as volume:
-            figures |= measure("a GlusterFS mount", volume.mounts[0])
+        with tempfile.TemporaryDirectory() as folder:
+            volume = gluster.GlusterVolume(folder)
+            try:
+                volume.__enter__()
+            except AssertionError as reason:  # the volume could not be had; the rest of the run goes on
+                print(f"GlusterFS not measured: {reason}")
+            else:
+                try:
+                    figures |= measure("a GlusterFS mount", volume.mounts[0])
+                finally:
+                    volume.__exit__()
     if target := os.environ.get("BENCH_FIGURES"):
         (pathlib.Path(target) / "shared_store.json").write_text(json.dumps(figures, indent=1))
 

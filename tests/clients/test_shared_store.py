@@ -184,4 +184,4 @@ def test_a_host_killed_during_the_writes_loses_nothing_acknowledged(volume, pair
     listed_a, listed_b = listing(a, CALENDAR), listing(b, CALENDAR)
     assert listed_a == listed_b
     assert writers.acknowledged <= listed_a
-    assert 409 not in writers.statuses
+    assert set(writers.statuses) <= {201, 503, None}  # None: the connection died with the host

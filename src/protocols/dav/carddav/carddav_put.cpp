@@ -64,6 +64,7 @@ PutOutcome PutOnOtherRoad(MESSAGECOMMANDPACK& command) {
 
 HttpResponse Answer(const MESSAGECOMMANDPACK& command, const PutOutcome& outcome) {
   const StoredContact& stored = outcome.Stored;
+  if (stored.Outcome == ContactUpload::Busy) return FolderBusy(command);
   const bool success = stored.Outcome == ContactUpload::Created || stored.Outcome == ContactUpload::Replaced;
   std::string_view status = success ? kHttpCreated : kHttpInternalError;
   if (stored.Outcome == ContactUpload::Replaced) status = kHttpReplaced;

@@ -121,7 +121,7 @@ StoredContact ProcessUploadedContact(const MESSAGECOMMANDPACK& command, std::str
   StoredContact stored;
   {
     const StoreIndexLock lock(*contacts);
-    if (!lock.IsLocked()) return {};
+    if (!lock.IsLocked()) return {.Outcome = ContactUpload::Busy};
     const Found found = SelectExistingContact(*contacts, item_name, command.Body);
     const bool exists = found != Found::None;
     if (!IfMatchHolds(command, *contacts)) return {.Outcome = ContactUpload::Refused};
@@ -149,7 +149,7 @@ StoredContact ProcessUploadedGroup(const MESSAGECOMMANDPACK& command, std::strin
   const auto groups = OpenResourceFolder(command, StoreKind::ContactGroups);
   if (!group || !groups || groups->Location().Kind != StoreKind::ContactGroups) return {};
   const StoreIndexLock lock(*groups);
-  if (!lock.IsLocked()) return {};
+  if (!lock.IsLocked()) return {.Outcome = ContactUpload::Busy};
 
   std::string id(item_id);
   Found found = Found::None;

@@ -14,6 +14,7 @@ enum class ContactUpload {
   Created = 1,
   Replaced = 2,
   Refused = 3,  ///< "If-Match:" named another version; nothing stored
+  Busy = 4,     ///< the folder's lock could not be had in time; nothing stored
 };
 
 struct StoredContact {
