@@ -140,12 +140,10 @@ class Writers:
         self.statuses = []
         self.lock = threading.Lock()
 
-    def run(self, puts_each, stop=None):
+    def run(self, puts_each):
         def write(index):
             host = self.hosts[index % len(self.hosts)]
             for _ in range(puts_each):
-                if stop and stop.is_set():
-                    return
                 uid = uuid.uuid4().hex
                 try:
                     status = put_event(host, uid).status
@@ -171,11 +169,10 @@ def test_sixteen_writers_on_two_hosts(pair):
     assert writers.acknowledged <= listed_a
 
 
-def test_a_host_killed_during_the_writes_loses_nothing_acknowledged(volume, pair):
+def test_a_host_killed_during_the_writes_loses_nothing_acknowledged(pair):
     a, b = pair
     writers = Writers((a, b), 8)
-    stop = threading.Event()
-    thread = threading.Thread(target=writers.run, args=(4, stop))
+    thread = threading.Thread(target=writers.run, args=(4,))
     thread.start()
     time.sleep(1.5)
     b.kill()
