@@ -46,6 +46,13 @@ AIMS = [
      ("DAV calendar-query of a month in 50,000 events with a text-match", OURS),
      ("DAV calendar-query of a month in 50,000 events", OURS), "within", 2),
 ]
+# A small file through a host whose store is on a GlusterFS mount, over the bare write or read of that size there.
+AIMS += [
+    (f"1 KB {verb} through a host on GlusterFS, over the bare {bare}",
+     (f"1 KB {bare} on a GlusterFS mount", OURS), (f"1 KB {bare} on a GlusterFS mount", "the file system"),
+     "within", 3)
+    for verb, bare in (("PUT", "write"), ("GET", "read"))
+]
 HOLDS = {"within": lambda value, aim: value <= aim, "at least": lambda value, aim: value >= aim,
          "under": lambda value, aim: value < aim}
 
@@ -77,10 +84,9 @@ def index_figures(path):
 
 def main(folder):
     figures = {}
-    readers = (("peers.json", lambda path: json.loads(path.read_text())),
-               ("dav_filters.json", lambda path: json.loads(path.read_text())), ("index_bench.json", index_figures),
-               ("activesync_sync.json", lambda path: json.loads(path.read_text())))
-    for name, read in readers:
+    as_stored = lambda path: json.loads(path.read_text())
+    readers = [(name, as_stored) for name in ("peers.json", "dav_filters.json", "activesync_sync.json", "shared_store.json")]
+    for name, read in readers + [("index_bench.json", index_figures)]:
         if (folder / name).exists():
             figures |= read(folder / name)
     print_aims(figures)

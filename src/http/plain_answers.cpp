@@ -70,6 +70,13 @@ HttpResponse HTTPMsgGENERIC(const MESSAGECOMMANDPACK& command, std::string_view 
   return response;
 }
 
+HttpResponse FolderBusy(const MESSAGECOMMANDPACK& command) {
+  constexpr std::string_view kRetryAfterSeconds = "1";
+  HttpResponse response(kHttpServiceUnavailable);
+  response.StandardHeaders(command).ConnectionClose().Header("Retry-After", kRetryAfterSeconds).ContentLength(0);
+  return response;
+}
+
 HandlerReply HTTP_FORBIDDEN(const RequestAttributes& attributes, const MESSAGECOMMANDPACK& command) {
   WriteStandardOutput("DENY ACCESS TO SERVICE OR RESOURCE \r\n");
   const bool is_calendar = attributes.IsDAVCalendarsRoot || attributes.IsCalendarPath || attributes.IsWebCal;

@@ -20,6 +20,10 @@ HttpResponse TQ_HTTP_Response(const MESSAGECOMMANDPACK* command, std::string_vie
 HttpResponse HTTPMsgGENERIC(const MESSAGECOMMANDPACK& command, std::string_view status_line,
                             std::string_view location = {});
 
+/// 503 with "Retry-After": the folder is there, but its lock could not be had in time. Never 409 (which tells a
+/// client that the folder does not exist) nor an empty listing. Writes no log line.
+HttpResponse FolderBusy(const MESSAGECOMMANDPACK& command);
+
 /// 403 with an empty multistatus; logged.
 HandlerReply HTTP_FORBIDDEN(const RequestAttributes& attributes, const MESSAGECOMMANDPACK& command);
 

@@ -19,6 +19,7 @@ inline constexpr std::string_view kHttpBadRequest = "HTTP/1.1 400 Bad Request\r\
 inline constexpr std::string_view kHttpForbidden = "HTTP/1.1 403 Forbidden\r\n";
 inline constexpr std::string_view kHttpNotFound = "HTTP/1.1 404 Not Found\r\n";
 inline constexpr std::string_view kHttpInternalError = "HTTP/1.1 500 Internal Server Error\r\n";
+inline constexpr std::string_view kHttpServiceUnavailable = "HTTP/1.1 503 Service Unavailable\r\n";
 
 /// A body that other answers may share, such as a file that the cache holds: `Part` lies within `Whole`, and is
 /// sent as it is, never copied into an answer's text.

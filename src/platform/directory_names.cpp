@@ -1,7 +1,9 @@
 #include "platform/directory_names.h"
 
+#include <fcntl.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +12,7 @@
 #include <unordered_map>
 
 #include "platform/ascii.h"
+#include "platform/file_system.h"
 #include "platform/system_calls.h"
 
 namespace ombrelin {
@@ -44,6 +47,26 @@ bool ListInto(const std::string& directory, Names& names) {
   }));
 }
 
+// File systems whose directories other machines change too, of which this machine's notices say nothing.
+std::optional<bool> IsOfSharedType(const std::string& directory) {
+  constexpr long kFuse = 0x65735546;
+  constexpr long kNfs = 0x6969;
+  constexpr long kCifs = static_cast<long>(0xFF534D42);
+  constexpr long kSmb2 = static_cast<long>(0xFE534D42);
+  struct statfs status {};
+  if (statfs(directory.c_str(), &status) != 0) return std::nullopt;
+  const long type = static_cast<long>(status.f_type);
+  return type == kFuse || type == kNfs || type == kCifs || type == kSmb2;
+}
+
+/// The names of a directory on a shared file system, good while it stays at the version seen before the listing.
+struct Versioned {
+  FileInfo Version{};
+  Names Entries{};
+  uint64_t LastUse = 0;
+  std::string Directory{};
+};
+
 struct Kept {
   std::string Directory{};
   dev_t Device = 0;
@@ -71,13 +94,45 @@ class KeptDirectories {
       }
       Forget(watch->second);
     }
+    if (const auto versioned = by_version_.find(directory); versioned != by_version_.end()) {
+      if (IsCurrent(versioned->second)) {
+        versioned->second.LastUse = ++uses_;
+        return FirstSpelling(versioned->second.Entries, name);
+      }
+      by_version_.erase(versioned);
+    }
+    const auto version = system_calls::Describe(AT_FDCWD, directory.c_str());
     Names names;
-    ListInto(directory, names);
-    if (names.size() >= kKeptFrom) Keep(directory);
-    return FirstSpelling(names, name);
+    const bool listed = ListInto(directory, names);
+    std::optional<std::string> found = FirstSpelling(names, name);
+    if (listed && names.size() >= kKeptFrom) {
+      if (!IsOnSharedFileSystem(directory)) {
+        Keep(directory);
+      } else if (version) {
+        KeepVersioned(directory, {.Version = *version, .Entries = std::move(names), .LastUse = ++uses_});
+      }
+    }
+    return found;
   }
 
  private:
+  // A directory that another machine may change is followed by its version instead, taken before the listing: a
+  // change there moves its times. A version that had not settled when it was seen may hide a change made in the
+  // same tick, and is not trusted.
+  static bool IsCurrent(const Versioned& kept) {
+    const auto now = system_calls::Describe(AT_FDCWD, kept.Directory.c_str());
+    return now && now->SameVersion(kept.Version) && IsSettledVersion(kept.Version);
+  }
+
+  void KeepVersioned(const std::string& directory, Versioned kept) {
+    kept.Directory = directory;
+    if (by_version_.size() >= kMostKept) {
+      by_version_.erase(
+          std::ranges::min_element(by_version_, {}, [](const auto& entry) { return entry.second.LastUse; }));
+    }
+    by_version_.insert_or_assign(directory, std::move(kept));
+  }
+
   // The watch comes before the listing, so that every change after the listing has a notice; the directory must
   // be the same one before the watch and after the listing.
   void Keep(const std::string& directory) {
@@ -148,9 +203,26 @@ class KeptDirectories {
   uint64_t uses_ = 0;
   std::unordered_map<int, Kept> by_watch_;
   std::unordered_map<std::string, int> by_directory_;
+  std::unordered_map<std::string, Versioned> by_version_;
 };
 
 }  // namespace
+
+bool IsOnSharedFileSystem(const std::string& real_directory) {
+  constexpr size_t kMostLearnt = 4096;
+  static std::mutex mutex;
+  static std::unordered_map<std::string, bool>& learnt = *new std::unordered_map<std::string, bool>;
+  {
+    const std::lock_guard lock(mutex);
+    if (const auto found = learnt.find(real_directory); found != learnt.end()) return found->second;
+  }
+  const std::optional<bool> shared = IsOfSharedType(real_directory);
+  if (!shared) return true;  // nothing that cannot be checked is kept
+  const std::lock_guard lock(mutex);
+  if (learnt.size() >= kMostLearnt) learnt.clear();
+  learnt.emplace(real_directory, *shared);
+  return *shared;
+}
 
 std::optional<std::string> FindSpellingInDirectory(const std::string& real_directory, std::string_view name) {
   // Never destroyed: a thread may still look for a name while the process ends.

@@ -10,7 +10,13 @@ namespace ombrelin {
 /// The entry of `real_directory` whose name equals `name` without regard to case, the first in byte order when
 /// several do, so that every process picks the same; nothing when none does or the directory cannot be read. A
 /// directory of many entries is listed once and then followed through the system's notices of what changes in it,
-/// whichever process changes it; a small one is listed on each call. Safe on any thread.
+/// whichever process changes it; on a file system that other machines share (FUSE, NFS, CIFS), whose changes this
+/// machine hears nothing of, by its modified and changed times instead. A small one is listed on each call. Safe on
+/// any thread.
 std::optional<std::string> FindSpellingInDirectory(const std::string& real_directory, std::string_view name);
+
+/// Whether the directory lies on a file system that other machines may change too (FUSE, NFS, CIFS), where each look
+/// at a name costs a trip to the server. Learnt once for each directory. Safe on any thread.
+bool IsOnSharedFileSystem(const std::string& real_directory);
 
 }  // namespace ombrelin

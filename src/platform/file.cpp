@@ -163,6 +163,11 @@ FileStatus File::LockExclusively(Milliseconds timeout) {
   return status;
 }
 
+unsigned long File::LinkCount() const {
+  struct stat status = {};
+  return fstat(descriptor_, &status) == 0 ? status.st_nlink : 1;
+}
+
 bool File::IsStillLinked() const {
   struct stat open_file = {};
   struct stat named_file = {};
@@ -182,6 +187,12 @@ FileResult<WorkingCopy> WorkingCopy::Begin(std::string_view path, const ReplaceO
     if (!file) return file.Error();
     if (const FileStatus locked = file->LockExclusively(kTurnTimeout); !locked) return locked.Error();
     if (!file->IsStillLinked()) continue;  // the writer before us has renamed it
+    // Where a new name is made as a second link, a crash between the link and the removal of the copy's name leaves
+    // the copy as another name of the new file, which must not be emptied.
+    if (file->LinkCount() > 1) {
+      unlink(file->real_path_.c_str());
+      continue;
+    }
 
     // A crash may have left something in it.
     const auto info = file->Info();

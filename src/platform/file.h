@@ -72,6 +72,7 @@ class File {
   File(int descriptor, std::string real_path);
   static FileResult<File> OpenReal(std::string real_path, int flags, unsigned permissions);
   bool IsStillLinked() const;
+  unsigned long LinkCount() const;
 
   int descriptor_ = -1;
   std::string real_path_;

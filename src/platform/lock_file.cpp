@@ -37,12 +37,16 @@ FileResult<LockFile> LockFile::Acquire(std::string_view path, Milliseconds timeo
 FileResult<LockFile> LockFile::TryAcquire(std::string_view path, Foreign foreign) {
   const auto real_path = RealPath(path);
   if (!real_path) return real_path.Error();
-  while (true) {
+  // A network file system may go on saying for a while that a file which another machine removed is there; the
+  // lock is then busy for this try, and the caller's wait goes on.
+  constexpr int kMostVanished = 3;
+  for (int vanished = 0;;) {
     auto file = File::OpenReal(*real_path, O_RDWR | O_CREAT | O_EXCL, kPermissions);
     const bool created = static_cast<bool>(file);
-    if (file.Error() == FileError::FileExists) {
-      file = File::OpenReal(*real_path, O_RDWR | O_NOFOLLOW, 0);
-      if (file.Error() == FileError::FileNotFound) continue;
+    if (file.Error() == FileError::FileExists) file = File::OpenReal(*real_path, O_RDWR | O_NOFOLLOW, 0);
+    if (file.Error() == FileError::FileNotFound) {
+      if (++vanished < kMostVanished) continue;
+      return FileError::FileExists;
     }
     if (!file) return file.Error();
     if (const FileStatus locked = file->LockExclusively(Milliseconds(0)); !locked) return locked.Error();

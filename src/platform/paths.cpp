@@ -92,8 +92,11 @@ bool Respell(std::string& path) {
   if (respelt && IsThere(path)) return true;
 
   const std::string_view name = std::string_view(path).substr(slash + 1);
-  const auto spelling =
-      IsServerMadeName(name) ? FindUsualSpelling(directory, name) : FindSpellingInDirectory(directory, name);
+  // Trying the usual spellings of a name that the server made is quicker than a listing, except where each try is a
+  // trip to another machine.
+  const auto spelling = IsServerMadeName(name) && !IsOnSharedFileSystem(directory)
+                            ? FindUsualSpelling(directory, name)
+                            : FindSpellingInDirectory(directory, name);
   if (spelling) path.replace(slash + 1, std::string::npos, *spelling);
   return spelling.has_value();
 }

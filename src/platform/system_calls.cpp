@@ -51,6 +51,7 @@ namespace system_calls {
 FileError LastError(const std::string& real_path) {
   switch (errno) {
     case ENOENT:
+    case ESTALE:  // a network file system's word for a file that another machine removed
       return access(Parent(real_path).c_str(), F_OK) == 0 ? FileError::FileNotFound : FileError::PathNotFound;
     case ENOTDIR:
       return FileError::PathNotFound;
@@ -112,10 +113,29 @@ FileStatus ForEachEntry(const std::string& real_directory,
   }
 }
 
+// For file systems that cannot rename without replacing (network and FUSE ones say EINVAL): a file gets its new name
+// as a second link, which the system makes only where the name is free, and then loses its old one; a directory
+// takes the place of an empty one made for it, which only the first to make it gets.
+int RenameWhereFree(const std::string& from, const std::string& to) {
+  struct stat status = {};
+  if (lstat(from.c_str(), &status) != 0) return -1;
+  if (!S_ISDIR(status.st_mode)) {
+    if (link(from.c_str(), to.c_str()) != 0) return -1;
+    return unlink(from.c_str());
+  }
+  if (mkdir(to.c_str(), 0700) != 0) return -1;
+  if (rename(from.c_str(), to.c_str()) == 0) return 0;
+  const int error = errno;
+  rmdir(to.c_str());
+  errno = error;
+  return -1;
+}
+
 FileStatus Rename(const std::string& from, const std::string& to, IfTaken if_taken) {
   if (const FileError fault = InjectedFault(FileOperation::Rename, to); fault != FileError::None) return fault;
   const unsigned flags = if_taken == IfTaken::Fail ? RENAME_NOREPLACE : 0;
   if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), flags) == 0) return {};
+  if (if_taken == IfTaken::Fail && errno == EINVAL && RenameWhereFree(from, to) == 0) return {};
   const FileError error = LastError(from);
   const bool target_has_no_parent = error == FileError::FileNotFound && access(from.c_str(), F_OK) == 0;
   return target_has_no_parent ? FileError::PathNotFound : error;

@@ -1,4 +1,6 @@
-"""A folder whose lock file can never be made is answered at once, while a lock that somebody holds is waited for."""
+"""A folder whose lock file can never be made is answered at once, while a lock that somebody holds is waited for. A
+listing that cannot be read is answered 503, never as an empty folder, which a client would take for one whose items
+were all deleted."""
 import contextlib
 import subprocess
 import threading
@@ -50,14 +52,25 @@ def test_a_folder_that_refuses_its_lock_file_answers_at_once(host, refuse):
     host.deliver(MAIL)
     assert host.request("PROPFIND", INBOX, MESSAGE_LIST, {"Depth": "1"}).status == 207
     for folder, requests in [
-        ("Calendar", [("PROPFIND", CALENDAR, None, {"Depth": "1"}, 207), ("PUT", CALENDAR + "e.ics", EVENT, {}, 500)]),
-        ("Contacts", [("REPORT", BOOK, QUERY, {}, 207), ("PUT", BOOK + "c.vcf", CARD, {}, 500)]),
+        ("Calendar", [("PROPFIND", CALENDAR, None, {"Depth": "1"}, 503), ("PUT", CALENDAR + "e.ics", EVENT, {}, 500)]),
+        ("Contacts", [("REPORT", BOOK, QUERY, {}, 503), ("PUT", BOOK + "c.vcf", CARD, {}, 500)]),
         ("Inbox", [("PROPFIND", INBOX, MESSAGE_LIST, {"Depth": "1"}, 207)]),
     ]:
         (host.mailbox() / folder / "_CHANGE.DTY").write_text("changed")  # so that even a read wants the lock
         with refuse(host.mailbox() / folder):
             for method, path, body, headers, expected in requests:
                 assert timed(host, method, path, body, headers) == (expected, pytest.approx(0, abs=SOON)), folder
+                if expected == 503:
+                    assert host.request(method, path, body, headers).headers["Retry-After"] == "1"
+
+    # A file dropped into the file area makes even a listing want the lock; a folder that is there is never 409.
+    area = host.file_area()
+    area.mkdir(parents=True, exist_ok=True)
+    (area / "dropped.bin").write_bytes(b"x")
+    with refuse(area):
+        for method, path, body, headers in [("PROPFIND", "/MyFiles/", None, {"Depth": "1"}),
+                                            ("PUT", "/MyFiles/new.txt", b"x", {})]:
+            assert timed(host, method, path, body, headers) == (503, pytest.approx(0, abs=SOON)), method
 
 
 def test_a_held_lock_is_still_waited_for(host):

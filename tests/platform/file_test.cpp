@@ -194,6 +194,20 @@ TEST(ReplaceFile, ReusesWhatACrashLeftAndHonoursItsOptions) {
   EXPECT_EQ(status.st_mode & 0777, 0600U);
 }
 
+TEST(ReplaceFile, ALeftoverThatIsAnotherNameOfTheFileIsNotEmptied) {
+  Sandbox box;
+  box.Write("d/kept", "committed");
+  // Where a new name is made as a second link, a crash before the copy's name is removed leaves both on one file.
+  ASSERT_EQ(link(box.Path("d/kept").c_str(), box.Path("d/_kept.work").c_str()), 0);
+  SetFileFaultHook([](FileOperation operation, std::string_view) {
+    return operation == FileOperation::Write ? FileError::DiskFull : FileError::None;
+  });
+  EXPECT_EQ(ReplaceFile("d/kept", "the next version").Error(), FileError::DiskFull);
+  SetFileFaultHook({});
+  EXPECT_EQ(box.Read("d/kept"), "committed");
+  EXPECT_THAT(*ListNames("d"), ElementsAre("kept"));
+}
+
 TEST(ReplaceFile, RacingWritersNeverShowAMixture) {
   Sandbox box;
   std::vector<std::jthread> writers;

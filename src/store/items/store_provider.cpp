@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "foundation/errors.h"
+#include "foundation/files.h"
 #include "foundation/strings.h"
 #include "platform/file_system.h"
 #include "store/folders/folder_names.h"
@@ -43,12 +44,23 @@ std::optional<StoreKind> KindToOpenAs(std::string_view postoffice, std::string_v
 
 std::unique_ptr<StoreFolder> StoreFolder_Open(std::string_view postoffice, std::string_view mailbox,
                                               std::string_view folder, StoreKind kind) {
+  bool busy = false;
+  return StoreFolder_Open(postoffice, mailbox, folder, kind, busy);
+}
+
+std::unique_ptr<StoreFolder> StoreFolder_Open(std::string_view postoffice, std::string_view mailbox,
+                                              std::string_view folder, StoreKind kind, bool& busy) {
+  busy = false;
   const auto opened_as = KindToOpenAs(postoffice, mailbox, folder, kind);
   if (!opened_as) return nullptr;
   // An upload to the file area only drops a file, and raises no flag unless indexing is on.
   const Rescan scan = opened_as == StoreKind::FileArea ? Rescan::WhenChanged : Rescan::WhenDirty;
   std::unique_ptr<StoreFolder> open(new StoreFolder);
-  if (!StoreIndex_GetSnapshot(open->index_, postoffice, mailbox, folder, {scan, opened_as})) return nullptr;
+  if (!StoreIndex_GetSnapshot(open->index_, postoffice, mailbox, folder, {scan, opened_as})) {
+    const std::string& directory = open->index_.PhysicalFolderPath;
+    busy = !directory.empty() && FolderExists(directory);
+    return nullptr;
+  }
   return open;
 }
 

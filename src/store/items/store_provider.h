@@ -104,7 +104,7 @@ class StoreFolder {
 
  private:
   friend std::unique_ptr<StoreFolder> StoreFolder_Open(std::string_view postoffice, std::string_view mailbox,
-                                                       std::string_view folder, StoreKind kind);
+                                                       std::string_view folder, StoreKind kind, bool& busy);
 
   /// An item that may differ from the saved index.
   struct Edit {
@@ -141,6 +141,12 @@ class StoreFolder {
 /// is refused, the index cannot be loaded, or the folder holds another kind of item.
 std::unique_ptr<StoreFolder> StoreFolder_Open(std::string_view postoffice, std::string_view mailbox,
                                               std::string_view folder, StoreKind kind);
+
+/// The same, and on failure `busy` tells whether the folder is there and of the kind but its index could not be had
+/// now (its lock was not had in time, or its files not read): a caller answers that as a wait, not as a folder that
+/// does not exist or holds nothing.
+std::unique_ptr<StoreFolder> StoreFolder_Open(std::string_view postoffice, std::string_view mailbox,
+                                              std::string_view folder, StoreKind kind, bool& busy);
 
 /// Holds StoreFolder::Lock for a scope. Commit before it ends.
 class StoreIndexLock {

@@ -70,7 +70,7 @@ UploadResult StoreTask(const MESSAGECOMMANDPACK& command, std::string_view name,
   const auto tasks = OpenResourceCalendar(command, ObjectClass::Task);
   if (!tasks || tasks->Location().Kind != StoreKind::Tasks) return {};
   const StoreIndexLock lock(*tasks);
-  if (!lock.IsLocked()) return {};
+  if (!lock.IsLocked()) return {.Outcome = UploadOutcome::Busy};
   const auto todo = FindVSection(command.Body, "VTODO");
   const std::string uid = todo ? getVCALString(todo->Inner, "UID") : "";
   const bool exists = SelectItemByHrefName(*tasks, name);
@@ -100,10 +100,12 @@ UploadResult Either(const UploadResult& event, const UploadResult& task) {
   if (IsStored(event.Outcome) && !event.ItemID.empty()) return event;
   if (IsStored(task.Outcome)) return task;
   if (IsStored(event.Outcome)) return event;
-  return IsRefusal(event.Outcome) ? event : task;
+  if (task.Outcome == UploadOutcome::Busy) return task;
+  return IsRefusal(event.Outcome) || event.Outcome == UploadOutcome::Busy ? event : task;
 }
 
 HttpResponse Answer(const MESSAGECOMMANDPACK& command, const UploadResult& result) {
+  if (result.Outcome == UploadOutcome::Busy) return FolderBusy(command);
   if (result.Outcome == UploadOutcome::Conflict) {
     return UIDConflictResponse(command, UploadedObject::Calendar, result.Holder);
   }

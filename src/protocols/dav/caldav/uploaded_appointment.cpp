@@ -38,7 +38,7 @@ StoredAppointment UpdateStoreAppointment(const MESSAGECOMMANDPACK& command, std:
   const auto calendar = OpenResourceFolder(command, StoreKind::Calendar);
   if (!calendar || calendar->Location().Kind != StoreKind::Calendar) return {};
   const StoreIndexLock lock(*calendar);
-  if (!lock.IsLocked()) return {};
+  if (!lock.IsLocked()) return {{.Outcome = UploadOutcome::Busy}};
 
   StoredAppointment stored;
   const bool exists = SelectNamed(*calendar, item_name);

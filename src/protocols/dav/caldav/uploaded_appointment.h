@@ -47,6 +47,7 @@ enum class UploadOutcome {
   Replaced,  ///< an item that existed
   Refused,   ///< "If-Match:" named another version; nothing stored
   Conflict,  ///< another item of the collection holds the UID; nothing stored
+  Busy,      ///< the folder's lock could not be had in time; nothing stored
 };
 
 inline bool IsStored(UploadOutcome outcome) {

@@ -66,6 +66,7 @@ PutOutcome PutOnOtherRoad(MESSAGECOMMANDPACK& command) {
 
 HttpResponse Answer(const MESSAGECOMMANDPACK& command, const PutOutcome& outcome) {
   const StoredContact& stored = outcome.Stored;
+  if (stored.Outcome == ContactUpload::Busy) return FolderBusy(command);
   if (stored.Outcome == ContactUpload::Conflict)
     return UIDConflictResponse(command, UploadedObject::Card, stored.Holder);
   const bool success = stored.Outcome == ContactUpload::Created || stored.Outcome == ContactUpload::Replaced;

@@ -1,6 +1,7 @@
 #include <set>
 
 #include "foundation/strings.h"
+#include "http/plain_answers.h"
 #include "http/url_scheme.h"
 #include "platform/paths.h"
 #include "protocols/dav/caldav/dav_query.h"
@@ -144,6 +145,7 @@ HandlerReply CardDAV_HTTPMsgREPORT(const RequestAttributes& attributes, MESSAGEC
       CardDAV_HTTPMsgREPORT_Query(answer, query, address_list);
     }
   }
+  if (answer.IsBusy()) return dump.Response(FolderBusy(command));
   return dump.Response(DavResponse(command, kHttpMultiStatus, answer.Finish(), "text/xml; charset=utf-8"));
 }
 

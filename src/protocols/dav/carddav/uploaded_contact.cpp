@@ -116,7 +116,7 @@ StoredContact ProcessUploadedContact(const MESSAGECOMMANDPACK& command, std::str
   StoredContact stored;
   {
     const StoreIndexLock lock(*contacts);
-    if (!lock.IsLocked()) return {};
+    if (!lock.IsLocked()) return {.Outcome = ContactUpload::Busy};
     const bool exists = SelectNamedItem(*contacts, item_name);
     if (!IfMatchHolds(command, *contacts)) return {.Outcome = ContactUpload::Refused};
     const std::string own_id = exists ? contacts->CurrentItem().Id() : "";
@@ -148,7 +148,7 @@ StoredContact ProcessUploadedGroup(const MESSAGECOMMANDPACK& command, std::strin
   const auto groups = OpenResourceFolder(command, StoreKind::ContactGroups);
   if (!group || !groups || groups->Location().Kind != StoreKind::ContactGroups) return {};
   const StoreIndexLock lock(*groups);
-  if (!lock.IsLocked()) return {};
+  if (!lock.IsLocked()) return {.Outcome = ContactUpload::Busy};
 
   std::string id(item_id);
   Found found = Found::None;

@@ -15,6 +15,7 @@ enum class ContactUpload {
   Replaced = 2,
   Refused = 3,   ///< "If-Match:" named another version; nothing stored
   Conflict = 4,  ///< another item of the address book holds the card's UID; nothing stored
+  Busy = 5,      ///< the folder's lock could not be had in time; nothing stored
 };
 
 struct StoredContact {

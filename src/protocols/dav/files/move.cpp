@@ -5,6 +5,7 @@
 #include "foundation/strings.h"
 #include "http/logs/activity_log.h"
 #include "http/logs/w3c_log.h"
+#include "http/plain_answers.h"
 #include "platform/ascii.h"
 #include "platform/file_system.h"
 #include "platform/paths.h"
@@ -32,6 +33,7 @@ constexpr std::string_view kHttpConflict = "HTTP/1.1 409 Conflict\r\n";
 struct Outcome {
   std::string_view Status{};
   FileError Error = FileError::None;
+  bool Busy = false;  ///< the destination folder is there, but its lock could not be had in time
 };
 
 Outcome Failure(FileError error) { return {{}, error}; }
@@ -137,8 +139,9 @@ Outcome TransferFile(const Transfer& transfer, const StoredItem& source) {
     replaces_folder = true;
   }
   const auto open = OpenFileFolder(transfer.Destination.Postoffice, transfer.Destination.Mailbox, destination->Folder);
-  if (!open) return {kHttpConflict};
+  if (!open) return {.Busy = true};  // it was found above
   const StoreIndexLock lock(*open);
+  if (!lock.IsLocked()) return {.Busy = true};
   const std::string replaced =
       SelectItemByClientFileName(*open, transfer.Destination.Path.Name) ? open->CurrentItem().Id() : std::string();
   if (!replaced.empty() && !transfer.Overwrite) return {kHttpPreconditionFailed};
@@ -218,6 +221,10 @@ HandlerReply DAV_MsgMOVE(const RequestAttributes&, MESSAGECOMMANDPACK& command) 
   DavDump dump(command, "MOVE");
   AddToActivityLogFile(command);
   const Outcome outcome = TransferTarget(command);
+  if (outcome.Busy) {
+    W3CLogTransaction(command);
+    return dump.ResponseContent(FolderBusy(command));
+  }
   const std::string status =
       outcome.Status.empty() ? Concat("HTTP/1.1 423 ", DescribeFileError(outcome.Error)) : std::string(outcome.Status);
   const HttpResponse response = DavResponse(command, status, {}, "text/html");

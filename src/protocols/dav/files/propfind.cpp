@@ -42,10 +42,11 @@ DavEntry FileEntry(std::string_view path, std::string_view folder, std::string_v
           .ContentLength = [file] { return StoredFileLength(file); }};
 }
 
-void ReportFiles(const FileAreaTarget& target, std::string_view folder, std::string_view directory,
+// False when the folder, which is there, cannot be opened now.
+bool ReportFiles(const FileAreaTarget& target, std::string_view folder, std::string_view directory,
                  const EntryReporter& report) {
   const auto open = OpenFileFolder(target.Postoffice, target.Mailbox, folder);
-  if (!open) return;
+  if (!open) return !FolderExists(directory);
   for (bool found = open->FindFirstItem(); found; found = open->FindNextItem()) {
     const IndexItem& row = open->CurrentItem();
     const std::string name = RemoveQPMarkup(row.GetPropertyAsString("SUBJECT"));
@@ -53,6 +54,7 @@ void ReportFiles(const FileAreaTarget& target, std::string_view folder, std::str
     report(FileEntry(Concat(target.Path.Path, "/", name), folder, name, row, JoinPath(directory, row.Id())));
   }
   open->FindClose();
+  return true;
 }
 
 void ReportSubfolders(const FileAreaTarget& target, std::string_view folder, std::string_view directory,
@@ -74,14 +76,18 @@ void ReportFile(const FileAreaTarget& target, const EntryReporter& report) {
   report(FileEntry(target.Path.Path, *folder, target.Path.Name, row, JoinPath(*directory, row.Id())));
 }
 
-void WalkTarget(const FileAreaTarget& target, int depth, const EntryReporter& report) {
+bool WalkTarget(const FileAreaTarget& target, int depth, const EntryReporter& report) {
   const auto folder = target.Folder();
   const auto directory = folder ? target.Directory(*folder) : std::nullopt;
-  if (!directory || !FolderExists(*directory)) return ReportFile(target, report);
+  if (!directory || !FolderExists(*directory)) {
+    ReportFile(target, report);
+    return true;
+  }
   report(FolderEntry(target.Path.Path, *folder, {}));
-  if (depth == 0) return;
-  ReportFiles(target, *folder, *directory, report);
+  if (depth == 0) return true;
+  if (!ReportFiles(target, *folder, *directory, report)) return false;
   ReportSubfolders(target, *folder, *directory, report);
+  return true;
 }
 
 }  // namespace
@@ -99,7 +105,7 @@ HandlerReply DAV_MsgPROPFIND(const RequestAttributes& attributes, MESSAGECOMMAND
     return *std::move(refused);
   }
   return AnswerPropfind(attributes, command,
-                        [&](const EntryReporter& report) { WalkTarget(*target, attributes.Depth, report); });
+                        [&](const EntryReporter& report) { return WalkTarget(*target, attributes.Depth, report); });
 }
 
 }  // namespace ombrelin

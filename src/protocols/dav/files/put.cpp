@@ -1,6 +1,7 @@
 // PUT of a file: the new version is written beside the old one and renamed over it, so that a failed upload leaves
 // the file as it was. A large one is written as it arrives (DAV_BeginPUT), and only its name is settled at the end.
 #include "foundation/debug_log.h"
+#include "foundation/files.h"
 #include "foundation/item_ids.h"
 #include "http/arriving_body.h"
 #include "http/logs/activity_log.h"
@@ -77,9 +78,11 @@ HttpResponse StoreUpload(MESSAGECOMMANDPACK& command) {
   command.ItemData.Folder = place.Folder;
 
   const auto open = OpenFileFolder(target.Postoffice, target.Mailbox, place.Folder);
-  if (!open) return TQ_HTTP_Response(&command, kHttpConflict);
+  // The folder was found above: one that cannot be opened now is busy, not missing.
+  if (!open) return FolderExists(place.Directory) ? FolderBusy(command) : TQ_HTTP_Response(&command, kHttpConflict);
   // Two uploads of one new name must not make two items of it.
   const StoreIndexLock lock(*open);
+  if (!lock.IsLocked()) return FolderBusy(command);
   OwnFolderChanges changes(open->Location().FolderPath, StoreKind::FileArea);
   const bool replaces = SelectItemByClientFileName(*open, target.Path.Name);
   const std::string id = UploadedItemId(command, *open, replaces, target.Path.Name);

@@ -106,9 +106,13 @@ bool ReportFolderItems(Multistatus& answer, ItemQuery* query, std::string_view f
   }
   DebugLog("TQ-EXXXX: [%ld] Reporting on items in folder %s, user=%s/%s\r\n", command.ConnectionId, folder,
            resource.ResourcePostoffice, resource.ResourceMailbox);
+  bool busy = false;
   const auto store =
-      StoreFolder_Open(resource.ResourcePostoffice, resource.ResourceMailbox, folder, KindOfClass(object_class));
-  if (!store) return false;
+      StoreFolder_Open(resource.ResourcePostoffice, resource.ResourceMailbox, folder, KindOfClass(object_class), busy);
+  if (!store) {
+    if (busy) answer.MarkBusy();
+    return false;
+  }
   const bool tests_contacts = object_class == ObjectClass::Contact || object_class == ObjectClass::ContactOrGroup;
   const std::string collection = CollectionPath(command);
   const bool has_range = query && (query->Range.Start || query->Range.End);

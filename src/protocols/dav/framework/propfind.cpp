@@ -2,6 +2,7 @@
 
 #include "foundation/strings.h"
 #include "foundation/xml_document.h"
+#include "http/plain_answers.h"
 #include "protocols/dav/framework/dav_dump.h"
 #include "protocols/dav/framework/methods.h"
 #include "protocols/dav/framework/propfind_walk.h"
@@ -12,6 +13,7 @@ namespace ombrelin {
 namespace {
 
 HandlerReply Answer(const MESSAGECOMMANDPACK& command, DavDump& dump, Multistatus& answer, bool found) {
+  if (answer.IsBusy()) return dump.Response(FolderBusy(command));
   const std::string_view status = found && answer.Count() > 0 ? kHttpMultiStatus : kHttpNotFound;
   return dump.Response(DavResponse(command, status, answer.Finish(), "text/xml;charset=UTF-8"));
 }
@@ -56,10 +58,10 @@ std::optional<HttpResponse> RefusePropfind(const MESSAGECOMMANDPACK& command, bo
 }
 
 HandlerReply AnswerPropfind(const RequestAttributes& attributes, const MESSAGECOMMANDPACK& command,
-                            const std::function<void(const EntryReporter& report)>& walk) {
+                            const std::function<bool(const EntryReporter& report)>& walk) {
   DavDump dump(command, "PROPFIND");
   Multistatus answer(attributes, command, QueryType::Propfind);
-  walk([&answer](const DavEntry& entry) { answer.Report(entry); });
+  if (!walk([&answer](const DavEntry& entry) { answer.Report(entry); })) return dump.Response(FolderBusy(command));
   return Answer(command, dump, answer, true);
 }
 

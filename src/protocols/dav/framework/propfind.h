@@ -18,10 +18,11 @@ using EntryReporter = std::function<void(const DavEntry& entry)>;
 /// Depth header) is 403 with "propfind-finite-depth" where the children are collections (`lists_collections`).
 std::optional<HttpResponse> RefusePropfind(const MESSAGECOMMANDPACK& command, bool lists_collections);
 
-/// Answers a PROPFIND with the entries that `walk` reports: 207, or 404 when it reports none. Dumps the transaction.
+/// Answers a PROPFIND with the entries that `walk` reports: 207, or 404 when it reports none, or 503 when it answers
+/// false (a folder that is there could not be read now). Dumps the transaction.
 /// For a handler that finds its own entries, as the file area does.
 HandlerReply AnswerPropfind(const RequestAttributes& attributes, const MESSAGECOMMANDPACK& command,
-                            const std::function<void(const EntryReporter& report)>& walk);
+                            const std::function<bool(const EntryReporter& report)>& walk);
 
 /// The PROPFIND of the roots, principals, home-sets, calendars, task lists and address books, and of their items.
 HandlerReply CalDAV_HTTPMsgPROPFIND(const RequestAttributes& attributes, MESSAGECOMMANDPACK& command);

@@ -4,6 +4,7 @@
 
 #include "foundation/debug_log.h"
 #include "foundation/strings.h"
+#include "http/plain_answers.h"
 #include "platform/process.h"
 #include "protocols/dav/caldav/caldav_methods.h"
 #include "protocols/dav/framework/dav_dump.h"
@@ -79,6 +80,7 @@ HandlerReply CalDAV_HTTPMsgREPORT(const RequestAttributes& attributes, MESSAGECO
   if (!query) return answer(EmptyReport(attributes, command));
   Multistatus report(attributes, command, *query, MultistatusRoot::Report);
   if (auto own = WriteCalendarReport(report, *query)) return std::move(*own);
+  if (report.IsBusy()) return dump.Response(FolderBusy(command));
   return answer(report.Finish());
 }
 

@@ -58,6 +58,11 @@ class Multistatus {
   /// How many responses were written.
   int Count() const { return count_; }
 
+  /// A folder of the answer is there but could not be read now: the request is answered 503 with "Retry-After",
+  /// never with a listing that lacks the folder's items.
+  void MarkBusy() { busy_ = true; }
+  bool IsBusy() const { return busy_; }
+
   /// The request's body, parsed; null when it is none or no XML. Its nodes know their namespaces.
   const XmlDocument* Body() const { return body_ ? &*body_ : nullptr; }
 
@@ -76,6 +81,7 @@ class Multistatus {
   XmlNode query_node_;
   XmlWriter xml_;
   int count_ = 0;
+  bool busy_ = false;
 };
 
 }  // namespace ombrelin
