@@ -1,4 +1,7 @@
 // The half of the ping manager that starts, runs and stops the passes.
+#include <chrono>
+#include <utility>
+
 #include "foundation/debug_log.h"
 #include "foundation/errors.h"
 #include "foundation/service_state.h"
@@ -6,6 +9,7 @@
 #include "protocols/activesync/activesync_settings.h"
 #include "protocols/activesync/device/stateful_cache.h"
 #include "protocols/activesync/push/ping_manager.h"
+#include "store/notify/change_listener.h"
 
 namespace ombrelin {
 namespace {
@@ -60,10 +64,20 @@ void PingMapManager::TakeOverPasses() {
   if (thread_state_ != PingThreadState::Stopping) thread_state_ = PingThreadState::Running;
 }
 
-// False when the passes are to end. From then on no wait is accepted, so the last pass misses none.
+// Meanwhile looks at the waits on each mailbox that the store names as changed, as soon as it does. False when the
+// passes are to end. From then on no wait is accepted, so the last pass misses none.
 bool PingMapManager::RestUntilNextPass(Milliseconds rest) {
+  const auto due = std::chrono::steady_clock::now() + rest;
   std::unique_lock lock(mutex_);
-  state_changed_.wait_for(lock, rest, [&] { return thread_state_ != PingThreadState::Running; });
+  const auto woken = [&] { return thread_state_ != PingThreadState::Running || !changed_mailboxes_.empty(); };
+  while (state_changed_.wait_until(lock, due, woken) && thread_state_ == PingThreadState::Running) {
+    const std::set<std::string> changed = std::exchange(changed_mailboxes_, {});
+    lock.unlock();
+    ProcessChangedMailboxes(changed);
+    lock.lock();
+    // A stream of changes must not put off the pass for the others.
+    if (std::chrono::steady_clock::now() >= due) break;
+  }
   lock.unlock();
   const bool must_end = bServiceTerminating || Guarded(false, AS_InstallationPending);
   lock.lock();
@@ -124,10 +138,14 @@ PingMapManager& PingManager() {
 void PingMapManager_Init() {
   DebugLog("PingMapManager_Init\n");
   PingManager();
+  SetChangeListener([](const TQ_NOTIFICATION_TYPE& change) {
+    PingManager().MailboxChanged(change.AccountName, change.UserID);
+  });
 }
 
 void PingMapManager_UnInit() {
   DebugLog("PingMapManager_UnInit\n");
+  SetChangeListener(nullptr);
   PingManager().Shutdown();
 }
 
