@@ -30,6 +30,12 @@ AIMS = [
     ("CalDAV calendar-query of a month in 50,000, over in 5,000",
      ("CalDAV calendar-query of a month in 50,000", OURS), ("CalDAV calendar-query of a month in 5,000", OURS),
      "within", 2),
+    ("ActiveSync Ping answered after a delivery, slowest ms",
+     ("ActiveSync Ping answered after a delivery, slowest ms", OURS), None, "under", 100),
+    ("ActiveSync Ping answered after an unannounced message, slowest ms",
+     ("ActiveSync Ping answered after an unannounced message, slowest ms", OURS), None, "under", 5500),
+    ("ActiveSync: 10,000 parked Pings, resident MB",
+     ("ActiveSync: 10,000 parked Pings, resident MB", OURS), None, "under", 100),
 ]
 HOLDS = {"within": lambda value, aim: value <= aim, "at least": lambda value, aim: value >= aim,
          "under": lambda value, aim: value < aim}
@@ -62,7 +68,10 @@ def index_figures(path):
 
 def main(folder):
     figures = {}
-    for name, read in (("peers.json", lambda path: json.loads(path.read_text())), ("index_bench.json", index_figures)):
+    def whole(path):
+        return json.loads(path.read_text())
+
+    for name, read in (("peers.json", whole), ("ping.json", whole), ("index_bench.json", index_figures)):
         if (folder / name).exists():
             figures |= read(folder / name)
     print_aims(figures)

@@ -137,6 +137,7 @@ bool PingMapManager::RegisterMonitoringRequest(MonitorRequestData wait) {
     // The last pass may be over already, and without a thread there would be none.
     const bool accepted = thread_state_ != PingThreadState::Stopping && (!is_held_back || StartPingingThread());
     if (accepted) requests_.emplace(registration->Key, registration);
+    if (accepted && is_held_back) StartPromptThread();
     lock.unlock();
 
     AnswerAllSuperseded(superseded, registration->Key);
@@ -236,7 +237,7 @@ void PingMapManager::MailboxChanged(std::string_view postoffice, std::string_vie
   Guarded([&] {
     std::string key = MailboxKey(postoffice, mailbox);
     const std::lock_guard lock(mutex_);
-    if (requests_.empty()) return;
+    if (requests_.empty() || !prompt_thread_.joinable()) return;
     changed_mailboxes_.insert(std::move(key));
     state_changed_.notify_all();
   });
@@ -260,11 +261,6 @@ void PingMapManager::ProcessPingList(Finalise finalise) {
       return;
     }
 
-    {
-      // This pass looks at them all.
-      const std::lock_guard lock(mutex_);
-      changed_mailboxes_.clear();
-    }
     CheckAll(waits, finalise);
     if (LogActiveSyncPing()) {
       DebugLog("Process PingList completed monitoring pass and checked the status of %d active requests.\r\n",

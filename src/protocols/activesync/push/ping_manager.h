@@ -38,8 +38,8 @@ class PingMapManager {
   /// One pass, which returns when every wait has been looked at. New waits are not held up by it.
   void ProcessPingList(Finalise finalise);
 
-  /// Has the waits on the mailbox's folders looked at now, rather than at the next pass, by the thread that makes the
-  /// passes. Returns at once, and never throws: the store calls it as it announces a change.
+  /// Has the waits on the mailbox's folders looked at now, rather than at the next pass, on a thread that does only
+  /// that. Returns at once, and never throws: the store calls it as it announces a change.
   void MailboxChanged(std::string_view postoffice, std::string_view mailbox);
 
   /// Makes passes until the manager or the service stops, and then answers every wait.
@@ -65,6 +65,9 @@ class PingMapManager {
   void StopListeningToIdleMailboxes(bool all);
   void RemoveAnswered(const Registrations& checked);
   bool StartPingingThread();
+  void StartPromptThread();
+  void RunPromptChecks();
+  void StopPromptThread();
   bool RestUntilNextPass(Milliseconds rest);
   void RunPasses();
   bool WaitForPingingThreadToTerminate();
@@ -81,6 +84,9 @@ class PingMapManager {
   /// The threads that are making passes: ours, and any that the host lends.
   int pinging_threads_ = 0;
   std::thread thread_;
+  /// Looks at the waits on the mailboxes in `changed_mailboxes_`.
+  std::thread prompt_thread_;
+  bool prompt_ending_ = false;
   std::condition_variable state_changed_;
 };
 
