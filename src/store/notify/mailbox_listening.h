@@ -7,8 +7,9 @@
 
 namespace ombrelin {
 
-/// The signal address of the lines that `ListenToMailbox` writes, which the notices for them carry back.
-inline constexpr int64_t kChangeListenerSignal = 1;
+/// The signal address of the lines that `ListenToMailbox` writes, which the notices for them carry back. It is no
+/// connection's: those of the host's subscribers are 0 and up.
+inline constexpr int64_t kChangeListenerSignal = -1;
 
 /// False when the process's notification server does not run, or the table could not be written.
 bool ListenToMailbox(std::string_view postoffice, std::string_view mailbox);
