@@ -35,8 +35,9 @@ def httpmail_inbox(host):
 class Phone:
     """A device that holds the Inbox."""
 
-    def __init__(self, host, name):
-        self.device = Device(host, device_id=name.replace(".", "").replace(" ", ""), version=VERSIONS[name])
+    def __init__(self, host, name, device_id=None):
+        device_id = device_id or name.replace(".", "").replace(" ", "")
+        self.device = Device(host, device_id=device_id, version=VERSIONS[name])
         self.device.folder_sync()
         self.inbox = Collection("Inbox")
         sync_until_done(self.device, self.inbox)
@@ -135,5 +136,9 @@ def test_what_one_protocol_writes_the_others_read(tmp_path, writer, action, reco
             else:
                 wait_for(lambda: sides[name].sees(action, message))
                 delays[name] = time.monotonic() - written
+        # A device that comes later sees it in its first sync.
+        for name in readers:
+            if name in VERSIONS:
+                assert Phone(host, name, device_id=f"new{name}".replace(".", "").replace(" ", "")).sees(action, message)
         record_property("delays", {name: round(delay * 1000) for name, delay in delays.items()})
         print(f"{writer} {action}: " + ", ".join(f"{name} {delay * 1000:.0f} ms" for name, delay in delays.items()))
