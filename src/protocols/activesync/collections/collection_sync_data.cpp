@@ -35,16 +35,13 @@ void CollectionSyncData::Lock() {
   }
 }
 
-void CollectionSyncData::Commit() {
+void CollectionSyncData::Commit(LastChange last_change) {
   ombrelin::Reported([&] {
     HTTP_Debug& dump = Response.Request.Debug;
     committed_ = true;
     // Before the last change key moves: should the save set not be written, the collection goes back to it.
     if (SavePrevious) State->setPreviousAnswer(Previous);
-    if (UpdateLastChangeSyncKey && !PingMonitorsFolderChange()) {
-      dump.WriteDebugParam_String("Setting LastChangedSyncKey", StoreSyncKey);
-      State->setLastChangeSyncKey(StoreSyncKey);
-    }
+    if (last_change == LastChange::WithCommit) CommitLastChange();
     if (SaveLastReturned) {
       dump.WriteDebugParam_String("Setting LastReturnedSyncKey", NewSyncKey);
       State->setLastReturnedSyncKey(NewSyncKey);
@@ -52,6 +49,12 @@ void CollectionSyncData::Commit() {
     SaveAnswer();
     if (Status == SyncStatus::Success) SendNotices();
   });
+}
+
+void CollectionSyncData::CommitLastChange() {
+  if (!UpdateLastChangeSyncKey || PingMonitorsFolderChange()) return;
+  Response.Request.Debug.WriteDebugParam_String("Setting LastChangedSyncKey", StoreSyncKey);
+  State->setLastChangeSyncKey(StoreSyncKey);
 }
 
 // The document first, then the save set: a process that ends between the two leaves a document that names a key the
