@@ -60,9 +60,13 @@ void CollectionSyncData::CommitLastChange() {
 // The document first, then the save set: a process that ends between the two leaves a document that names a key the
 // save set lacks, and the collection goes back to where it was (see `SyncCollection::getSavedListSyncKey`).
 void CollectionSyncData::SaveAnswer() {
-  const bool list_changed = Work && Work->HasUnsavedList();
+  // A collection that failed applied none of the device's commands and sent it none of the server's changes, whatever
+  // its lists took: the device comes back with the same key, to be answered from what the disk holds.
+  const bool failed = Status == SyncStatus::ServerError;
+  const bool list_changed = !failed && Work && Work->HasUnsavedList();
   if (list_changed && SaveLastReturned && SavePrevious) State->setSavedListSyncKey(NewSyncKey);
   const bool saved = State->SaveState() && (!list_changed || Work->SaveSavedList(State->getSavedListSyncKey()));
+  if (failed && Work) Work->Reset();
   if (saved) return;
   // The device has the answer and will come back with its key: the keys stay in memory, to be written with the next
   // request, while the saved list is read again from the disk.

@@ -5,15 +5,11 @@
 #include <unordered_map>
 
 #include "foundation/dates.h"
-#include "foundation/debug_log.h"
 #include "foundation/printf.h"
 #include "foundation/strings.h"
 #include "platform/ascii.h"
 #include "platform/clock.h"
 #include "platform/file.h"
-#include "platform/paths.h"
-#include "store/folders/change_stamp.h"
-#include "store/folders/flag_files.h"
 
 namespace ombrelin {
 namespace {

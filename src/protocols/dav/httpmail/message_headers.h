@@ -6,8 +6,6 @@
 #include <string>
 #include <string_view>
 
-#include "platform/file_status.h"
-
 namespace ombrelin {
 
 /// What a listing shows of one message. Texts are as the file holds them: the XML writer escapes them.
