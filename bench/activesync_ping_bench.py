@@ -1,8 +1,14 @@
 """Parked Pings through the host: many devices wait on their Inboxes at once. Reports the host's memory and threads
-while they wait, and how long after a delivery each waiting device of that mailbox is answered. PING_BENCH_DEVICES
-sets the number of devices (10,000), spread over PING_BENCH_MAILBOXES mailboxes (100)."""
+while they wait, and how long after a change each waiting device of that mailbox is answered: after a delivery, which
+the store announces, and after a message that another program leaves in the folder without a word, which only the
+host's pass over all waits every five seconds finds. PING_BENCH_DEVICES sets the number of devices (10,000), spread
+over PING_BENCH_MAILBOXES mailboxes (100); with BENCH_FIGURES naming a folder, the figures are left there as ping.json
+for the aims of the whole run."""
 import concurrent.futures
+import json
 import os
+import pathlib
+import uuid
 import random
 import selectors
 import socket
@@ -15,6 +21,8 @@ LOGS_OFF = {"Debug Enabled": 0, "Activity Log Enabled": 0, "W3C Logging Enabled"
 DEVICES = int(os.environ.get("PING_BENCH_DEVICES", "10000"))
 MAILBOXES = int(os.environ.get("PING_BENCH_MAILBOXES", "100"))
 PASS = 5  # seconds between the host's looks at the folders that Pings wait on
+ROUNDS = 5  # changes of each kind, each to a mailbox of its own
+FIGURES = os.environ.get("BENCH_FIGURES")
 MAIL = "From: al@example.test\r\nTo: {to}\r\nSubject: News {n}\r\nMessage-ID: <{n}@example.test>\r\n\r\nText\r\n"
 
 
@@ -98,20 +106,43 @@ def main():
         print(f"{f'{DEVICES} Pings waiting':50}{rss:10} MB resident ({rss_before} before), {threads} threads "
               f"({threads_before} before), {early} answered early")
 
-        latencies = []
-        for mailbox in range(min(5, MAILBOXES)):
-            collect(random.uniform(0, PASS))  # a delivery comes at any point of the host's pass over the folders
-            delivered = time.monotonic()
-            host.deliver(MAIL.format(to=address(mailbox), n=mailbox), address(mailbox))
+        def leave_unannounced(mailbox, n):
+            """As a program of the mail server that writes into the folder and only flags it."""
+            inbox = host.mailbox(address(mailbox)) / "Inbox"
+            (inbox / f"{uuid.uuid4().hex.upper()}.MAI").write_text(MAIL.format(to=address(mailbox), n=n))
+            (inbox / "_CHANGE.DTY").write_text("This file is a flag file that denotes that this folder has been changed")
+
+        def answers_after(change, mailbox):
+            """How long after the change each waiting device of the mailbox was answered, in milliseconds."""
+            collect(random.uniform(0, PASS))  # a change comes at any point of the host's pass over the folders
+            changed = time.monotonic()
+            change(mailbox)
             mine = [connection for connection, user in waiting.items() if user[0] == address(mailbox)]
             collect(12, lambda: all(connection in answered for connection in mine))
-            latencies += [answered[c] - delivered for c, user in waiting.items() if user[0] == address(mailbox) and c in answered]
             others = sum(1 for c, user in waiting.items() if user[0] != address(mailbox) and c in answered)
-            assert others <= early + mailbox * (DEVICES // MAILBOXES), "a Ping was answered without a change"
+            assert others <= early + done[0] * (DEVICES // MAILBOXES), "a Ping was answered without a change"
+            done[0] += 1
+            return [(answered[c] - changed) * 1000 for c in mine if c in answered]
+
+        done = [0]
         per_mailbox = DEVICES // MAILBOXES
-        print(f"{f'answers after a delivery, {per_mailbox} devices each':50}"
-              f"{len(latencies):10} of {min(5, MAILBOXES) * per_mailbox}, slowest {max(latencies):.1f} s, "
-              f"median {sorted(latencies)[len(latencies) // 2]:.1f} s")
+        kinds = {
+            "a delivery": lambda mailbox: host.deliver(MAIL.format(to=address(mailbox), n=mailbox), address(mailbox)),
+            "an unannounced message": lambda mailbox: leave_unannounced(mailbox, mailbox),
+        }
+        figures = {}
+        for round_start, (kind, change) in zip(range(0, 2 * ROUNDS, ROUNDS), kinds.items()):
+            latencies = []
+            for mailbox in range(round_start, min(round_start + ROUNDS, MAILBOXES)):
+                latencies += answers_after(change, mailbox)
+            slowest, median = max(latencies), sorted(latencies)[len(latencies) // 2]
+            print(f"{f'answers after {kind}, {per_mailbox} devices each':50}"
+                  f"{len(latencies):10} of {ROUNDS * per_mailbox}, slowest {slowest:.0f} ms, median {median:.0f} ms")
+            figures[f"ActiveSync Ping answered after {kind}, slowest ms"] = {"Ombrelin": slowest}
+        if DEVICES == 10000:
+            figures["ActiveSync: 10,000 parked Pings, resident MB"] = {"Ombrelin": rss}
+        if FIGURES:
+            (pathlib.Path(FIGURES) / "ping.json").write_text(json.dumps(figures, indent=1))
         for connection in waiting:
             connection.close()
 

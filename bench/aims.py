@@ -45,6 +45,12 @@ AIMS = [
     ("calendar-query of a month in 50,000, text-match over none",
      ("DAV calendar-query of a month in 50,000 events with a text-match", OURS),
      ("DAV calendar-query of a month in 50,000 events", OURS), "within", 2),
+    ("ActiveSync Ping answered after a delivery, slowest ms",
+     ("ActiveSync Ping answered after a delivery, slowest ms", OURS), None, "under", 100),
+    ("ActiveSync Ping answered after an unannounced message, slowest ms",
+     ("ActiveSync Ping answered after an unannounced message, slowest ms", OURS), None, "under", 5500),
+    ("ActiveSync: 10,000 parked Pings, resident MB",
+     ("ActiveSync: 10,000 parked Pings, resident MB", OURS), None, "under", 100),
 ]
 # A small file through a host whose store is on a GlusterFS mount, over the bare write or read of that size there.
 AIMS += [
@@ -84,8 +90,11 @@ def index_figures(path):
 
 def main(folder):
     figures = {}
-    as_stored = lambda path: json.loads(path.read_text())
-    readers = [(name, as_stored) for name in ("peers.json", "dav_filters.json", "activesync_sync.json", "shared_store.json")]
+    def whole(path):
+        return json.loads(path.read_text())
+
+    readers = [(name, whole) for name in ("peers.json", "dav_filters.json", "activesync_sync.json", "shared_store.json",
+                                          "ping.json")]
     for name, read in readers + [("index_bench.json", index_figures)]:
         if (folder / name).exists():
             figures |= read(folder / name)

@@ -514,6 +514,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // matters, so the reading passes by TLS, and the connection closes after the answer.
   awaitable<void> Park() {
     parked_ = true;
+    // Many connections wait at once, for minutes, and need no room to read into meanwhile.
+    if (input_.size() == 0) input_.shrink_to_fit();
     char ignored[64];
     while (!late_answer_) {
       beast::error_code error;

@@ -7,7 +7,7 @@ import xml.etree.ElementTree as ET
 import pytest
 
 from activesync import Collection, Device, sync
-from host import INDEX_FORMS, Host
+from host import INDEX_FORMS, JO, Host
 
 MAIL = "From: al@example.test\r\nTo: jo@example.test\r\nSubject: Note {number}\r\n\r\nText {number}\r\n"
 ITEMS = {
@@ -111,3 +111,25 @@ def test_a_rebuilt_index_keeps_the_uids_of_whole_rows_and_never_gives_one_again(
         assert all(uid == before.get(item) or uid > last_before for item, uid in after.items()), (before, after)
         assert len(set(after.values())) == len(after)
         assert last_after >= max(after.values())
+
+
+@pytest.mark.parametrize("damage", ["emptied", "deleted"])
+def test_a_device_is_told_of_the_change_that_came_with_the_rebuild(tmp_path, damage):
+    """A device's key is the folder's stamp. An index rebuilt after damage, here by a change made through HTTPMail in a
+    process that never saw the old file, must get a stamp that no key has, even within the step of the last one, or
+    the device would be told that nothing changed while the change waits."""
+    with Host(tmp_path) as host:
+        folder = Folder(host, "Inbox")
+        folder.add(1)
+        sync(folder.device, folder.collection)
+        [(message, item)] = folder.collection.items.items()
+        assert item.findtext("Read") == "0"
+        if DAMAGE[damage] is None:
+            folder.index.unlink()
+        else:
+            folder.index.write_bytes(DAMAGE[damage](folder.index.read_text()).encode())
+        host.restart()
+        read = host.request("PROPPATCH", f"/tqhttpmail/data/{JO}/folders/Inbox/{message}", "<hm:read>1</hm:read>")
+        assert read.status == 207
+        sync(folder.device, folder.collection)
+        assert folder.collection.items[message].findtext("Read") == "1"

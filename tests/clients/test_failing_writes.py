@@ -4,6 +4,7 @@ it cannot be saved, the write did happen, and the answer says that."""
 import dataclasses
 import re
 import typing
+import xml.etree.ElementTree as ET
 
 import pytest
 
@@ -40,10 +41,18 @@ def full(part):
 
 
 def stored(host):
-    """Every folder and item file of the mailbox, its file area and the queue, with its content."""
+    """Every folder and item file of the mailbox, its file area and the queue, with its content, and the flags of the
+    messages, which their folders' indexes hold."""
     roots = [host.mailbox(), host.data / "Postoffices/example.test/FILEROOT", host.data / "Queues"]
-    return {str(file.relative_to(host.data)): file.read_bytes() if file.is_file() else None for root in roots
-            if root.exists() for file in root.rglob("*") if not file.name.startswith("_") or kept(file.name)}
+    files = {str(file.relative_to(host.data)): file.read_bytes() if file.is_file() else None for root in roots
+             if root.exists() for file in root.rglob("*") if not file.name.startswith("_") or kept(file.name)}
+    return files | {str(index.relative_to(host.data)): flags(index) for index in host.mailbox().rglob("_index.xml")}
+
+
+def flags(index):
+    """Each message's flags, by its file."""
+    return sorted((row.get("ID"), row.findtext("FLAGSTATUS")) for row in ET.fromstring(index.read_bytes()).iter("ELEMENT")
+                  if row.get("ID", "").upper().endswith(".MAI"))
 
 
 def kept(name):

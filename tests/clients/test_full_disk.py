@@ -80,3 +80,28 @@ def test_on_a_full_disk_writes_fail_and_old_data_stays(tmp_path, form):
         assert host.request("PUT", "/MyFiles/new.txt", "new\n").status == 201
         sync(device, contacts, commands={contacts: add.format(id="c-3", name="Later")})
         assert contacts.statuses[-1] == ("Add", "1")
+
+
+@pytest.mark.parametrize("failing", ["device state", "contacts"])
+def test_an_answer_that_could_not_be_stored_leaves_the_device_a_key_that_holds(tmp_path, failing):
+    """A device may keep the key of a failed answer, or the one that it sent: both must hold for its next Sync, also
+    when another device changed the folder in between."""
+    add = "<Add><ClientId>{id}</ClientId><ApplicationData>" + CONTACT + "</ApplicationData></Add>"
+    rules = {"device state": [(operation, "disk-full", "Config/ActiveSync/example.test/jo/D1") for operation in
+                              ("write", "flush")],
+             "contacts": [(operation, "disk-full", "Contacts") for operation in ("write", "flush")]}
+    with Host(tmp_path, faults=True) as host:
+        device, other = Device(host), Device(host, device_id="D2")
+        contacts, others = Collection("Contacts"), Collection("Contacts")
+        for phone, collection in ((device, contacts), (other, others)):
+            phone.folder_sync()
+            sync_until_done(phone, collection)
+        sync(other, others, commands={others: add.format(id="o-1", name="Other")})
+        sent = contacts.key
+        with host.failing(*rules[failing]):
+            answer = sync(device, contacts, commands={contacts: add.format(id="c-1", name="Failed")})
+        assert answer.findtext("Collections/Collection/Status") == "5" or ("Add", "5") in contacts.statuses
+        for key in dict.fromkeys((contacts.key, sent)):
+            contacts.key = key
+            answer = sync(device, contacts, commands={contacts: add.format(id=f"c-{key}", name="Later")})
+            assert answer.findtext("Collections/Collection/Status") == "1", (key, sent)

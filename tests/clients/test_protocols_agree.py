@@ -538,8 +538,9 @@ def test_mail_read_moved_or_deleted_through_one_protocol_shows_in_the_other(host
     assert host.request("MOVE", MAILBOX + "Inbox/" + name["Note 2"], headers=trash).status == 201
     assert host.request("DELETE", MAILBOX + "Inbox/" + name["Note 3"]).status == 207
     assert web_mail(host, "Inbox")[name["Note 1"]] == ("Note 1", "1")
-    # Devices keep their own read state, which the mark in the message file does not change.
-    assert phone_mail(next(phones), "Inbox") == {name[f"Note {n}"]: (f"Note {n}", "0") for n in (1, 4, 5)}
+    # The read mark is one, which devices see too.
+    assert phone_mail(next(phones), "Inbox") == {name[f"Note {n}"]: (f"Note {n}", "1" if n == 1 else "0")
+                                                 for n in (1, 4, 5)}
     assert phone_mail(next(phones), "Deleted Items") == {name["Note 2"]: ("Note 2", "0")}
 
     # Moved and deleted through ActiveSync.

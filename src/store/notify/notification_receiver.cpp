@@ -6,6 +6,8 @@
 #include "foundation/errors.h"
 #include "foundation/strings.h"
 #include "platform/process.h"
+#include "store/notify/change_listener.h"
+#include "store/notify/mailbox_listening.h"
 #include "store/notify/notification_provider.h"
 #include "store/notify/notification_text.h"
 #include "store/notify/service_uid.h"
@@ -78,7 +80,9 @@ void NotificationReceiver::Deliver(std::string_view text) {
   if (!StartsWithNoCase(text, kNotifyPrefix)) {
     WriteStandardOutput(kInvalidMethod);
   } else if (GetTabField(text, 3) == ServiceUID()) {
-    actions_->NotifySubscriber(text);
+    // The lines of the change listener are not the subscriber's.
+    if (ToInt64(GetTabField(text, 2)) != kChangeListenerSignal) actions_->NotifySubscriber(text);
+    TellChangeListenerRemote(text);
   }
 }
 

@@ -131,18 +131,30 @@ NotificationServer::NotificationServer(std::string_view service_name, std::share
 
 NotificationServer::~NotificationServer() = default;
 
+namespace {
+
+std::mutex server_mutex;
+std::optional<std::string> server_name;  // guarded by server_mutex
+
+}  // namespace
+
 void TQRPC_Start_Spawn(std::string_view service_name, std::shared_ptr<NotificationActions> actions) {
   // Calls compare it until the server is gone, so it must be the older of the two when the process ends.
   ServiceUID();
-  static std::mutex mutex;
   static std::optional<std::string> endpoint;
   static std::optional<NotificationServer> server;
 
-  const std::lock_guard lock(mutex);
+  const std::lock_guard lock(server_mutex);
   std::optional<std::string> wanted = GetNotificationEndpoint(service_name);
   if (server && endpoint == wanted) return;
   endpoint = std::move(wanted);
   server.emplace(service_name, std::move(actions));
+  server_name = std::string(service_name);
+}
+
+std::optional<std::string> ListeningServiceName() {
+  const std::lock_guard lock(server_mutex);
+  return server_name;
 }
 
 }  // namespace ombrelin

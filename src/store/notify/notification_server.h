@@ -2,6 +2,8 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "store/notify/notification_actions.h"
@@ -25,5 +27,8 @@ class NotificationServer {
 /// Starts the process's server, which then lives until the process ends. A further call for the
 /// same endpoint does nothing; one for another endpoint moves the server there.
 void TQRPC_Start_Spawn(std::string_view service_name, std::shared_ptr<NotificationActions> actions);
+
+/// The service name under which the process's server listens; nothing before it was started.
+std::optional<std::string> ListeningServiceName();
 
 }  // namespace ombrelin

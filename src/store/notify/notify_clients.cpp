@@ -15,6 +15,7 @@
 #include "store/folders/folder_names.h"
 #include "store/folders/folder_paths.h"
 #include "store/notify/activity_table.h"
+#include "store/notify/change_listener.h"
 #include "store/notify/notification_provider.h"
 #include "store/notify/search_index_requests.h"
 #include "store/notify/tab_fields.h"
@@ -162,6 +163,8 @@ NotifyResult NotifyClients(const ClientNotification& notification) {
         Printf("[%ld] NotifyClients was called with no AccountName specified\n", notification.Request->ConnectionId));
     return NotifyResult::Failed;
   }
+  // Those of this process first: the table may have to be waited for.
+  TellChangeListener(notification.GenericNotification);
   const NotifyResult result = [&] {
     BlockFileLock lock;
     return NotifyClients_Ex(lock, notification);

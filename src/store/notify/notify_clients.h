@@ -35,9 +35,9 @@ struct ClientNotification {
 /// How a pass over an activity table ended.
 enum class NotifyResult { Failed = 0, Done = 1, NoActivityTable = 2 };
 
-/// Delivers the notice to the lines of the activity table, drops the lines that cannot be reached,
-/// and records the change for the search indexer. Failed when the table could not be locked or the
-/// request has no postoffice. Never waits for a subscriber's callback.
+/// Tells this process's change listener, delivers the notice to the lines of the activity table, drops the lines
+/// that cannot be reached, and records the change for the search indexer. Failed when the table could not be locked or
+/// the request has no postoffice. Never waits for a subscriber's callback.
 NotifyResult NotifyClients(const ClientNotification& notification);
 
 /// The pass over the table alone, under the caller's lock, which is taken when not yet held.

@@ -10,6 +10,8 @@
 #include "platform/file_system.h"
 #include "protocols/dav/httpmail/httpmail_methods.h"
 #include "protocols/dav/httpmail/message_headers.h"
+#include "store/index/index_rows.h"
+#include "store/index/store_index.h"
 #include "support/http_requests.h"
 #include "support/item_sandbox.h"
 
@@ -141,19 +143,43 @@ TEST_F(HttpMailTest, ListsFoldersAndMessagesInWellFormedXml) {
               testing::StartsWith("HTTP/1.1 404 Not Found\r\n"));
 }
 
+// The mark is the one in the folder's index, which every protocol reads; the files stay as they were delivered.
 TEST_F(HttpMailTest, MarksMessagesReadSinglyAndInBatches) {
   const std::string inbox = Mailbox("jo", "Inbox");
+  const auto listed_read = [&] {
+    std::vector<std::string> marks;
+    const std::string answer = Send(HTTPMsgPROPFIND, Concat("PROPFIND ", kFolders, "Inbox/"), {}, kListMessages);
+    const auto listing = XmlDocument::Parse(Body(answer));
+    for (const XmlNode& response : listing->SelectAll("//D:response")) {
+      marks.push_back(Concat(GetFileNameFromPath(*response.ChildText("D:href")), "=",
+                             *response.Select("D:propstat/D:prop").ChildText("hm:read")));
+    }
+    return marks;
+  };
+  const auto row_flags = [&](std::string_view id) {
+    STOREINDEXTYPE index;
+    EXPECT_TRUE(StoreIndex_GetSnapshot(index, "po", "jo", "Inbox"));
+    return StoreIndex_GetItemByMessageID(index, id)->GetPropertyAsString("FLAGSTATUS");
+  };
+  EXPECT_THAT(listed_read(), ElementsAre("A.MAI=0", "B.MAI=1"));
+
   EXPECT_THAT(Send(HTTPMsgPROPPATCH, Concat("PROPPATCH ", kFolders, "Inbox/A.MAI"), {}, "<hm:read>1</hm:read>"),
               StartsWith("HTTP/1.1 207"));
-  EXPECT_EQ(sandbox_.Read(JoinPath(inbox, "A.MAI")), StringReplaceAll(kUnread, "X-Read: 0", "X-Read: 1"));
-  EXPECT_TRUE(GetMessageReadStatus(JoinPath(inbox, "A.MAI")));
+  EXPECT_EQ(sandbox_.Read(JoinPath(inbox, "A.MAI")), kUnread);
+  EXPECT_THAT(row_flags("A.MAI"), HasSubstr("\\SEEN"));
+  EXPECT_THAT(listed_read(), ElementsAre("A.MAI=1", "B.MAI=1"));
 
   const std::string batch = Concat("<hm:read>0</hm:read><D:href>http://h", kFolders,
                                    "Inbox/A.MAI</D:href><D:href>B.MAI</D:href><D:href>../../al/Inbox/S.MAI</D:href>");
   EXPECT_THAT(Send(HTTPMsgBPROPPATCH, Concat("BPROPPATCH ", kFolders, "Inbox/"), {}, batch),
               StartsWith("HTTP/1.1 201 Updated"));
-  EXPECT_FALSE(GetMessageReadStatus(JoinPath(inbox, "A.MAI")));
-  EXPECT_FALSE(GetMessageReadStatus(JoinPath(inbox, "B.MAI")));
+  EXPECT_THAT(listed_read(), ElementsAre("A.MAI=0", "B.MAI=0"));
+  EXPECT_THAT(row_flags("B.MAI"), Not(HasSubstr("SEEN")));
+  // A message file written again later, which keeps its old line, is no new mark.
+  sandbox_.Write(JoinPath(inbox, "B.MAI"), "Subject: Read, and longer\r\nX-Read: 1\r\n\r\n");
+  EXPECT_THAT(listed_read(), ElementsAre("A.MAI=0", "B.MAI=0"));
+  EXPECT_THAT(Send(HTTPMsgPROPPATCH, Concat("PROPPATCH ", kFolders, "Inbox/gone.MAI"), {}, "<hm:read>1</hm:read>"),
+              StartsWith("HTTP/1.1 404"));
   EXPECT_EQ(AlsMailbox(), "S.MAI=Subject: al's\r\n\r\n;");
 }
 

@@ -35,16 +35,13 @@ void CollectionSyncData::Lock() {
   }
 }
 
-void CollectionSyncData::Commit() {
+void CollectionSyncData::Commit(LastChange last_change) {
   ombrelin::Reported([&] {
     HTTP_Debug& dump = Response.Request.Debug;
     committed_ = true;
     // Before the last change key moves: should the save set not be written, the collection goes back to it.
     if (SavePrevious) State->setPreviousAnswer(Previous);
-    if (UpdateLastChangeSyncKey && !PingMonitorsFolderChange()) {
-      dump.WriteDebugParam_String("Setting LastChangedSyncKey", StoreSyncKey);
-      State->setLastChangeSyncKey(StoreSyncKey);
-    }
+    if (last_change == LastChange::WithCommit) CommitLastChange();
     if (SaveLastReturned) {
       dump.WriteDebugParam_String("Setting LastReturnedSyncKey", NewSyncKey);
       State->setLastReturnedSyncKey(NewSyncKey);
@@ -54,12 +51,22 @@ void CollectionSyncData::Commit() {
   });
 }
 
+void CollectionSyncData::CommitLastChange() {
+  if (!UpdateLastChangeSyncKey || PingMonitorsFolderChange()) return;
+  Response.Request.Debug.WriteDebugParam_String("Setting LastChangedSyncKey", StoreSyncKey);
+  State->setLastChangeSyncKey(StoreSyncKey);
+}
+
 // The document first, then the save set: a process that ends between the two leaves a document that names a key the
 // save set lacks, and the collection goes back to where it was (see `SyncCollection::getSavedListSyncKey`).
 void CollectionSyncData::SaveAnswer() {
-  const bool list_changed = Work && Work->HasUnsavedList();
+  // A collection that failed applied none of the device's commands and sent it none of the server's changes, whatever
+  // its lists took: the device comes back with the same key, to be answered from what the disk holds.
+  const bool failed = Status == SyncStatus::ServerError;
+  const bool list_changed = !failed && Work && Work->HasUnsavedList();
   if (list_changed && SaveLastReturned && SavePrevious) State->setSavedListSyncKey(NewSyncKey);
   const bool saved = State->SaveState() && (!list_changed || Work->SaveSavedList(State->getSavedListSyncKey()));
+  if (failed && Work) Work->Reset();
   if (saved) return;
   // The device has the answer and will come back with its key: the keys stay in memory, to be written with the next
   // request, while the saved list is read again from the disk.

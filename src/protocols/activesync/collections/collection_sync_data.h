@@ -60,7 +60,11 @@ class CollectionSyncData {
   bool ConsumedChanges = false;
 
   /// Records the answer as the device's: keys, saved list and notices. Called once it is on its way, or delivered.
-  void Commit();
+  /// With `WhenDelivered`, the last change key waits for `CommitLastChange`.
+  void Commit(LastChange last_change = LastChange::WithCommit);
+
+  /// Moves the last change key, for an answer that the device has been given. The caller saves the state.
+  void CommitLastChange();
 
  private:
   void SaveAnswer();

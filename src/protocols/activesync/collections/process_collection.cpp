@@ -287,6 +287,10 @@ void CollectionProcessor::WriteElement() {
     data_.SaveLastReturned = true;
     data_.SavePrevious = !decision_.Resend;
     ChooseNewKey();
+  } else {
+    // Nothing of this answer is kept, so only the key that the device sent holds: a device that takes the key of a
+    // failed answer must not be sent back to the start.
+    data_.NewSyncKey = key_;
   }
 
   AS_WriteProp(collections_, "SyncKey", data_.NewSyncKey);

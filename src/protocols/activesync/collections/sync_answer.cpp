@@ -87,8 +87,13 @@ void SyncAnswer::Write() {
   response_.SetBody(std::move(xml));
 }
 
-void SyncAnswer::Commit() {
-  for (const auto& collection : collections_) collection->Commit();
+void SyncAnswer::Commit(LastChange last_change) {
+  for (const auto& collection : collections_) collection->Commit(last_change);
+  response_.Request.Device().SaveState();
+}
+
+void SyncAnswer::CommitLastChange() {
+  for (const auto& collection : collections_) collection->CommitLastChange();
   response_.Request.Device().SaveState();
 }
 

@@ -15,7 +15,6 @@
 namespace ombrelin {
 
 class AS_HTTPResponse;
-class CollectionSyncData;
 
 /// Of a whole answer, a collection or a command of the device.
 enum class SyncStatus {
@@ -40,6 +39,11 @@ enum class SyncTiming { Immediate, Deferred };
 
 /// Holds the locks of its collections for as long as it lives, so that the device's next request finds them committed.
 /// It is made, used and destroyed on one thread, and the ping manager is not called meanwhile.
+class CollectionSyncData;
+
+/// When a committed answer's folders count as seen up to what it sent.
+enum class LastChange { WithCommit, WhenDelivered };
+
 class SyncAnswer {
  public:
   /// Applies the device's commands, unless deferred, and gathers the server's changes. It may throw.
@@ -54,8 +58,12 @@ class SyncAnswer {
 
   /// Records the answer as the device's, on the disk too, and announces what the device changed. Without it the
   /// server's changes count as not sent. Every answer is committed before it leaves: one that is lost is asked for
-  /// again with the same key, and given again.
-  void Commit();
+  /// again with the same key, and given again. With `WhenDelivered`, the folders count as seen only after
+  /// `CommitLastChange`, so that a lost answer still has a waiting Ping woken for them.
+  void Commit(LastChange last_change = LastChange::WithCommit);
+
+  /// For an answer committed with `WhenDelivered`, once the device has it.
+  void CommitLastChange();
 
  private:
   AS_HTTPResponse& response_;

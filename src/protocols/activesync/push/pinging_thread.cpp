@@ -1,4 +1,6 @@
 // The half of the ping manager that starts, runs and stops the passes.
+#include <utility>
+
 #include "foundation/debug_log.h"
 #include "foundation/errors.h"
 #include "foundation/service_state.h"
@@ -6,6 +8,7 @@
 #include "protocols/activesync/activesync_settings.h"
 #include "protocols/activesync/device/stateful_cache.h"
 #include "protocols/activesync/push/ping_manager.h"
+#include "store/notify/change_listener.h"
 
 namespace ombrelin {
 namespace {
@@ -24,12 +27,44 @@ void RaiseLifecycleEvent(std::string_view text) {
 
 // For a host that exits without shutting the library down. It is in no state to take answers.
 PingMapManager::~PingMapManager() {
+  StopPromptThread();
   std::unique_lock lock(mutex_);
   requests_.clear();
   thread_state_ = PingThreadState::Stopping;
   state_changed_.notify_all();
   state_changed_.wait(lock, [&] { return pinging_threads_ == 0; });
   if (thread_.joinable()) thread_.join();
+}
+
+// With `mutex_` held.
+void PingMapManager::StartPromptThread() {
+  if (prompt_thread_.joinable()) return;
+  Guarded([&] {
+    prompt_ending_ = false;
+    prompt_thread_ = std::thread(&PingMapManager::RunPromptChecks, this);
+  });
+}
+
+// Apart from the passes, which may take a while at many waits, so that a change is never kept waiting for one.
+void PingMapManager::RunPromptChecks() {
+  std::unique_lock lock(mutex_);
+  while (true) {
+    state_changed_.wait(lock, [&] { return prompt_ending_ || !changed_mailboxes_.empty(); });
+    if (prompt_ending_) return;
+    const std::set<std::string> changed = std::exchange(changed_mailboxes_, {});
+    lock.unlock();
+    ProcessChangedMailboxes(changed);
+    lock.lock();
+  }
+}
+
+void PingMapManager::StopPromptThread() {
+  std::unique_lock lock(mutex_);
+  prompt_ending_ = true;
+  changed_mailboxes_.clear();
+  state_changed_.notify_all();
+  lock.unlock();
+  if (prompt_thread_.joinable()) prompt_thread_.join();
 }
 
 // With `mutex_` held. A thread that ended for an upgrade is replaced, as new waits still need their answers.
@@ -110,6 +145,7 @@ void PingMapManager::Shutdown() {
   lock.unlock();
 
   if (WaitForPingingThreadToTerminate()) LogLifecycle("Pinging thread was gracefully terminated.\n");
+  StopPromptThread();
   // Where the host makes the passes, there was no thread to make the last one.
   Guarded([&] { ProcessPingList(Finalise::All); });
   lock.lock();
@@ -124,10 +160,13 @@ PingMapManager& PingManager() {
 void PingMapManager_Init() {
   DebugLog("PingMapManager_Init\n");
   PingManager();
+  SetChangeListener(
+      [](const TQ_NOTIFICATION_TYPE& change) { PingManager().MailboxChanged(change.AccountName, change.UserID); });
 }
 
 void PingMapManager_UnInit() {
   DebugLog("PingMapManager_UnInit\n");
+  SetChangeListener(nullptr);
   PingManager().Shutdown();
 }
 

@@ -60,10 +60,12 @@ std::unique_ptr<SyncAnswer> PrepareSyncResponse(MonitorRequestData& wait, AS_HTT
 
 void AnswerSync(MonitorRequestData& wait, AS_EventResponse& held, WaitEnd end) {
   const std::unique_ptr<SyncAnswer> answer = PrepareSyncResponse(wait, held.getResponse(), end);
-  // Recorded before it leaves: a device that never gets it asks again with the same key, and is answered the same.
-  if (answer) answer->Commit();
+  // Recorded before it leaves: a device that never gets it asks again with the same key, and is answered the same. Its
+  // folders count as seen only once it has left, or the device's next Ping would sleep through what it never got.
+  if (answer) answer->Commit(LastChange::WhenDelivered);
   const bool issued = held.IssueResponse();
   DumpSyncOutcome(held, issued);
+  if (issued && answer) answer->CommitLastChange();
   if (issued && answer) wait.CommitFolderChanges();
   held.getRequest().OutputDebug();
 }

@@ -9,6 +9,7 @@
 #include "protocols/dav/httpmail/httpmail_methods.h"
 #include "protocols/dav/httpmail/httpmail_urls.h"
 #include "protocols/dav/httpmail/message_request.h"
+#include "protocols/dav/httpmail/message_transfer.h"
 #include "protocols/dav/httpmail/propfind_answers.h"
 #include "store/folders/flag_files.h"
 
@@ -27,9 +28,7 @@ HttpResponse DeleteListedMessages(MESSAGECOMMANDPACK& command) {
   for (const BodyHref& href : GetBodyHrefs(command.Body)) {
     xml.Markup("<D:response>\r\n").Element("D:href", EncodeDataInURLAsHexChars(href.Name));
     const bool deleted = href.IsValid && RemoveFile(JoinPath(request->Directory, href.Name));
-    if (deleted && !IsPublicStoreFolder(request->Folder)) {
-      SetDirtyFolderNotification(command.Postoffice, command.Mailbox, request->Folder);
-    }
+    if (deleted) MarkFolderChanged(command, request->Folder, "DEL", href.Name);
     any_deleted |= deleted;
     xml.Element("D:status", deleted ? "HTTP/1.1 200 OK" : "HTTP/1.1 404 Not Found").Markup("\r\n</D:response>\r\n");
   }

@@ -1,4 +1,5 @@
 // BPROPPATCH: sets the read flag of every message that the body lists.
+#include "foundation/files.h"
 #include "http/logs/activity_log.h"
 #include "http/logs/w3c_log.h"
 #include "http/plain_answers.h"
@@ -7,6 +8,7 @@
 #include "protocols/dav/httpmail/httpmail_methods.h"
 #include "protocols/dav/httpmail/message_headers.h"
 #include "protocols/dav/httpmail/message_request.h"
+#include "protocols/dav/httpmail/read_marks.h"
 
 namespace ombrelin {
 
@@ -16,14 +18,15 @@ HandlerReply HTTPMsgBPROPPATCH(const RequestAttributes&, MESSAGECOMMANDPACK& com
   const auto flag = GetRequestedReadFlag(command.Body);
   bool all_stored = true;
   if (flag && request && !request->Folder.empty()) {
+    std::string ids;
     for (const BodyHref& href : GetBodyHrefs(command.Body)) {
-      if (!href.IsValid) continue;
-      command.ItemData.ItemId = href.Name;
       // A message that is not there has no flag to lose.
-      const FileStatus stored = SetReadStatus(command.Postoffice, command.Mailbox, request->Folder,
-                                              JoinPath(request->Directory, href.Name), *flag);
-      all_stored &= stored || stored.NotFound();
+      if (!href.IsValid || !FileExists(JoinPath(request->Directory, href.Name))) continue;
+      command.ItemData.ItemId = href.Name;
+      ids.append(href.Name).append("\r\n");
     }
+    all_stored =
+        static_cast<bool>(SetReadStatus(command.Postoffice, command.Mailbox, request->Folder, ids, *flag != 0));
   }
   const HttpResponse response = all_stored ? DavResponse(command, "HTTP/1.1 201 Updated", EmptyMultistatus())
                                            : DavResponse(command, kHttpInternalError);

@@ -8,6 +8,7 @@
 #include "protocols/dav/httpmail/httpmail_methods.h"
 #include "protocols/dav/httpmail/httpmail_urls.h"
 #include "protocols/dav/httpmail/message_request.h"
+#include "protocols/dav/httpmail/message_transfer.h"
 #include "store/folders/flag_files.h"
 
 namespace ombrelin {
@@ -31,6 +32,7 @@ std::string_view DeleteTarget(MESSAGECOMMANDPACK& command) {
   SetDirtyFolderNotification(command.Postoffice, command.Mailbox, request->Folder);
   // A message that is already gone is no failure.
   const FileStatus removed = RemoveFile(request->Path());
+  if (removed) MarkFolderChanged(command, request->Folder, "DEL", request->MessageId);
   return removed || removed.NotFound() ? kHttpMultiStatus : kHttpInternalError;
 }
 

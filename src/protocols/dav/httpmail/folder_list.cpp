@@ -10,6 +10,7 @@
 #include "protocols/dav/httpmail/message_headers.h"
 #include "protocols/dav/httpmail/propfind_answers.h"
 #include "protocols/dav/httpmail/public_store_rights.h"
+#include "protocols/dav/httpmail/read_marks.h"
 #include "store/folders/store_path.h"
 
 namespace ombrelin {
@@ -26,19 +27,20 @@ std::optional<std::string> CountedDirectory(const MESSAGECOMMANDPACK& command, s
   return BuildStorePath(StoreArea::Public, command.Postoffice, {});
 }
 
-FolderCounts CountMessages(std::string_view directory) {
+FolderCounts CountMessages(const MESSAGECOMMANDPACK& command, std::string_view folder, std::string_view directory) {
   FolderCounts counts;
+  const ReadMarks marks(command.Postoffice, command.Mailbox, folder);
   for (const std::string& name : ListNames(directory, "*.MAI", EntryKind::Files).value_or({})) {
     if (name.starts_with('.')) continue;
     ++counts.Visible;
-    if (!GetMessageReadStatus(JoinPath(directory, name))) ++counts.Unread;
+    if (!marks.IsRead(name, GetMessageReadStatus(JoinPath(directory, name)))) ++counts.Unread;
   }
   return counts;
 }
 
 void GetFolderDetails(const MESSAGECOMMANDPACK& command, std::string_view folder, XmlWriter& xml) {
   const auto directory = CountedDirectory(command, folder);
-  const FolderCounts counts = directory ? CountMessages(*directory) : FolderCounts();
+  const FolderCounts counts = directory ? CountMessages(command, folder, *directory) : FolderCounts();
   const std::string_view special = GetSpecialFolderText(GetSpecialFolder(folder));
   xml.Markup("<D:response>\r\n\t");
   xml.Element("D:href", GetHTTPMailFolderURL(command, folder)).Markup("\r\n\t<D:propstat>\r\n\t\t<D:prop>\r\n");

@@ -5,15 +5,11 @@
 #include <unordered_map>
 
 #include "foundation/dates.h"
-#include "foundation/debug_log.h"
 #include "foundation/printf.h"
 #include "foundation/strings.h"
 #include "platform/ascii.h"
 #include "platform/clock.h"
 #include "platform/file.h"
-#include "platform/paths.h"
-#include "store/folders/change_stamp.h"
-#include "store/folders/flag_files.h"
 
 namespace ombrelin {
 namespace {
@@ -182,42 +178,6 @@ std::optional<std::string> HTTPFormatDate(std::string_view date) {
   if (!as_written) return FormatPieces(time);
   const FileTime utc = FILETIME_AddSeconds(*as_written, -int64_t{TZOffsetToLocal(zone)} * 60);
   return FormatPieces(ToSystemTime(ToLocalTime(utc)));
-}
-
-FileStatus SetReadStatus(std::string_view postoffice, std::string_view mailbox, std::string_view folder,
-                         std::string_view path, int flag) {
-  const auto text = ReadFile(path);
-  if (!text) {
-    DebugLog("Could not open message file %s for reading for setting read status\r\n", path);
-    return text.Error();
-  }
-  const std::string line = Printf("X-Read: %d\r\n", flag);
-  std::string updated;
-  updated.reserve(text->size() + line.size());
-  std::string_view rest = *text;
-  bool written = false;
-  while (!rest.empty()) {
-    const size_t end = rest.find('\n');
-    const std::string_view current = rest.substr(0, end == npos ? rest.size() : end + 1);
-    if (current.starts_with('\r') || current.starts_with('\n')) break;
-    rest.remove_prefix(current.size());
-    if (StartsWithNoCase(current, "X-Read: ")) {
-      updated += line;
-      written = true;
-    } else {
-      updated += current;
-    }
-  }
-  if (!written) updated += line;
-  updated += rest;
-  const std::string work = JoinPath(GetParentFromPath(path), Concat("_", GetFileNameFromPath(path)));
-  const FileStatus stored = ReplaceFile(path, updated, {.Modified = NextPackedFileChangeStamp(path)});
-  if (!stored) {
-    DebugLog("Could not open message file %s for writing for setting read status\r\n", work);
-    return stored;
-  }
-  SetDirtyFolderNotification(postoffice, mailbox, folder);
-  return stored;
 }
 
 }  // namespace ombrelin

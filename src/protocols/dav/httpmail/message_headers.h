@@ -6,8 +6,6 @@
 #include <string>
 #include <string_view>
 
-#include "platform/file_status.h"
-
 namespace ombrelin {
 
 /// What a listing shows of one message. Texts are as the file holds them: the XML writer escapes them.
@@ -15,7 +13,7 @@ struct MessageHeaders {
   std::string Subject;     ///< at most 1023 bytes
   std::string Sender;      ///< "From:", at most 511 bytes
   std::string Recipients;  ///< "To:" with its continuation lines; read only where asked for
-  bool ReadFlag = false;   ///< a line "X-Read: 1"
+  bool ReadFlag = false;   ///< a line "X-Read: 1": how the message's row starts out
   std::string MessageDate;
   int64_t MessageSize = 0;
 };
@@ -32,10 +30,5 @@ bool GetMessageReadStatus(std::string_view path);
 /// "Tue, 09 Feb 1999 00:17:36 +0100" as "1999-02-08T23:17:36" on a server that keeps UTC. Nothing when a piece is
 /// missing.
 std::optional<std::string> HTTPFormatDate(std::string_view date);
-
-/// Rewrites the message's "X-Read:" line, or adds one at the end of its headers, through a working copy. Marks the
-/// folder dirty. The error when the message cannot be read or the copy written.
-FileStatus SetReadStatus(std::string_view postoffice, std::string_view mailbox, std::string_view folder,
-                         std::string_view path, int flag);
 
 }  // namespace ombrelin

@@ -7,6 +7,7 @@
 #include "protocols/dav/httpmail/httpmail_urls.h"
 #include "protocols/dav/httpmail/message_headers.h"
 #include "protocols/dav/httpmail/propfind_answers.h"
+#include "protocols/dav/httpmail/read_marks.h"
 
 namespace ombrelin {
 namespace {
@@ -19,9 +20,10 @@ struct RunningCounts {
 };
 
 void WriteMessage(const MESSAGECOMMANDPACK& command, std::string_view folder, std::string_view name,
-                  const MessageHeaders& headers, PropfindKind form, const RunningCounts& counts, XmlWriter& xml) {
+                  const MessageHeaders& headers, bool read, PropfindKind form, const RunningCounts& counts,
+                  XmlWriter& xml) {
   xml.Markup("<D:response>\r\n").Element("D:href", GetHTTPMailMessageURL(command, folder, name));
-  xml.Markup("\r\n<D:propstat>\r\n<D:prop>\r\n").Element("hm:read", headers.ReadFlag ? 1 : 0);
+  xml.Markup("\r\n<D:propstat>\r\n<D:prop>\r\n").Element("hm:read", read ? 1 : 0);
   xml.Markup("\r\n").Element("m:to", headers.Recipients);
   if (form == PropfindKind::MessageList) xml.Markup("\r\n");
   xml.Element("m:from", headers.Sender).Markup("\r\n").Element("m:subject", headers.Subject);
@@ -42,6 +44,7 @@ HttpResponse ListMessages(const MESSAGECOMMANDPACK& command, std::string_view fo
   const WithRecipients recipients =
       GetSpecialFolder(folder) == Folder_ENUM::SentItems ? WithRecipients::Yes : WithRecipients::No;
   RunningCounts counts;
+  const ReadMarks marks(command.Postoffice, command.Mailbox, directory ? folder : std::string_view());
   const auto names = directory ? ListNames(*directory, is_contacts ? "*.VCF" : "*.MAI", EntryKind::Files)
                                : FileResult<std::vector<std::string>>(FileError::PathNotFound);
   for (const std::string& name : names.value_or({})) {
@@ -49,9 +52,10 @@ HttpResponse ListMessages(const MESSAGECOMMANDPACK& command, std::string_view fo
     if (name.starts_with('_') || name.starts_with('.') || name.size() > kMaxListedName) continue;
     const auto headers = GetMessageHeaders(JoinPath(*directory, name), recipients);
     if (!headers) continue;
+    const bool read = marks.IsRead(name, headers->ReadFlag);
     ++counts.Visible;
-    if (!headers->ReadFlag) ++counts.Unread;
-    WriteMessage(command, folder, name, *headers, form, counts, xml);
+    if (!read) ++counts.Unread;
+    WriteMessage(command, folder, name, *headers, read, form, counts, xml);
   }
   xml.Markup("</D:multistatus>\r\n");
   return DavResponse(command, kHttpMultiStatus, xml.Finish());

@@ -1,18 +1,26 @@
 #include "protocols/dav/httpmail/message_transfer.h"
 
+#include "foundation/strings.h"
 #include "platform/file_system.h"
 #include "platform/paths.h"
 #include "protocols/dav/httpmail/httpmail_urls.h"
 #include "store/folders/flag_files.h"
+#include "store/index/change_notices.h"
 
 namespace ombrelin {
-namespace {
 
-void MarkDirty(const MESSAGECOMMANDPACK& command, std::string_view folder) {
-  if (!IsPublicStoreFolder(folder)) SetDirtyFolderNotification(command.Postoffice, command.Mailbox, folder);
+void MarkFolderChanged(const MESSAGECOMMANDPACK& command, std::string_view folder, std::string_view action,
+                       std::string_view message_id) {
+  if (IsPublicStoreFolder(folder)) return;
+  SetDirtyFolderNotification(command.Postoffice, command.Mailbox, folder);
+  GenerateNotifications({.Action = action,
+                         .ObjectType = "MSG",
+                         .AccountName = command.Postoffice,
+                         .UserID = command.Mailbox,
+                         .FolderPath = folder,
+                         .MessageID = Concat(message_id, "\r\n")},
+                        {.Protocol = "HTTPMAIL"});
 }
-
-}  // namespace
 
 FileStatus TransferMessage(const MESSAGECOMMANDPACK& command, std::string_view from_folder, std::string_view to_folder,
                            std::string_view message_id, TransferKind kind) {
@@ -23,8 +31,8 @@ FileStatus TransferMessage(const MESSAGECOMMANDPACK& command, std::string_view f
   const std::string target = JoinPath(*to, message_id);
   const FileStatus status = kind == TransferKind::Move ? MoveFile(source, target) : CopyFile(source, target);
   if (!status) return status;
-  if (kind == TransferKind::Move) MarkDirty(command, from_folder);
-  MarkDirty(command, to_folder);
+  if (kind == TransferKind::Move) MarkFolderChanged(command, from_folder, "DEL", message_id);
+  MarkFolderChanged(command, to_folder, "ADD", message_id);
   return status;
 }
 

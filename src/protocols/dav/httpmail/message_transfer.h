@@ -12,6 +12,11 @@ namespace ombrelin {
 
 enum class TransferKind { Move, Copy };
 
+/// Marks a folder whose message files were changed dirty, unless public, and announces the change ("ADD" or "DEL"),
+/// so that whoever waits on the folder need not wait for the next look.
+void MarkFolderChanged(const MESSAGECOMMANDPACK& command, std::string_view folder, std::string_view action,
+                       std::string_view message_id);
+
 /// A move keeps other files as they are; a copy replaces a file of the same name. Marks both folders dirty, unless
 /// public.
 FileStatus TransferMessage(const MESSAGECOMMANDPACK& command, std::string_view from_folder, std::string_view to_folder,

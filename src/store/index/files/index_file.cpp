@@ -1,11 +1,13 @@
 #include "store/index/files/index_file.h"
 
+#include "foundation/dates.h"
 #include "foundation/debug_log.h"
 #include "foundation/errors.h"
 #include "foundation/files.h"
 #include "foundation/strings.h"
 #include "foundation/xml_text.h"
 #include "platform/code_pages.h"
+#include "platform/file_system.h"
 #include "store/folders/change_stamp.h"
 #include "store/folders/index_file_lock.h"
 #include "store/index/files/dom_form.h"
@@ -64,6 +66,34 @@ bool WritesOldForm(const IndexSettings& settings) { return !settings.StreamedWri
 bool NeedsRewrite(const StoredIndex& stored, const IndexSettings& settings) {
   if (!stored.File || stored.Damaged) return true;
   return settings.StreamedWriter && (stored.OldForm || NeedsGarbageCollection(stored));
+}
+
+// Where the last stamp that ran well ahead of the clock is kept, as the time of an empty file.
+constexpr std::string_view kStampSuffix = ".stamp";
+constexpr int64_t kStepSeconds = 2;
+
+// The stamps of a folder may run ahead of the clock, and a device may hold any of them. The index that replaces a
+// damaged or lost file must follow them all, or a device would be told that nothing changed: so it follows the
+// damaged file, the last stamp kept and the index as this process last saw it, and lies two steps past the clock. A
+// stamp that is not kept lies at most a step past the clock of its save, and so before that.
+FileTime RebuiltStamp(const IndexFileName& file, const StoredIndex& before) {
+  FileTime last = FILETIME_AddSeconds(Now(), kStepSeconds);
+  const auto later = [&](std::optional<FileTime> stamp) {
+    if (stamp && *stamp > last) last = *stamp;
+  };
+  if (before.File) later(before.File->Modified);
+  later(GetFileModifiedFileTime(file.Path(kStampSuffix)));
+  if (const auto known = SharedIndexCache().LastKnown(file.Path()); known && known->File) later(known->File->Modified);
+  return NextChangeStamp(last);
+}
+
+// Only a stamp more than a step ahead can be one that a rebuild would otherwise meet. A stamp that cannot be kept
+// costs nothing now: the index is saved, and the keeping is tried again at the next save that runs ahead.
+void KeepStampIfAhead(const IndexFileName& file, FileTime stamp) {
+  if (stamp <= FILETIME_AddSeconds(Now(), kStepSeconds)) return;
+  const std::string path = file.Path(kStampSuffix);
+  if (!FileExists(path) && !File::Open(path, OpenMode::CreateNew)) return;
+  static_cast<void>(SetFileModifiedTime(path, stamp));
 }
 
 }  // namespace
@@ -133,7 +163,9 @@ bool WriteIndexFile(WorkingTable& table, const IndexFileName& file) {
 
   const std::string path = file.Path();
   const std::optional<FileTime> old_stamp = before->File ? std::optional(before->File->Modified) : std::nullopt;
-  const FileTime stamp = old_stamp && !before->Damaged && !changes.Any() ? *old_stamp : NextChangeStamp(old_stamp);
+  const FileTime stamp = before->Damaged               ? RebuiltStamp(file, *before)
+                         : old_stamp && !changes.Any() ? *old_stamp
+                                                       : NextChangeStamp(old_stamp);
 
   std::optional<StreamedLayout> layout;
   std::vector<uint32_t> id_order;
@@ -152,6 +184,7 @@ bool WriteIndexFile(WorkingTable& table, const IndexFileName& file) {
     return false;
   }
 
+  KeepStampIfAhead(file, stamp);
   if (layout && settings.OffsetIndex) WriteKeysFile(file, rows, *layout);
   if (!settings.StreamedReader) layout.reset();
   // Counted once for a version that was read, and from then on carried over from the changes.

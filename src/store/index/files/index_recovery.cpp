@@ -91,7 +91,7 @@ std::shared_ptr<const StoredIndex> RecoverMissingIndex(const IndexFileName& file
   IndexTable rows;
   AddCopiesKnown(rows, file);
   if (rows.LastUid() == 0) return nullptr;
-  return std::make_shared<const StoredIndex>(StoredIndex{.Table = std::move(rows)});
+  return std::make_shared<const StoredIndex>(StoredIndex{.Table = std::move(rows), .Damaged = true});
 }
 
 }  // namespace ombrelin

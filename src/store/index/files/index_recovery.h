@@ -21,7 +21,7 @@ void BackupSerialisation(const IndexFileName& file);
 std::shared_ptr<const StoredIndex> RecoverSerialisation(const IndexFileName& file, const StoredIndex& damaged);
 
 /// For an index file that is gone: the rows of the index as this process last saw it and the last UID that it or
-/// the folder's counters know; null when nothing remembers the folder.
+/// the folder's counters know, marked as damaged; null when nothing remembers the folder.
 std::shared_ptr<const StoredIndex> RecoverMissingIndex(const IndexFileName& file);
 
 }  // namespace ombrelin

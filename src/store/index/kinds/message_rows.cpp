@@ -30,12 +30,11 @@ void AdoptRowStamp(const IndexItem& item, const MessageSummary& message) {
   if (path && GetFileModifiedFileTime(*path) == message.Written) SetFileModifiedTime(*path, stamp);
 }
 
-// What the file alone decides. It comes after the flags, which set READ too.
+// What the file alone decides.
 void SetFileProperties(IndexItem& item, const MessageSummary& message) {
   item.SetProperty("ATTACHMENTS", message.HasAttachments);
   item.SetNodeText("MESSAGEDATE", message.MessageDate);
   item.SetProperty("MODIFIEDDATE", message.Modified);
-  item.SetProperty("READ", message.Read);
   item.SetNodeText("RECEIVED", message.ReceivedDate);
   item.SetProperty("SIZE", static_cast<uint32_t>(message.Size));
   item.SetNodeText("SUBJECT", message.Subject);
@@ -43,11 +42,13 @@ void SetFileProperties(IndexItem& item, const MessageSummary& message) {
   AdoptRowStamp(item, message);
 }
 
-// What the headers give a new row, and clients may change afterwards.
+// What the headers give a new row, and clients may change afterwards. The read mark among them: from now on the row's
+// flags hold it, for every protocol, and a file that says otherwise is only older.
 void SetInitialProperties(IndexItem& item, const MessageSummary& message) {
   item.SetNodeText("CC", message.Cc);
   item.SetNodeText("CLASS", message.Class);
   item.SetNodeText("FLAGSTATUS", FlagStatusOf(message));
+  item.SetProperty("READ", message.Read);
   item.SetNodeText("FROM", message.From);
   item.SetProperty("IMPORTANCE", static_cast<uint32_t>(message.Importance));
   item.SetProperty("STATE", 0);
