@@ -174,7 +174,7 @@ WorkingCopy::WorkingCopy(File file, std::string target, const ReplaceOptions& op
     : file_(std::move(file)), target_(std::move(target)), options_(options) {}
 
 FileResult<WorkingCopy> WorkingCopy::Begin(std::string_view path, const ReplaceOptions& options) {
-  auto target = RealPath(path);
+  auto target = options.NewName ? PathAsGiven(path) : RealPath(path);
   if (!target) return target.Error();
   const unsigned permissions = options.OwnerOnly ? kOwnerPermissions : kSharedPermissions;
   while (true) {
@@ -199,26 +199,50 @@ void WorkingCopy::Write(std::string_view data) {
   if (status_) status_ = file_.Write(data);
 }
 
-FileStatus WorkingCopy::Commit() {
+FileStatus WorkingCopy::FlushAhead(FileTime modified) {
+  if (committed_) return status_;
+  if (status_) status_ = file_.SetModifiedTime(modified);
+  if (status_ && options_.Flush) status_ = file_.Flush();
+  if (status_) flushed_with_ = modified;
+  return status_;
+}
+
+FileStatus WorkingCopy::Place(bool flush_directory) {
   using system_calls::IfTaken;
   if (committed_) return status_;
-  if (status_ && options_.Modified) status_ = file_.SetModifiedTime(*options_.Modified);
-  if (status_ && options_.Flush) status_ = file_.Flush();
+  const bool flushed = flushed_with_ && (!options_.Modified || *options_.Modified == *flushed_with_);
+  if (status_ && options_.Modified && !flushed) status_ = file_.SetModifiedTime(*options_.Modified);
+  if (status_ && options_.Flush && !flushed) status_ = file_.Flush();
   if (status_) {
     status_ = system_calls::Rename(file_.real_path_, target_, options_.MustBeNew ? IfTaken::Fail : IfTaken::Replace);
   }
   committed_ = static_cast<bool>(status_);
-  if (status_ && options_.Flush) status_ = system_calls::FlushParent(target_);
+  if (status_ && options_.Flush && flush_directory) status_ = system_calls::FlushParent(target_);
   return status_;
 }
 
+FileStatus WorkingCopy::Commit() { return Place(true); }
+
 FileStatus WorkingCopy::Commit(std::string_view path, FileTime modified) {
   if (committed_) return status_;
-  auto target = RealPath(path);
+  if (!CommitLeavingDirectory(path, modified, false) || !options_.Flush) return status_;
+  return status_ = system_calls::FlushParent(target_);
+}
+
+FileStatus WorkingCopy::CommitLeavingDirectory(std::string_view path, FileTime modified, bool new_name) {
+  if (committed_) return status_;
+  auto target = new_name ? PathAsGiven(path) : RealPath(path);
   if (!target) return target.Error();
   target_ = *std::move(target);
   options_.Modified = modified;
-  return Commit();
+  return Place(false);
+}
+
+FileStatus FlushDirectory(std::string_view directory) {
+  const auto real_path = RealPath(directory);
+  if (!real_path) return real_path.Error();
+  // The entry of any name in it stands for the directory's own flush.
+  return system_calls::FlushParent(JoinPath(*real_path, "."));
 }
 
 FileStatus ReplaceFile(std::string_view path, std::string_view data, const ReplaceOptions& options) {
