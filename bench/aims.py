@@ -9,6 +9,7 @@ import sys
 
 OURS = "Ombrelin"
 MILLISECONDS = {"ns": 1e-6, "us": 1e-3, "ms": 1, "s": 1000}
+FLOOR = "disk floor: a new 1 KB file written, flushed and renamed, and its directory flushed"
 
 # What is held, against what (None: the figure itself), the aim, and which way it must fall. Each figure is a work of
 # the race, or of the index benchmark, with the server that it was measured on.
@@ -30,6 +31,23 @@ AIMS = [
     ("CalDAV calendar-query of a month in 50,000, over in 5,000",
      ("CalDAV calendar-query of a month in 50,000", OURS), ("CalDAV calendar-query of a month in 5,000", OURS),
      "within", 2),
+    ("file PUT of 1 KB, 1 client, our p50 over the disk's floor",
+     ("file PUT of 1 KB, 1 client, p50", OURS), (FLOOR, OURS), "within", 1.5),
+    ("file PUT of 1 KB, 16 clients into one folder, our rate over Apache's",
+     ("file PUT of 1 KB, 16 clients into one folder, a second", OURS),
+     ("file PUT of 1 KB, 16 clients into one folder, a second", "Apache"), "at least", 1),
+    ("file PUT of 1 MB, 16 clients, our rate over Apache's",
+     ("file PUT of 1 MB, 16 clients, a second", OURS), ("file PUT of 1 MB, 16 clients, a second", "Apache"),
+     "at least", 1),
+    ("file PUT of 100 MB, 16 clients, our rate over Apache's",
+     ("file PUT of 100 MB, 16 clients, a second", OURS), ("file PUT of 100 MB, 16 clients, a second", "Apache"),
+     "at least", 1),
+    ("file PROPFIND Depth 1 of 10,000 files, ours over nginx's",
+     ("file PROPFIND Depth 1 of 10,000 files", OURS), ("file PROPFIND Depth 1 of 10,000 files", "nginx"),
+     "within", 2),
+    ("authenticated OPTIONS, 16 clients, our rate over Apache's",
+     ("authenticated OPTIONS, 16 clients, a second", OURS), ("authenticated OPTIONS, 16 clients, a second", "Apache"),
+     "at least", 1),
 ]
 HOLDS = {"within": lambda value, aim: value <= aim, "at least": lambda value, aim: value >= aim,
          "under": lambda value, aim: value < aim}
