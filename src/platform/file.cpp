@@ -52,8 +52,10 @@ FileStatus WriteAll(const std::string& real_path, std::string_view data, WriteSo
   return fault;
 }
 
+constexpr std::string_view kWorkingCopySuffix = ".work";
+
 std::string WorkingCopyPath(std::string_view real_path) {
-  constexpr std::string_view kSuffix = ".work";
+  constexpr std::string_view kSuffix = kWorkingCopySuffix;
   const std::string_view name = GetFileNameFromPath(real_path);
   std::string path(real_path.substr(0, real_path.size() - name.size()));
   return path.append("_").append(name.substr(0, NAME_MAX - 1 - kSuffix.size())).append(kSuffix);
@@ -244,6 +246,28 @@ FileStatus FlushDirectory(std::string_view directory) {
   // The entry of any name in it stands for the directory's own flush.
   return system_calls::FlushParent(JoinPath(*real_path, "."));
 }
+
+std::optional<std::string_view> WorkingCopyTarget(std::string_view name) {
+  if (name.size() <= 1 + kWorkingCopySuffix.size() || name.front() != '_' || !name.ends_with(kWorkingCopySuffix)) {
+    return std::nullopt;
+  }
+  return name.substr(1, name.size() - 1 - kWorkingCopySuffix.size());
+}
+
+// A writer holds its copy's lock from `Begin` until the copy is renamed or removed, so that taking the lock
+// proves that no writer is left. A copy that a writer has just created, and not yet locked, it finds unlinked
+// once it has the lock, and begins again.
+bool WorkingCopy::TakeAbandoned(std::string_view path, bool remove) {
+  const auto real_path = PathAsGiven(path);
+  if (!real_path) return false;
+  auto file = File::OpenReal(*real_path, O_RDONLY | O_NOFOLLOW, kSharedPermissions);
+  if (!file || flock(file->descriptor_, LOCK_EX | LOCK_NB) != 0 || !file->IsStillLinked()) return false;
+  return !remove || unlink(real_path->c_str()) == 0;
+}
+
+bool IsAbandonedWorkingCopy(std::string_view path) { return WorkingCopy::TakeAbandoned(path, false); }
+
+bool RemoveAbandonedWorkingCopy(std::string_view path) { return WorkingCopy::TakeAbandoned(path, true); }
 
 FileStatus ReplaceFile(std::string_view path, std::string_view data, const ReplaceOptions& options) {
   auto copy = WorkingCopy::Begin(path, options);

@@ -85,6 +85,9 @@ struct ReplaceOptions {
   bool NewName = false;  ///< a name that the writer has just made up, such as a new id: no other spelling is looked for
 };
 
+bool IsAbandonedWorkingCopy(std::string_view path);
+bool RemoveAbandonedWorkingCopy(std::string_view path);
+
 /// The next version of a file, written beside it as "_<name>.work". Readers and crashes see the old file or the new
 /// one, never a part. Writers of the same file take turns. Without `Commit` the copy is thrown away.
 class WorkingCopy {
@@ -114,7 +117,11 @@ class WorkingCopy {
   [[nodiscard]] FileStatus CommitLeavingDirectory(std::string_view path, FileTime modified, bool new_name);
 
  private:
+  friend bool IsAbandonedWorkingCopy(std::string_view path);
+  friend bool RemoveAbandonedWorkingCopy(std::string_view path);
+
   [[nodiscard]] FileStatus Place(bool flush_directory);
+  static bool TakeAbandoned(std::string_view path, bool remove);
 
   WorkingCopy(File file, std::string target, const ReplaceOptions& options);
 
@@ -128,6 +135,16 @@ class WorkingCopy {
 
 /// Puts the latest renames into `directory` on the disk.
 [[nodiscard]] FileStatus FlushDirectory(std::string_view directory);
+
+/// The name of the file that a working copy of this name ("_<name>.work") was begun for; nothing for another name.
+std::optional<std::string_view> WorkingCopyTarget(std::string_view name);
+
+/// Whether no writer holds the working copy at `path`, in any process that shares its locks: a writer that died left
+/// it, and no `Commit` will come for it.
+bool IsAbandonedWorkingCopy(std::string_view path);
+
+/// Removes such a working copy. False when a writer holds it or it is gone.
+bool RemoveAbandonedWorkingCopy(std::string_view path);
 
 /// Creates or replaces a file through a `WorkingCopy`.
 [[nodiscard]] FileStatus ReplaceFile(std::string_view path, std::string_view data, const ReplaceOptions& options = {});
