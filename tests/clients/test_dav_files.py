@@ -153,6 +153,25 @@ def test_a_working_copy_that_a_killed_host_left_goes_once_no_upload_holds_it(tmp
         assert len(first.request("GET", FILES + "live.bin").body) == 8 << 20
 
 
+def test_a_listing_gives_each_files_length_and_tag_as_it_is_now(files):
+    lengths = ('<?xml version="1.0"?><D:propfind xmlns:D="DAV:"><D:prop><D:getcontentlength/><D:getetag/></D:prop>'
+               "</D:propfind>")
+
+    def listed():
+        answer = files.request("PROPFIND", FILES, lengths, {"Depth": "1"})
+        assert answer.status == 207
+        return {response.findtext(DAV + "href"): (int(response.findtext(f".//{DAV}getcontentlength")),
+                                                   response.findtext(f".//{DAV}getetag"))
+                for response in ElementTree.fromstring(answer.body).iter(DAV + "response")
+                if not response.findtext(DAV + "href").endswith("/")}
+
+    for size in (10, 54, 10):
+        assert files.request("PUT", FILES + "sized.bin", b"s" * size).status == 201
+        first = listed()
+        assert first[FILES + "sized.bin"][0] == size and listed() == first
+        assert files.request("GET", FILES + "sized.bin").headers["ETag"] == first[FILES + "sized.bin"][1]
+
+
 def test_rclone_copies_a_tree_up_checks_it_and_copies_and_moves_on_the_server(files, tmp_path):
     tree = make_tree(tmp_path / "tree")
     rclone(files, "copy", str(tree), ":webdav:tree")
