@@ -22,6 +22,7 @@ using system_calls::LastError;
 constexpr unsigned kSharedPermissions = 0666;  // the umask and the data folder decide who gets in
 constexpr unsigned kOwnerPermissions = 0600;
 constexpr Seconds kTurnTimeout(60);
+constexpr int64_t kHandedToDiskInSteps = 4 << 20;
 
 int OpenFlags(OpenMode mode) {
   switch (mode) {
@@ -197,8 +198,16 @@ WorkingCopy::~WorkingCopy() {
   if (file_.descriptor_ >= 0 && !committed_) unlink(file_.real_path_.c_str());
 }
 
+// A large copy is handed to the disk as it grows, so that its flush at the end, which a durable answer waits for,
+// finds little left to write. Starting the writes waits for none of them.
 void WorkingCopy::Write(std::string_view data) {
-  if (status_) status_ = file_.Write(data);
+  if (!status_) return;
+  status_ = file_.Write(data);
+  written_ += static_cast<int64_t>(data.size());
+  if (status_ && options_.Flush && written_ - handed_to_disk_ >= kHandedToDiskInSteps) {
+    sync_file_range(file_.descriptor_, handed_to_disk_, written_ - handed_to_disk_, SYNC_FILE_RANGE_WRITE);
+    handed_to_disk_ = written_;
+  }
 }
 
 FileStatus WorkingCopy::FlushAhead(FileTime modified) {

@@ -130,6 +130,8 @@ class WorkingCopy {
   ReplaceOptions options_;
   FileStatus status_;
   std::optional<FileTime> flushed_with_;  ///< the time with which the copy was flushed ahead
+  int64_t written_ = 0;
+  int64_t handed_to_disk_ = 0;  ///< the bytes whose writing has been started
   bool committed_ = false;
 };
 
