@@ -134,9 +134,12 @@ bool SORTEDSTOREINDEXTYPE::LoadIfCurrent(ItemLocation location, Rescan rescan) {
     const std::string path = file.Path();
     if (!stored->File || !SharedCleanFolders().IsClean(path, {*directory, *stored->File}, with_listing)) {
       if (!IsClean(rescan)) return false;
-      // Only a settled version, so that the next reader sees at once a change made within this step of the clock.
-      if (stored->File && IsSettledVersion(*directory)) {
-        SharedCleanFolders().Note(path, {*directory, *stored->File, with_listing});
+      // For readers only a settled version, so that the next reader sees at once a change made within this step of
+      // the clock; writers, who keep the folder known as clean across their own changes, may go on from any.
+      if (stored->File) {
+        SharedCleanFolders().Note(
+            path, {*directory, *stored->File, with_listing},
+            IsSettledVersion(*directory) ? CleanFolders::Trust::Readers : CleanFolders::Trust::Writers);
       }
     }
     return AddGroupsIfAsked(with_groups);

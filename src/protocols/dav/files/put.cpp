@@ -16,6 +16,7 @@
 #include "protocols/dav/files/stored_file.h"
 #include "protocols/dav/files/upload_group.h"
 #include "store/folders/change_stamp.h"
+#include "store/index/files/clean_folders.h"
 
 namespace ombrelin {
 namespace {
@@ -51,8 +52,11 @@ class ArrivingUpload final : public ArrivingBody {
 
   static std::unique_ptr<ArrivingUpload> Begin(const UploadPlace& place) {
     std::string path = JoinPath(place.Directory, GetMessageID());
+    // The copy is no item: the folder stays known as clean across it, and readers need not list it again.
+    OwnFolderChanges changes(place.Directory, StoreKind::FileArea);
     auto writer = StoredFileWriter::Begin(path, place.Target->Path.Name, {.NewName = true});
     if (!writer) return nullptr;
+    changes.Finish();
     return std::make_unique<ArrivingUpload>(std::move(path), *std::move(writer));
   }
 
