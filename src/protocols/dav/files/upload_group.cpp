@@ -41,14 +41,14 @@ struct GroupRows {
 };
 
 // Under the folder's lock, so that two uploads of one new name do not make two items of it, in this process or
-// another; two of one group are told apart by the names that the group has given out.
-void PlaceGroup(const UploadFolder& folder, const std::vector<WaitingUpload*>& group) {
+// another; two of one group are told apart by the names that the group has given out. Whether any was placed.
+bool PlaceUnderLock(const UploadFolder& folder, const std::vector<WaitingUpload*>& group) {
   const auto open = OpenFileFolder(folder.Postoffice, folder.Mailbox, folder.Folder);
   for (WaitingUpload* upload : group) upload->Result = Outcome::NoFolder;
-  if (!open) return;
+  if (!open) return false;
   const StoreIndexLock lock(*open);
   for (WaitingUpload* upload : group) upload->Result = Outcome::FolderBusy;
-  if (!lock.IsLocked()) return;
+  if (!lock.IsLocked()) return false;
 
   OwnFolderChanges changes(open->Location().FolderPath, StoreKind::FileArea);
   std::map<std::string, std::string, std::less<>> given;  // client name -> id, of the new items of this group
@@ -74,19 +74,24 @@ void PlaceGroup(const UploadFolder& folder, const std::vector<WaitingUpload*>& g
       rows.Changed.push_back(upload->Id);
     }
   }
-  if (!placed_any) return;
+  if (!placed_any) return false;
 
   // The index first: it is rebuilt from the files where it falls behind them, and its flush takes the renames
   // along on most file systems, so that the directory's own flush then finds little left to do.
-  const bool saved = rows.Save(folder);
+  // Where the index could not be changed, the next open finds the new files and rescans.
+  if (rows.Save(folder)) changes.Finish();
+  return true;
+}
+
+// The directory's flush needs no lock: the next group may place its files meanwhile, and each upload is answered
+// only once the flush after its own rename is done.
+void FlushGroup(const UploadFolder& folder, const std::vector<WaitingUpload*>& group) {
   const FileStatus flushed = FlushDirectory(folder.Directory);
   for (WaitingUpload* upload : group) {
     if (!upload->Placed) continue;
     if (!flushed) upload->Placed = flushed;
     upload->Result = flushed ? Outcome::Stored : Outcome::Failed;
   }
-  // Where the index could not be changed, the next open finds the new files and rescans.
-  if (saved) changes.Finish();
 }
 
 class UploadQueue {
@@ -104,10 +109,14 @@ class UploadQueue {
       folder.Placing = true;
       const std::vector<WaitingUpload*> group = std::exchange(folder.Waiting, {});
       lock.unlock();
-      Guarded([&] { PlaceGroup(where, group); });
+      const bool placed = Guarded(false, [&] { return PlaceUnderLock(where, group); });
+      lock.lock();
+      folder.Placing = false;
+      turn_.notify_all();
+      lock.unlock();
+      if (placed) Guarded([&] { FlushGroup(where, group); });
       lock.lock();
       folder.Placed.insert(folder.Placed.end(), group.begin(), group.end());
-      folder.Placing = false;
       turn_.notify_all();
     }
     std::erase(folder.Placed, &upload);
