@@ -9,6 +9,7 @@ import sys
 
 OURS = "Ombrelin"
 MILLISECONDS = {"ns": 1e-6, "us": 1e-3, "ms": 1, "s": 1000}
+FLOOR = "disk floor: a new 1 KB file written, flushed and renamed, and its directory flushed"
 
 # What is held, against what (None: the figure itself), the aim, and which way it must fall. Each figure is a work of
 # the race, or of the index benchmark, with the server that it was measured on.
@@ -51,6 +52,20 @@ AIMS = [
      ("ActiveSync Ping answered after an unannounced message, slowest ms", OURS), None, "under", 5500),
     ("ActiveSync: 10,000 parked Pings, resident MB",
      ("ActiveSync: 10,000 parked Pings, resident MB", OURS), None, "under", 100),
+    ("file PUT of 1 KB, 1 client, our p50 over the disk's floor",
+     ("file PUT of 1 KB, 1 client, p50", OURS), (FLOOR, OURS), "within", 1.5),
+    ("file PUT of 1 KB, 16 clients into one folder, our rate over Apache's",
+     ("file PUT of 1 KB, 16 clients into one folder, a second", OURS),
+     ("file PUT of 1 KB, 16 clients into one folder, a second", "Apache"), "at least", 1),
+    ("file PUT of 1 MB, 16 clients, our rate over Apache's",
+     ("file PUT of 1 MB, 16 clients, a second", OURS), ("file PUT of 1 MB, 16 clients, a second", "Apache"),
+     "at least", 1),
+    ("file PUT of 100 MB, 16 clients, our rate over Apache's",
+     ("file PUT of 100 MB, 16 clients, a second", OURS), ("file PUT of 100 MB, 16 clients, a second", "Apache"),
+     "at least", 1),
+    ("file PROPFIND Depth 1 of 10,000 files, ours over nginx's",
+     ("file PROPFIND Depth 1 of 10,000 files", OURS), ("file PROPFIND Depth 1 of 10,000 files", "nginx"),
+     "within", 2),
 ]
 # A small file through a host whose store is on a GlusterFS mount, over the bare write or read of that size there.
 AIMS += [

@@ -25,12 +25,12 @@ import tempfile
 import time
 
 from activesync import Collection, Device, decode, encode, sync_body, sync_until_done
-from aims import print_aims
+from aims import FLOOR, print_aims
 from caldav_bench import calendar, fill_calendar, month_query
 from caldav_bench import event as bench_event
 from host import JO, PASSWORD, Host, basic
 from unflushed import settle, unflushed
-from wrk_runner import ERRORS, wrk
+from wrk_runner import ERRORS, wrk, wrk_uploads
 
 ROUNDS = 5
 PEERS = pathlib.Path(__file__).resolve().parent / "peers"
@@ -46,6 +46,7 @@ PEER_USER = "bench"
 PEER_PASSWORD = secrets.token_urlsafe(12)
 SMALL = b"0123456789abcdef" * 64  # 1 KB
 LARGE_SIZE = 100 * 1024 * 1024
+MEGABYTE = 1024 * 1024
 FILE_PROPS = ('<?xml version="1.0"?><D:propfind xmlns:D="DAV:"><D:prop><D:resourcetype/><D:getcontentlength/>'
               "<D:getlastmodified/><D:getetag/></D:prop></D:propfind>")
 RESPONSE = re.compile(rb"<(?:[A-Za-z0-9]+:)?response[\s>]")
@@ -224,6 +225,63 @@ def put_new_file(server, folder):
     return figure
 
 
+def disk_floor(folder, count=100):
+    """Milliseconds, the median of `count`, of what a new 1 KB file costs the disk at the least when it must be there
+    once answered: written beside its name, flushed, renamed to its name, and the directory flushed."""
+    folder = pathlib.Path(folder) / "floor"
+    folder.mkdir(exist_ok=True)
+    directory = os.open(folder, os.O_RDONLY | os.O_DIRECTORY)
+    times = []
+    try:
+        for number in range(count):
+            start = time.perf_counter()
+            working = folder / f"_{number}.work"
+            with open(working, "wb") as file:
+                file.write(SMALL)
+                file.flush()
+                os.fsync(file.fileno())
+            os.rename(working, folder / f"{number}.txt")
+            os.fsync(directory)
+            times.append((time.perf_counter() - start) * 1000)
+    finally:
+        os.close(directory)
+        shutil.rmtree(folder)
+    return statistics.median(times)
+
+
+def uploads(server, host, clients, size, seconds=WRK_SECONDS, rounds=ROUNDS, floor_folder=None):
+    """The median rate and p50 of `rounds` runs of wrk uploading new files of `size` bytes from `clients`, each run
+    into a new folder that is removed after it; with `floor_folder`, also the disk's floor measured before each run."""
+    runs, floors = [], []
+    for number in range(rounds):
+        folder = f"/uploads-{clients}-{size}-{number}/"
+        server.expect({201}, "MKCOL", folder)
+        if floor_folder:
+            floors.append(disk_floor(floor_folder))
+        runs.append(wrk_uploads(server.url(folder), server.prefix + folder, server.authorization, clients, size,
+                                seconds))
+        directory = (host.file_area() if server.name == "Ombrelin" else server.files) / folder.strip("/")
+        shutil.rmtree(directory, ignore_errors=True)
+    rate = statistics.median(run[0] for run in runs)
+    p50 = statistics.median(run[1] for run in runs)
+    return rate, p50, statistics.median(floors) if floors else None
+
+
+def into_folder(server, folder, seconds=WRK_SECONDS):
+    """The median rate and p50 of wrk uploading new 1 KB files from one client into a folder that stays."""
+    runs = [wrk_uploads(server.url(folder), server.prefix + folder, server.authorization, 1, len(SMALL), seconds)
+            for _ in range(ROUNDS)]
+    return statistics.median(run[0] for run in runs), statistics.median(run[1] for run in runs)
+
+
+def race_uploads(work, figures):
+    """A rate line and a p50 line from {server: (rate, p50, ...)}."""
+    race(work + ", a second", "/s", figures["Ombrelin"][0],
+         [(name, figure[0]) for name, figure in figures.items() if name != "Ombrelin"], cheaper="higher")
+    race(work + ", p50", "ms", figures["Ombrelin"][1],
+         [(name, figure[1]) for name, figure in figures.items() if name != "Ombrelin"])
+
+
 def propfind_folder(server, folder, count):
     def listing():
         _, data = server.expect({207}, "PROPFIND", folder, FILE_PROPS, {"Depth": "1", "Content-Type": "text/xml"})
@@ -281,6 +339,20 @@ def file_area():
 
             race("file PUT of a new 1 KB file into an empty folder", "ms", put_new_file(ours, "/empty/"),
                  [(server.name, put_new_file(server, "/empty/")) for server in peers])
+
+            figures = {server.name: uploads(server, host, 1, len(SMALL), floor_folder=folder if server is ours else None)
+                       for server in [ours, *peers]}
+            race_uploads("file PUT of 1 KB, 1 client", figures)
+            race(FLOOR, "ms", figures["Ombrelin"][2], [])
+            race_uploads("file PUT of 1 KB, 16 clients into one folder",
+                         {server.name: uploads(server, host, 16, len(SMALL)) for server in [ours, *peers]})
+            for clients in (1, 16):
+                work = f"file PUT of 1 MB, {clients} client{'s' if clients > 1 else ''}"
+                race_uploads(work, {server.name: uploads(server, host, clients, MEGABYTE) for server in [ours, *peers]})
+            # Few long rounds: each run of 16 uploads of 100 MB at a time takes gigabytes of the disk until removed.
+            race_uploads("file PUT of 100 MB, 16 clients", {
+                server.name: uploads(server, host, 16, LARGE_SIZE, seconds=WRK_SECONDS * 4, rounds=3)
+                for server in [ours, *peers]})
             fill_our_files(host, ours, "/full/", FILES)
             ours.expect({207}, "PROPFIND", "/full/", FILE_PROPS, {"Depth": "1"})  # indexes the new files, unmeasured
             for server in peers:
@@ -289,6 +361,9 @@ def file_area():
                  [(server.name, put_new_file(server, "/full/")) for server in peers])
             race(f"file PROPFIND Depth 1 of {FILES:,} files", "ms", propfind_folder(ours, "/full/", FILES),
                  [(server.name, propfind_folder(server, "/full/", FILES)) for server in peers])
+            # After the listing, which these add to.
+            race_uploads(f"file PUT of 1 KB into a folder of {FILES:,}, 1 client",
+                         {server.name: into_folder(server, "/full/") for server in [ours, *peers]})
 
 
 # --- calendars ----------------------------------------------------------------------------------------------------

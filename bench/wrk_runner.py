@@ -59,3 +59,46 @@ def wrk(url, authorization, clients, seconds=3, method="GET", body=None, headers
                megabytes=float(amount) * SIZES[unit] / max(int(count), 1),
                requests=int(count),
                errors=dict(zip(ERRORS, map(int, errors.groups()))) if errors else {})
+
+
+UPLOADS = """
+local size = {size}
+local threads = {{}}
+local counter = 0
+local body
+function setup(thread)
+  thread:set("id", #threads)
+  table.insert(threads, thread)
+end
+function init(args)
+  wrong = 0
+  body = string.rep("0123456789abcdef", math.floor(size / 16)) .. string.rep("x", size % 16)
+end
+function request()
+  counter = counter + 1
+  return wrk.format("PUT", string.format("{folder}up-%d-%d-%d", id, counter, math.random(1, 2147483647)), nil, body)
+end
+function response(status, headers, body)
+  if status ~= 201 and status ~= 204 then wrong = wrong + 1 end
+end
+function done(summary, latency, requests)
+  local total = 0
+  for _, thread in ipairs(threads) do total = total + thread:get("wrong") end
+  io.write(string.format("wrong answers: %d\\n", total))
+end
+"""
+
+
+def wrk_uploads(url, folder, authorization, clients, size, seconds=3):
+    """`clients` connections that PUT new files of `size` bytes into `folder` (a path ending in "/") for `seconds`,
+    each to a name of its own; every answer must be 201 or 204. The run's rate and its p50 in milliseconds."""
+    with tempfile.NamedTemporaryFile("w", suffix=".lua") as script:
+        script.write(UPLOADS.format(size=size, folder=folder))
+        script.flush()
+        command = ["wrk", f"-t{min(clients, 4)}", f"-c{clients}", f"-d{seconds}s", "--timeout", "120s", "--latency",
+                   "-s", script.name, "-H", f"Authorization: {authorization}", url]
+        report = subprocess.run(command, capture_output=True, text=True, check=True).stdout
+    wrong = re.search(r"wrong answers: (\d+)", report)
+    assert "Non-2xx" not in report and wrong and wrong[1] == "0", f"{url}: {report}"
+    p50 = re.search(r"Latency Distribution.*?50%\s+([\d.]+)(us|ms|s|m)\b", report, re.DOTALL)
+    return float(re.search(r"Requests/sec:\s+(\S+)", report)[1]), float(p50[1]) * UNITS[p50[2]]

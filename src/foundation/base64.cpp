@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 #include "foundation/strings.h"
 
@@ -24,13 +25,29 @@ constexpr std::array<uint8_t, 256> kDigitValues = [] {
   return values;
 }();
 
+// The two digits of each 12 bits, so that three bytes take two lookups: uploads are encoded as they arrive.
+constexpr auto kDigitPairs = [] {
+  std::array<std::array<char, 2>, 4096> pairs{};
+  for (size_t i = 0; i < pairs.size(); ++i) pairs[i] = {kAlphabet[i >> 6], kAlphabet[i & 63]};
+  return pairs;
+}();
+
 // Writes the digits of `data`, with their padding, from `out` on.
 char* EncodeInto(std::string_view data, char* out) {
-  for (size_t in = 0; in < data.size(); in += 3, out += 4) {
-    const std::string_view bytes = data.substr(in, 3);
-    uint32_t group = 0;
-    for (size_t i = 0; i < bytes.size(); ++i) group |= static_cast<unsigned char>(bytes[i]) << (16 - 8 * i);
-    for (size_t i = 0; i < 4; ++i) out[i] = i <= bytes.size() ? kAlphabet[(group >> (18 - 6 * i)) & 63] : '=';
+  const auto* in = reinterpret_cast<const unsigned char*>(data.data());
+  const size_t whole = data.size() - data.size() % 3;
+  for (size_t at = 0; at < whole; at += 3, out += 4) {
+    const uint32_t group = uint32_t{in[at]} << 16 | uint32_t{in[at + 1]} << 8 | in[at + 2];
+    std::memcpy(out, kDigitPairs[group >> 12].data(), 2);
+    std::memcpy(out + 2, kDigitPairs[group & 0xFFF].data(), 2);
+  }
+  if (const size_t rest = data.size() - whole; rest > 0) {
+    const uint32_t group = uint32_t{in[whole]} << 16 | (rest == 2 ? uint32_t{in[whole + 1]} << 8 : 0);
+    out[0] = kAlphabet[group >> 18];
+    out[1] = kAlphabet[(group >> 12) & 63];
+    out[2] = rest == 2 ? kAlphabet[(group >> 6) & 63] : '=';
+    out[3] = '=';
+    out += 4;
   }
   return out;
 }

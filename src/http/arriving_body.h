@@ -26,9 +26,12 @@ class ArrivingBody {
   /// The file that it is being stored as.
   virtual std::string_view Path() const = 0;
 
-  /// Makes what came the file `path`, which lies beside `Path()`, with `modified` as its time. Without this call
-  /// nothing of it is kept.
-  [[nodiscard]] virtual FileStatus Keep(std::string_view path, FileTime modified) = 0;
+  /// Puts what came on the disk with `modified` as its time, before the name that it is kept under is known.
+  [[nodiscard]] virtual FileStatus Flush(FileTime modified) = 0;
+
+  /// Makes what came the file `path`, which lies beside `Path()`, with `modified` as its time; with `new_name`, a
+  /// name just made up. The directory's flush is the caller's. Without this call nothing of it is kept.
+  [[nodiscard]] virtual FileStatus Keep(std::string_view path, FileTime modified, bool new_name) = 0;
 
  protected:
   virtual void Store(std::string_view piece) = 0;

@@ -22,6 +22,7 @@ using system_calls::LastError;
 constexpr unsigned kSharedPermissions = 0666;  // the umask and the data folder decide who gets in
 constexpr unsigned kOwnerPermissions = 0600;
 constexpr Seconds kTurnTimeout(60);
+constexpr int64_t kHandedToDiskInSteps = 4 << 20;
 
 int OpenFlags(OpenMode mode) {
   switch (mode) {
@@ -52,8 +53,10 @@ FileStatus WriteAll(const std::string& real_path, std::string_view data, WriteSo
   return fault;
 }
 
+constexpr std::string_view kWorkingCopySuffix = ".work";
+
 std::string WorkingCopyPath(std::string_view real_path) {
-  constexpr std::string_view kSuffix = ".work";
+  constexpr std::string_view kSuffix = kWorkingCopySuffix;
   const std::string_view name = GetFileNameFromPath(real_path);
   std::string path(real_path.substr(0, real_path.size() - name.size()));
   return path.append("_").append(name.substr(0, NAME_MAX - 1 - kSuffix.size())).append(kSuffix);
@@ -179,7 +182,7 @@ WorkingCopy::WorkingCopy(File file, std::string target, const ReplaceOptions& op
     : file_(std::move(file)), target_(std::move(target)), options_(options) {}
 
 FileResult<WorkingCopy> WorkingCopy::Begin(std::string_view path, const ReplaceOptions& options) {
-  auto target = RealPath(path);
+  auto target = options.NewName ? PathAsGiven(path) : RealPath(path);
   if (!target) return target.Error();
   const unsigned permissions = options.OwnerOnly ? kOwnerPermissions : kSharedPermissions;
   while (true) {
@@ -206,31 +209,85 @@ WorkingCopy::~WorkingCopy() {
   if (file_.descriptor_ >= 0 && !committed_) unlink(file_.real_path_.c_str());
 }
 
+// A large copy is handed to the disk as it grows, so that its flush at the end, which a durable answer waits for,
+// finds little left to write. Starting the writes waits for none of them.
 void WorkingCopy::Write(std::string_view data) {
-  if (status_) status_ = file_.Write(data);
+  if (!status_) return;
+  status_ = file_.Write(data);
+  written_ += static_cast<int64_t>(data.size());
+  if (status_ && options_.Flush && written_ - handed_to_disk_ >= kHandedToDiskInSteps) {
+    sync_file_range(file_.descriptor_, handed_to_disk_, written_ - handed_to_disk_, SYNC_FILE_RANGE_WRITE);
+    handed_to_disk_ = written_;
+  }
 }
 
-FileStatus WorkingCopy::Commit() {
+FileStatus WorkingCopy::FlushAhead(FileTime modified) {
+  if (committed_) return status_;
+  if (status_) status_ = file_.SetModifiedTime(modified);
+  if (status_ && options_.Flush) status_ = file_.Flush();
+  if (status_) flushed_with_ = modified;
+  return status_;
+}
+
+FileStatus WorkingCopy::Place(bool flush_directory) {
   using system_calls::IfTaken;
   if (committed_) return status_;
-  if (status_ && options_.Modified) status_ = file_.SetModifiedTime(*options_.Modified);
-  if (status_ && options_.Flush) status_ = file_.Flush();
+  const bool flushed = flushed_with_ && (!options_.Modified || *options_.Modified == *flushed_with_);
+  if (status_ && options_.Modified && !flushed) status_ = file_.SetModifiedTime(*options_.Modified);
+  if (status_ && options_.Flush && !flushed) status_ = file_.Flush();
   if (status_) {
     status_ = system_calls::Rename(file_.real_path_, target_, options_.MustBeNew ? IfTaken::Fail : IfTaken::Replace);
   }
   committed_ = static_cast<bool>(status_);
-  if (status_ && options_.Flush) status_ = system_calls::FlushParent(target_);
+  if (status_ && options_.Flush && flush_directory) status_ = system_calls::FlushParent(target_);
   return status_;
 }
 
+FileStatus WorkingCopy::Commit() { return Place(true); }
+
 FileStatus WorkingCopy::Commit(std::string_view path, FileTime modified) {
   if (committed_) return status_;
-  auto target = RealPath(path);
+  if (!CommitLeavingDirectory(path, modified, false) || !options_.Flush) return status_;
+  return status_ = system_calls::FlushParent(target_);
+}
+
+FileStatus WorkingCopy::CommitLeavingDirectory(std::string_view path, FileTime modified, bool new_name) {
+  if (committed_) return status_;
+  auto target = new_name ? PathAsGiven(path) : RealPath(path);
   if (!target) return target.Error();
   target_ = *std::move(target);
   options_.Modified = modified;
-  return Commit();
+  return Place(false);
 }
+
+FileStatus FlushDirectory(std::string_view directory) {
+  const auto real_path = RealPath(directory);
+  if (!real_path) return real_path.Error();
+  // The entry of any name in it stands for the directory's own flush.
+  return system_calls::FlushParent(JoinPath(*real_path, "."));
+}
+
+std::optional<std::string_view> WorkingCopyTarget(std::string_view name) {
+  if (name.size() <= 1 + kWorkingCopySuffix.size() || name.front() != '_' || !name.ends_with(kWorkingCopySuffix)) {
+    return std::nullopt;
+  }
+  return name.substr(1, name.size() - 1 - kWorkingCopySuffix.size());
+}
+
+// A writer holds its copy's lock from `Begin` until the copy is renamed or removed, so that taking the lock
+// proves that no writer is left. A copy that a writer has just created, and not yet locked, it finds unlinked
+// once it has the lock, and begins again.
+bool WorkingCopy::TakeAbandoned(std::string_view path, bool remove) {
+  const auto real_path = PathAsGiven(path);
+  if (!real_path) return false;
+  auto file = File::OpenReal(*real_path, O_RDONLY | O_NOFOLLOW, kSharedPermissions);
+  if (!file || flock(file->descriptor_, LOCK_EX | LOCK_NB) != 0 || !file->IsStillLinked()) return false;
+  return !remove || unlink(real_path->c_str()) == 0;
+}
+
+bool IsAbandonedWorkingCopy(std::string_view path) { return WorkingCopy::TakeAbandoned(path, false); }
+
+bool RemoveAbandonedWorkingCopy(std::string_view path) { return WorkingCopy::TakeAbandoned(path, true); }
 
 FileStatus ReplaceFile(std::string_view path, std::string_view data, const ReplaceOptions& options) {
   auto copy = WorkingCopy::Begin(path, options);

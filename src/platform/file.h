@@ -83,7 +83,11 @@ struct ReplaceOptions {
   bool Flush = true;                                ///< off only for what can be worked out again, such as counters
   bool MustBeNew = false;                           ///< fail with `AlreadyExists` instead of replacing
   bool OwnerOnly = false;                           ///< for secrets
+  bool NewName = false;  ///< a name that the writer has just made up, such as a new id: no other spelling is looked for
 };
+
+bool IsAbandonedWorkingCopy(std::string_view path);
+bool RemoveAbandonedWorkingCopy(std::string_view path);
 
 /// The next version of a file, written beside it as "_<name>.work". Readers and crashes see the old file or the new
 /// one, never a part. Writers of the same file take turns. Without `Commit` the copy is thrown away.
@@ -105,15 +109,45 @@ class WorkingCopy {
   /// `modified` as its time.
   [[nodiscard]] FileStatus Commit(std::string_view path, FileTime modified);
 
+  /// Flushes the copy with `modified` as its time before the name that it takes is known, so that the flush need not
+  /// wait for whatever lock settles the name. A commit with the same time then only renames.
+  [[nodiscard]] FileStatus FlushAhead(FileTime modified);
+
+  /// `Commit` over `path` with `modified`, leaving the directory's flush to the caller (`FlushDirectory`), who can
+  /// make one for many renames into it. With `new_name`, `path` is a name that the writer made up.
+  [[nodiscard]] FileStatus CommitLeavingDirectory(std::string_view path, FileTime modified, bool new_name);
+
  private:
+  friend bool IsAbandonedWorkingCopy(std::string_view path);
+  friend bool RemoveAbandonedWorkingCopy(std::string_view path);
+
+  [[nodiscard]] FileStatus Place(bool flush_directory);
+  static bool TakeAbandoned(std::string_view path, bool remove);
+
   WorkingCopy(File file, std::string target, const ReplaceOptions& options);
 
   File file_;
   std::string target_;
   ReplaceOptions options_;
   FileStatus status_;
+  std::optional<FileTime> flushed_with_;  ///< the time with which the copy was flushed ahead
+  int64_t written_ = 0;
+  int64_t handed_to_disk_ = 0;  ///< the bytes whose writing has been started
   bool committed_ = false;
 };
+
+/// Puts the latest renames into `directory` on the disk.
+[[nodiscard]] FileStatus FlushDirectory(std::string_view directory);
+
+/// The name of the file that a working copy of this name ("_<name>.work") was begun for; nothing for another name.
+std::optional<std::string_view> WorkingCopyTarget(std::string_view name);
+
+/// Whether no writer holds the working copy at `path`, in any process that shares its locks: a writer that died left
+/// it, and no `Commit` will come for it.
+bool IsAbandonedWorkingCopy(std::string_view path);
+
+/// Removes such a working copy. False when a writer holds it or it is gone.
+bool RemoveAbandonedWorkingCopy(std::string_view path);
 
 /// Creates or replaces a file through a `WorkingCopy`.
 [[nodiscard]] FileStatus ReplaceFile(std::string_view path, std::string_view data, const ReplaceOptions& options = {});

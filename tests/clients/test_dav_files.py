@@ -126,6 +126,52 @@ def test_an_upload_cut_short_or_failing_leaves_the_old_file_and_no_working_copy(
         assert host.request("GET", FILES + "new.bin").status == 404
 
 
+def begin_upload(host, path):
+    """A PUT whose body has begun to arrive, and whose connection stays open: its working copy, and the socket."""
+    before = set(working_copies(host))
+    client = socket.create_connection(("127.0.0.1", host.port), timeout=PATIENCE)
+    client.sendall(f"PUT {path} HTTP/1.1\r\nHost: h\r\nAuthorization: {basic(JO)}\r\n"
+                   f"Content-Length: {8 << 20}\r\n\r\n".encode() + b"n" * (2 << 20))
+    return wait_for(lambda: set(working_copies(host)) - before).pop(), client
+
+
+def test_a_working_copy_that_a_killed_host_left_goes_once_no_upload_holds_it(tmp_path):
+    with (Host(tmp_path, service={"File Root Enabled": 1}) as first, Host(tmp_path, mailboxes=()) as second):
+        assert first.request("PUT", FILES + "seed.txt", "seed").status == 201
+        live, client = begin_upload(first, FILES + "live.bin")
+        left, _ = begin_upload(second, FILES + "left.bin")
+        second.kill()
+        assert working_copies(first) == sorted([live, left])
+
+        # The next look at the folder that finds the copy clears it; the live upload's stays and still arrives.
+        assert first.request("GET", FILES + "seed.txt").text == "seed"
+        assert working_copies(first) == [live]
+        client.sendall(b"n" * (6 << 20))
+        assert client.recv(100).startswith(b"HTTP/1.1 201")
+        client.close()
+        assert working_copies(first) == []
+        assert len(first.request("GET", FILES + "live.bin").body) == 8 << 20
+
+
+def test_a_listing_gives_each_files_length_and_tag_as_it_is_now(files):
+    lengths = ('<?xml version="1.0"?><D:propfind xmlns:D="DAV:"><D:prop><D:getcontentlength/><D:getetag/></D:prop>'
+               "</D:propfind>")
+
+    def listed():
+        answer = files.request("PROPFIND", FILES, lengths, {"Depth": "1"})
+        assert answer.status == 207
+        return {response.findtext(DAV + "href"): (int(response.findtext(f".//{DAV}getcontentlength")),
+                                                   response.findtext(f".//{DAV}getetag"))
+                for response in ElementTree.fromstring(answer.body).iter(DAV + "response")
+                if not response.findtext(DAV + "href").endswith("/")}
+
+    for size in (10, 54, 10):
+        assert files.request("PUT", FILES + "sized.bin", b"s" * size).status == 201
+        first = listed()
+        assert first[FILES + "sized.bin"][0] == size and listed() == first
+        assert files.request("GET", FILES + "sized.bin").headers["ETag"] == first[FILES + "sized.bin"][1]
+
+
 def test_rclone_copies_a_tree_up_checks_it_and_copies_and_moves_on_the_server(files, tmp_path):
     tree = make_tree(tmp_path / "tree")
     rclone(files, "copy", str(tree), ":webdav:tree")

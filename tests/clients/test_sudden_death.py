@@ -21,6 +21,7 @@ FOLDERS = f"/tqhttpmail/data/{JO}/folders/"
 DAV = "{DAV:}"
 MAIL = "From: al@example.test\r\nTo: jo@example.test\r\nSubject: {subject}\r\n\r\nText of {subject}\r\n"
 FAILURES = (OSError, http.client.HTTPException)  # a request to a host that dies under it
+FILE_WRITERS = 4  # on each host, into one folder, so that uploads wait for its lock together
 
 
 def contact(file_as):
@@ -181,7 +182,8 @@ class Load:
         """Runs the writers, kills a host `seconds` in, and lets the others go on a moment longer."""
         self.round += 1
         stop = threading.Event()
-        workers = [lambda: self.put_files(self.hosts[0], "a", stop), lambda: self.put_files(self.hosts[1], "b", stop),
+        workers = [*[lambda host=host, prefix=f"{name}{n}": self.put_files(host, prefix, stop)
+                     for host, name in zip(self.hosts, "ab") for n in range(FILE_WRITERS)],
                    lambda: self.deliver(stop), lambda: self.move(stop),
                    *[lambda phone=phone: self.sync(phone, stop) for phone in self.phones]]
         errors = []

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <tuple>
 
 #include <gmock/gmock.h>
 
@@ -206,6 +207,32 @@ TEST(ReplaceFile, ALeftoverThatIsAnotherNameOfTheFileIsNotEmptied) {
   SetFileFaultHook({});
   EXPECT_EQ(box.Read("d/kept"), "committed");
   EXPECT_THAT(*ListNames("d"), ElementsAre("kept"));
+}
+
+// A copy flushed before its name was settled: flushed again only when its time changed, renamed where it was told.
+TEST(WorkingCopy, FlushedAheadTakesTheNameAndTimeThatItIsGivenAfter) {
+  Sandbox box;
+  box.Write("d/old", "old");
+  const FileTime ahead{kUnixEpoch.Ticks + 1'000'000'000'000'000};
+  const FileTime later{ahead.Ticks + 20'000'000};
+  for (const auto& [name, time, flushes] : {std::tuple("new", ahead, 0), std::tuple("old", later, 1)}) {
+    auto copy = WorkingCopy::Begin("d/fresh", {.NewName = true});
+    ASSERT_TRUE(copy);
+    copy->Write(name);
+    ASSERT_TRUE(copy->FlushAhead(ahead));
+    int flushed = 0;
+    SetFileFaultHook([&](FileOperation operation, std::string_view) {
+      flushed += operation == FileOperation::Flush;
+      return FileError::None;
+    });
+    EXPECT_TRUE(copy->CommitLeavingDirectory(box.Path("d/") + name, time, name == std::string_view("new")));
+    SetFileFaultHook({});
+    EXPECT_EQ(flushed, flushes) << name;
+    EXPECT_EQ(box.Read(std::string("d/") + name), name);
+    EXPECT_EQ(GetFileInfo(std::string("d/") + name)->Modified, time);
+  }
+  EXPECT_TRUE(FlushDirectory("d"));
+  EXPECT_THAT(*ListNames("d"), ElementsAre("new", "old"));
 }
 
 TEST(ReplaceFile, RacingWritersNeverShowAMixture) {

@@ -35,6 +35,8 @@ FileTime NextPackedFileChangeStamp(std::string_view path) {
   return ConvertFileTime64ToFileTime(packed);
 }
 
+FileTime PackedChangeStampNow() { return ConvertFileTime64ToFileTime(ConvertToFileTime64(Now())); }
+
 std::optional<FileTime> ReplaceStampedFile(std::string_view path, std::string_view content) {
   const FileTime stamp = NextFileChangeStamp(path);
   if (!ReplaceFile(path, content, {.Modified = stamp})) return std::nullopt;

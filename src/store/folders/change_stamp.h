@@ -29,6 +29,9 @@ FileTime NextFileChangeStamp(std::string_view path);
 /// file with its row sees the new version even where it falls into the step of the old one.
 FileTime NextPackedFileChangeStamp(std::string_view path);
 
+/// The packed stamp of a new item's file, which has no previous time: now, as a file time.
+FileTime PackedChangeStampNow();
+
 /// Replaces a file, whose new content and next stamp appear together. The stamp, or nothing when
 /// the write failed and the old file stands.
 [[nodiscard]] std::optional<FileTime> ReplaceStampedFile(std::string_view path, std::string_view content);

@@ -43,8 +43,12 @@ bool SetCacheDetailsToFile(std::string_view file, const FOLDERSTATUSTYPE& status
   const FOLDERSTATUSTYPE record = Consistent(status);
   const std::string_view bytes(reinterpret_cast<const char*>(&record), sizeof record);
   // Counters that have not changed leave the file alone, so that a rescan which finds nothing writes nothing.
-  if (ReadFile(file, sizeof record + 1).value_or("") == bytes) return true;
-  const FileStatus written = ReplaceFile(file, bytes, {.Flush = false});
+  auto existing = File::Open(file, OpenMode::Update);
+  if (existing && existing->ReadAt(0, sizeof record + 1).value_or("") == bytes) return true;
+  // Rewritten where it stands, as a record of one sector that can be worked out again needs no copy: a copy and a
+  // rename would make a new file and drop the old one on every save.
+  FileStatus written = existing ? existing->WriteAt(0, bytes) : ReplaceFile(file, bytes, {.Flush = false});
+  if (existing && written) written = existing->Truncate(sizeof record);
   if (!written && !written.NotFound()) {
     DebugLog("Cache File: %s could not be written. Error: %d\n", file, written.Error());
   }

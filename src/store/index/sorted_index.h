@@ -143,7 +143,10 @@ class SORTEDSTOREINDEXTYPE {
   bool LoadOneFile(Rescan rescan);
   bool AddGroupsIfAsked(bool with_groups);
   bool IsClean(Rescan rescan) const;
-  bool ListingMatchesRows() const;
+  /// What a listing does with an upload's working copy that its writer left when it died: a look without the lock
+  /// reports the folder as not clean, so that the first look under the lock removes it.
+  enum class LeftCopies { Report, Remove };
+  bool ListingMatchesRows(LeftCopies left = LeftCopies::Report) const;
   bool RebuildFromItemFiles();
 
   std::shared_ptr<WorkingTable> table_;

@@ -36,6 +36,23 @@ bool DropRowsWithoutFile(WorkingTable& table, std::string_view folder) {
   return true;
 }
 
+// The working copy of an upload into the file area, under the item's id.
+bool IsLeftUpload(std::string_view name) {
+  const auto item = WorkingCopyTarget(name);
+  return item && IsItemFileName(*item) && MatchesPattern(*item, ItemFilePattern(StoreKind::FileArea));
+}
+
+// Whether the listing may go on past such a copy: one that an upload still writes, or, under the lock, one that a
+// writer left when it died and that is now removed.
+bool KeepsLeftUpload(const std::string& path, bool remove) {
+  if (remove) {
+    if (RemoveAbandonedWorkingCopy(path))
+      DebugLog("TQ-IXXXX: Removed the working copy %s, which no upload holds\n", path);
+    return true;
+  }
+  return !IsAbandonedWorkingCopy(path);
+}
+
 // A first index that was written without a scan would hide the files that were there before it.
 void FlagUnindexedItems(const SORTEDSTOREINDEXTYPE& index) {
   const ItemLocation& location = index.Location();
@@ -117,9 +134,12 @@ bool SORTEDSTOREINDEXTYPE::LoadIfCurrent(ItemLocation location, Rescan rescan) {
     const std::string path = file.Path();
     if (!stored->File || !SharedCleanFolders().IsClean(path, {*directory, *stored->File}, with_listing)) {
       if (!IsClean(rescan)) return false;
-      // Only a settled version, so that the next reader sees at once a change made within this step of the clock.
-      if (stored->File && IsSettledVersion(*directory)) {
-        SharedCleanFolders().Note(path, {*directory, *stored->File, with_listing});
+      // For readers only a settled version, so that the next reader sees at once a change made within this step of
+      // the clock; writers, who keep the folder known as clean across their own changes, may go on from any.
+      if (stored->File) {
+        SharedCleanFolders().Note(
+            path, {*directory, *stored->File, with_listing},
+            IsSettledVersion(*directory) ? CleanFolders::Trust::Readers : CleanFolders::Trust::Writers);
       }
     }
     return AddGroupsIfAsked(with_groups);
@@ -152,7 +172,7 @@ bool SORTEDSTOREINDEXTYPE::LoadOneFile(Rescan rescan) {
   table_->Reset(stored);
 
   const bool rebuild = stored->Damaged || rescan == Rescan::Always || (rescan != Rescan::Never && !stored->File) ||
-                       (rescan == Rescan::WhenChanged && !ListingMatchesRows());
+                       (rescan == Rescan::WhenChanged && !ListingMatchesRows(LeftCopies::Remove));
   // A rebuild of a file that is gone must not give its UIDs to other items.
   if (rebuild && !stored->File && !stored->Damaged) {
     if (auto recovered = RecoverMissingIndex(file)) table_->Reset(std::move(recovered));
@@ -162,11 +182,18 @@ bool SORTEDSTOREINDEXTYPE::LoadOneFile(Rescan rescan) {
   return true;
 }
 
-bool SORTEDSTOREINDEXTYPE::ListingMatchesRows() const {
-  const auto names = ListNames(location_->FolderPath, ItemFilePattern(location_->Kind), EntryKind::Files);
+bool SORTEDSTOREINDEXTYPE::ListingMatchesRows(LeftCopies left) const {
+  const std::string_view pattern = ItemFilePattern(location_->Kind);
+  const bool has_uploads = location_->Kind == StoreKind::FileArea;
+  const auto names = ListNames(location_->FolderPath, has_uploads ? "*" : pattern, EntryKind::Files);
   if (!names) return false;
   size_t items = 0;
   for (const std::string& name : *names) {
+    if (has_uploads && !MatchesPattern(name, pattern)) {
+      if (IsLeftUpload(name) && !KeepsLeftUpload(JoinPath(location_->FolderPath, name), left == LeftCopies::Remove))
+        return false;
+      continue;
+    }
     if (!IsItemFileName(name)) continue;
     if (!HasMessageID(name)) return false;
     ++items;

@@ -5,6 +5,7 @@
 #include "foundation/strings.h"
 #include "protocols/dav/files/file_items.h"
 #include "protocols/dav/files/file_sender.h"
+#include "store/folders/noted_folders.h"
 
 namespace ombrelin {
 namespace {
@@ -24,6 +25,29 @@ std::optional<int64_t> OwnFormLength(const File& file, int64_t start, int64_t si
   if (!tail || tail->size() != 2 || Contains(*tail, "\n")) return std::nullopt;
   const int64_t padding = tail->ends_with("==") ? 2 : tail->ends_with('=') ? 1 : 0;
   return characters / 4 * 3 - padding;
+}
+
+/// A stored file's length, with the version of the file that it was measured in.
+struct MeasuredFile {
+  std::optional<FileInfo> Version;
+  std::optional<int64_t> Length;
+};
+
+MeasuredFile MeasureStoredFile(std::string_view path) {
+  // One open for all the looks, as a listing asks this of every file.
+  MeasuredFile measured;
+  if (const auto file = File::Open(path, OpenMode::Read)) {
+    const auto headers = GetHeadersFromFile(*file);
+    if (auto info = file->Info()) measured.Version = *std::move(info);
+    if (headers && measured.Version) {
+      measured.Length = OwnFormLength(*file, static_cast<int64_t>(headers->size()), measured.Version->Size);
+      if (measured.Length) return measured;
+    }
+  }
+  if (const auto content = ReadStoredFileContent(path)) measured.Length = static_cast<int64_t>(content->size());
+  // Read apart from the version, which it may no longer be.
+  measured.Version.reset();
+  return measured;
 }
 
 }  // namespace
@@ -51,18 +75,17 @@ std::string FileAreaEntityTag(std::string_view id, const FileInfo& version) {
                 static_cast<unsigned long long>(version.Size));
 }
 
-std::optional<int64_t> StoredFileLength(std::string_view path) {
-  // One open for all the looks, as a listing asks this of every file.
-  if (const auto file = File::Open(path, OpenMode::Read)) {
-    const auto headers = GetHeadersFromFile(*file);
-    const auto info = file->Info();
-    if (headers && info) {
-      if (const auto length = OwnFormLength(*file, static_cast<int64_t>(headers->size()), info->Size)) return length;
-    }
+std::optional<int64_t> StoredFileLength(std::string_view path) { return MeasureStoredFile(path).Length; }
+
+std::optional<int64_t> StoredFileLength(std::string_view path, const FileInfo& version) {
+  // Never destroyed: a listing may still run while the process ends.
+  static NotedFolders<MeasuredFile>& measured = *new NotedFolders<MeasuredFile>;
+  if (const auto known = measured.Find(path); known && known->Version && known->Version->SameVersion(version)) {
+    return known->Length;
   }
-  const auto content = ReadStoredFileContent(path);
-  if (!content) return std::nullopt;
-  return static_cast<int64_t>(content->size());
+  const MeasuredFile found = MeasureStoredFile(path);
+  if (found.Version && found.Length) measured.Note(path, found);
+  return found.Length;
 }
 
 }  // namespace ombrelin

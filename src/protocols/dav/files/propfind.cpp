@@ -1,6 +1,9 @@
 // PROPFIND in the file area: the folder or file itself, and with a depth a folder's files and subfolders.
 #include "protocols/dav/framework/propfind.h"
 
+#include <memory>
+#include <optional>
+
 #include "foundation/encoded_words.h"
 #include "foundation/files.h"
 #include "foundation/folder_name_coding.h"
@@ -26,8 +29,17 @@ DavEntry FolderEntry(std::string_view path, std::string_view folder, std::string
           .Name = std::string(name)};
 }
 
+// Its file's version is looked at once, by whichever of its entity tag and length is asked for first.
 DavEntry FileEntry(std::string_view path, std::string_view folder, std::string_view name, const IndexItem& row,
                    const std::string& file) {
+  const auto version = std::make_shared<std::optional<std::optional<FileInfo>>>();
+  const auto look = [version, file]() -> const std::optional<FileInfo>& {
+    if (!*version) {
+      auto info = GetFileInfo(file);
+      version->emplace(info ? std::optional<FileInfo>(*std::move(info)) : std::nullopt);
+    }
+    return **version;
+  };
   return {.Class = ObjectClass::File,
           .Role = CollectionRole::Files,
           .Href = HrefOf(path),
@@ -35,11 +47,15 @@ DavEntry FileEntry(std::string_view path, std::string_view folder, std::string_v
           .Name = std::string(name),
           .Item = &row,
           .EntityTag =
-              [id = row.Id(), file] {
-                const auto version = GetFileInfo(file);
-                return version ? Concat("\"", FileAreaEntityTag(id, *version), "\"") : std::string();
+              [id = row.Id(), look] {
+                const auto& info = look();
+                return info ? Concat("\"", FileAreaEntityTag(id, *info), "\"") : std::string();
               },
-          .ContentLength = [file] { return StoredFileLength(file); }};
+          .ContentLength =
+              [file, look] {
+                const auto& info = look();
+                return info ? StoredFileLength(file, *info) : StoredFileLength(file);
+              }};
 }
 
 // False when the folder, which is there, cannot be opened now.

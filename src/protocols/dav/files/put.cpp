@@ -1,5 +1,6 @@
-// PUT of a file: the new version is written beside the old one and renamed over it, so that a failed upload leaves
-// the file as it was. A large one is written as it arrives (DAV_BeginPUT), and only its name is settled at the end.
+// PUT of a file: the new version is written and flushed beside the old one and renamed over it, so that a failed
+// upload leaves the file as it was. A large one is written as it arrives (DAV_BeginPUT). Only its name is settled
+// under the folder's lock, together with the other uploads that wait for it (upload_group.h).
 #include "foundation/debug_log.h"
 #include "foundation/files.h"
 #include "foundation/item_ids.h"
@@ -13,14 +14,15 @@
 #include "protocols/dav/files/file_area_target.h"
 #include "protocols/dav/files/file_items.h"
 #include "protocols/dav/files/stored_file.h"
+#include "protocols/dav/files/upload_group.h"
 #include "store/folders/change_stamp.h"
 #include "store/index/files/clean_folders.h"
-#include "store/items/store_provider.h"
 
 namespace ombrelin {
 namespace {
 
 constexpr std::string_view kHttpConflict = "HTTP/1.1 409 Conflict\r\n";
+constexpr std::string_view kHttpServiceUnavailable = "HTTP/1.1 503 Service Unavailable\r\n";
 
 /// Where an upload goes, or the status line that refuses it.
 struct UploadPlace {
@@ -30,16 +32,16 @@ struct UploadPlace {
   std::string_view Refusal;
 };
 
+// Only the names that the upload itself needs are looked up: its folder, and whether its name is a folder's.
 UploadPlace FindUploadPlace(const MESSAGECOMMANDPACK& command) {
   auto target = GetFileAreaTarget(command, command.RequestURI);
   if (!target) return {.Refusal = kHttpForbidden};
   const auto folder = target->ParentFolder();
   const auto directory = folder ? target->Directory(*folder) : std::nullopt;
-  if (!directory || target->Path.Name.empty()) return {.Refusal = kHttpConflict};
-  if (GetServerResourceTypeByClientURL(target->Postoffice, target->Mailbox, target->Path) ==
-      ServerResourceType::Folder) {
-    return {.Refusal = kHttpConflict};
-  }
+  if (!directory || target->Path.Name.empty() || !FolderExists(*directory)) return {.Refusal = kHttpConflict};
+  const auto as_folder = target->Folder();
+  const auto as_directory = as_folder ? target->Directory(*as_folder) : std::nullopt;
+  if (as_directory && FolderExists(*as_directory)) return {.Refusal = kHttpConflict};
   return {std::move(target), *folder, *directory};
 }
 
@@ -48,8 +50,21 @@ class ArrivingUpload final : public ArrivingBody {
  public:
   ArrivingUpload(std::string path, StoredFileWriter writer) : path_(std::move(path)), writer_(std::move(writer)) {}
 
+  static std::unique_ptr<ArrivingUpload> Begin(const UploadPlace& place) {
+    std::string path = JoinPath(place.Directory, GetMessageID());
+    // The copy is no item: the folder stays known as clean across it, and readers need not list it again.
+    OwnFolderChanges changes(place.Directory, StoreKind::FileArea);
+    auto writer = StoredFileWriter::Begin(path, place.Target->Path.Name, {.NewName = true});
+    if (!writer) return nullptr;
+    changes.Finish();
+    return std::make_unique<ArrivingUpload>(std::move(path), *std::move(writer));
+  }
+
   std::string_view Path() const override { return path_; }
-  FileStatus Keep(std::string_view path, FileTime modified) override { return writer_.Commit(path, modified); }
+  FileStatus Flush(FileTime modified) override { return writer_.FlushAhead(modified); }
+  FileStatus Keep(std::string_view path, FileTime modified, bool new_name) override {
+    return writer_.CommitLeavingDirectory(path, modified, new_name);
+  }
 
  private:
   void Store(std::string_view piece) override { writer_.Write(piece); }
@@ -58,17 +73,10 @@ class ArrivingUpload final : public ArrivingBody {
   StoredFileWriter writer_;
 };
 
-/// The id of the item that the upload replaces, the folder's current one, else the new one that it takes.
-std::string UploadedItemId(const MESSAGECOMMANDPACK& command, StoreFolder& folder, bool replaces,
-                           std::string_view name) {
-  if (replaces) {
-    std::string id = folder.CurrentItem().Id();
-    DebugLog("TQ-IXXXX: [%lld] Replacing existing item : %s with client id: %s\r\n",
-             static_cast<long long>(command.ConnectionId), id, name);
-    return id;
-  }
-  if (command.StoredBody) return std::string(GetFileNameFromPath(command.StoredBody->Path()));
-  return GetMessageID();
+HttpResponse FailedUpload(const MESSAGECOMMANDPACK& command, const UploadPlace& place, FileStatus status) {
+  DebugLog("TQ-EXXXX: [%lld] Could not store %s in %s: %s\r\n", static_cast<long long>(command.ConnectionId),
+           place.Target->Path.Name, place.Folder, DescribeFileError(status.Error()));
+  return TQ_HTTP_Response(&command, kHttpInternalError);
 }
 
 HttpResponse StoreUpload(MESSAGECOMMANDPACK& command) {
@@ -77,29 +85,38 @@ HttpResponse StoreUpload(MESSAGECOMMANDPACK& command) {
   const FileAreaTarget& target = *place.Target;
   command.ItemData.Folder = place.Folder;
 
-  const auto open = OpenFileFolder(target.Postoffice, target.Mailbox, place.Folder);
-  // The folder was found above: one that cannot be opened now is busy, not missing.
-  if (!open) return FolderExists(place.Directory) ? FolderBusy(command) : TQ_HTTP_Response(&command, kHttpConflict);
-  // Two uploads of one new name must not make two items of it.
-  const StoreIndexLock lock(*open);
-  if (!lock.IsLocked()) return FolderBusy(command);
-  OwnFolderChanges changes(open->Location().FolderPath, StoreKind::FileArea);
-  const bool replaces = SelectItemByClientFileName(*open, target.Path.Name);
-  const std::string id = UploadedItemId(command, *open, replaces, target.Path.Name);
-  command.ItemData.ItemId = id;
-
-  const std::string path = JoinPath(place.Directory, id);
-  const FileTime modified = NextPackedFileChangeStamp(path);
-  const FileStatus written = command.StoredBody
-                                 ? command.StoredBody->Keep(path, modified)
-                                 : WriteStoredFile(path, target.Path.Name, command.Body, {.Modified = modified});
-  if (!written) {
-    DebugLog("TQ-EXXXX: [%lld] Could not store %s in %s: %s\r\n", static_cast<long long>(command.ConnectionId),
-             target.Path.Name, place.Folder, DescribeFileError(written.Error()));
-    return TQ_HTTP_Response(&command, kHttpInternalError);
+  // The file goes to the disk before the folder's lock is taken, beside those of the other uploads.
+  std::unique_ptr<ArrivingUpload> own;
+  ArrivingBody* file = command.StoredBody;
+  if (!file) {
+    own = ArrivingUpload::Begin(place);
+    if (!own) return FailedUpload(command, place, FileError::AccessDenied);
+    own->Add(command.Body);
+    file = own.get();
   }
-  // Indexed here, so that the folder need not be rescanned for it; where that fails, the next open rescans.
-  if (IndexFileItem(target.Postoffice, target.Mailbox, place.Folder, id, replaces)) changes.Finish();
+  WaitingUpload upload{.ClientName = target.Path.Name,
+                       .NewId = GetFileNameFromPath(file->Path()),
+                       .Stamp = PackedChangeStampNow(),
+                       .File = file};
+  if (const FileStatus flushed = file->Flush(upload.Stamp); !flushed) return FailedUpload(command, place, flushed);
+  PlaceUpload({target.Postoffice, target.Mailbox, place.Folder, place.Directory}, upload);
+
+  command.ItemData.ItemId = upload.Id;
+  switch (upload.Result) {
+    case WaitingUpload::Outcome::NoFolder:
+      // The folder was found above: one that cannot be opened now is busy, not missing.
+      return FolderExists(place.Directory) ? FolderBusy(command) : TQ_HTTP_Response(&command, kHttpConflict);
+    case WaitingUpload::Outcome::FolderBusy:
+      return FolderBusy(command);
+    case WaitingUpload::Outcome::Failed:
+      return FailedUpload(command, place, upload.Placed ? FileStatus(FileError::DeviceFault) : upload.Placed);
+    case WaitingUpload::Outcome::Stored:
+      break;
+  }
+  if (upload.Replaced) {
+    DebugLog("TQ-IXXXX: [%lld] Replacing existing item : %s with client id: %s\r\n",
+             static_cast<long long>(command.ConnectionId), upload.Id, target.Path.Name);
+  }
   return TQ_HTTP_Response(&command, kHttpCreated);
 }
 
@@ -115,10 +132,7 @@ HandlerReply DAV_MsgPUT(const RequestAttributes&, MESSAGECOMMANDPACK& command) {
 std::unique_ptr<ArrivingBody> DAV_BeginPUT(const MESSAGECOMMANDPACK& command) {
   const UploadPlace place = FindUploadPlace(command);
   if (!place.Target) return nullptr;
-  std::string path = JoinPath(place.Directory, GetMessageID());
-  auto writer = StoredFileWriter::Begin(path, place.Target->Path.Name);
-  if (!writer) return nullptr;
-  return std::make_unique<ArrivingUpload>(std::move(path), *std::move(writer));
+  return ArrivingUpload::Begin(place);
 }
 
 }  // namespace ombrelin

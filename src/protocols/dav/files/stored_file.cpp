@@ -76,9 +76,14 @@ FileStatus StoredFileWriter::Commit() {
   return copy_.Commit();
 }
 
-FileStatus StoredFileWriter::Commit(std::string_view path, FileTime modified) {
+FileStatus StoredFileWriter::FlushAhead(FileTime modified) {
   Finish();
-  return copy_.Commit(path, modified);
+  return copy_.FlushAhead(modified);
+}
+
+FileStatus StoredFileWriter::CommitLeavingDirectory(std::string_view path, FileTime modified, bool new_name) {
+  Finish();
+  return copy_.CommitLeavingDirectory(path, modified, new_name);
 }
 
 FileStatus WriteStoredFile(std::string_view path, std::string_view client_name, std::string_view data,

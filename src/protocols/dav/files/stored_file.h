@@ -35,8 +35,12 @@ class StoredFileWriter {
 
   /// Writes the last line and renames the copy over the file that it began for.
   [[nodiscard]] FileStatus Commit();
-  /// The same, over `path`, another file of the same directory, with `modified` as its time.
-  [[nodiscard]] FileStatus Commit(std::string_view path, FileTime modified);
+  /// Writes the last line and flushes the copy with `modified` as its time, before the name that it takes is known.
+  [[nodiscard]] FileStatus FlushAhead(FileTime modified);
+
+  /// Renames the copy over `path`, another file of the same directory (with `new_name`, one just made up), with
+  /// `modified` as its time. The directory's flush is the caller's.
+  [[nodiscard]] FileStatus CommitLeavingDirectory(std::string_view path, FileTime modified, bool new_name);
 
  private:
   explicit StoredFileWriter(WorkingCopy copy) : copy_(std::move(copy)) {}

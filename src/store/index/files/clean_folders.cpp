@@ -6,16 +6,17 @@
 
 namespace ombrelin {
 
-bool CleanFolders::IsClean(std::string_view index_path, const FolderVersion& version, bool with_listing) const {
+bool CleanFolders::IsClean(std::string_view index_path, const FolderVersion& version, bool with_listing,
+                           Trust trust) const {
   const std::optional<Noted> noted = clean_.Find(index_path);
-  if (!noted) return false;
+  if (!noted || (noted->TrustedBy == Trust::Writers && trust == Trust::Readers)) return false;
   const FolderVersion& clean = noted->Version;
   return clean.Directory.SameVersion(version.Directory) && clean.IndexFile.SameVersion(version.IndexFile) &&
          (clean.ListingMatched || !with_listing) && (noted->Settled || !IsSettledVersion(version.Directory));
 }
 
-void CleanFolders::Note(std::string_view index_path, const FolderVersion& version) {
-  clean_.Note(index_path, {version, IsSettledVersion(version.Directory)});
+void CleanFolders::Note(std::string_view index_path, const FolderVersion& version, Trust trust) {
+  clean_.Note(index_path, {version, IsSettledVersion(version.Directory), trust});
 }
 
 CleanFolders& SharedCleanFolders() {
@@ -28,7 +29,8 @@ OwnFolderChanges::OwnFolderChanges(std::string_view folder, StoreKind kind)
   const auto directory = GetFileInfo(folder_);
   if (!directory) return;
   const auto index_file = GetFileInfo(index_path_);
-  was_clean_ = index_file && SharedCleanFolders().IsClean(index_path_, {*directory, *index_file, true}, true);
+  was_clean_ = index_file && SharedCleanFolders().IsClean(index_path_, {*directory, *index_file, true}, true,
+                                                          CleanFolders::Trust::Writers);
 }
 
 void OwnFolderChanges::Finish() {

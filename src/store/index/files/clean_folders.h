@@ -22,18 +22,24 @@ struct FolderVersion {
 /// have been added to or taken from a directory that is still at that version. Safe on any thread.
 class CleanFolders {
  public:
+  /// Who may trust a look: a writer, who goes on to note its own changes, may trust a reader's look at a version that
+  /// has not settled.
+  enum class Trust { Readers, Writers };
+
   /// Whether the folder was found clean at this version; `with_listing` asks that the listing was compared too.
-  bool IsClean(std::string_view index_path, const FolderVersion& version, bool with_listing) const;
+  bool IsClean(std::string_view index_path, const FolderVersion& version, bool with_listing,
+               Trust trust = Trust::Readers) const;
 
   /// A change made in the same step of the system's clock as the look could leave the directory at its version, so
   /// a version that had not settled (see `IsSettledVersion`) when it was noted is trusted only until it settles:
-  /// the first reader after that looks again.
-  void Note(std::string_view index_path, const FolderVersion& version);
+  /// the first reader after that looks again. A look noted for writers alone is not trusted by readers.
+  void Note(std::string_view index_path, const FolderVersion& version, Trust trust = Trust::Readers);
 
  private:
   struct Noted {
     FolderVersion Version;
     bool Settled = false;
+    Trust TrustedBy = Trust::Readers;
   };
 
   NotedFolders<Noted> clean_;

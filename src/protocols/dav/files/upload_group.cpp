@@ -1,0 +1,147 @@
+#include "protocols/dav/files/upload_group.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "foundation/errors.h"
+#include "foundation/strings.h"
+#include "http/arriving_body.h"
+#include "platform/ascii.h"
+#include "platform/file.h"
+#include "platform/paths.h"
+#include "protocols/dav/files/file_items.h"
+#include "store/folders/change_stamp.h"
+#include "store/index/direct_operations.h"
+#include "store/index/files/clean_folders.h"
+#include "store/items/store_provider.h"
+
+namespace ombrelin {
+namespace {
+
+using Outcome = WaitingUpload::Outcome;
+
+/// The rows that a group's uploads need.
+struct GroupRows {
+  std::vector<std::string> Added;
+  std::vector<std::string> Changed;
+
+  bool Save(const UploadFolder& folder) const {
+    const bool added = Added.empty() || Direct_StoreIndex_InsertItem(folder.Postoffice, folder.Mailbox, folder.Folder,
+                                                                     stringVectorJoin(Added, ","));
+    const bool changed =
+        Changed.empty() || Direct_StoreIndex_UpdateItemEx(folder.Postoffice, folder.Mailbox, folder.Folder,
+                                                          stringVectorJoin(Changed, ","), {});
+    return added && changed;
+  }
+};
+
+// Under the folder's lock, so that two uploads of one new name do not make two items of it, in this process or
+// another; two of one group are told apart by the names that the group has given out. Whether any was placed.
+bool PlaceUnderLock(const UploadFolder& folder, const std::vector<WaitingUpload*>& group) {
+  const auto open = OpenFileFolder(folder.Postoffice, folder.Mailbox, folder.Folder);
+  for (WaitingUpload* upload : group) upload->Result = Outcome::NoFolder;
+  if (!open) return false;
+  const StoreIndexLock lock(*open);
+  for (WaitingUpload* upload : group) upload->Result = Outcome::FolderBusy;
+  if (!lock.IsLocked()) return false;
+
+  OwnFolderChanges changes(open->Location().FolderPath, StoreKind::FileArea);
+  std::map<std::string, std::string, std::less<>> given;  // client name -> id, of the new items of this group
+  GroupRows rows;
+  bool placed_any = false;
+  for (WaitingUpload* upload : group) {
+    upload->Result = Outcome::Failed;
+    const auto earlier = given.find(upload->ClientName);
+    const bool indexed = earlier == given.end() && SelectItemByClientFileName(*open, upload->ClientName);
+    upload->Replaced = indexed || earlier != given.end();
+    upload->Id = earlier != given.end() ? earlier->second
+                 : indexed              ? open->CurrentItem().Id()
+                                        : std::string(upload->NewId);
+    const std::string path = JoinPath(folder.Directory, upload->Id);
+    const FileTime modified = upload->Replaced ? NextPackedFileChangeStamp(path) : upload->Stamp;
+    upload->Placed = upload->File->Keep(path, modified, !upload->Replaced);
+    if (!upload->Placed) continue;
+    placed_any = true;
+    if (!upload->Replaced) {
+      given.emplace(upload->ClientName, upload->Id);
+      rows.Added.push_back(upload->Id);
+    } else if (indexed) {
+      rows.Changed.push_back(upload->Id);
+    }
+  }
+  if (!placed_any) return false;
+
+  // The index first: it is rebuilt from the files where it falls behind them, and its flush takes the renames
+  // along on most file systems, so that the directory's own flush then finds little left to do.
+  // Where the index could not be changed, the next open finds the new files and rescans.
+  if (rows.Save(folder)) changes.Finish();
+  return true;
+}
+
+// The directory's flush needs no lock: the next group may place its files meanwhile, and each upload is answered
+// only once the flush after its own rename is done.
+void FlushGroup(const UploadFolder& folder, const std::vector<WaitingUpload*>& group) {
+  const FileStatus flushed = FlushDirectory(folder.Directory);
+  for (WaitingUpload* upload : group) {
+    if (!upload->Placed) continue;
+    if (!flushed) upload->Placed = flushed;
+    upload->Result = flushed ? Outcome::Stored : Outcome::Failed;
+  }
+}
+
+class UploadQueue {
+ public:
+  void Place(const UploadFolder& where, WaitingUpload& upload) {
+    std::unique_lock lock(mutex_);
+    Folder& folder = folders_[std::string(where.Directory)];
+    ++folder.Users;
+    folder.Waiting.push_back(&upload);
+    while (std::ranges::find(folder.Placed, &upload) == folder.Placed.end()) {
+      if (folder.Placing) {
+        turn_.wait(lock);
+        continue;
+      }
+      folder.Placing = true;
+      const std::vector<WaitingUpload*> group = std::exchange(folder.Waiting, {});
+      lock.unlock();
+      const bool placed = Guarded(false, [&] { return PlaceUnderLock(where, group); });
+      lock.lock();
+      folder.Placing = false;
+      turn_.notify_all();
+      lock.unlock();
+      if (placed) Guarded([&] { FlushGroup(where, group); });
+      lock.lock();
+      folder.Placed.insert(folder.Placed.end(), group.begin(), group.end());
+      turn_.notify_all();
+    }
+    std::erase(folder.Placed, &upload);
+    if (--folder.Users == 0) folders_.erase(std::string(where.Directory));
+  }
+
+ private:
+  struct Folder {
+    std::vector<WaitingUpload*> Waiting{};
+    std::vector<WaitingUpload*> Placed{};  // whose callers have not yet seen it
+    bool Placing = false;
+    size_t Users = 0;
+  };
+
+  std::mutex mutex_;
+  std::condition_variable turn_;
+  std::unordered_map<std::string, Folder, HashNoCase, EqualNoCase> folders_;
+};
+
+}  // namespace
+
+void PlaceUpload(const UploadFolder& folder, WaitingUpload& upload) {
+  // Never destroyed: an upload may still be placed while the process ends.
+  static UploadQueue& queue = *new UploadQueue;
+  queue.Place(folder, upload);
+}
+
+}  // namespace ombrelin
