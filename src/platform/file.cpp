@@ -184,9 +184,17 @@ WorkingCopy::WorkingCopy(File file, std::string target, const ReplaceOptions& op
 FileResult<WorkingCopy> WorkingCopy::Begin(std::string_view path, const ReplaceOptions& options) {
   auto target = options.NewName ? PathAsGiven(path) : RealPath(path);
   if (!target) return target.Error();
+  bool respelt = !options.NewName;
   const unsigned permissions = options.OwnerOnly ? kOwnerPermissions : kSharedPermissions;
   while (true) {
     auto file = File::OpenReal(WorkingCopyPath(*target), O_WRONLY | O_CREAT | O_NOFOLLOW, permissions);
+    // A new name is spelt as given, and its folder looked up in other spellings only where that one is missing.
+    if (!file && !respelt && (file.Error() == FileError::FileNotFound || file.Error() == FileError::PathNotFound)) {
+      respelt = true;
+      target = RealPath(path);
+      if (!target) return target.Error();
+      continue;
+    }
     if (!file) return file.Error();
     if (const FileStatus locked = file->LockExclusively(kTurnTimeout); !locked) return locked.Error();
     if (!file->IsStillLinked()) continue;  // the writer before us has renamed it
@@ -253,7 +261,11 @@ FileStatus WorkingCopy::Commit(std::string_view path, FileTime modified) {
 
 FileStatus WorkingCopy::CommitLeavingDirectory(std::string_view path, FileTime modified, bool new_name) {
   if (committed_) return status_;
-  auto target = new_name ? PathAsGiven(path) : RealPath(path);
+  // A new name beside its copy needs no look at the disk: the copy's folder has the spelling found for it.
+  auto target = PathAsGiven(path);
+  if (target && (!new_name || GetParentFromPath(*target) != GetParentFromPath(file_.real_path_))) {
+    target = RealPath(path);
+  }
   if (!target) return target.Error();
   target_ = *std::move(target);
   options_.Modified = modified;

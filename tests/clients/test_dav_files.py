@@ -172,6 +172,16 @@ def test_a_listing_gives_each_files_length_and_tag_as_it_is_now(files):
         assert files.request("GET", FILES + "sized.bin").headers["ETag"] == first[FILES + "sized.bin"][1]
 
 
+def test_an_upload_into_a_folder_named_in_another_letter_case_lands_in_that_folder(files):
+    assert files.request("MKCOL", FILES + "Letters/").status == 201
+    for spelling, body in (("LETTERS", b"new"), ("letters", b"again")):
+        assert files.request("PUT", f"{FILES}{spelling}/one.txt", body).status in (201, 204), spelling
+        assert files.request("GET", FILES + "Letters/one.txt").body == body, spelling
+    # One folder, holding one item: no second folder in the client's spelling, and no working copy left.
+    assert [path.name for path in files.file_area().iterdir() if path.is_dir()] == ["Letters"]
+    assert len([path for path in (files.file_area() / "Letters").iterdir() if not path.name.startswith("_")]) == 1
+
+
 def test_rclone_copies_a_tree_up_checks_it_and_copies_and_moves_on_the_server(files, tmp_path):
     tree = make_tree(tmp_path / "tree")
     rclone(files, "copy", str(tree), ":webdav:tree")
