@@ -362,6 +362,14 @@ def test_another_users_address_book_is_theirs_and_reached_only_through_a_share(d
     ("/contacts/jo@example.test/Nothing/", "0", PROPS, 404),
     ("/calendar/jo@example.test/Nothing/", "0", PROPS, 404),
     (HOME + "Calendar/nothing.ics", "0", PROPS, 404),
+    ("/contacts/Nothing/", "1", PROPS, 404),
+    ("/contacts/", "1", PROPS, 207),
+    # Under "/calendars" only the whole calendar and the files published there are.
+    ("/calendars/anything", "0", PROPS, 404),
+    ("/calendars/anything.ics", "0", PROPS, 404),
+    ("/calendars/jo@example.test/nothing.ics", "1", PROPS, 404),
+    ("/calendars/jo@example.test/Nothing/", "0", PROPS, 404),
+    ("/calendars/jo@example.test/", "0", PROPS, 207),
     # Without a Depth header the whole tree is asked for: a calendar answers with its items, a home refuses.
     (HOME + "Calendar/", None, PROPS, 207),
     (HOME, None, PROPS, 403),
