@@ -43,6 +43,10 @@ std::string_view FolderNamedByURL(const RequestAttributes& attributes) {
   if (attributes.ItemName.empty() && IsCollectionFolder(attributes, GetParentFromPath(folder))) {
     return GetParentFromPath(folder);
   }
+  // A folder named below a home-set that is no collection names nothing: none of its items is the default folder's.
+  if (attributes.IsHomeSubPath && !attributes.IsInbox && !attributes.IsOutbox) {
+    return attributes.ItemName.empty() ? GetParentFromPath(folder) : folder;
+  }
   if (attributes.PrefixKind == URLPrefixKind::AddressBook) return "contacts";
   return attributes.IsTask || ContainsNoCase(attributes.FolderPath, kTasksDirectory) ? "tasks" : "calendar";
 }

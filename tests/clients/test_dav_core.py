@@ -389,6 +389,24 @@ def test_propfind_tells_the_truth(dav, path, depth, body, status):
         assert len(responses(answer)) == 2
 
 
+@pytest.mark.parametrize("collection, name, text", [
+    (HOME, "e.ics", EVENT.format(uid="e-uid", summary="Here")),
+    ("/dav/addressbooks/user/jo@example.test/", "c.vcf",
+     "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:c-uid\r\nN:Doe;Jane\r\nFN:Jane Doe\r\nEND:VCARD\r\n"),
+], ids=["event", "card"])
+def test_an_item_of_a_collection_that_is_not_there_is_not_the_default_ones(dav, collection, name, text):
+    default = collection + ("Calendar/" if name.endswith(".ics") else "Contacts/")
+    assert dav.request("PUT", default + name, text).status == 201
+    uid_name = ("e-uid.ics" if name.endswith(".ics") else "c-uid.vcf")
+    for made_up in (collection + "Nothing/" + name, collection + "Nothing/" + uid_name):
+        assert dav.request("GET", made_up).status == 404, made_up
+        assert dav.request("PROPFIND", made_up, PROPS, {"Depth": "0"}).status == 404, made_up
+        assert dav.request("DELETE", made_up).status == 404, made_up
+    assert dav.request("PUT", collection + "Nothing/other" + name[-4:], text.replace("-uid", "-other")).status >= 400
+    assert dav.request("GET", default + name).status == 200
+    assert not (dav.mailbox() / "Nothing").exists()
+
+
 def test_propname_names_the_properties_without_values(dav):
     import_event(dav, "named@example.test")
     (href, _), = [entry for entry in responses(propfind(dav, HOME + "Calendar/", "1")) if entry[0] != HOME + "Calendar/"]
