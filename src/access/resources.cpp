@@ -1,10 +1,12 @@
 #include "access/resources.h"
 
+#include "foundation/files.h"
 #include "foundation/strings.h"
 #include "http/file_area_paths.h"
 #include "platform/paths.h"
 #include "store/folders/folder_access.h"
 #include "store/folders/folder_names.h"
+#include "store/folders/folder_paths.h"
 
 namespace ombrelin {
 namespace {
@@ -35,6 +37,11 @@ bool IsCollectionFolder(const RequestAttributes& attributes, std::string_view fo
   return container == kCalendarContainer || container == kTaskContainer || container == kContactContainer;
 }
 
+bool FolderIsThere(const RequestAttributes& attributes, std::string_view folder) {
+  const auto directory = GetFolderRootPath(attributes.LoginDomain, attributes.LoginName, folder);
+  return directory && FolderExists(*directory);
+}
+
 std::string_view FolderNamedByURL(const RequestAttributes& attributes) {
   if (attributes.PrefixKind == URLPrefixKind::Principals || attributes.PrefixKind == URLPrefixKind::WebCal) return {};
   const std::string_view folder = TrimLeft(attributes.FolderPath, "/");
@@ -42,6 +49,11 @@ std::string_view FolderNamedByURL(const RequestAttributes& attributes) {
   // For methods other than GET, PUT and DELETE the path still ends in the item's name.
   if (attributes.ItemName.empty() && IsCollectionFolder(attributes, GetParentFromPath(folder))) {
     return GetParentFromPath(folder);
+  }
+  // A folder named below a home-set that is not there names nothing: none of its items is the default folder's.
+  if (attributes.IsHomeSubPath && !attributes.IsInbox && !attributes.IsOutbox) {
+    const std::string_view items_folder = attributes.ItemName.empty() ? GetParentFromPath(folder) : folder;
+    if (!items_folder.empty() && !FolderIsThere(attributes, items_folder)) return folder;
   }
   if (attributes.PrefixKind == URLPrefixKind::AddressBook) return "contacts";
   return attributes.IsTask || ContainsNoCase(attributes.FolderPath, kTasksDirectory) ? "tasks" : "calendar";

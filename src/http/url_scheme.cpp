@@ -176,4 +176,15 @@ std::optional<std::string> WEBCAL_GetFileNameFromRequest(std::string_view uri) {
   return name;
 }
 
+bool WEBCAL_NamesWholeCalendar(std::string_view uri) {
+  const std::string path = DecodeURLSegment(TerminateAtChar(uri, '?'));
+  const std::string_view rest = std::string_view(path).substr(std::min(path.size(), kWebCalDirectory.size()));
+  int users = 0;
+  for (const std::string_view segment : SplitDelimitedString(rest, '/')) {
+    if (segment.empty()) continue;
+    if (!Contains(segment, "@") || ++users > 1) return false;
+  }
+  return true;
+}
+
 }  // namespace ombrelin

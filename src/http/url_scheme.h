@@ -107,4 +107,8 @@ std::string DecodeURLSegment(std::string_view segment);
 /// fewer than 64 characters. Access without a login is decided by this same test.
 std::optional<std::string> WEBCAL_GetFileNameFromRequest(std::string_view uri);
 
+/// Whether a WebCal URI names the owner's whole calendar: "/calendars" alone, or followed by nothing but a user
+/// "@" postoffice segment. Any other URI without a published file's name names nothing.
+bool WEBCAL_NamesWholeCalendar(std::string_view uri);
+
 }  // namespace ombrelin

@@ -348,6 +348,55 @@ def test_a_saved_meeting_sends_one_invitation(start_host):
     assert b'name="invite.ics"' in message and b"METHOD:REQUEST" in message and f"From: {JO}".encode() in message
 
 
+FREE_BUSY_EVENTS = [  # (name, DTSTART, DTEND, more lines, the type of the periods it fills, those periods)
+    ("busy", ":20240301T100000Z", ":20240301T110000Z", "", "BUSY", "20240301T100000Z/20240301T110000Z"),
+    ("confirmed", ":20240301T111500Z", ":20240301T114500Z", "STATUS:CONFIRMED\r\n", "BUSY",
+     "20240301T111500Z/20240301T114500Z"),
+    ("opaque", ":20240301T120000Z", ":20240301T123000Z", "TRANSP:OPAQUE\r\n", "BUSY",
+     "20240301T120000Z/20240301T123000Z"),
+    ("maybe", ":20240301T130000Z", ":20240301T133000Z", "STATUS:TENTATIVE\r\n", "BUSY-TENTATIVE",
+     "20240301T130000Z/20240301T133000Z"),
+    ("away", ":20240301T140000Z", ":20240301T150000Z", "X-MICROSOFT-CDO-BUSYSTATUS:OOF\r\n", "BUSY-UNAVAILABLE",
+     "20240301T140000Z/20240301T150000Z"),
+    ("free", ":20240301T150000Z", ":20240301T153000Z", "X-MICROSOFT-CDO-BUSYSTATUS:FREE\r\n", None, None),
+    ("open", ":20240301T160000Z", ":20240301T170000Z", "TRANSP:TRANSPARENT\r\n", None, None),
+    ("called-off", ":20240301T170000Z", ":20240301T180000Z", "STATUS:CANCELLED\r\n", None, None),
+    ("floating", ":20240301T180000", ":20240301T183000", "", "BUSY", "20240301T180000Z/20240301T183000Z"),
+    ("late-start", ":20240229T220000Z", ":20240301T013000Z", "", "BUSY", "20240301T000000Z/20240301T013000Z"),
+    ("whole-day", ";VALUE=DATE:20240302", ";VALUE=DATE:20240303", "", "BUSY", "20240302T000000Z/20240303T000000Z"),
+    ("day-before", ";VALUE=DATE:20240229", ";VALUE=DATE:20240301", "", None, None),
+    # A series of three: the first is moved, the second called off, and a date added.
+    ("series", ":20240301T070000Z", ":20240301T073000Z",
+     "RRULE:FREQ=DAILY;COUNT=3\r\nRDATE:20240301T200000Z\r\nEND:VEVENT\r\nBEGIN:VEVENT\r\nUID:series\r\n"
+     "RECURRENCE-ID:20240301T070000Z\r\nDTSTAMP:20240101T000000Z\r\nDTSTART:20240301T080000Z\r\n"
+     "DTEND:20240301T083000Z\r\nEND:VEVENT\r\nBEGIN:VEVENT\r\nUID:series\r\nRECURRENCE-ID:20240302T070000Z\r\n"
+     "DTSTAMP:20240101T000000Z\r\nDTSTART:20240302T070000Z\r\nDTEND:20240302T073000Z\r\nSTATUS:CANCELLED\r\n",
+     "BUSY", "20240301T080000Z/20240301T083000Z,20240301T200000Z/20240301T203000Z"),
+]
+
+
+def test_free_busy_leaves_no_busy_period_out(start_host):
+    host = start_host(mailboxes=[JO, AL])
+    calendar = f"/dav/calendars/user/{AL}/Calendar/"
+    for name, start, end, more, _, _ in FREE_BUSY_EVENTS:
+        text = event(name, extra=more).replace("DTSTART:20240301T100000Z", "DTSTART" + start).replace(
+            "DTEND:20240301T110000Z", "DTEND" + end)
+        assert host.request("PUT", calendar + name + ".ics", text, user=AL).status == 201, name
+    report = host.request("REPORT", calendar, '<C:free-busy-query xmlns:C="urn:ietf:params:xml:ns:caldav">'
+                          '<C:time-range start="20240301T000000Z" end="20240303T000000Z"/></C:free-busy-query>',
+                          {"Depth": "1"}, user=AL)
+    asked = ("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//EN\r\nMETHOD:REQUEST\r\nBEGIN:VFREEBUSY\r\n"
+             "UID:fb-2\r\nDTSTAMP:20240101T000000Z\r\nDTSTART:20240301T000000Z\r\nDTEND:20240303T000000Z\r\n"
+             f"ORGANIZER:mailto:{JO}\r\nATTENDEE:mailto:{AL}\r\nEND:VFREEBUSY\r\nEND:VCALENDAR\r\n")
+    posted = host.request("POST", OUTBOX, asked, {"Content-Type": "text/calendar"})
+    outbox = ElementTree.fromstring(posted.body).findtext(".//{urn:ietf:params:xml:ns:caldav}calendar-data")
+    for answer in (report.text, outbox):
+        periods = {(kind, period) for kind, text in re.findall(r"FREEBUSY;FBTYPE=([A-Z-]+):(\S+)", answer)
+                   for period in text.split(",")}
+        expected = {(kind, period) for *_, kind, periods in FREE_BUSY_EVENTS if kind for period in periods.split(",")}
+        assert periods == expected, answer
+
+
 def test_free_busy_of_the_outbox(start_host):
     host = start_host(mailboxes=[JO, AL])
     assert host.request("PUT", f"/dav/calendars/user/{AL}/Calendar/busy.ics", event("busy"), user=AL).status == 201
@@ -361,7 +410,11 @@ def test_free_busy_of_the_outbox(start_host):
     assert answer.status == 200
     caldav_ns = "{urn:ietf:params:xml:ns:caldav}"
     responses = ElementTree.fromstring(answer.body).findall(f"{caldav_ns}response")
-    assert [response.findtext(f"{caldav_ns}recipient") for response in responses] == [f"mailto:{AL}"]
+    # Each recipient is answered, one that names nobody here too.
+    assert [(response.findtext(f"{caldav_ns}recipient"), response.findtext(f"{caldav_ns}request-status"))
+            for response in responses] == [(f"mailto:{AL}", "2.0;Success"),
+                                           ("mailto:nobody@nowhere.test", "3.7;Invalid calendar user")]
+    assert responses[1].find(f"{caldav_ns}calendar-data") is None
     data = responses[0].findtext(f"{caldav_ns}calendar-data")
     assert "\nFREEBUSY;FBTYPE=BUSY:20240301T100000Z/20240301T110000Z\n" in data
     assert "\nFREEBUSY;FBTYPE=BUSY-TENTATIVE:20240301T130000Z/20240301T140000Z\n" in data

@@ -229,6 +229,26 @@ def test_a_delete_whose_path_names_no_item_is_answered(host):
     assert host.request("DELETE", "/dbookser?/joAexaerple.test/Contacts/c1").status == 403
 
 
+@pytest.mark.parametrize("put_as, moved_to", [
+    ("u-old.vcf", "Contacts/renamed.vcf"),  # its name was its UID's
+    ("old.vcf", "Contacts/renamed.vcf"),
+    ("u-old.vcf", "Friends/u-old.vcf"),
+    ("old.vcf", "Friends/renamed.vcf"),
+])
+def test_a_moved_card_answers_under_none_of_its_old_names(host, put_as, moved_to):
+    friends = host.mailbox() / "Friends"
+    friends.mkdir()
+    (friends / "_options.xml").write_text("<options><container-class>IPF.Contact</container-class></options>")
+    home = f"/dav/addressbooks/user/{JO}/"
+    assert host.request("PUT", BOOK + put_as, card("u-old")).status == 201
+    (old_href,) = [href for href in listed_tags(host) if href != BOOK]
+    assert host.request("MOVE", BOOK + put_as, headers={"Destination": home + moved_to}).status == 201
+    new_book = home + moved_to.rsplit("/", 1)[0] + "/"
+    for gone in {BOOK + put_as, BOOK + "u-old.vcf", new_book + put_as, old_href} - {home + moved_to}:
+        assert host.request("GET", gone).status == 404, gone
+    assert "UID:u-old" in host.request("GET", home + moved_to).text
+
+
 def test_a_card_moves_and_copies_as_allow_announces(host):
     assert "MOVE" in host.request("OPTIONS", BOOK + "ann.vcf").headers["Allow"]
     assert host.request("PUT", BOOK + "ann.vcf", card("u-ann")).status == 201

@@ -362,6 +362,14 @@ def test_another_users_address_book_is_theirs_and_reached_only_through_a_share(d
     ("/contacts/jo@example.test/Nothing/", "0", PROPS, 404),
     ("/calendar/jo@example.test/Nothing/", "0", PROPS, 404),
     (HOME + "Calendar/nothing.ics", "0", PROPS, 404),
+    ("/contacts/Nothing/", "1", PROPS, 404),
+    ("/contacts/", "1", PROPS, 207),
+    # Under "/calendars" only the whole calendar and the files published there are.
+    ("/calendars/anything", "0", PROPS, 404),
+    ("/calendars/anything.ics", "0", PROPS, 404),
+    ("/calendars/jo@example.test/nothing.ics", "1", PROPS, 404),
+    ("/calendars/jo@example.test/Nothing/", "0", PROPS, 404),
+    ("/calendars/jo@example.test/", "0", PROPS, 207),
     # Without a Depth header the whole tree is asked for: a calendar answers with its items, a home refuses.
     (HOME + "Calendar/", None, PROPS, 207),
     (HOME, None, PROPS, 403),
@@ -379,6 +387,24 @@ def test_propfind_tells_the_truth(dav, path, depth, body, status):
         assert "propfind-finite-depth" in answer.text
     if depth is None and status == 207:
         assert len(responses(answer)) == 2
+
+
+@pytest.mark.parametrize("collection, name, text", [
+    (HOME, "e.ics", EVENT.format(uid="e-uid", summary="Here")),
+    ("/dav/addressbooks/user/jo@example.test/", "c.vcf",
+     "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:c-uid\r\nN:Doe;Jane\r\nFN:Jane Doe\r\nEND:VCARD\r\n"),
+], ids=["event", "card"])
+def test_an_item_of_a_collection_that_is_not_there_is_not_the_default_ones(dav, collection, name, text):
+    default = collection + ("Calendar/" if name.endswith(".ics") else "Contacts/")
+    assert dav.request("PUT", default + name, text).status == 201
+    uid_name = ("e-uid.ics" if name.endswith(".ics") else "c-uid.vcf")
+    for made_up in (collection + "Nothing/" + name, collection + "Nothing/" + uid_name):
+        assert dav.request("GET", made_up).status == 404, made_up
+        assert dav.request("PROPFIND", made_up, PROPS, {"Depth": "0"}).status == 404, made_up
+        assert dav.request("DELETE", made_up).status == 404, made_up
+    assert dav.request("PUT", collection + "Nothing/other" + name[-4:], text.replace("-uid", "-other")).status >= 400
+    assert dav.request("GET", default + name).status == 200
+    assert not (dav.mailbox() / "Nothing").exists()
 
 
 def test_propname_names_the_properties_without_values(dav):

@@ -37,6 +37,16 @@ def test_without_a_login_nothing_else_is_open(published):
     assert published.request("GET", "/calendars/jo@example.test/other.ics", user=None).status == 404
 
 
+def test_a_made_up_name_under_calendars_is_not_the_whole_calendar(published):
+    assert published.request("GET", "/calendars/jo@example.test/").status == 200
+    for path in ("/calendars/anything", "/calendars/jo@example.test/Nothing/"):
+        assert published.request("GET", path).status == 404, path
+    answer = published.request("PROPFIND", TEAM, '<propfind xmlns="DAV:"><prop><getetag/></prop></propfind>')
+    assert answer.status == 207
+    (published.mailbox() / "Calendar" / "_team.ics").unlink()
+    assert published.request("PROPFIND", TEAM, '<propfind xmlns="DAV:"><prop><getetag/></prop></propfind>').status == 404
+
+
 def test_the_servers_mode_closes_published_calendars(published):
     published.configure(service={"Publish Access Mode": 3})
     published.restart()

@@ -67,16 +67,21 @@ void WriteFreeBusy(const ScheduleRequest& request, XmlWriter& xml) {
   const auto start = ConvertVCALTimetoFILETIME(request.Start);
   const auto end = ConvertVCALTimetoFILETIME(request.End);
   if (!start || !end) return;
+  // Every recipient is answered, so that a client can tell one it may not know from one that is free throughout.
   for (const VCALItem& attendee : request.Attendees) {
     const std::string address = AttendeeAddress(attendee);
-    if (!ValidEmail(address)) continue;
-    const auto mailbox = GetMailboxDetailsFromEMailAddress(address);
+    const auto mailbox = ValidEmail(address) ? GetMailboxDetailsFromEMailAddress(address) : std::nullopt;
     const auto busy = mailbox ? GetFreeBusyRanges(mailbox->Postoffice, mailbox->Mailbox, *start, *end) : std::nullopt;
-    if (!busy) continue;
     auto response = xml.Nest("C:response");
     xml.Element("C:recipient", WithMailTo(address));
-    xml.Element("C:request-status", "2.0;Success");
-    xml.Element("C:calendar-data", FreeBusyReply(request, address, *busy));
+    if (!mailbox) {
+      xml.Element("C:request-status", "3.7;Invalid calendar user");
+    } else if (!busy) {
+      xml.Element("C:request-status", "5.1;Service unavailable");
+    } else {
+      xml.Element("C:request-status", "2.0;Success");
+      xml.Element("C:calendar-data", FreeBusyReply(request, address, *busy));
+    }
   }
 }
 

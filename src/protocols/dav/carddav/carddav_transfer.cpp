@@ -78,23 +78,14 @@ std::optional<std::string_view> ClearName(const MESSAGECOMMANDPACK& command, Sto
   return folder.DeleteItem(folder.CurrentItem().Id()) ? std::nullopt : std::optional(kHttpInternalError);
 }
 
-/// The id of the item that `name` selects; empty for none.
-std::string ResolvedId(StoreFolder& folder, std::string_view name) {
-  return SelectItemByHrefName(folder, name) ? folder.CurrentItem().Id() : "";
-}
-
 HttpResponse Transfer(const MESSAGECOMMANDPACK& command, CopyOperation operation) {
   const auto name = ClientItemName(command.RequestURI);
   const auto destination = ReadDestination(command);
   if (!name || !destination) return DavResponse(command, kHttpForbidden);
   const auto source = OpenResourceFolder(command, StoreKind::Contacts);
   if (!source || source->Location().Kind != StoreKind::Contacts) return DavResponse(command, kHttpNotFound);
-  // A card whose id is its old name would still be found there: it moves to a new id, as into another folder.
-  const bool same_folder = SameFolder(source->Location().Folder, destination->Folder) &&
-                           (operation == CopyOperation::Copy || !EqualsNoCase(*name, ResolvedId(*source, *name)));
   std::string id;
   std::string uid;
-  bool replaced = false;
   {
     const StoreIndexLock lock(*source);
     if (!lock.IsLocked()) return DavResponse(command, kHttpInternalError);
@@ -102,29 +93,19 @@ HttpResponse Transfer(const MESSAGECOMMANDPACK& command, CopyOperation operation
     if (!IfMatchHolds(command, *source)) return DavResponse(command, kHttpPreconditionFailed);
     id = source->CurrentItem().Id();
     uid = source->CurrentItem().GetPropertyAsString("CONTACTUID");
-    if (same_folder) {
-      // A copy beside the card would be a second card of its UID.
-      if (operation == CopyOperation::Copy) {
-        return UIDConflictResponse(
-            command, UploadedObject::Card,
-            GetItemHref(ItemCollectionPath(command), command, source->CurrentItem(), ObjectClass::Contact));
-      }
-      if (auto refused = ClearName(command, *source, destination->Name, id, replaced)) {
-        return DavResponse(command, *refused);
-      }
-      if (!source->SelectItem(id)) return DavResponse(command, kHttpInternalError);
-      RenameItem(*source, destination->Name);
-      if (!source->CommitItem()) return DavResponse(command, kHttpInternalError);
+    // A copy beside the card would be a second card of its UID.
+    if (operation == CopyOperation::Copy && SameFolder(source->Location().Folder, destination->Folder)) {
+      return UIDConflictResponse(
+          command, UploadedObject::Card,
+          GetItemHref(ItemCollectionPath(command), command, source->CurrentItem(), ObjectClass::Contact));
     }
-  }
-  if (same_folder) {
-    NotifyItemChange(command, "MOD", command.Resource.ResourceFolder, id);
-    return DavResponse(command, replaced ? kHttpReplaced : kHttpCreated);
   }
 
   const TQ_RESOURCE& resource = command.Resource;
   const std::string postoffice(ResourcePostoffice(command));
-  // Within one folder a move is a copy under a new id, and the card then goes.
+  bool replaced = false;
+  // A moved card takes a new id, since its id names it too: within one folder a move is a copy, and the card then
+  // goes; into another folder its id, often the name it was put under, would still name it there.
   const bool within = SameFolder(source->Location().Folder, destination->Folder);
   const std::string own_id = within ? id : "";
   const auto target = StoreFolder_Open(postoffice, resource.ResourceMailbox, destination->Folder, StoreKind::Contacts);
@@ -147,7 +128,8 @@ HttpResponse Transfer(const MESSAGECOMMANDPACK& command, CopyOperation operation
                      .Mailbox = resource.ResourceMailbox,
                      .SourceFolder = source->Location().Folder,
                      .DestFolder = destination->Folder,
-                     .Operation = within ? CopyOperation::Copy : operation};
+                     .Operation = within ? CopyOperation::Copy : operation,
+                     .PreserveItemIdsForMoves = false};
   copy.AddItem(id, StoreKind::Contacts);
   if (Direct_StoreIndex_CopyItems(copy, {}, "HTTPMAIL") != CopyResult::Done || !copy.Transactions[0].Succeeded) {
     return DavResponse(command, kHttpInternalError);

@@ -32,10 +32,15 @@ std::optional<std::string> UIDName(const IndexItem& item, ObjectClass object_cla
   return uid + (is_contact ? ".vcf" : ".ics");
 }
 
+/// A card that a client named is found by its UID only while it keeps no name: a MOVE renames it, and the UID, which
+/// stays, must not find it under the name it was moved from.
+bool SelectCardByUIDName(StoreFolder& folder, std::string_view name) {
+  return EndsWithNoCase(name, ".vcf") && folder.SelectItemByField("CONTACTUID", name.substr(0, name.size() - 4)) &&
+         folder.CurrentItem().GetPropertyAsString(kClientNameProperty).empty();
+}
+
 bool SelectByUIDName(StoreFolder& folder, std::string_view name) {
-  if (IsCardKind(folder.Location().Kind)) {
-    return EndsWithNoCase(name, ".vcf") && folder.SelectItemByField("CONTACTUID", name.substr(0, name.size() - 4));
-  }
+  if (IsCardKind(folder.Location().Kind)) return SelectCardByUIDName(folder, name);
   if (!EndsWithNoCase(name, ".ics")) return folder.SelectItemByField("APPOINTMENTUID", name);
   const std::string_view stem = name.substr(0, name.size() - 4);
   return folder.SelectItemByField("APPOINTMENTUID", stem) || folder.SelectItem(Concat(stem, ".CAL"));

@@ -37,7 +37,7 @@ std::string GetItemHref(std::string_view collection, const MESSAGECOMMANDPACK& c
 
 /// Makes current the folder's item that `name` (decoded) names: the one put under that name, else the one with that
 /// id, else the one whose UID it is with ".ics" (an event or task; also without the suffix, or as the id with
-/// ".CAL" in its place) or ".vcf" (a contact or group). False when there is none.
+/// ".CAL" in its place) or ".vcf" (a contact or group that keeps no client's name). False when there is none.
 bool SelectItemByHrefName(StoreFolder& folder, std::string_view name);
 
 /// Keeps `name` in the current item's row, before its commit, as the name that its client put it under. Call it

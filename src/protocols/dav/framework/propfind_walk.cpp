@@ -10,6 +10,7 @@
 #include "protocols/dav/framework/item_listing.h"
 #include "protocols/dav/framework/item_urls.h"
 #include "protocols/dav/properties/property_values.h"
+#include "protocols/dav/webcal/webcal_files.h"
 #include "providers/directory.h"
 #include "providers/postoffices.h"
 #include "store/folders/folder_access.h"
@@ -256,9 +257,32 @@ std::optional<ObjectClass> BareItemClass(const Walk& walk) {
   return std::nullopt;
 }
 
+/// Whether an unqualified "/contacts/" URL goes on with a folder's name other than the resource's: such a URL is
+/// served by the resource's folder alone, so any other name below it names nothing.
+bool NamesOtherContactsFolder(const Walk& walk, bool is_item) {
+  if (is_item || walk.Attributes.IsGAL || Contains(walk.Path, "@")) return false;
+  constexpr std::string_view kShortRoot = "/contacts/";
+  if (!StartsWithNoCase(walk.Path, kShortRoot)) return false;
+  const std::string_view folder = Trim(std::string_view(walk.Path).substr(kShortRoot.size()), "/");
+  return !folder.empty() && !EqualsNoCase(folder, Encode7BitToBitToUTF8(walk.Command.Resource.ResourceFolder));
+}
+
 bool ReportBareItem(const Walk& walk, ObjectClass object_class) {
   const auto name = ClientItemName(walk.Command.RequestURI);
   return name && ReportvCalendarItem(walk.Answer, walk.Command.Resource.ResourceFolder, *name, object_class);
+}
+
+/// A URI under "/calendars" names the owner's whole calendar or a file published there; anything else is not there.
+bool ReportPublishedCalendar(const Walk& walk) {
+  const auto name = WEBCAL_GetFileNameFromRequest(walk.Command.RequestURI);
+  if (name) {
+    const auto path = PublishedCalendarPath(walk.Command, *name);
+    if (!path || !FileExists(*path)) return false;
+  } else if (!WEBCAL_NamesWholeCalendar(walk.Command.RequestURI)) {
+    return false;
+  }
+  return walk.Answer.Report(
+      {.Class = ObjectClass::PublishedCalendar, .Href = HrefOf(walk.Path), .Name = name.value_or("")});
 }
 
 }  // namespace
@@ -268,13 +292,9 @@ bool WalkPropfind(Multistatus& answer) {
   const RequestAttributes& attributes = answer.Attributes();
   const Walk walk{answer, attributes, command, DecodeURLSegment(TerminateAtChar(command.RequestURI, '?'))};
 
-  if (attributes.IsWebCal) {
-    answer.Report({.Class = ObjectClass::PublishedCalendar,
-                   .Href = HrefOf(walk.Path),
-                   .Name = WEBCAL_GetFileNameFromRequest(command.RequestURI).value_or("")});
-    return true;
-  }
+  if (attributes.IsWebCal) return ReportPublishedCalendar(walk);
   const bool is_item = IsItemRequest(walk);
+  if (NamesOtherContactsFolder(walk, is_item)) return false;
   if (NamesFolderOfHome(walk) && !is_item && !HomeFolderExists(walk)) {
     const auto bare_item = BareItemClass(walk);
     return bare_item && ReportBareItem(walk, *bare_item);

@@ -15,8 +15,8 @@ bool IsCalendar(const MESSAGECOMMANDPACK& command);
 /// imports its events there (and its tasks into "/Tasks" when they are kept). 201, or 500 when nothing was stored.
 HandlerReply WEBCAL_HTTPMsgPUT(const RequestAttributes& attributes, MESSAGECOMMANDPACK& command);
 
-/// A WebCal GET of a published file: the file as "text/calendar", or 404 with the services page. Nothing when the
-/// URL names no file: the whole calendar is then the caller's to send.
+/// A WebCal GET of a published file: the file as "text/calendar", or 404 with the services page, which a URL that
+/// names neither a file nor the whole calendar gets too. Nothing for the whole calendar: that is the caller's to send.
 std::optional<HandlerReply> WEBCAL_HTTPMsgGET(const RequestAttributes& attributes, MESSAGECOMMANDPACK& command);
 
 /// Calendars never publish their tasks beside their events.

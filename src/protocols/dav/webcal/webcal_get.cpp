@@ -9,8 +9,9 @@ namespace ombrelin {
 
 std::optional<HandlerReply> WEBCAL_HTTPMsgGET(const RequestAttributes&, MESSAGECOMMANDPACK& command) {
   const auto name = WEBCAL_GetFileNameFromRequest(command.RequestURI);
-  if (!name) return std::nullopt;
+  if (!name && WEBCAL_NamesWholeCalendar(command.RequestURI)) return std::nullopt;
   DavDump dump(command, "GET");
+  if (!name) return LoggedReply(command, dump.Response(NotFoundResponse(command)));
   const auto path = PublishedCalendarPath(command, *name);
   if (!path) return LoggedReply(command, dump.Response(NotFoundResponse(command)));
   const SentFile file{
