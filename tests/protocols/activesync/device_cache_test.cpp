@@ -156,6 +156,25 @@ TEST_F(DeviceState, OnlyAChangeIsWrittenAndAFailedWriteIsTriedAgain) {
   EXPECT_THAT(sandbox_.Read(kInboxDocument), HasSubstr("<LastReturnedSyncKey>102<"));
 }
 
+// Values are kept as their text alone, and elements whole; either is written as it was given and read back so.
+TEST_F(DeviceState, ValuesAndElementsAreWrittenAndReadBackAsTheyWere) {
+  Answer("Inbox", "01", "100", kWeekOfHtml);
+  EXPECT_THAT(sandbox_.Read(kDeviceDocument), HasSubstr("<Sync"));
+  Inbox()->setLastChangeSyncKey("7&8 <9>");
+  Inbox()->setSyncState(SyncState::Normal);
+  EXPECT_TRUE(Device()->SaveState());
+  const std::string saved = sandbox_.Read(kInboxDocument);
+  EXPECT_THAT(saved, HasSubstr("<LastReturnedSyncKey>100</LastReturnedSyncKey>"));
+  EXPECT_THAT(saved, HasSubstr("<SyncState>1</SyncState>"));
+  EXPECT_THAT(saved, HasSubstr("<FilterType>3</FilterType>"));
+
+  Restart();
+  EXPECT_EQ(Device()->getLastChangeSyncKey("Inbox", resolver_), "7&8 <9>");
+  Sync(Collection("Inbox", "100"));
+  EXPECT_EQ(Inbox()->getSyncState(), SyncState::Normal);
+  EXPECT_EQ(Inbox()->Request().Options.FilterTimeSpan, 604800);
+}
+
 TEST_F(DeviceState, ADeletedDocumentResetsItsStateAndADamagedOneIsNotOverwritten) {
   Answer("Inbox", "01", "100");
   ASSERT_TRUE(RemoveFile(kInboxDocument));

@@ -18,9 +18,13 @@ CollectionSyncData::CollectionSyncData(AS_HTTPResponse& response, std::string co
                                        std::shared_ptr<SyncCollection> state)
     : CollectionId(std::move(collection_id)), Response(response), State(std::move(state)) {}
 
-// An answer that never reached the device leaves it where the disk says it is.
+// An answer that never reached the device leaves it where the disk says it is. A collection with no lists to go on
+// with keeps nothing between requests: its saved list and index are on the disk, and a device that waits in a Ping
+// would otherwise hold them while it sleeps.
 CollectionSyncData::~CollectionSyncData() {
-  if (Work && !committed_ && ConsumedChanges) Work->Reset();
+  if (!Work) return;
+  if (!committed_ && ConsumedChanges) Work->Reset();
+  if (lock_.owns_lock() && State->Work == Work && !Work->HasLists() && !Work->HasUnsavedList()) State->Work.reset();
 }
 
 void CollectionSyncData::Lock() {

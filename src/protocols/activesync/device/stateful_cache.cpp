@@ -122,15 +122,24 @@ void StatefulCache::ForgetState() {
   resetMemoryState();
 }
 
+// Most states are a key or a number: those keep their text alone, as every device holds a dozen of them.
 StatefulCache::State StatefulCache::StateOf(XmlNode element) {
+  if (!element.FirstChild() && element.Attributes().empty()) return {.Text = element.Text()};
   XmlWriter xml(XmlReader::Store);
   element.WriteTo(xml);
-  return {.Xml = xml.Finish(), .Text = element.FirstChild() ? std::string() : element.Text()};
+  return {.Xml = xml.Finish()};
+}
+
+std::optional<XmlDocument> StatefulCache::ElementOf(std::string_view name, const State& state) {
+  if (!state.Xml.empty()) return XmlDocument::Parse(state.Xml);
+  XmlDocument value(name);
+  value.Root().SetText(state.Text);
+  return value;
 }
 
 std::optional<XmlDocument> StatefulCache::getState(std::string_view name) const {
   const auto found = states_.find(name);
-  return found == states_.end() ? std::nullopt : XmlDocument::Parse(found->second.Xml);
+  return found == states_.end() ? std::nullopt : ElementOf(found->first, found->second);
 }
 
 std::string StatefulCache::getStateText(std::string_view name) const {
@@ -140,10 +149,10 @@ std::string StatefulCache::getStateText(std::string_view name) const {
 
 void StatefulCache::updateState(XmlNode element) {
   State state = StateOf(element);
-  State& held = states_[std::string(element.Name())];
-  if (held.Xml == state.Xml) return;
-  held = std::move(state);
-  held.Unsaved = true;
+  state.Unsaved = true;
+  const auto [held, added] = states_.try_emplace(std::string(element.Name()), state);
+  if (added || (held->second.Xml == state.Xml && held->second.Text == state.Text)) return;
+  held->second = std::move(state);
 }
 
 void StatefulCache::updateState(std::string_view name, std::string_view text) {
@@ -155,7 +164,7 @@ void StatefulCache::updateState(std::string_view name, std::string_view text) {
 
 void StatefulCache::ApplyUnsavedStates(XmlNode root) const {
   for (const auto& [name, state] : states_) {
-    const auto element = state.Unsaved ? XmlDocument::Parse(state.Xml) : std::nullopt;
+    const auto element = state.Unsaved ? ElementOf(name, state) : std::nullopt;
     if (!element) continue;
     if (DebugStatefulCache()) TraceUpdate(element->Root(), state.Xml, *path_);
     root.Child(name).Remove();

@@ -85,12 +85,13 @@ class StatefulCache {
 
  private:
   struct State {
-    std::string Xml;
+    std::string Xml;   ///< Of an element with children or attributes; empty for one that only has a text.
     std::string Text;  ///< Of an element without children.
     bool Unsaved = false;
   };
 
   static State StateOf(XmlNode element);
+  static std::optional<XmlDocument> ElementOf(std::string_view name, const State& state);
   void ReadDocument();
   void NoticeDeletion();
   void NoticeChange();
