@@ -119,6 +119,7 @@ void FOLDERITEMLISTTYPE::Clear() {
   whole_entries_ = 0;
   supplement_entries_ = 0;
   last_supplement_.clear();
+  generation_.reset();
   SyncKey.clear();
 }
 

@@ -130,6 +130,8 @@ class FOLDERITEMLISTTYPE {
   size_t whole_entries_ = 0;       ///< In the main file.
   size_t supplement_entries_ = 0;  ///< In all supplements together.
   ItemMap last_supplement_;        ///< What the last supplement holds, which a small change is merged into.
+  /// That of the main file that the list was read from or written as; nothing while it is neither.
+  std::optional<std::string> generation_;
 };
 
 }  // namespace ombrelin

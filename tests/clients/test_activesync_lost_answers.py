@@ -162,6 +162,24 @@ def test_a_device_keeps_its_key_as_it_goes_between_two_hosts_on_one_data_folder(
         assert sorted(names(contacts) + ["Own"]) == stored(second) == stored(first)
 
 
+def test_a_list_written_whole_outlives_the_supplements_that_its_writer_could_not_delete(tmp_path):
+    # As when the host dies between writing what the device holds and deleting the smaller files of changes beside it.
+    with Host(tmp_path, faults=True) as host:
+        phone, contacts = Device(host, "P1"), Collection("Contacts")
+        for name in ("Ann", "Bo", "Cy"):
+            put(host, name)
+        sync_until_done(phone, contacts)
+        put(host, "Di")
+        synced(phone, contacts)
+        delete(host, "Di")
+        with host.failing(("remove", "disk-full", "_index.xml.1")):
+            synced(phone, contacts)
+        assert names(contacts) == ["Ann", "Bo", "Cy"]
+        put(host, "Di")
+        sync_until_done(phone, contacts)
+        assert names(contacts) == stored(host) == ["Ann", "Bo", "Cy", "Di"]
+
+
 @pytest.mark.parametrize("asks_again", ["the same host", "the other host"])
 def test_a_device_that_syncs_while_its_host_is_killed_hears_of_every_change_once(tmp_path, asks_again):
     rng = random.Random(int(os.environ.get("OMBRELIN_KILL_SEED", "11")))

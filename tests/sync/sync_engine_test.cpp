@@ -190,5 +190,49 @@ TEST_F(SyncEngineTest, ChangedEntriesGoIntoSupplementsReadOverTheWholeListUntilI
   EXPECT_EQ(last.Saved.SyncKey, "k4");
 }
 
+// A process that dies between writing the whole list and deleting the supplements leaves them behind: read over the
+// new list, they would bring back entries that it no longer holds, and the device would never hear of those items.
+TEST_F(SyncEngineTest, SupplementsLeftBehindByAWholeWriteAreNotRead) {
+  for (const auto id : {"A.VCF", "B.VCF"}) Add("/Contacts", id);
+  SyncAll("/Contacts", StoreKind::Contacts);
+  const auto path = GetSaveSetDirectoryAndFilePath({}, kDevice, "/Contacts");
+  ASSERT_TRUE(path);
+  const auto load = [] {
+    SYNC_Engine engine;
+    EXPECT_EQ(engine.LoadFolder(kDevice, "/Contacts", {.Kind = StoreKind::Contacts}), SyncLoadResult::Loaded);
+    return engine;
+  };
+  const auto supplement = [](SYNC_Engine& engine, std::string_view key, FOLDERSYNCITEMTYPE entry) {
+    FOLDERITEMLISTTYPE changes;
+    engine.AddToCacheMap(entry);
+    changes.Put(std::move(entry));
+    engine.Saved.SyncKey = key;
+    ASSERT_TRUE(engine.SaveCacheMapSupplement(changes));
+  };
+
+  SYNC_Engine engine = load();
+  supplement(engine, "k1", {.ID = "C.VCF", .ClientID = "c"});
+  ASSERT_TRUE(GetFileInfo(GetSupplementPath(*path, 1)));
+  // The device is told that C went: the list is written whole, and its supplement stays.
+  engine.Saved.Remove("C.VCF");
+  engine.Saved.SyncKey = "k2";
+  {
+    const FileFault stays(FileOperation::Remove, "_index.xml.1");
+    EXPECT_FALSE(engine.SaveCacheMap());
+  }
+  ASSERT_TRUE(GetFileInfo(GetSupplementPath(*path, 1)));
+  SYNC_Engine after = load();
+  EXPECT_EQ(Entries(after.Saved), Entries(engine.Saved));
+  EXPECT_EQ(after.Saved.SyncKey, "k2");
+  EXPECT_FALSE(FOLDERITEMLISTTYPE::SaveSetHoldsKey(*path, "k1"));
+  EXPECT_TRUE(FOLDERITEMLISTTYPE::SaveSetHoldsKey(*path, "k2"));
+
+  // The next supplement takes the place of the one left behind.
+  supplement(after, "k3", {.ID = "D.VCF", .ClientID = "d"});
+  EXPECT_THAT(Entries(load().Saved),
+              ElementsAre(Pair("A.VCF", "c-A.VCF"), Pair("B.VCF", "c-B.VCF"), Pair("D.VCF", "d")));
+  EXPECT_TRUE(FOLDERITEMLISTTYPE::SaveSetHoldsKey(*path, "k3"));
+}
+
 }  // namespace
 }  // namespace ombrelin
