@@ -22,7 +22,6 @@ namespace ombrelin {
 namespace {
 
 constexpr std::string_view kHttpConflict = "HTTP/1.1 409 Conflict\r\n";
-constexpr std::string_view kHttpServiceUnavailable = "HTTP/1.1 503 Service Unavailable\r\n";
 
 /// Where an upload goes, or the status line that refuses it.
 struct UploadPlace {
