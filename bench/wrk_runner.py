@@ -37,25 +37,41 @@ class Run:
     errors: dict  # socket errors by kind
 
 
-def wrk(url, authorization, clients, seconds=3, method="GET", body=None, headers=(), threads=None):
-    """One run of `seconds` with `clients` connections on `threads` threads (one for each client, up to four). `body`
-    is the answer that every request must get; `headers` are further "Name: value" lines."""
+def _report(url, script_text, authorization, clients, threads, seconds, timeout, headers=()):
+    """The report of one run of wrk with `script_text` as its script, once no answer was wrong."""
     with tempfile.NamedTemporaryFile("w", suffix=".lua") as script:
-        expected = "[[" + body.decode() + "]]" if body is not None else "nil"
-        script.write(SCRIPT.format(method=method, expected=expected, response=BODY if body is not None else ""))
+        script.write(script_text)
         script.flush()
-        command = ["wrk", f"-t{threads or min(clients, 4)}", f"-c{clients}", f"-d{seconds}s", "--timeout", "60s",
-                   "--latency", "-s", script.name, "-H", f"Authorization: {authorization}"]
+        command = ["wrk", f"-t{threads}", f"-c{clients}", f"-d{seconds}s", "--timeout", timeout, "--latency", "-s",
+                   script.name, "-H", f"Authorization: {authorization}"]
         for header in headers:
             command += ["-H", header]
         report = subprocess.run([*command, url], capture_output=True, text=True, check=True).stdout
     wrong = re.search(r"wrong answers: (\d+)", report)
     assert "Non-2xx" not in report and wrong and wrong[1] == "0", f"{url}: {report}"
-    p99 = re.search(r"Latency Distribution.*?99%\s+([\d.]+)(us|ms|s|m)\b", report, re.DOTALL)
+    return report
+
+
+def _rate(report):
+    return float(re.search(r"Requests/sec:\s+(\S+)", report)[1])
+
+
+def _latency(report, percent):
+    """The report's latency at `percent`, in milliseconds."""
+    found = re.search(rf"Latency Distribution.*?{percent}%\s+([\d.]+)(us|ms|s|m)\b", report, re.DOTALL)
+    return float(found[1]) * UNITS[found[2]]
+
+
+def wrk(url, authorization, clients, seconds=3, method="GET", body=None, headers=(), threads=None):
+    """One run of `seconds` with `clients` connections on `threads` threads (one for each client, up to four). `body`
+    is the answer that every request must get; `headers` are further "Name: value" lines."""
+    expected = "[[" + body.decode() + "]]" if body is not None else "nil"
+    report = _report(url, SCRIPT.format(method=method, expected=expected, response=BODY if body is not None else ""),
+                     authorization, clients, threads or min(clients, 4), seconds, "60s", headers)
     count, amount, unit = re.search(r"(\d+) requests in \S+, ([\d.]+)([KMGT]?B) read", report).groups()
     errors = re.search(r"Socket errors: connect (\d+), read (\d+), write (\d+), timeout (\d+)", report)
-    return Run(rate=float(re.search(r"Requests/sec:\s+(\S+)", report)[1]),
-               p99=float(p99[1]) * UNITS[p99[2]],
+    return Run(rate=_rate(report),
+               p99=_latency(report, 99),
                megabytes=float(amount) * SIZES[unit] / max(int(count), 1),
                requests=int(count),
                errors=dict(zip(ERRORS, map(int, errors.groups()))) if errors else {})
@@ -92,13 +108,6 @@ end
 def wrk_uploads(url, folder, authorization, clients, size, seconds=3):
     """`clients` connections that PUT new files of `size` bytes into `folder` (a path ending in "/") for `seconds`,
     each to a name of its own; every answer must be 201 or 204. The run's rate and its p50 in milliseconds."""
-    with tempfile.NamedTemporaryFile("w", suffix=".lua") as script:
-        script.write(UPLOADS.format(size=size, folder=folder))
-        script.flush()
-        command = ["wrk", f"-t{min(clients, 4)}", f"-c{clients}", f"-d{seconds}s", "--timeout", "120s", "--latency",
-                   "-s", script.name, "-H", f"Authorization: {authorization}", url]
-        report = subprocess.run(command, capture_output=True, text=True, check=True).stdout
-    wrong = re.search(r"wrong answers: (\d+)", report)
-    assert "Non-2xx" not in report and wrong and wrong[1] == "0", f"{url}: {report}"
-    p50 = re.search(r"Latency Distribution.*?50%\s+([\d.]+)(us|ms|s|m)\b", report, re.DOTALL)
-    return float(re.search(r"Requests/sec:\s+(\S+)", report)[1]), float(p50[1]) * UNITS[p50[2]]
+    report = _report(url, UPLOADS.format(size=size, folder=folder), authorization, clients, min(clients, 4), seconds,
+                     "120s")
+    return _rate(report), _latency(report, 50)
