@@ -6,6 +6,7 @@
 #include "formats/vdata/property_encoding.h"
 #include "foundation/dates.h"
 #include "foundation/strings.h"
+#include "platform/ascii.h"
 #include "platform/code_pages.h"
 #include "protocols/dav/framework/methods.h"
 #include "protocols/dav/properties/dav_namespaces.h"
@@ -37,16 +38,10 @@ bool IsTimedComponent(std::string_view name) {
   return std::ranges::any_of(kTimedComponents, [&](std::string_view timed) { return EqualsNoCase(name, timed); });
 }
 
-std::string AsciiUpper(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-  return upper;
-}
-
 std::string InCollation(std::string_view text, Collation collation) {
   switch (collation) {
     case Collation::AsciiCasemap:
-      return AsciiUpper(text);
+      return ToUpper(text);
     case Collation::UnicodeCasemap:
       return UnicodeCasemap(text);
     case Collation::Octet:
@@ -455,7 +450,7 @@ bool FilterSubject::InTimeRange(const Block& block, std::string_view parent_name
   }
   const bool alarms = EqualsNoCase(block.Name, "VALARM");
   const std::string_view series = alarms ? parent_name : block.Name;
-  const auto key = std::tuple(AsciiUpper(series), range.Start, range.End, alarms);
+  const auto key = std::tuple(ToUpper(series), range.Start, range.End, alarms);
   auto found = hits_.find(key);
   if (found == hits_.end()) {
     const TimeRange asked{.Start = range.Start, .End = range.End, .Alarms = alarms};
