@@ -64,7 +64,6 @@ struct Versioned {
   FileInfo Version{};
   Names Entries{};
   uint64_t LastUse = 0;
-  std::string Directory{};
 };
 
 struct Kept {
@@ -95,7 +94,7 @@ class KeptDirectories {
       Forget(watch->second);
     }
     if (const auto versioned = by_version_.find(directory); versioned != by_version_.end()) {
-      if (IsCurrent(versioned->second)) {
+      if (IsCurrent(directory, versioned->second)) {
         versioned->second.LastUse = ++uses_;
         return FirstSpelling(versioned->second.Entries, name);
       }
@@ -119,13 +118,12 @@ class KeptDirectories {
   // A directory that another machine may change is followed by its version instead, taken before the listing: a
   // change there moves its times. A version that had not settled when it was seen may hide a change made in the
   // same tick, and is not trusted.
-  static bool IsCurrent(const Versioned& kept) {
-    const auto now = system_calls::Describe(AT_FDCWD, kept.Directory.c_str());
+  static bool IsCurrent(const std::string& directory, const Versioned& kept) {
+    const auto now = system_calls::Describe(AT_FDCWD, directory.c_str());
     return now && now->SameVersion(kept.Version) && IsSettledVersion(kept.Version);
   }
 
   void KeepVersioned(const std::string& directory, Versioned kept) {
-    kept.Directory = directory;
     if (by_version_.size() >= kMostKept) {
       by_version_.erase(
           std::ranges::min_element(by_version_, {}, [](const auto& entry) { return entry.second.LastUse; }));

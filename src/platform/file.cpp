@@ -56,10 +56,9 @@ FileStatus WriteAll(const std::string& real_path, std::string_view data, WriteSo
 constexpr std::string_view kWorkingCopySuffix = ".work";
 
 std::string WorkingCopyPath(std::string_view real_path) {
-  constexpr std::string_view kSuffix = kWorkingCopySuffix;
   const std::string_view name = GetFileNameFromPath(real_path);
   std::string path(real_path.substr(0, real_path.size() - name.size()));
-  return path.append("_").append(name.substr(0, NAME_MAX - 1 - kSuffix.size())).append(kSuffix);
+  return path.append("_").append(name.substr(0, NAME_MAX - 1 - kWorkingCopySuffix.size())).append(kWorkingCopySuffix);
 }
 
 }  // namespace
