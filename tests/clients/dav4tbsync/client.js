@@ -12,6 +12,7 @@ const vm = require("vm");
 const framework = require("./framework");
 const mail = require("./mail_program");
 const { HttpRequest } = require("./http_request");
+const { standInURI } = require("../addon_uri");
 
 const root = path.resolve(process.argv[2]);
 const TbSync = framework.makeTbSync({ cal: mail.cal, keepLogin: mail.keepLogin });
@@ -29,9 +30,9 @@ class Branch {
 }
 const preferences = {};
 
-function newURI(spec) {
-  const url = new URL(spec);
-  return { spec: url.href, scheme: url.protocol.slice(0, -1), host: url.hostname, hostPort: url.host, prePath: url.origin };
+function newURI(address) {
+  const url = new URL(address);
+  return standInURI(url.href, { scheme: url.protocol.slice(0, -1), host: url.hostname, hostPort: url.host, prePath: url.origin });
 }
 
 const Services = {

@@ -6,6 +6,8 @@ const fs = require("fs");
 const http = require("http");
 const path = require("path");
 
+const { standInURI } = require("../addon_uri");
+
 // Every error and warning that the add-on reports lands here; the harness answers them with each result.
 const problems = [];
 
@@ -37,10 +39,7 @@ const prefs = {
 
 function newURI(address) {
   const url = new URL(address);
-  return {
-    address, scheme: url.protocol.slice(0, -1), hostPort: url.host, url,
-    get spec() { return this.address; }, // the name under which the add-on reads a URI's whole text
-  };
+  return standInURI(address, { scheme: url.protocol.slice(0, -1), hostPort: url.host, url });
 }
 
 // A minimal DOM: the add-on only parses the XML that its own codec wrote, and walks elements and texts.
