@@ -4,12 +4,10 @@ The add-on comes from the Debian package that `tools/install-packages` unpacks i
 unchanged: `dav4tbsync/` holds only what stands in for the sync framework and the mail program around them, whose own
 calendar and address-book code keeps each collection in step once the add-on has found and set it up.
 """
-import json
 import pathlib
-import subprocess
-import zipfile
 
-from host import JO, PASSWORD, PATIENCE, ROOT
+import addon_runner
+from host import JO, PASSWORD, ROOT
 
 ADDON = ROOT / "build/packages/webext-dav4tbsync/usr/share/webext/dav4tbsync@jobisoft.de.xpi"
 CLIENT = pathlib.Path(__file__).with_name("dav4tbsync") / "client.js"
@@ -17,36 +15,18 @@ CLIENT = pathlib.Path(__file__).with_name("dav4tbsync") / "client.js"
 
 def unpack(folder):
     """The add-on's files in `folder`, from the packaged archive."""
-    assert ADDON.exists(), "the add-on is missing: run tools/install-packages"
-    with zipfile.ZipFile(ADDON) as archive:
-        archive.extractall(folder)
-    return folder
+    return addon_runner.unpack(ADDON, folder)
 
 
-class ClientFailed(AssertionError):
-    pass
-
-
-class Dav4TbSync:
+class Dav4TbSync(addon_runner.AddonProcess):
     """One account of the add-on. Every call answers its result, and fails on what the add-on or the mail program
     logged as a fault."""
 
     def __init__(self, addon, host, user=JO, password=PASSWORD, server=None):
-        self.process = subprocess.Popen(["node", CLIENT, addon], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        super().__init__(CLIENT, addon)
         base = server or host.url
         self.call("setup", calDavHost=base + "/.well-known/caldav" if server is None else base,
                   cardDavHost=base + "/.well-known/carddav" if server is None else base, user=user, password=password)
-        self.folders = {}
-
-    def call(self, op, quiet=False, **arguments):
-        self.process.stdin.write(json.dumps({"op": op, **arguments}) + "\n")
-        self.process.stdin.flush()
-        line = self.process.stdout.readline()
-        assert line, "the add-on's runner ended"
-        answer = json.loads(line)
-        if not quiet and (not answer["ok"] or answer["problems"]):
-            raise ClientFailed(json.dumps(answer, indent=1))
-        return answer
 
     def sync_account(self):
         """The folders that the add-on found, by name."""
@@ -67,7 +47,3 @@ class Dav4TbSync:
 
     def remove(self, name, uid):
         return self.call("remove", href=self.folders[name]["href"], uid=uid)["result"]
-
-    def close(self):
-        self.process.stdin.close()
-        assert self.process.wait(PATIENCE) == 0

@@ -12,30 +12,20 @@ const vm = require("vm");
 const framework = require("./framework");
 const mail = require("./mail_program");
 const { HttpRequest } = require("./http_request");
+const { preferenceService, standInURI } = require("../addon_stand_ins");
 
 const root = path.resolve(process.argv[2]);
 const TbSync = framework.makeTbSync({ cal: mail.cal, keepLogin: mail.keepLogin });
 
-class Branch {
-  constructor(values, prefix) { Object.assign(this, { values, prefix }); }
-  get(name) { return this.values[this.prefix + name]; }
-  set(name, value) { this.values[this.prefix + name] = value; }
-  getIntPref(name) { return this.get(name); }
-  getBoolPref(name) { return this.get(name); }
-  getCharPref(name) { return this.get(name); }
-  setIntPref(name, value) { this.set(name, value); }
-  setBoolPref(name, value) { this.set(name, value); }
-  setCharPref(name, value) { this.set(name, value); }
-}
 const preferences = {};
 
-function newURI(spec) {
-  const url = new URL(spec);
-  return { spec: url.href, scheme: url.protocol.slice(0, -1), host: url.hostname, hostPort: url.host, prePath: url.origin };
+function newURI(address) {
+  const url = new URL(address);
+  return standInURI(url.href, { scheme: url.protocol.slice(0, -1), host: url.hostname, hostPort: url.host, prePath: url.origin });
 }
 
 const Services = {
-  prefs: { getBranch: (prefix) => new Branch(preferences, prefix), getDefaultBranch: (prefix) => new Branch(preferences, prefix) },
+  prefs: preferenceService(preferences),
   io: { newURI },
 };
 

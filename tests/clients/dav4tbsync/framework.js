@@ -2,21 +2,12 @@
 // own TargetData classes), status values, the event log and the password manager.
 "use strict";
 
+const { StatusData } = require("../addon_stand_ins");
 const { HttpRequest } = require("./http_request");
 
 // Every error and warning that the add-on reports lands here; the harness answers them with each result.
 const problems = [];
 const trail = [];
-
-class StatusData {
-  constructor(type = StatusData.SUCCESS, message = "", details = "") {
-    Object.assign(this, { type, message, details });
-  }
-}
-Object.assign(StatusData, {
-  SUCCESS: "success", ERROR: "error", WARNING: "warning", INFO: "info",
-  ACCOUNT_RERUN: "account_rerun", FOLDER_RERUN: "folder_rerun",
-});
 
 class Properties {
   constructor(defaults) {

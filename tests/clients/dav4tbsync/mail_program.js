@@ -148,7 +148,7 @@ class Calendar {
     this.type = type;
     this.uri = uri;
     this.properties = {};
-    this.dav = new DavCollection(uri.spec, "calendar");
+    this.dav = new DavCollection(uri.address, "calendar");
   }
   setProperty(name, value) { this.properties[name] = value; }
   getProperty(name) { return this.properties[name] ?? null; }
@@ -210,7 +210,7 @@ function keepLogin(prePath, realm, user, password) {
 
 /// The mail program's copy of a folder's collection, by its URL.
 function collectionAt(url) {
-  const calendar = calendars.find((candidate) => candidate.uri.spec === url);
+  const calendar = calendars.find((candidate) => candidate.uri.address === url);
   if (calendar) return calendar.dav;
   const directory = directories.find((candidate) => candidate.getStringValue("carddav.url") === url);
   return directory ? books.get(directory.fileName) ?? null : null;

@@ -14,20 +14,11 @@ const lightning = require("./lightning");
 const { AbItem, VCardProperties, VCardPropertyEntry } = require("./address_book");
 const { AccountData, SyncData } = require("./account");
 const items = require("./items");
+const { StatusData } = require("../addon_stand_ins");
 
 const root = path.resolve(process.argv[2]);
 const problems = platform.problems;
 const trail = [];
-
-class StatusData {
-  constructor(type = StatusData.SUCCESS, message = "", details = "") {
-    Object.assign(this, { type, message, details });
-  }
-}
-Object.assign(StatusData, {
-  SUCCESS: "success", ERROR: "error", WARNING: "warning", INFO: "info",
-  ACCOUNT_RERUN: "account_rerun", FOLDER_RERUN: "folder_rerun",
-});
 
 const passwords = {};
 const TbSync = {

@@ -6,41 +6,17 @@ const fs = require("fs");
 const http = require("http");
 const path = require("path");
 
+const { preferenceService, standInURI } = require("../addon_stand_ins");
+
 // Every error and warning that the add-on reports lands here; the harness answers them with each result.
 const problems = [];
 
-class Branch {
-  constructor(values, prefix) {
-    this.values = values;
-    this.prefix = prefix;
-  }
-  get(name, fallback) {
-    const key = this.prefix + name;
-    return key in this.values ? this.values[key] : fallback;
-  }
-  set(name, value) {
-    this.values[this.prefix + name] = value;
-  }
-  getIntPref(name, fallback) { return this.get(name, fallback); }
-  getBoolPref(name, fallback) { return this.get(name, fallback); }
-  getCharPref(name, fallback) { return this.get(name, fallback); }
-  setIntPref(name, value) { this.set(name, value); }
-  setBoolPref(name, value) { this.set(name, value); }
-  setCharPref(name, value) { this.set(name, value); }
-}
-
 const preferences = {};
-const prefs = {
-  getBranch: (prefix) => new Branch(preferences, prefix),
-  getDefaultBranch: (prefix) => new Branch(preferences, prefix),
-};
+const prefs = preferenceService(preferences);
 
 function newURI(address) {
   const url = new URL(address);
-  return {
-    address, scheme: url.protocol.slice(0, -1), hostPort: url.host, url,
-    get spec() { return this.address; }, // the name under which the add-on reads a URI's whole text
-  };
+  return standInURI(address, { scheme: url.protocol.slice(0, -1), hostPort: url.host, url });
 }
 
 // A minimal DOM: the add-on only parses the XML that its own codec wrote, and walks elements and texts.
