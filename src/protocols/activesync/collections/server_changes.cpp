@@ -193,8 +193,7 @@ ServerChangesResult Cmd_Sync_ProcessServerChanges(AS_Writer& server, CollectionS
     StoreIndex_SetMessageClass(index, kind);
     open = open && writer.WriteRemovals(engine.Deletions, "Delete");
     open = open && writer.WriteRemovals(engine.SoftDeletions, "SoftDelete");
-    const bool is_drafts = RelativeFolderMatches(folder, "/Drafts");
-    if (open) writer.WriteItems(engine.Modifications, "Change", is_drafts ? FetchMode::Item : FetchMode::FlagsOnly);
+    if (open) writer.WriteItems(engine.Modifications, "Change", writer.ModeOf("Change"));
 
     totals.ItemsReturned += writer.Count();
     // Soft deletions are not counted in the total, so only the lists themselves tell whether all went.

@@ -37,13 +37,13 @@ struct SyncScope {
 
 enum class SyncTiming { Immediate, Deferred };
 
-/// Holds the locks of its collections for as long as it lives, so that the device's next request finds them committed.
-/// It is made, used and destroyed on one thread, and the ping manager is not called meanwhile.
 class CollectionSyncData;
 
 /// When a committed answer's folders count as seen up to what it sent.
 enum class LastChange { WithCommit, WhenDelivered };
 
+/// Holds the locks of its collections for as long as it lives, so that the device's next request finds them committed.
+/// It is made, used and destroyed on one thread, and the ping manager is not called meanwhile.
 class SyncAnswer {
  public:
   /// Applies the device's commands, unless deferred, and gathers the server's changes. It may throw.

@@ -207,7 +207,8 @@ void SyncCollection::setPreviousAnswer(PreviousAnswer answer) {
     root.SetAttribute("SyncKey", answer.PreviousReturnedSyncKey);
     root.SetAttribute("ServerChangesResult", std::to_string(answer.PreviousServerChangesResult));
     root.SetAttribute("LastChangeSyncKey", getStateText(kLastChangeSyncKey));
-    for (const SentCommand& command : answer.Sent ? *answer.Sent : std::vector<SentCommand>()) {
+    const std::vector<SentCommand> none;
+    for (const SentCommand& command : answer.Sent ? *answer.Sent : none) {
       XmlNode element = root.AppendChild(command.Element);
       if (command.Id != command.ServerId) element.SetAttribute("Id", command.Id);
       if (!command.Class.empty()) element.AppendChild("Class").SetText(command.Class);
