@@ -33,10 +33,7 @@ bool FileExists(std::string_view path) {
   return !info.NotFound() && info.Error() != FileError::InvalidName && info.Error() != FileError::NameTooLong;
 }
 
-bool FolderExists(std::string_view path) {
-  const auto info = GetFileInfo(path);
-  return info && info->IsDirectory;
-}
+bool FolderExists(std::string_view path) { return IsFolder(path); }
 
 bool FileOrFolderExists(std::string_view path) { return static_cast<bool>(GetFileInfo(path)); }
 

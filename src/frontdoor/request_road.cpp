@@ -15,6 +15,7 @@
 #include "http/reloadable_settings.h"
 #include "platform/file_system.h"
 #include "platform/process.h"
+#include "platform/seen_folders.h"
 #include "protocols/syncml/syncml_handler.h"
 #include "store/folders/folder_directories.h"
 #include "store/folders/store_path.h"
@@ -195,6 +196,7 @@ template <typename Make, typename Go>
 HandlerReply OnRoad(Make make, const OmbrelinConnection* connection, int64_t received, Go go) {
   try {
     const LibraryUse library;
+    const SeenFoldersScope seen_folders;
     MESSAGECOMMANDPACK command = make();
     if (connection) AddConnection(*connection, command, received);
     return go(command);

@@ -41,10 +41,11 @@ std::optional<std::string> FirstSpelling(const Names& names, std::string_view na
   return std::min_element(first, last, [](const auto& a, const auto& b) { return a.second < b.second; })->second;
 }
 
-bool ListInto(const std::string& directory, Names& names) {
-  return static_cast<bool>(system_calls::ForEachEntry(directory + '/', [&](int, const char* entry, unsigned char) {
+bool ListInto(const std::string& directory, Names& names, std::optional<FileInfo>* version = nullptr) {
+  const auto add = [&](int, const char* entry, unsigned char) {
     if (std::strcmp(entry, ".") != 0 && std::strcmp(entry, "..") != 0) AddName(names, entry);
-  }));
+  };
+  return static_cast<bool>(system_calls::ForEachEntry(directory + '/', add, version));
 }
 
 // File systems whose directories other machines change too, of which this machine's notices say nothing.
@@ -82,9 +83,10 @@ bool IsStill(const Kept& kept) {
 
 class KeptDirectories {
  public:
-  std::optional<std::string> Find(const std::string& directory, std::string_view name) {
+  std::optional<std::string> Find(const std::string& directory, std::string_view name, bool& listed) {
     const std::lock_guard lock(mutex_);
     ReadNotices();
+    listed = true;
     if (const auto watch = by_directory_.find(directory); watch != by_directory_.end()) {
       Kept& kept = by_watch_.at(watch->second);
       if (IsStill(kept)) {
@@ -100,9 +102,10 @@ class KeptDirectories {
       }
       by_version_.erase(versioned);
     }
-    const auto version = system_calls::Describe(AT_FDCWD, directory.c_str());
+    // The version comes through the listing's own descriptor: one look at the path, not two.
+    std::optional<FileInfo> version;
     Names names;
-    const bool listed = ListInto(directory, names);
+    listed = ListInto(directory, names, &version);
     std::optional<std::string> found = FirstSpelling(names, name);
     if (listed && names.size() >= kKeptFrom) {
       if (!IsOnSharedFileSystem(directory)) {
@@ -222,10 +225,14 @@ bool IsOnSharedFileSystem(const std::string& real_directory) {
   return *shared;
 }
 
-std::optional<std::string> FindSpellingInDirectory(const std::string& real_directory, std::string_view name) {
+std::optional<std::string> FindSpellingInDirectory(const std::string& real_directory, std::string_view name,
+                                                   bool* found) {
   // Never destroyed: a thread may still look for a name while the process ends.
   static KeptDirectories& kept = *new KeptDirectories;
-  return kept.Find(real_directory, name);
+  bool listed = false;
+  auto spelling = kept.Find(real_directory, name, listed);
+  if (found) *found = listed;
+  return spelling;
 }
 
 }  // namespace ombrelin

@@ -12,8 +12,9 @@ namespace ombrelin {
 /// directory of many entries is listed once and then followed through the system's notices of what changes in it,
 /// whichever process changes it; on a file system that other machines share (FUSE, NFS, CIFS), whose changes this
 /// machine hears nothing of, by its modified and changed times instead. A small one is listed on each call. Safe on
-/// any thread.
-std::optional<std::string> FindSpellingInDirectory(const std::string& real_directory, std::string_view name);
+/// any thread. A `found` given learns whether the directory was there to be read.
+std::optional<std::string> FindSpellingInDirectory(const std::string& real_directory, std::string_view name,
+                                                   bool* found = nullptr);
 
 /// Whether the directory lies on a file system that other machines may change too (FUSE, NFS, CIFS), where each look
 /// at a name costs a trip to the server. Learnt once for each directory. Safe on any thread.

@@ -92,7 +92,7 @@ FileResult<File> File::Open(std::string_view path, OpenMode mode) {
   const int descriptor = open(as_given->c_str(), OpenFlags(mode) | O_CLOEXEC);
   if (descriptor >= 0) return File(descriptor, *std::move(as_given));
   if (errno != ENOENT) return LastError(*as_given);
-  auto real_path = RealPath(path);
+  auto real_path = RealPathOfMissing(path);
   if (!real_path) return real_path.Error();
   if (*real_path == *as_given) {
     errno = ENOENT;

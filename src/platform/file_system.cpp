@@ -9,6 +9,7 @@
 #include <cerrno>
 
 #include "platform/ascii.h"
+#include "platform/seen_folders.h"
 #include "platform/system_calls.h"
 
 namespace ombrelin {
@@ -74,6 +75,7 @@ FileStatus Move(std::string_view from, std::string_view to, IfTaken if_taken) {
   if (!source || !target) return FileError::InvalidName;
   if (*source == *target) *target = JoinPath(GetParentFromPath(*target), GetFileNameFromPath(to));  // a change of case
   if (*source == *target) return GetFileInfo(from).Error();
+  ForgetSeenFolders();
   const FileStatus moved = system_calls::Rename(*source, *target, if_taken);
   return moved ? FlushParent(*target) : moved;
 }
@@ -90,22 +92,48 @@ bool IsEntryOfKind(int directory, const char* name, unsigned char type, EntryKin
 
 }  // namespace
 
-FileResult<FileInfo> GetFileInfo(std::string_view path) {
+namespace {
+
+// The description, and whether it was found under the path as given.
+FileResult<FileInfo> Look(std::string_view path, bool& as_spelt) {
   // Most paths are spelt as on disk, and then one look is enough.
+  as_spelt = false;
   const auto as_given = PathAsGiven(path);
   if (!as_given) return as_given.Error();
-  if (auto info = Describe(AT_FDCWD, as_given->c_str())) return *std::move(info);
+  if (auto info = Describe(AT_FDCWD, as_given->c_str())) {
+    as_spelt = true;
+    return *std::move(info);
+  }
   if (errno != ENOENT) return LastError(*as_given);
-  const auto real_path = RealPath(path);
+  bool has_parent = false;
+  const auto real_path = RealPathOfMissing(path, &has_parent);
   if (!real_path) return real_path.Error();
   // Spelt the same on disk, it was not there at the first look either.
   if (*real_path == *as_given) {
+    if (has_parent) return FileError::FileNotFound;
     errno = ENOENT;
     return LastError(*real_path);
   }
   auto info = Describe(AT_FDCWD, real_path->c_str());
   if (!info) return LastError(*real_path);
   return *std::move(info);
+}
+
+}  // namespace
+
+FileResult<FileInfo> GetFileInfo(std::string_view path) {
+  bool as_spelt = false;
+  return Look(path, as_spelt);
+}
+
+bool IsFolder(std::string_view path) {
+  const auto as_given = PathAsGiven(path);
+  if (!as_given) return false;
+  if (IsSeenFolder(*as_given)) return true;
+  bool as_spelt = false;
+  const auto info = Look(path, as_spelt);
+  if (info && info->IsDirectory && as_spelt) NoteSeenFolder(*as_given);
+  return info && info->IsDirectory;
 }
 
 bool IsSettledVersion(const FileInfo& info) {
@@ -135,6 +163,7 @@ FileStatus RenameListedEntry(std::string_view directory, std::string_view listed
   const auto target = RealPath(JoinPath(directory, new_name));
   const bool is_entry = listed_name.find('/') == std::string_view::npos && listed_name != "..";
   if (!parent || !target || !is_entry || !IsPlainName(new_name)) return FileError::InvalidName;
+  ForgetSeenFolders();
   const FileStatus moved = system_calls::Rename(*parent + '/' + std::string(listed_name), *target, IfTaken::Fail);
   return moved ? FlushParent(*target) : moved;
 }
@@ -162,10 +191,14 @@ FileStatus CreateDirectory(std::string_view path) { return OnRealPath(path, Make
 FileStatus CreateDirectories(std::string_view path) { return OnRealPath(path, MakeDirectories); }
 
 FileStatus RemoveDirectory(std::string_view path) {
+  ForgetSeenFolders();
   return OnRealPath(path, [](const std::string& real_path) { return Remove(real_path, rmdir); });
 }
 
-FileStatus RemoveRecursively(std::string_view path) { return OnRealPath(path, RemoveTree); }
+FileStatus RemoveRecursively(std::string_view path) {
+  ForgetSeenFolders();
+  return OnRealPath(path, RemoveTree);
+}
 
 FileResult<std::vector<std::string>> ListNames(std::string_view directory, std::string_view pattern, EntryKind kind) {
   std::vector<std::string> names;

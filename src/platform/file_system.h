@@ -12,6 +12,10 @@ namespace ombrelin {
 
 FileResult<FileInfo> GetFileInfo(std::string_view path);
 
+/// Whether the path names a directory. Within a `SeenFoldersScope` (platform/seen_folders.h) a directory found under
+/// the spelling given is not looked at again.
+bool IsFolder(std::string_view path);
+
 /// Whether any later change of the entry must give it another version. The system stamps a change with a clock that
 /// moves in steps, so a change made in the step of the last one may leave the version as it was: a look at an entry
 /// that changed that recently proves nothing about the next moment.

@@ -12,6 +12,7 @@
 
 #include "platform/ascii.h"
 #include "platform/directory_names.h"
+#include "platform/seen_folders.h"
 #include "platform/system_calls.h"
 
 namespace ombrelin {
@@ -79,9 +80,10 @@ std::optional<std::string> FindUsualSpelling(const std::string& directory, std::
   return std::nullopt;
 }
 
-// Gives the segments of `path` their spelling on disk, as far as they exist. True when all do.
-bool Respell(std::string& path) {
-  if (path.empty() || IsThere(path)) return true;
+// Gives the segments of `path` their spelling on disk, as far as they exist. True when all do. With `missing` the
+// caller has just found nothing under the path as it stands.
+bool Respell(std::string& path, bool missing = false, bool* has_parent = nullptr) {
+  if (path.empty() || (!missing && (IsSeenFolder(path) || IsThere(path)))) return true;
   const size_t slash = path.rfind('/');
   if (slash == std::string::npos) return false;
   std::string directory = path.substr(0, slash);
@@ -94,9 +96,12 @@ bool Respell(std::string& path) {
   const std::string_view name = std::string_view(path).substr(slash + 1);
   // Trying the usual spellings of a name that the server made is quicker than a listing, except where each try is a
   // trip to another machine.
+  bool listed = false;
   const auto spelling = IsServerMadeName(name) && !IsOnSharedFileSystem(directory)
                             ? FindUsualSpelling(directory, name)
-                            : FindSpellingInDirectory(directory, name);
+                            : FindSpellingInDirectory(directory, name, &listed);
+  // A folder that the request saw before may have gone since; one just listed is there.
+  if (has_parent) *has_parent = listed || !IsSeenFolder(directory);
   if (spelling) path.replace(slash + 1, std::string::npos, *spelling);
   return spelling.has_value();
 }
@@ -159,6 +164,12 @@ bool MatchesPattern(std::string_view name, std::string_view pattern) {
 FileResult<std::string> RealPath(std::string_view path) {
   auto real_path = PathAsGiven(path);
   if (real_path) Respell(*real_path);
+  return real_path;
+}
+
+FileResult<std::string> RealPathOfMissing(std::string_view path, bool* has_parent) {
+  auto real_path = PathAsGiven(path);
+  if (real_path) Respell(*real_path, true, has_parent);
   return real_path;
 }
 

@@ -47,6 +47,10 @@ bool MatchesPattern(std::string_view name, std::string_view pattern);
 /// the server writes, so that their absence from a huge folder never costs a listing.
 FileResult<std::string> RealPath(std::string_view path);
 
+/// `RealPath` of a path that the system has just said is not there as given: that look is not made again. A
+/// `has_parent` given learns whether the directory that would hold it is there.
+FileResult<std::string> RealPathOfMissing(std::string_view path, bool* has_parent = nullptr);
+
 /// What `RealPath` gives before it looks at the disk: the spelling as given. For a caller that asks the system about
 /// the path anyway, and looks for another spelling only when that finds nothing.
 FileResult<std::string> PathAsGiven(std::string_view path);

@@ -101,9 +101,11 @@ std::optional<FileInfo> Describe(int directory, const char* name) {
 }
 
 FileStatus ForEachEntry(const std::string& real_directory,
-                        const std::function<void(int directory, const char* name, unsigned char type)>& visit) {
+                        const std::function<void(int directory, const char* name, unsigned char type)>& visit,
+                        std::optional<FileInfo>* version) {
   const std::unique_ptr<DIR, int (*)(DIR*)> directory(opendir(real_directory.c_str()), closedir);
   if (!directory) return errno == ENOENT ? FileError::PathNotFound : LastError(real_directory);
+  if (version) *version = Describe(dirfd(directory.get()), "");
   while (true) {
     errno = 0;
     const dirent* entry = readdir(directory.get());

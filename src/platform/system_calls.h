@@ -19,8 +19,10 @@ FileError InjectedFault(FileOperation operation, std::string_view real_path);
 std::optional<FileInfo> Describe(int directory, const char* name);
 
 /// Calls `visit` with the descriptor of the directory and the name and `d_type` of each entry but "." and "..".
+/// A `version` given gets the directory's own description, taken through its descriptor before any entry is read.
 FileStatus ForEachEntry(const std::string& real_directory,
-                        const std::function<void(int directory, const char* name, unsigned char type)>& visit);
+                        const std::function<void(int directory, const char* name, unsigned char type)>& visit,
+                        std::optional<FileInfo>* version = nullptr);
 
 enum class IfTaken { Fail, Replace };
 

@@ -11,6 +11,7 @@
 
 #include "platform/file_system.h"
 #include "platform/paths.h"
+#include "platform/seen_folders.h"
 #include "support/sandbox.h"
 
 namespace ombrelin {
@@ -142,6 +143,34 @@ TEST(Paths, FailuresHaveTheirNumbers) {
       {"a/" + std::string(300, 'x'), FileError::NameTooLong},
   };
   for (const auto& [path, error] : cases) EXPECT_EQ(ReadFile(path).Error(), error) << path;
+}
+
+TEST(SeenFolders, AFolderFoundAsSpeltIsNotLookedAtAgainWithinItsScope) {
+  Sandbox box;
+  box.Write("Area/jo/file", "");
+  {
+    const SeenFoldersScope scope;
+    const SeenFoldersScope inner;
+    EXPECT_TRUE(IsFolder("Area/jo"));
+    EXPECT_TRUE(IsFolder("AREA/JO")) << "found in another spelling";
+    EXPECT_FALSE(IsFolder("Area/jo/file"));
+    // Behind the library's back, as another machine would.
+    ASSERT_EQ(unlink(box.Path("Area/jo/file").c_str()), 0);
+    ASSERT_EQ(rmdir(box.Path("Area/jo").c_str()), 0);
+    EXPECT_TRUE(IsFolder("Area/jo"));
+    EXPECT_FALSE(IsFolder("AREA/JO")) << "only the spelling that was found as it stands is kept";
+    EXPECT_EQ(GetFileInfo("Area/jo/none").Error(), FileError::PathNotFound) << "failures look again";
+  }
+  EXPECT_FALSE(IsFolder("Area/jo"));
+  ASSERT_TRUE(CreateDirectories("Area/jo"));
+  const SeenFoldersScope scope;
+  EXPECT_TRUE(IsFolder("Area/jo"));
+  ASSERT_TRUE(RemoveDirectory("Area/jo"));
+  EXPECT_FALSE(IsFolder("Area/jo")) << "a removal forgets what was seen";
+  ASSERT_TRUE(CreateDirectories("Area/jo"));
+  EXPECT_TRUE(IsFolder("Area/jo"));
+  ASSERT_TRUE(MoveFile("Area/jo", "Area/al"));
+  EXPECT_FALSE(IsFolder("Area/jo")) << "so does a move";
 }
 
 // A look at a version that changed within the clock's step may miss a change made in the same step.

@@ -45,7 +45,10 @@ std::optional<std::string> GetHeadersFromFile(std::string_view path) {
 }
 
 std::optional<std::string> GetHeaderValueFromFile(std::string_view path, std::string_view name, size_t max_lines) {
-  const std::string lines = ReadHeaderLines(path).value_or("");
+  return GetHeaderValueFromLines(ReadHeaderLines(path).value_or(""), name, max_lines);
+}
+
+std::optional<std::string> GetHeaderValueFromLines(std::string_view lines, std::string_view name, size_t max_lines) {
   const auto field = FindHeaderField(lines, name);
   if (!field) return std::nullopt;
   const size_t lines_before = std::count(lines.data(), field->Text.data(), '\n');

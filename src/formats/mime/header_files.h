@@ -21,6 +21,10 @@ std::optional<std::string> GetHeadersFromFile(const File& file);
 std::optional<std::string> GetHeaderValueFromFile(std::string_view path, std::string_view name,
                                                   std::size_t max_lines = std::string_view::npos);
 
+/// The same from the start of a message file already read, up to and with its empty line.
+std::optional<std::string> GetHeaderValueFromLines(std::string_view lines, std::string_view name,
+                                                   std::size_t max_lines = std::string_view::npos);
+
 enum class MissingMessageFile { Fail, Create };
 
 /// Replaces a header or adds it as the last one; line breaks in the value are dropped. A created file holds that one

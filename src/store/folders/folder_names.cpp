@@ -64,6 +64,9 @@ StoreKind GetFolderTypeFromRelativePath(std::string_view postoffice, std::string
   for (const auto& [name, kind] : kKindsByName) {
     if (RelativeFolderMatches(folder, name)) return kind;
   }
+  // The options of a folder lie beside its mail folders, where the file area has none: a folder of the file area
+  // is one of its kind, and the look for a file that cannot be there would list the mailbox's directory.
+  if (RelativeFolderIsFileRootFolder(folder)) return StoreKind::FileArea;
   const std::string container_class = GetFolderOption(postoffice, mailbox, folder, "container-class").value_or("");
   for (const auto& [name, kind] : kKindsByContainerClass) {
     if (EqualsNoCase(container_class, name)) return kind;

@@ -33,8 +33,8 @@ bool RelativeFolderMatches(std::string_view a, std::string_view b);
 /// Whether `test_folder` occurs anywhere in `current_folder`, in any case.
 bool FolderEquals(std::string_view current_folder, std::string_view test_folder);
 
-/// A folder's kind by its well-known name, else by its option "container-class" (when postoffice
-/// and mailbox are given), else Mail.
+/// A folder's kind by its well-known name, a folder of the file area FileArea, else by its option "container-class"
+/// (when postoffice and mailbox are given), else Mail.
 StoreKind GetFolderTypeFromRelativePath(std::string_view postoffice, std::string_view mailbox, std::string_view folder);
 
 /// How far CleanseServerRelativeFolderPath goes.

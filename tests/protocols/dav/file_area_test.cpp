@@ -127,6 +127,21 @@ TEST_F(FileAreaTest, StoresAFileAsAMessageAndReplacesItUnderItsId) {
   EXPECT_EQ(Body(Get("/MyFiles/Docs/report.pdf")), "third, in pieces");
 }
 
+TEST_F(FileAreaTest, ADownloadReadsItsStoredFileOnceForTheBytesAndTheType) {
+  ASSERT_THAT(Put("/MyFiles/plan.pdf", "plan"), StartsWith("HTTP/1.1 201"));
+  const std::string item = Items("")[0];
+  int opened = 0;
+  SetFileFaultHook([&](FileOperation operation, std::string_view path) {
+    if (operation == FileOperation::Open && path.ends_with(item)) ++opened;
+    return FileError::None;
+  });
+  const std::string answer = Get("/MyFiles/plan.pdf");
+  SetFileFaultHook({});
+  EXPECT_THAT(answer, HasSubstr("\r\nContent-Type: application/pdf\r\n"));
+  EXPECT_EQ(Body(answer), "plan");
+  EXPECT_EQ(opened, 1);
+}
+
 TEST_F(FileAreaTest, NamesAreDecodedOnceAndStoredAsEncodedWords) {
   EXPECT_THAT(Put("/MyFiles/a%20b%C3%A9.txt", "x"), StartsWith("HTTP/1.1 201"));
   EXPECT_EQ(GetHeaderValueFromFile(Files("jo", Items("")[0]), "Subject"), "=?UTF-8?Q?a_b=C3=A9.txt?=");

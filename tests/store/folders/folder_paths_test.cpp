@@ -157,6 +157,16 @@ TEST_F(FolderPaths, KindsComeFromTheNameAndThenTheContainerClass) {
   EXPECT_EQ(GetFolderTypeFromRelativePath("po", "jo", "\\calendar\\work"), StoreKind::Tasks);
 }
 
+TEST_F(FolderPaths, AFolderOfTheFileAreaIsOfItsKindWhateverLiesAmongTheMailFolders) {
+  // Where the options of a mail folder of that name would lie: the file area's folders never look there.
+  CreateDirectories(Path("MAILROOT/jo/$FILEROOT/Docs"));
+  ASSERT_TRUE(SetFolderOption("po", "jo", "$FILEROOT/Docs", "container-class", "IPF.Task"));
+  for (const std::string_view folder : {"$FILEROOT", "$FILEROOT/Docs", "/$FILEROOT\\Docs\\Old"}) {
+    EXPECT_EQ(GetFolderTypeFromRelativePath("po", "jo", folder), StoreKind::FileArea) << folder;
+  }
+  EXPECT_EQ(GetFolderTypeFromRelativePath("po", "jo", "$FILEROOTS"), StoreKind::Mail);
+}
+
 TEST(FolderNames, CleansingStopsAtTheFirstStepThatChangesSomething) {
   EXPECT_EQ(CleanseServerRelativeFolderPath("a//b/c", FolderCleansing::ToBackslashes), "a/b/c");
   EXPECT_EQ(CleanseServerRelativeFolderPath("a\\\\b/c", FolderCleansing::ToBackslashes), "a\\b/c");

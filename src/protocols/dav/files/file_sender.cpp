@@ -17,8 +17,7 @@ namespace {
 
 constexpr std::string_view kDefaultType = "application/octet-stream";
 
-std::string ReadContentType(std::string_view path) {
-  const auto value = GetHeaderValueFromFile(path, "Content-Type");
+std::string ContentTypeOf(const std::optional<std::string>& value) {
   if (!value) return std::string(kDefaultType);
   const std::string_view type = TerminateAtChar(TerminateAtChar(TrimLeft(*value), ';'), ' ');
   return Contains(type, "/") ? StripLineBreaks(Trim(type)) : std::string(kDefaultType);
@@ -26,10 +25,12 @@ std::string ReadContentType(std::string_view path) {
 
 // Kept beside the file's content, under a name that no path can have, so that a download of a file that was read
 // before does not open it again.
+std::string ContentTypeKey(std::string_view path) { return Concat(path, ":Content-Type"); }
+
 std::shared_ptr<const std::string> StoredContentType(std::string_view path, const FileInfo& version) {
-  const std::string key = Concat(path, ":Content-Type");
+  const std::string key = ContentTypeKey(path);
   if (auto cached = FileCacher().GetFileFromCacheByPathKeyAsString(key, version)) return cached;
-  auto type = std::make_shared<const std::string>(ReadContentType(path));
+  auto type = std::make_shared<const std::string>(ContentTypeOf(GetHeaderValueFromFile(path, "Content-Type")));
   FileCacher().AddFileToCacheByPathKey(key, version, type);
   return type;
 }
@@ -75,6 +76,11 @@ std::shared_ptr<const std::string> ReadStoredFileContent(std::string_view path, 
   decoded.reserve(static_cast<size_t>(version.Size) / 4 * 3 + 3);
   Base64Decoder decoder(decoded);
   if (!message.FetchMessagePart("TEXT", [&](std::string_view piece) { decoder.Add(piece); })) return nullptr;
+  if (const auto& lines = message.HeaderLines()) {
+    const auto type =
+        std::make_shared<const std::string>(ContentTypeOf(GetHeaderValueFromLines(*lines, "Content-Type")));
+    FileCacher().AddFileToCacheByPathKey(ContentTypeKey(path), version, type);
+  }
   if (!decoder.Finish() || decoded.empty()) {
     // Not base64: the section's text is the file.
     std::string().swap(decoded);

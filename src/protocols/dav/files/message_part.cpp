@@ -1,5 +1,6 @@
 #include "protocols/dav/files/message_part.h"
 
+#include "formats/mime/header_block.h"
 #include "foundation/settings.h"
 #include "foundation/strings.h"
 #include "platform/ascii.h"
@@ -109,12 +110,16 @@ bool MESSAGEOBJECTTYPE::FetchMessagePart(std::string_view section) {
 
 bool MESSAGEOBJECTTYPE::FetchMessagePart(std::string_view section, const PieceTaker& take) {
   result_.reset();
+  header_lines_.reset();
   if (!EqualsNoCase(section, "TEXT")) return false;
   const auto file = File::Open(path_, OpenMode::Read);
   if (!file) return false;
   const size_t unit = GetMessagePartAllocationUnit();
   auto piece = file->ReadAt(0, unit);
   if (!piece) return false;
+  if (const MessagePieces start = SplitMessage(*piece); !start.EmptyLine.empty()) {
+    header_lines_ = Concat(start.Headers, start.EmptyLine);
+  }
   LineReader lines(*piece);
   const HeaderBlock headers = ReadHeaderBlock(lines);
   const bool read_whole = piece->size() < unit;

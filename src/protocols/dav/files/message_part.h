@@ -32,9 +32,14 @@ class MESSAGEOBJECTTYPE {
   /// piece. Nothing is collected: the answer is whether a body was found, and nothing is handed out without one.
   bool FetchMessagePart(std::string_view section, const PieceTaker& take);
 
+  /// The file's start up to and with the first empty line, when the last fetch of pieces read that far; the
+  /// download takes the content type from it without opening the file again.
+  const std::optional<std::string>& HeaderLines() const { return header_lines_; }
+
  private:
   std::string path_;
   std::optional<std::string> result_;
+  std::optional<std::string> header_lines_;
 };
 
 /// The setting "Message Part Allocation Unit" of the store provider, read once: 131072 when it is missing, 65536
