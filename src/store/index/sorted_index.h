@@ -147,6 +147,7 @@ class SORTEDSTOREINDEXTYPE {
   /// reports the folder as not clean, so that the first look under the lock removes it.
   enum class LeftCopies { Report, Remove };
   bool ListingMatchesRows(LeftCopies left = LeftCopies::Report) const;
+  bool NamesMatchRows(const std::vector<std::string>& names, LeftCopies left) const;
   bool RebuildFromItemFiles();
 
   std::shared_ptr<WorkingTable> table_;

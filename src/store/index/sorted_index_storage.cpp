@@ -151,7 +151,20 @@ bool SORTEDSTOREINDEXTYPE::LoadIfCurrent(ItemLocation location, Rescan rescan) {
 // A holder that died may have consumed the flag or changed item files without saving the index: taking its lock
 // flags the folder, as a locked load would.
 bool SORTEDSTOREINDEXTYPE::IsClean(Rescan rescan) const {
-  NoticeAbandonedIndexFileLock(IndexFileName{location_->FolderPath, location_->Kind}.LockPath());
+  const std::string lock_path = IndexFileName{location_->FolderPath, location_->Kind}.LockPath();
+  if (rescan == Rescan::WhenChanged && location_->Kind == StoreKind::FileArea) {
+    // The file area's folder is listed whole in any case, and the lock file and the flag are looked for in that
+    // listing: on a network file system a look at a name that is missing costs a listing of its own.
+    const auto names = ListNames(location_->FolderPath, "*", EntryKind::Files);
+    if (!names) return false;
+    const auto listed = [&](std::string_view name) {
+      return std::ranges::any_of(*names, [&](const std::string& entry) { return EqualsNoCase(entry, name); });
+    };
+    // A lock taken over from a dead holder flags the folder after the listing: the flag is looked at afresh.
+    if (!listed(GetFileNameFromPath(lock_path)))
+      return !listed(kChangeFlagFile) && NamesMatchRows(*names, LeftCopies::Report);
+  }
+  NoticeAbandonedIndexFileLock(lock_path);
   if (rescan == Rescan::Never) return true;
   return !TestDirtyFlag(location_->FolderPath, DirtyFlag::Items) &&
          (rescan != Rescan::WhenChanged || ListingMatchesRows());
@@ -186,9 +199,14 @@ bool SORTEDSTOREINDEXTYPE::ListingMatchesRows(LeftCopies left) const {
   const std::string_view pattern = ItemFilePattern(location_->Kind);
   const bool has_uploads = location_->Kind == StoreKind::FileArea;
   const auto names = ListNames(location_->FolderPath, has_uploads ? "*" : pattern, EntryKind::Files);
-  if (!names) return false;
+  return names && NamesMatchRows(*names, left);
+}
+
+bool SORTEDSTOREINDEXTYPE::NamesMatchRows(const std::vector<std::string>& names, LeftCopies left) const {
+  const std::string_view pattern = ItemFilePattern(location_->Kind);
+  const bool has_uploads = location_->Kind == StoreKind::FileArea;
   size_t items = 0;
-  for (const std::string& name : *names) {
+  for (const std::string& name : names) {
     if (has_uploads && !MatchesPattern(name, pattern)) {
       if (IsLeftUpload(name) && !KeepsLeftUpload(JoinPath(location_->FolderPath, name), left == LeftCopies::Remove))
         return false;

@@ -158,5 +158,14 @@ TEST_F(StoreProviderTest, TheFileAreaSeesNewFilesAndRenamesAndDeletesThem) {
   EXPECT_FALSE(FileExists(path));
 }
 
+TEST_F(StoreProviderTest, TheFileAreaIsRescannedForItsChangeFlagInAnySpelling) {
+  for (const std::string_view flag : {"_CHANGE.DTY", "_change.dty"}) {
+    ASSERT_TRUE(sandbox_.Open("$FILEROOT", StoreKind::FileArea));
+    const std::string path = sandbox_.Write(JoinPath("Postoffices/po/FILEROOT/jo", flag), "");
+    ASSERT_TRUE(sandbox_.Open("$FILEROOT", StoreKind::FileArea));
+    EXPECT_FALSE(FileExists(path)) << flag << " is taken by the rescan that it asks for";
+  }
+}
+
 }  // namespace
 }  // namespace ombrelin
