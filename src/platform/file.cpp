@@ -79,9 +79,10 @@ File::~File() {
 }
 
 FileResult<File> File::Open(std::string_view path, OpenMode mode) {
-  // Most paths are spelt as on disk, and a file that must exist is then found at the first try; one that may be
-  // created must take the spelling of a file that is there in any case.
-  if (mode != OpenMode::Read && mode != OpenMode::Update) {
+  // Most paths are spelt as on disk, and a file that is there is then found at the first try. One that may be
+  // created must take the spelling of a file that is there in any case: another is looked for only where none is
+  // there as given, and a name that must be new is looked for in every spelling first.
+  if (mode == OpenMode::CreateNew) {
     auto real_path = RealPath(path);
     if (!real_path) return real_path.Error();
     return OpenReal(*std::move(real_path), OpenFlags(mode), kSharedPermissions);
@@ -89,16 +90,19 @@ FileResult<File> File::Open(std::string_view path, OpenMode mode) {
   auto as_given = PathAsGiven(path);
   if (!as_given) return as_given.Error();
   if (const FileError fault = InjectedFault(FileOperation::Open, *as_given); fault != FileError::None) return fault;
-  const int descriptor = open(as_given->c_str(), OpenFlags(mode) | O_CLOEXEC);
+  const int flags = OpenFlags(mode) | O_CLOEXEC;
+  const int descriptor = open(as_given->c_str(), flags & ~O_CREAT);
   if (descriptor >= 0) return File(descriptor, *std::move(as_given));
   if (errno != ENOENT) return LastError(*as_given);
   auto real_path = RealPathOfMissing(path);
   if (!real_path) return real_path.Error();
-  if (*real_path == *as_given) {
+  if (*real_path == *as_given && !(flags & O_CREAT)) {
     errno = ENOENT;
     return LastError(*real_path);
   }
-  return OpenReal(*std::move(real_path), OpenFlags(mode), kSharedPermissions);
+  const int found = open(real_path->c_str(), flags, kSharedPermissions);
+  if (found < 0) return LastError(*real_path);
+  return File(found, *std::move(real_path));
 }
 
 FileResult<File> File::OpenReal(std::string real_path, int flags, unsigned permissions) {

@@ -145,6 +145,24 @@ TEST(Paths, FailuresHaveTheirNumbers) {
   for (const auto& [path, error] : cases) EXPECT_EQ(ReadFile(path).Error(), error) << path;
 }
 
+TEST(Paths, AFileOpenedToWriteTakesTheSpellingThatIsThere) {
+  Sandbox box;
+  for (const OpenMode mode : {OpenMode::Append, OpenMode::Overwrite}) {
+    const std::string real = box.Write("Flags/_CHANGE.DTY", "old");
+    for (const char* path : {"Flags/_CHANGE.DTY", "flags/_change.dty"}) {
+      auto file = File::Open(path, mode);
+      ASSERT_TRUE(file) << path;
+      ASSERT_TRUE(file->Write("x"));
+    }
+    EXPECT_THAT(*ListNames("Flags"), ElementsAre("_CHANGE.DTY"));
+    EXPECT_EQ(box.Read(real), mode == OpenMode::Append ? "oldxx" : "x");
+    ASSERT_TRUE(RemoveFile(real));
+    ASSERT_TRUE(File::Open("flags/_New.dty", mode));
+    EXPECT_THAT(*ListNames("Flags"), ElementsAre("_New.dty")) << "a new file is made as given, in the folder found";
+    ASSERT_TRUE(RemoveFile("Flags/_New.dty"));
+  }
+}
+
 TEST(SeenFolders, AFolderFoundAsSpeltIsNotLookedAtAgainWithinItsScope) {
   Sandbox box;
   box.Write("Area/jo/file", "");
