@@ -67,10 +67,12 @@ std::shared_ptr<const std::string> ReadStoredFileContent(std::string_view path) 
   return version ? ReadStoredFileContent(path, *version) : nullptr;
 }
 
-std::shared_ptr<const std::string> ReadStoredFileContent(std::string_view path, const FileInfo& version) {
+std::shared_ptr<const std::string> ReadStoredFileContent(std::string_view path, const FileInfo& version,
+                                                         const File* opened) {
   if (auto cached = FileCacher().GetFileFromCacheByPathKeyAsString(path, version)) return cached;
   MESSAGEOBJECTTYPE message;
   message.SetFileName(path);
+  if (opened) message.SetFile(*opened);
   // Decoded as it is read, so that only the file is ever whole in memory, not its base64 text as well.
   std::string decoded;
   decoded.reserve(static_cast<size_t>(version.Size) / 4 * 3 + 3);
@@ -93,7 +95,7 @@ std::shared_ptr<const std::string> ReadStoredFileContent(std::string_view path, 
 }
 
 HttpResponse DAV_SendFile(const MESSAGECOMMANDPACK& command, const StoredFile& file) {
-  const auto content = ReadStoredFileContent(file.Path, file.Version);
+  const auto content = ReadStoredFileContent(file.Path, file.Version, file.Opened);
   if (!content && !FileExists(file.Path)) return NotFoundResponse(command);
   if (!content) {
     WriteStandardOutput(

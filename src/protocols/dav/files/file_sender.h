@@ -26,9 +26,10 @@ std::optional<ByteRange> ParseRangeHeader(const MESSAGECOMMANDPACK& command);
 
 struct StoredFile {
   std::string_view Path;
-  const FileInfo& Version;     ///< as the file was found, before anything was read from it
-  std::string_view EntityTag;  ///< without its quotes
-  std::string_view FileName;   ///< when given, the file is offered as an attachment
+  const File* Opened = nullptr;  ///< when given, the file open as it was found, which is read instead of the path
+  const FileInfo& Version;       ///< as the file was found, before anything was read from it
+  std::string_view EntityTag;    ///< without its quotes
+  std::string_view FileName;     ///< when given, the file is offered as an attachment
   bool HeadersOnly = false;
   std::optional<ByteRange> Range;
 };
@@ -40,7 +41,8 @@ HttpResponse DAV_SendFile(const MESSAGECOMMANDPACK& command, const StoredFile& f
 /// The content of a stored file, through the process's cache; null when it cannot be read or holds no body.
 std::shared_ptr<const std::string> ReadStoredFileContent(std::string_view path);
 
-/// The same for the version of the file that was found.
-std::shared_ptr<const std::string> ReadStoredFileContent(std::string_view path, const FileInfo& version);
+/// The same for the version of the file that was found, read from `opened` when it is given.
+std::shared_ptr<const std::string> ReadStoredFileContent(std::string_view path, const FileInfo& version,
+                                                         const File* opened = nullptr);
 
 }  // namespace ombrelin

@@ -27,7 +27,9 @@ HttpResponse SendRequestedFile(MESSAGECOMMANDPACK& command) {
   command.ItemData.ItemId = id;
 
   const std::string path = JoinPath(*directory, id);
-  const auto version = GetFileInfo(path);
+  // Opened at once, so that its version and, unless the process holds them, its bytes come through one look.
+  const auto file = File::Open(path, OpenMode::Read);
+  const auto version = file ? file->Info() : FileResult<FileInfo>(file.Error());
   if (!version) return NotFoundResponse(command);
   const std::string tag = FileAreaEntityTag(id, *version);
   if (ClientHasVersion(command, QuoteHeaderParameter(tag), version->Modified)) {
@@ -35,6 +37,7 @@ HttpResponse SendRequestedFile(MESSAGECOMMANDPACK& command) {
   }
   const std::string name = String_URLEncode(target->Path.Name);
   return DAV_SendFile(command, {.Path = path,
+                                .Opened = &*file,
                                 .Version = *version,
                                 .EntityTag = tag,
                                 .FileName = name,

@@ -112,8 +112,9 @@ bool MESSAGEOBJECTTYPE::FetchMessagePart(std::string_view section, const PieceTa
   result_.reset();
   header_lines_.reset();
   if (!EqualsNoCase(section, "TEXT")) return false;
-  const auto file = File::Open(path_, OpenMode::Read);
-  if (!file) return false;
+  std::optional<FileResult<File>> own;
+  if (!file_ && !*(own = File::Open(path_, OpenMode::Read))) return false;
+  const File* file = file_ ? file_ : &**own;
   const size_t unit = GetMessagePartAllocationUnit();
   auto piece = file->ReadAt(0, unit);
   if (!piece) return false;

@@ -9,12 +9,17 @@
 
 namespace ombrelin {
 
+class File;
+
 /// The reader of one message file. The file area asks only for the section "TEXT": all that follows the header
 /// block, or of a multipart message the preamble (as far as one allocation unit holds) and the parts up to and with
 /// the closing delimiter.
 class MESSAGEOBJECTTYPE {
  public:
   void SetFileName(std::string_view path) { path_ = path; }
+  /// The file of that name, already open, which a fetch of pieces then reads instead of opening it. The caller keeps
+  /// it open while the reader is used.
+  void SetFile(const File& file) { file_ = &file; }
 
   /// False when the file cannot be read or the section is not known. Nothing is collected from a message that has no
   /// empty line after its headers.
@@ -38,6 +43,7 @@ class MESSAGEOBJECTTYPE {
 
  private:
   std::string path_;
+  const File* file_ = nullptr;
   std::optional<std::string> result_;
   std::optional<std::string> header_lines_;
 };
