@@ -569,12 +569,12 @@ class Connection : public std::enable_shared_from_this<Connection> {
       AllowIdleTime();
       input_.shrink_to_fit();
       // A busy client's next request is mostly there already, and what the system says has come sizes the read.
+      // One that had to be waited for is read in the least piece, which holds most requests; parsing asks for the
+      // rest of a longer one.
       beast::error_code error;
-      size_t arrived = tls_ ? 0 : socket_.available(error);
+      const size_t arrived = tls_ ? 0 : socket_.available(error);
       if (!tls_ && arrived == 0 && !error) {
         co_await socket_.async_wait(asio::socket_base::wait_read, asio::redirect_error(use_awaitable, error));
-        beast::error_code unknown;
-        arrived = socket_.available(unknown);
       }
       if (error || timed_out_ || let_go_) co_return false;
       const size_t wanted = std::clamp<size_t>(arrived, kLeastRead, kLargestRead);
