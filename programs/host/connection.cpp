@@ -340,14 +340,19 @@ class Connection : public std::enable_shared_from_this<Connection> {
     if (error) throw beast::system_error(error);
   }
 
-  // Bytes that have come are taken at once: an asynchronous read that could end at once would still go round the
-  // network's queue, often to another thread, and that costs a short request more than the read.
   awaitable<size_t> ReadSome(asio::mutable_buffer space, beast::error_code& error) {
     auto token = asio::redirect_error(use_awaitable, error);
-    if (tls_) co_return co_await tls_->async_read_some(space, token);
+    return tls_ ? tls_->async_read_some(space, token) : socket_.async_read_some(space, token);
+  }
+
+  // A kept connection's next request is taken at once where it has come: an asynchronous read that could end at
+  // once would still go round the network's queue, often to another thread, and that costs a short request more than
+  // the read.
+  awaitable<size_t> ReadSomeNow(asio::mutable_buffer space, beast::error_code& error) {
+    if (tls_) co_return co_await ReadSome(space, error);
     const size_t read = socket_.read_some(space, error);
     if (error != asio::error::would_block) co_return read;
-    co_return co_await socket_.async_read_some(space, token);
+    co_return co_await ReadSome(space, error);
   }
 
   // RFC 9112 2.2: empty lines before a request line are passed over; a lone CR waits for its LF. They count
@@ -578,7 +583,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
       }
       if (error || timed_out_ || let_go_) co_return false;
       const size_t wanted = std::clamp<size_t>(arrived, kLeastRead, kLargestRead);
-      input_.commit(co_await ReadSome(input_.prepare(wanted), error));
+      input_.commit(co_await ReadSomeNow(input_.prepare(wanted), error));
       if (error || timed_out_ || let_go_) co_return false;
     }
     StartRequestTime();
