@@ -220,6 +220,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
     seat_ = std::move(seat);
     peer_.Server = site_.Address.empty() ? AddressText(socket_.local_endpoint().address()) : site_.Address;
     peer_.Id = ++site_.LastConnectionId;
+    // So that a read or a write that cannot end at once says so, and is then waited for.
+    socket_.non_blocking(true);
     first_header_by_ = Clock::now() + FirstHeaderTime();
     StartRequestTime();
     site_.Caps.MayLetGo(seat_, true);
@@ -341,6 +343,16 @@ class Connection : public std::enable_shared_from_this<Connection> {
   awaitable<size_t> ReadSome(asio::mutable_buffer space, beast::error_code& error) {
     auto token = asio::redirect_error(use_awaitable, error);
     return tls_ ? tls_->async_read_some(space, token) : socket_.async_read_some(space, token);
+  }
+
+  // A kept connection's next request is taken at once where it has come: an asynchronous read that could end at
+  // once would still go round the network's queue, often to another thread, and that costs a short request more than
+  // the read.
+  awaitable<size_t> ReadSomeNow(asio::mutable_buffer space, beast::error_code& error) {
+    if (tls_) co_return co_await ReadSome(space, error);
+    const size_t read = socket_.read_some(space, error);
+    if (error != asio::error::would_block) co_return read;
+    co_return co_await ReadSome(space, error);
   }
 
   // RFC 9112 2.2: empty lines before a request line are passed over; a lone CR waits for its LF. They count
@@ -490,7 +502,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
                                                   bool ask_login) {
     {
       const Place seat(site_.OnNetwork);
-      if (seat.Number <= Site::kAnsweredOnNetwork) co_return AskLibrary(request, connection, ask_login);
+      if (seat.Number <= site_.AnsweredOnNetwork) co_return AskLibrary(request, connection, ask_login);
     }
     const auto ask = [&]() -> awaitable<LibraryAnswer> { co_return AskLibrary(request, connection, ask_login); };
     co_return co_await asio::co_spawn(site_.Workers, ask(), use_awaitable);
@@ -543,6 +555,14 @@ class Connection : public std::enable_shared_from_this<Connection> {
     beast::buffers_suffix<Buffers> rest(buffers);
     while (beast::buffer_bytes(rest) > 0) {
       AllowIdleTime();
+      // As with a read, what the system takes at once is written at once.
+      if (!tls_) {
+        beast::error_code error;
+        const size_t written = socket_.write_some(rest, error);
+        if (error && error != asio::error::would_block) throw beast::system_error(error);
+        rest.consume(written);
+        if (!error) continue;
+      }
       auto write = tls_ ? tls_->async_write_some(rest, use_awaitable) : socket_.async_write_some(rest, use_awaitable);
       rest.consume(co_await std::move(write));
     }
@@ -553,14 +573,17 @@ class Connection : public std::enable_shared_from_this<Connection> {
     if (input_.size() == 0) {
       AllowIdleTime();
       input_.shrink_to_fit();
+      // A busy client's next request is mostly there already, and what the system says has come sizes the read.
+      // One that had to be waited for is read in the least piece, which holds most requests; parsing asks for the
+      // rest of a longer one.
       beast::error_code error;
-      if (!tls_ && socket_.available(error) == 0) {
+      const size_t arrived = tls_ ? 0 : socket_.available(error);
+      if (!tls_ && arrived == 0 && !error) {
         co_await socket_.async_wait(asio::socket_base::wait_read, asio::redirect_error(use_awaitable, error));
       }
       if (error || timed_out_ || let_go_) co_return false;
-      beast::error_code unknown;
-      const size_t wanted = std::clamp<size_t>(socket_.available(unknown), kLeastRead, kLargestRead);
-      input_.commit(co_await ReadSome(input_.prepare(wanted), error));
+      const size_t wanted = std::clamp<size_t>(arrived, kLeastRead, kLargestRead);
+      input_.commit(co_await ReadSomeNow(input_.prepare(wanted), error));
       if (error || timed_out_ || let_go_) co_return false;
     }
     StartRequestTime();

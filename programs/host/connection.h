@@ -19,13 +19,16 @@ namespace ombrelin::host {
 
 /// What all connections share. It outlives them.
 struct Site {
-  /// Requests that the network's threads answer themselves at once, beside those of the workers.
-  static constexpr int kAnsweredOnNetwork = 2;
-
-  explicit Site(const ServerOptions& options)
-      : Options(options), Caps(options.MaxConnections, options.MaxConnectionsPerAddress), Workers(options.Workers) {}
+  explicit Site(const ServerOptions& options, int network_threads)
+      : Options(options),
+        AnsweredOnNetwork(network_threads - 1),
+        Caps(options.MaxConnections, options.MaxConnectionsPerAddress),
+        Workers(options.Workers) {}
 
   const ServerOptions Options;
+  /// Requests that the network's threads answer themselves at once, beside those of the workers: all but one of
+  /// those threads, which is always free for the network.
+  const int AnsweredOnNetwork;
   std::string Name;
   std::string Address;  ///< the one that every connection reaches; empty when listening on all of them
   std::optional<boost::asio::ssl::context> Tls;

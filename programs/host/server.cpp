@@ -1,5 +1,6 @@
 #include "host/server.h"
 
+#include <algorithm>
 #include <charconv>
 #include <sstream>
 #include <thread>
@@ -20,8 +21,17 @@ namespace asio = boost::asio;
 using asio::ip::tcp;
 using boost::system::error_code;
 
-// One is always free for the network itself.
-constexpr int kNetworkThreads = 1 + Site::kAnsweredOnNetwork;
+// A short request costs about as much again when a worker answers it in place of the thread that read it, so the
+// network has threads enough to answer most requests itself, and to have its share of a busy machine's processors.
+// Beyond about half the processors, its threads wake each other more than they serve: they share one queue.
+constexpr unsigned kFewestNetworkThreads = 3;
+constexpr unsigned kMostNetworkThreads = 16;
+
+int NetworkThreads() {
+  return static_cast<int>(
+      std::clamp(std::thread::hardware_concurrency() / 2, kFewestNetworkThreads, kMostNetworkThreads));
+}
+
 constexpr std::chrono::seconds kTimeToAnswer(5);
 constexpr std::chrono::milliseconds kPauseWithoutDescriptors(50);
 
@@ -57,7 +67,7 @@ asio::ssl::context LoadCertificate(const ServerOptions& options) {
 
 class Server::Listener {
  public:
-  explicit Listener(const ServerOptions& options) : site_(options) {
+  explicit Listener(const ServerOptions& options) : site_(options, NetworkThreads()) {
     site_.Name = asio::ip::host_name();
     if (!options.TlsCertificate.empty()) site_.Tls.emplace(LoadCertificate(options));
     try {
@@ -85,7 +95,7 @@ class Server::Listener {
 
   void Start() {
     Accept();
-    for (int i = 0; i < kNetworkThreads; ++i) threads_.emplace_back([this] { network_.run(); });
+    for (int i = 0; i <= site_.AnsweredOnNetwork; ++i) threads_.emplace_back([this] { network_.run(); });
   }
 
   void FinishRequests() {

@@ -70,7 +70,11 @@ constexpr Step kStopSteps[] = {
 
 std::mutex lifecycle_mutex;  // Held throughout a start or a stop.
 bool is_running = false;
-std::atomic<int> uses = 0;  // Rises only under the mutex.
+// While the library runs and no stop has begun, a use need not take the mutex that every request would queue on. A
+// use counts itself before it looks, and a stop clears this before it counts the uses, so that neither misses the
+// other.
+std::atomic<bool> may_use_at_once = false;
+std::atomic<int> uses = 0;
 
 void RunStopSteps() {
   for (const Step step : kStopSteps) Guarded(step);
@@ -88,6 +92,7 @@ void StartLocked(std::string_view instance_name) {
     throw;
   }
   is_running = true;
+  may_use_at_once = true;
 }
 
 }  // namespace
@@ -100,6 +105,7 @@ void StartLibrary(std::string_view instance_name) {
 void StopLibrary() {
   const std::lock_guard lock(lifecycle_mutex);
   if (!is_running) return;
+  may_use_at_once = false;
   bServiceTerminating = true;
   // Another service can ask for a stop while the host is still serving.
   for (int left = uses; left > 0; left = uses) uses.wait(left);
@@ -108,6 +114,9 @@ void StopLibrary() {
 }
 
 LibraryUse::LibraryUse() {
+  ++uses;
+  if (may_use_at_once) return;
+  if (--uses == 0) uses.notify_all();
   const std::lock_guard lock(lifecycle_mutex);
   StartLocked({});
   ++uses;

@@ -4,6 +4,7 @@
 #include <optional>
 #include <utility>
 
+#include "formats/mime/header_block.h"
 #include "foundation/dates.h"
 #include "foundation/strings.h"
 #include "http/request_record.h"
@@ -97,26 +98,16 @@ std::string HttpResponse::TextBeforeSharedBody() const {
 }
 
 bool AnnounceKeepAlive(std::string& answer) {
-  const size_t header_end = answer.find("\r\n\r\n");
-  const size_t status_end = answer.find(kLineEnd);
-  if (header_end == std::string::npos || status_end == header_end) return false;
-  std::optional<std::pair<size_t, size_t>> connection;
-  bool has_length = false;
-  for (size_t begin = status_end + 2; begin < header_end + 2;) {
-    const size_t end = answer.find(kLineEnd, begin);
-    const std::string_view line = std::string_view(answer).substr(begin, end - begin);
-    const std::string_view name = Trim(TerminateAtChar(line, ':'));
-    if (EqualsNoCase(name, "Transfer-Encoding")) return false;
-    has_length |= EqualsNoCase(name, "Content-Length");
-    if (EqualsNoCase(name, "Connection") && !connection) connection.emplace(begin, end + 2);
-    begin = end + 2;
-  }
-  if (!has_length) return false;
+  const MessagePieces pieces = SplitMessage(answer);
+  if (pieces.EmptyLine.empty()) return false;
+  std::string_view fields = pieces.Headers;
+  const std::string_view status_line = TakeLine(fields);
+  if (FindHeaderField(fields, "Transfer-Encoding") || !FindHeaderField(fields, "Content-Length")) return false;
   constexpr std::string_view kKeepAlive = "Connection: Keep-Alive\r\n";
-  if (connection) {
-    answer.replace(connection->first, connection->second - connection->first, kKeepAlive);
+  if (const std::optional<HeaderField> connection = FindHeaderField(fields, "Connection")) {
+    answer.replace(connection->Text.data() - answer.data(), connection->Text.size(), kKeepAlive);
   } else {
-    answer.insert(status_end + 2, kKeepAlive);
+    answer.insert(status_line.size(), kKeepAlive);
   }
   return true;
 }

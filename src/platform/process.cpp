@@ -33,7 +33,11 @@ void WriteStream(std::FILE* stream, std::string_view text) {
 
 uint32_t CurrentProcessId() { return static_cast<uint32_t>(getpid()); }
 
-uint32_t CurrentThreadId() { return static_cast<uint32_t>(gettid()); }
+// Asked for by every request and every log line; a thread keeps its id for life.
+uint32_t CurrentThreadId() {
+  thread_local const auto id = static_cast<uint32_t>(gettid());
+  return id;
+}
 
 std::string ProgramPath() {
   char path[PATH_MAX];

@@ -55,6 +55,8 @@ TEST(PlainAnswers, KeepAliveIsAnnouncedOnlyWhereTheClientCanFindTheEnd) {
        "HTTP/1.1 201 Created\r\nConnection: Keep-Alive\r\nContent-Length: 0\r\n\r\n"},
       {"HTTP/1.1 416 Range Not Satisfiable\r\ncontent-length: 0\r\n\r\n",
        "HTTP/1.1 416 Range Not Satisfiable\r\nConnection: Keep-Alive\r\ncontent-length: 0\r\n\r\n"},
+      {"HTTP/1.1 207 Multi-Status\r\nContent-Length: 0\r\nconnection: close\r\n\r\n",
+       "HTTP/1.1 207 Multi-Status\r\nContent-Length: 0\r\nConnection: Keep-Alive\r\n\r\n"},
       {"HTTP/1.1 200 OK\r\nContent-Length: 17\r\n\r\nConnection: close",  // a body is not a header
        "HTTP/1.1 200 OK\r\nConnection: Keep-Alive\r\nContent-Length: 17\r\n\r\nConnection: close"},
       {"HTTP/1.1 200 OK\r\nConnection: close\r\nTransfer-Encoding: chunked\r\nContent-Length: 0\r\n\r\n", ""},
