@@ -18,6 +18,7 @@ inline constexpr std::string_view kHttpMovedPermanently = "HTTP/1.1 301 Moved Pe
 inline constexpr std::string_view kHttpBadRequest = "HTTP/1.1 400 Bad Request\r\n";
 inline constexpr std::string_view kHttpForbidden = "HTTP/1.1 403 Forbidden\r\n";
 inline constexpr std::string_view kHttpNotFound = "HTTP/1.1 404 Not Found\r\n";
+inline constexpr std::string_view kHttpConflict = "HTTP/1.1 409 Conflict\r\n";
 inline constexpr std::string_view kHttpInternalError = "HTTP/1.1 500 Internal Server Error\r\n";
 inline constexpr std::string_view kHttpServiceUnavailable = "HTTP/1.1 503 Service Unavailable\r\n";
 

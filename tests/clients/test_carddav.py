@@ -273,6 +273,10 @@ def test_a_card_moves_and_copies_as_allow_announces(host):
     assert host.request("GET", BOOK + "bo.vcf").status == 404 and "UID:u-ann" in host.request("GET", other + "pal.vcf").text
     assert host.request("COPY", other + "pal.vcf", headers={"Destination": BOOK + "bo.vcf"}).status == 201
     assert "UID:u-ann" in host.request("GET", other + "pal.vcf").text
+    # RFC 4918: into an address book that is not there is a conflict, and the card stays.
+    missing = host.request("MOVE", BOOK + "bo.vcf", headers={"Destination": f"/dav/addressbooks/user/{JO}/Nope/x.vcf"})
+    assert missing.status == 409 and host.request("GET", BOOK + "bo.vcf").status == 200
+    assert not (host.mailbox() / "Nope").exists()
     # Another user's address book is not the caller's to write into.
     stranger = "/dav/addressbooks/user/al@example.test/Contacts/x.vcf"
     elsewhere = host.request("MOVE", BOOK + "bo.vcf", headers={"Destination": stranger})

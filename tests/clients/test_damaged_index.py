@@ -2,11 +2,12 @@
 whole rows keep their UIDs, the other items get UIDs never given before, and the folder's last UID never goes back."""
 import random
 import re
+import time
 import xml.etree.ElementTree as ET
 
 import pytest
 
-from activesync import Collection, Device, sync
+from activesync import Collection, Device, sync, sync_until_done
 from host import INDEX_FORMS, JO, Host
 
 MAIL = "From: al@example.test\r\nTo: jo@example.test\r\nSubject: Note {number}\r\n\r\nText {number}\r\n"
@@ -133,3 +134,71 @@ def test_a_device_is_told_of_the_change_that_came_with_the_rebuild(tmp_path, dam
         assert read.status == 207
         sync(folder.device, folder.collection)
         assert folder.collection.items[message].findtext("Read") == "1"
+
+
+INBOX = f"/tqhttpmail/data/{JO}/folders/Inbox/"
+MESSAGE_LIST = ('<?xml version="1.0"?><D:propfind xmlns:D="DAV:" xmlns:hm="urn:schemas:httpmail:">'
+                '<D:prop><hm:read/></D:prop></D:propfind>')
+
+
+def step_of(seconds):
+    """The start of the two-second step that a stamp in seconds falls into."""
+    return int(seconds) // 2 * 2
+
+
+# The damage, how many steps before the device's key the clock is when the index is found damaged and rebuilt, and
+# whether the host died with it. A rebuild that took the clock, or a step past the damaged file, would meet the key in
+# the first two; one that took two steps past the clock, in the last, unless it followed the stamps that ran ahead. A
+# process that still knows the index keeps the flags of a file that is gone.
+CRASHES = [("deleted", 0, False), ("cut short", 1, True), ("cut short", 2, True)]
+
+
+def crash_short_of_the_key(host, device, inbox, damage, steps, restart):
+    """Runs the stamp ahead, has the device take it as its key, and damages and rebuilds the index `steps` steps short
+    of the key. The device must then see the Add and the Change; whether the rebuild fell into that step."""
+    index = host.mailbox() / "Inbox" / "_index.xml"
+    known = set(inbox.items)
+    while index.stat().st_mtime < time.time() + 2 * steps + 6:
+        host.deliver(MAIL.format(number=len(known)))
+    sync_until_done(device, inbox)
+    key = step_of(index.stat().st_mtime)
+    rows = [row.get("ID") for row in ET.fromstring(index.read_bytes()).iter("ELEMENT")]
+    read = next(row for row in rows if row not in known)  # not the last row, so one that the cut leaves whole
+    assert host.request("PROPPATCH", INBOX + read, "<hm:read>1</hm:read>").status == 207
+    host.deliver(MAIL.format(number="new"))
+    if restart:
+        host.kill()
+        host.start()
+        # Warmed up by a request that reads no folder: this process has never seen the Inbox's index.
+        assert host.request("OPTIONS", "/").status == 200
+    start = key - 2 * steps
+    in_time = time.time() < start
+    time.sleep(max(0, start - time.time()))
+    text = index.read_bytes().decode("latin-1")
+    if damage == "deleted":
+        index.unlink()
+    else:
+        index.write_bytes(text[:text.rindex("<ELEMENT") + 20].encode("latin-1"))
+    assert host.request("PROPFIND", INBOX, MESSAGE_LIST, {"Depth": "1"}).status == 207
+    in_time = in_time and step_of(time.time()) == start
+
+    before = len(inbox.items)
+    sync_until_done(device, inbox)
+    assert len(inbox.items) == before + 1
+    assert inbox.items[read].findtext("Read") == "1"
+    return in_time
+
+
+@pytest.mark.parametrize("damage,steps,restart", CRASHES,
+                         ids=[f"{damage}-{steps}{'-restarted' * restart}" for damage, steps, restart in CRASHES])
+def test_a_device_whose_key_ran_ahead_of_the_clock_is_told_what_waits_after_a_crash(tmp_path, damage, steps, restart):
+    """Quick saves push the folder's stamp, which is a device's key, ahead of the clock. An Add and a Change come
+    after the device's Sync; then the index is damaged, and a reader rebuilds it while the clock is still short of
+    the key. The device's next Sync must carry both. A busy machine may miss the step: it is tried again."""
+    with Host(tmp_path) as host:
+        device = Device(host)
+        device.folder_sync()
+        inbox = Collection("Inbox")
+        sync_until_done(device, inbox)
+        assert any(crash_short_of_the_key(host, device, inbox, damage, steps, restart) for _ in range(5)), \
+            "the host never rebuilt the index within the step short of the key"

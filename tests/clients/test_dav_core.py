@@ -389,22 +389,48 @@ def test_propfind_tells_the_truth(dav, path, depth, body, status):
         assert len(responses(answer)) == 2
 
 
-@pytest.mark.parametrize("collection, name, text", [
-    (HOME, "e.ics", EVENT.format(uid="e-uid", summary="Here")),
-    ("/dav/addressbooks/user/jo@example.test/", "c.vcf",
-     "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:c-uid\r\nN:Doe;Jane\r\nFN:Jane Doe\r\nEND:VCARD\r\n"),
-], ids=["event", "card"])
-def test_an_item_of_a_collection_that_is_not_there_is_not_the_default_ones(dav, collection, name, text):
-    default = collection + ("Calendar/" if name.endswith(".ics") else "Contacts/")
-    assert dav.request("PUT", default + name, text).status == 201
+CARD = "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:c-uid\r\nN:Doe;Jane\r\nFN:Jane Doe\r\nEND:VCARD\r\n"
+# The collections below which "Nothing/" names no folder, long and short, and each one's default collection.
+MISSING_COLLECTIONS = [
+    (HOME, "Calendar/", "e.ics"),
+    ("/dav/addressbooks/user/jo@example.test/", "Contacts/", "c.vcf"),
+    ("/calendar/", "", "e.ics"),
+    ("/calendar/jo@example.test/", "Calendar/", "e.ics"),
+    ("/contacts/", "", "c.vcf"),
+    ("/contacts/jo@example.test/", "Contacts/", "c.vcf"),
+]
+
+
+@pytest.mark.parametrize("collection, default, name", MISSING_COLLECTIONS,
+                         ids=[collection + default for collection, default, _ in MISSING_COLLECTIONS])
+def test_an_item_of_a_collection_that_is_not_there_is_not_the_default_ones(dav, collection, default, name):
+    text = EVENT.format(uid="e-uid", summary="Here") if name.endswith(".ics") else CARD
+    assert dav.request("PUT", collection + default + name, text).status == 201
     uid_name = ("e-uid.ics" if name.endswith(".ics") else "c-uid.vcf")
     for made_up in (collection + "Nothing/" + name, collection + "Nothing/" + uid_name):
         assert dav.request("GET", made_up).status == 404, made_up
         assert dav.request("PROPFIND", made_up, PROPS, {"Depth": "0"}).status == 404, made_up
         assert dav.request("DELETE", made_up).status == 404, made_up
-    assert dav.request("PUT", collection + "Nothing/other" + name[-4:], text.replace("-uid", "-other")).status >= 400
-    assert dav.request("GET", default + name).status == 200
+    # RFC 4918: a PUT without its parent collection is a conflict, not the server's failure.
+    assert dav.request("PUT", collection + "Nothing/other" + name[-4:], text.replace("-uid", "-other")).status == 409
+    assert dav.request("GET", collection + default + name).status == 200
     assert not (dav.mailbox() / "Nothing").exists()
+
+
+# An item put below "/calendar", in any of its forms, is the default calendar's, or the named calendar's.
+SHORT_FORMS = ["/calendar/", "/calendar/Calendar/", "/calendar/jo@example.test/", "/calendar/jo@example.test/Calendar/"]
+
+
+@pytest.mark.parametrize("collection", SHORT_FORMS)
+def test_an_item_at_a_short_form_url_is_there_for_propfind_as_for_get(dav, collection):
+    url = collection + "short.ics"
+    assert dav.request("PUT", url, EVENT.format(uid="short", summary="Short")).status == 201
+    got = dav.request("GET", url)
+    assert got.status == 200 and "SUMMARY:Short" in got.text
+    [(href, properties)] = responses(propfind(dav, url))
+    assert href == url
+    assert properties["{DAV:}getetag"].text == got.headers["ETag"]
+    assert dav.request("PROPFIND", collection + "other.ics", PROPS, {"Depth": "0"}).status == 404
 
 
 def test_propname_names_the_properties_without_values(dav):

@@ -182,6 +182,24 @@ def test_an_upload_into_a_folder_named_in_another_letter_case_lands_in_that_fold
     assert len([path for path in (files.file_area() / "Letters").iterdir() if not path.name.startswith("_")]) == 1
 
 
+# RFC 4918: what would go into a folder that is not there is a conflict, and the folder is not made for it.
+INTO_MISSING_FOLDER = [
+    ("PUT", FILES + "Nowhere/new.txt", {}),
+    ("MKCOL", FILES + "Nowhere/Sub/", {}),
+    ("MOVE", FILES + "here.txt", {"Destination": FILES + "Nowhere/here.txt"}),
+    ("COPY", FILES + "here.txt", {"Destination": FILES + "Nowhere/here.txt"}),
+]
+
+
+@pytest.mark.parametrize("method, path, headers", INTO_MISSING_FOLDER, ids=[row[0] for row in INTO_MISSING_FOLDER])
+def test_what_goes_into_a_folder_that_is_not_there_is_a_conflict(files, method, path, headers):
+    assert files.request("PUT", FILES + "here.txt", "here\n").status == 201
+    headers = {name: f"http://127.0.0.1:{files.port}{value}" for name, value in headers.items()}
+    assert files.request(method, path, "new\n" if method == "PUT" else None, headers).status == 409
+    assert not (files.file_area() / "Nowhere").exists()
+    assert files.request("GET", FILES + "here.txt").text == "here\n"
+
+
 def test_rclone_copies_a_tree_up_checks_it_and_copies_and_moves_on_the_server(files, tmp_path):
     tree = make_tree(tmp_path / "tree")
     rclone(files, "copy", str(tree), ":webdav:tree")

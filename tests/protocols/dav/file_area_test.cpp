@@ -306,7 +306,7 @@ TEST_F(FileAreaTest, CopiesAndMovesIntoOtherFoldersAndHonoursOverwrite) {
 TEST_F(FileAreaTest, FoldersAreMadeAndRemoved) {
   EXPECT_THAT(Send(DAV_MsgMKCOL, "MKCOL /MyFiles/New%20Folder/"), StartsWith("HTTP/1.1 201"));
   EXPECT_THAT(Send(DAV_MsgMKCOL, "MKCOL /MyFiles/New%20Folder"), StartsWith("HTTP/1.1 201"));
-  EXPECT_THAT(Send(DAV_MsgMKCOL, "MKCOL /MyFiles/No/Parent"), StartsWith("HTTP/1.1 400"));
+  EXPECT_THAT(Send(DAV_MsgMKCOL, "MKCOL /MyFiles/No/Parent"), StartsWith("HTTP/1.1 409"));
   ASSERT_THAT(Put("/MyFiles/New%20Folder/f", "x"), StartsWith("HTTP/1.1 201"));
   EXPECT_THAT(Send(DAV_MsgDELETE, "DELETE /MyFiles/New%20Folder/missing"), StartsWith("HTTP/1.1 204"));
   EXPECT_THAT(Send(DAV_MsgDELETE, "DELETE /MyFiles/New%20Folder/f"), StartsWith("HTTP/1.1 204"));

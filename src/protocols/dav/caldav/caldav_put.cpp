@@ -13,6 +13,7 @@
 #include "protocols/dav/framework/item_hrefs.h"
 #include "protocols/dav/framework/item_urls.h"
 #include "protocols/dav/framework/methods.h"
+#include "protocols/dav/framework/resource_folder.h"
 #include "protocols/dav/framework/uid_conflicts.h"
 #include "protocols/dav/framework/uploaded_objects.h"
 #include "protocols/dav/properties/dav_namespaces.h"
@@ -130,6 +131,7 @@ HandlerReply CalDAV_HTTPMsgPUT(const RequestAttributes& attributes, MESSAGECOMMA
   if (!IsServed(attributes)) return LoggedReply(command, dump.Response(HTTPMsgGENERIC(command, kHttpForbidden)));
   if (command.Resource.ResourceFolder.empty()) command.Resource.ResourceFolder = "calendar";
   if (IsCalendar(command)) return WEBCAL_HTTPMsgPUT(attributes, command);
+  if (!ResourceFolderExists(command)) return LoggedReply(command, dump.Response(DavResponse(command, kHttpConflict)));
 
   if (auto refused = RefuseUploadedObject(UploadedObject::Calendar, command)) {
     return LoggedReply(command, dump.Response(*std::move(refused)));

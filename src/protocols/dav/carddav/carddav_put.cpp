@@ -10,6 +10,8 @@
 #include "protocols/dav/framework/dav_dump.h"
 #include "protocols/dav/framework/item_hrefs.h"
 #include "protocols/dav/framework/item_urls.h"
+#include "protocols/dav/framework/methods.h"
+#include "protocols/dav/framework/resource_folder.h"
 #include "protocols/dav/framework/uid_conflicts.h"
 #include "protocols/dav/framework/uploaded_objects.h"
 
@@ -92,6 +94,7 @@ HandlerReply CardDAV_HTTPMsgPUT(const RequestAttributes& attributes, MESSAGECOMM
   const bool in_calendar = attributes.IsCalendarCollection() || attributes.IsTaskCollection();
   if (!in_address_book || in_calendar)
     return LoggedReply(command, dump.Response(HTTPMsgGENERIC(command, kHttpForbidden)));
+  if (!ResourceFolderExists(command)) return LoggedReply(command, dump.Response(DavResponse(command, kHttpConflict)));
   if (auto refused = RefuseUploadedObject(UploadedObject::Card, command)) {
     return LoggedReply(command, dump.Response(*std::move(refused)));
   }

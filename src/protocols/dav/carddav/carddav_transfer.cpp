@@ -1,4 +1,5 @@
 // MOVE and COPY of a contact: under another name of its address book, or into another address book of the mailbox.
+#include "foundation/files.h"
 #include "foundation/folder_name_coding.h"
 #include "foundation/strings.h"
 #include "http/logs/activity_log.h"
@@ -15,6 +16,7 @@
 #include "protocols/dav/framework/resource_folder.h"
 #include "protocols/dav/framework/uid_conflicts.h"
 #include "protocols/dav/properties/property_values.h"
+#include "store/folders/folder_paths.h"
 #include "store/index/copy_items.h"
 #include "store/items/contacts/vcard_conversion.h"
 #include "store/items/store_provider.h"
@@ -27,6 +29,7 @@ struct CardDestination {
   std::string Folder{};
   std::string Name{};
   std::string Collection{};  ///< the decoded path of its address book, for hrefs
+  bool Missing = false;      ///< the folder is not there
 };
 
 /// The path of a "Destination:" header, without the scheme and host of an absolute URL.
@@ -59,8 +62,11 @@ std::optional<CardDestination> ReadDestination(const MESSAGECOMMANDPACK& command
     if (!destination.Folder.empty()) destination.Folder += "/";
     destination.Folder += EncodeUTF8To7Bit_Ex(segment);
   }
-  if (GetContainerClass(postoffice, mailbox, destination.Folder) != kContactContainer) return std::nullopt;
-  return destination;
+  if (GetContainerClass(postoffice, mailbox, destination.Folder) == kContactContainer) return destination;
+  // A folder that is not there is the client's conflict (RFC 4918), one that holds no cards is no place for one.
+  const auto directory = GetFolderRootPath(postoffice, mailbox, destination.Folder);
+  destination.Missing = directory && !FolderExists(*directory);
+  return destination.Missing ? std::optional(destination) : std::nullopt;
 }
 
 bool SameFolder(std::string_view one, std::string_view other) {
@@ -82,6 +88,7 @@ HttpResponse Transfer(const MESSAGECOMMANDPACK& command, CopyOperation operation
   const auto name = ClientItemName(command.RequestURI);
   const auto destination = ReadDestination(command);
   if (!name || !destination) return DavResponse(command, kHttpForbidden);
+  if (destination->Missing) return DavResponse(command, kHttpConflict);
   const auto source = OpenResourceFolder(command, StoreKind::Contacts);
   if (!source || source->Location().Kind != StoreKind::Contacts) return DavResponse(command, kHttpNotFound);
   std::string id;
@@ -109,8 +116,7 @@ HttpResponse Transfer(const MESSAGECOMMANDPACK& command, CopyOperation operation
   const bool within = SameFolder(source->Location().Folder, destination->Folder);
   const std::string own_id = within ? id : "";
   const auto target = StoreFolder_Open(postoffice, resource.ResourceMailbox, destination->Folder, StoreKind::Contacts);
-  if (!target || target->Location().Kind != StoreKind::Contacts)
-    return DavResponse(command, "HTTP/1.1 409 Conflict\r\n");
+  if (!target || target->Location().Kind != StoreKind::Contacts) return DavResponse(command, kHttpConflict);
   {
     const StoreIndexLock lock(*target);
     if (!lock.IsLocked()) return DavResponse(command, kHttpInternalError);

@@ -1,4 +1,5 @@
 // MKCOL: a folder of the file area is a directory.
+#include "foundation/files.h"
 #include "http/logs/activity_log.h"
 #include "http/logs/w3c_log.h"
 #include "platform/paths.h"
@@ -11,26 +12,31 @@
 namespace ombrelin {
 namespace {
 
-bool CreateFolder(const MESSAGECOMMANDPACK& command) {
+// The status of the making. A folder whose parent is not there is the client's conflict: its parents are not made
+// for it.
+std::string_view CreateFolder(const MESSAGECOMMANDPACK& command) {
   const auto target = GetFileAreaTarget(command, command.RequestURI);
   const auto folder = target ? target->Folder() : std::nullopt;
   const auto directory = folder ? target->Directory(*folder) : std::nullopt;
-  if (!directory) return false;
+  if (!directory) return kHttpBadRequest;
   // A folder beside a file of the same name would hide the file from every listing.
   if (GetServerResourceTypeByClientURL(target->Postoffice, target->Mailbox, target->Path) == ServerResourceType::File) {
-    return false;
+    return kHttpBadRequest;
   }
-  OwnFolderChanges changes(GetParentFromPath(*directory), StoreKind::FileArea);
-  if (TQ_CreateDirectory_Ex(*directory) == DirectoryCreation::Failed) return false;
+  const std::string_view parent = GetParentFromPath(*directory);
+  OwnFolderChanges changes(parent, StoreKind::FileArea);
+  if (TQ_CreateDirectory_Ex(*directory) == DirectoryCreation::Failed) {
+    return FolderExists(parent) ? kHttpBadRequest : kHttpConflict;
+  }
   changes.Finish();
-  return true;
+  return kHttpCreated;
 }
 
 }  // namespace
 
 HandlerReply DAV_MsgMKCOL(const RequestAttributes&, MESSAGECOMMANDPACK& command) {
   AddToActivityLogFile(command);
-  const HttpResponse response = DavResponse(command, CreateFolder(command) ? kHttpCreated : kHttpBadRequest);
+  const HttpResponse response = DavResponse(command, CreateFolder(command));
   W3CLogTransaction(command);
   return response;
 }

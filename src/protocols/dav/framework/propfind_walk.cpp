@@ -9,6 +9,7 @@
 #include "protocols/dav/framework/item_hrefs.h"
 #include "protocols/dav/framework/item_listing.h"
 #include "protocols/dav/framework/item_urls.h"
+#include "protocols/dav/framework/resource_folder.h"
 #include "protocols/dav/properties/property_values.h"
 #include "protocols/dav/webcal/webcal_files.h"
 #include "providers/directory.h"
@@ -257,16 +258,6 @@ std::optional<ObjectClass> BareItemClass(const Walk& walk) {
   return std::nullopt;
 }
 
-/// Whether an unqualified "/contacts/" URL goes on with a folder's name other than the resource's: such a URL is
-/// served by the resource's folder alone, so any other name below it names nothing.
-bool NamesOtherContactsFolder(const Walk& walk, bool is_item) {
-  if (is_item || walk.Attributes.IsGAL || Contains(walk.Path, "@")) return false;
-  constexpr std::string_view kShortRoot = "/contacts/";
-  if (!StartsWithNoCase(walk.Path, kShortRoot)) return false;
-  const std::string_view folder = Trim(std::string_view(walk.Path).substr(kShortRoot.size()), "/");
-  return !folder.empty() && !EqualsNoCase(folder, Encode7BitToBitToUTF8(walk.Command.Resource.ResourceFolder));
-}
-
 bool ReportBareItem(const Walk& walk, ObjectClass object_class) {
   const auto name = ClientItemName(walk.Command.RequestURI);
   return name && ReportvCalendarItem(walk.Answer, walk.Command.Resource.ResourceFolder, *name, object_class);
@@ -293,8 +284,13 @@ bool WalkPropfind(Multistatus& answer) {
   const Walk walk{answer, attributes, command, DecodeURLSegment(TerminateAtChar(command.RequestURI, '?'))};
 
   if (attributes.IsWebCal) return ReportPublishedCalendar(walk);
+  if (const auto item_class = ShortFormCalendarItemClass(attributes, command)) {
+    const auto name = ClientItemName(command.RequestURI);
+    return name && ReportvCalendarItem(answer, command.Resource.ResourceFolder, *name, *item_class);
+  }
   const bool is_item = IsItemRequest(walk);
-  if (NamesOtherContactsFolder(walk, is_item)) return false;
+  // A qualified URL of a folder is looked for below its owner's home, as the long form is.
+  if ((is_item || !Contains(walk.Path, "@")) && NamesOtherContactsFolder(attributes, command, is_item)) return false;
   if (NamesFolderOfHome(walk) && !is_item && !HomeFolderExists(walk)) {
     const auto bare_item = BareItemClass(walk);
     return bare_item && ReportBareItem(walk, *bare_item);
