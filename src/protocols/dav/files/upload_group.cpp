@@ -150,46 +150,57 @@ void FlushGroup(const UploadFolder& folder, const std::vector<WaitingUpload*>& g
   }
 }
 
+// Each upload waits on a turn of its own, and is woken only when its group is placed, or when it is the first to
+// wait once nobody places: sixteen writers into one folder then wake no one in vain.
 class UploadQueue {
  public:
   void Place(const UploadFolder& where, WaitingUpload& upload) {
+    Waiter self{.Upload = &upload};
     std::unique_lock lock(mutex_);
     Folder& folder = folders_[std::string(where.Directory)];
     ++folder.Users;
-    folder.Waiting.push_back(&upload);
-    while (std::ranges::find(folder.Placed, &upload) == folder.Placed.end()) {
+    folder.Waiting.push_back(&self);
+    while (!self.Placed) {
       if (folder.Placing) {
-        turn_.wait(lock);
+        self.Turn.wait(lock);
         continue;
       }
       folder.Placing = true;
-      const std::vector<WaitingUpload*> group = std::exchange(folder.Waiting, {});
+      const std::vector<Waiter*> waiters = std::exchange(folder.Waiting, {});
+      std::vector<WaitingUpload*> group;
+      for (const Waiter* waiter : waiters) group.push_back(waiter->Upload);
       lock.unlock();
       std::future<FileStatus> flush;
       const bool placed = Guarded(false, [&] { return PlaceUnderLock(where, group, flush); });
       lock.lock();
       folder.Placing = false;
-      turn_.notify_all();
+      if (!folder.Waiting.empty()) folder.Waiting.front()->Turn.notify_one();
       lock.unlock();
       if (placed) Guarded([&] { FlushGroup(where, group, std::move(flush)); });
       lock.lock();
-      folder.Placed.insert(folder.Placed.end(), group.begin(), group.end());
-      turn_.notify_all();
+      // Under the lock: a waiter that sees itself placed may return at once, and its turn with it.
+      for (Waiter* waiter : waiters) {
+        waiter->Placed = true;
+        waiter->Turn.notify_one();
+      }
     }
-    std::erase(folder.Placed, &upload);
     if (--folder.Users == 0) folders_.erase(std::string(where.Directory));
   }
 
  private:
+  struct Waiter {
+    WaitingUpload* Upload;
+    std::condition_variable Turn{};
+    bool Placed = false;
+  };
+
   struct Folder {
-    std::vector<WaitingUpload*> Waiting{};
-    std::vector<WaitingUpload*> Placed{};  // whose callers have not yet seen it
+    std::vector<Waiter*> Waiting{};
     bool Placing = false;
     size_t Users = 0;
   };
 
   std::mutex mutex_;
-  std::condition_variable turn_;
   std::unordered_map<std::string, Folder, HashNoCase, EqualNoCase> folders_;
 };
 
