@@ -1,4 +1,5 @@
 """The file area with rclone, cadaver and litmus, and HTTPMail as a mail client speaks it, against the real host."""
+import concurrent.futures
 import hashlib
 import os
 import re
@@ -198,6 +199,32 @@ def test_what_goes_into_a_folder_that_is_not_there_is_a_conflict(files, method, 
     assert files.request(method, path, "new\n" if method == "PUT" else None, headers).status == 409
     assert not (files.file_area() / "Nowhere").exists()
     assert files.request("GET", FILES + "here.txt").text == "here\n"
+
+
+def test_writers_into_one_folder_at_once_each_get_their_own_answer_and_one_item_a_name(files):
+    """Uploads that wait for the folder together are placed as a group: none may be left waiting, and a name that
+    several put at once is one item, holding one of their bodies."""
+    assert files.request("MKCOL", FILES + "crowd/").status == 201
+    names = [f"own-{n}.txt" for n in range(24)] + ["shared.txt"] * 8
+
+    def put(number):
+        name = names[number]
+        answer = files.request("PUT", f"{FILES}crowd/{name}", f"{name} from {number}".encode())
+        return name, answer.status
+
+    with concurrent.futures.ThreadPoolExecutor(16) as pool:
+        for round in range(3):
+            answers = list(pool.map(put, range(len(names)), timeout=PATIENCE))
+            assert all(status in (201, 204) for _, status in answers), (round, answers)
+    for name in set(names):
+        body = files.request("GET", f"{FILES}crowd/{name}").body.decode()
+        assert body.startswith(f"{name} from "), (name, body)
+    items = [path for path in (files.file_area() / "crowd").iterdir() if not path.name.startswith("_")]
+    assert len(items) == len(set(names)) and not working_copies(files)
+    answer = files.request("PROPFIND", FILES + "crowd/", headers={"Depth": "1"})
+    listed = {urllib.parse.unquote(response.findtext(DAV + "href")).removeprefix(FILES + "crowd/")
+              for response in ElementTree.fromstring(answer.body).iter(DAV + "response")}
+    assert listed - {""} == set(names)
 
 
 def test_rclone_copies_a_tree_up_checks_it_and_copies_and_moves_on_the_server(files, tmp_path):

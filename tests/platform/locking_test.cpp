@@ -1,4 +1,5 @@
 #include <deque>
+#include <optional>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -6,6 +7,7 @@
 #include "platform/file_system.h"
 #include "platform/lock_file.h"
 #include "platform/mutex.h"
+#include "platform/paths.h"
 #include "support/sandbox.h"
 
 namespace ombrelin {
@@ -55,6 +57,53 @@ TEST(LockFile, ALiveHolderCannotBeRobbedButAKilledOneIsSucceededAtOnce) {
             FileError::SharingViolation);
   holder.Kill();
   EXPECT_TRUE(LockFile::Acquire("_index.blk", Milliseconds(0)));
+}
+
+// A file system that is slow to reuse a removed file's place makes every new file dearer while files come and go;
+// a lock is therefore a second name of a file kept for it, and the same few files serve every lock and process.
+TEST(LockFile, HoldingItMakesAndFreesNoFileInAnyProcess) {
+  const Sandbox box;
+  box.Write("a/x", "");
+  box.Write("b/x", "");
+  std::optional<uint64_t> held;
+  for (int turn = 0; turn < 20; ++turn) {
+    auto lock = LockFile::Acquire(turn % 2 ? "a/_index.blk" : "b/_INDEX.BLK", Milliseconds(0));
+    ASSERT_TRUE(lock);
+    const auto info = GetFileInfo(turn % 2 ? "a/_index.blk" : "b/_INDEX.BLK");
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->Inode, held.value_or(info->Inode));
+    held = info->Inode;
+    EXPECT_TRUE(lock->Release());
+    EXPECT_TRUE(GetFileInfo("a/_index.blk").NotFound() && GetFileInfo("b/_INDEX.BLK").NotFound());
+  }
+  const auto spares = ListNames("Locks");
+  ASSERT_TRUE(spares);
+  EXPECT_EQ(spares->size(), 1U);
+
+  // Two at once take two; one left in a lock by a process that died serves again once the lock has gone.
+  ChildProcess holder([] {
+    const auto a = LockFile::Acquire("a/_index.blk", kPatience);
+    const auto b = LockFile::Acquire("b/_index.blk", kPatience);
+    AppendToFile("held", "");
+    Sleep(kPatience);
+    return 0;
+  });
+  while (!GetFileInfo("held")) Sleep(Milliseconds(1));
+  EXPECT_EQ(LockFile::Acquire("a/_index.blk", Milliseconds(5)).Error(), FileError::SharingViolation);
+  holder.Kill();
+  auto orphan = LockFile::Acquire("a/_index.blk", Milliseconds(0));
+  ASSERT_TRUE(orphan);
+  EXPECT_TRUE(orphan->WasTakenOver());
+  EXPECT_TRUE(orphan->Release());
+  EXPECT_EQ(ListNames("Locks")->size(), 3U);
+  ChildProcess later([] {
+    for (const char* folder : {"a", "b"}) {
+      auto lock = LockFile::Acquire(JoinPath(folder, "_index.blk"), Milliseconds(0));
+      if (!lock || lock->WasTakenOver() != (folder[0] == 'b') || !lock->Release()) return 1;
+    }
+    return ListNames("Locks")->size() == 3 ? 0 : 2;
+  });
+  EXPECT_EQ(later.Wait(), 0);
 }
 
 TEST(LockFile, AnotherProgramsFileIsRespectedUntilTakenOver) {

@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <deque>
+#include <future>
 #include <map>
 #include <mutex>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -40,9 +44,62 @@ struct GroupRows {
   }
 };
 
+// The directory's flush needs no lock, and nothing after the renames that it must take along: it runs beside the
+// index's save, so that a write waits for the disk twice (its file, then the index and the directory together), and
+// the next group may place its files meanwhile. Threads for it are kept once made, as many as flush at once.
+class DirectoryFlushes {
+ public:
+  /// Invalid where no thread could be had for it: the caller then flushes.
+  std::future<FileStatus> Start(std::string_view directory) {
+    std::packaged_task<FileStatus()> flush([directory = std::string(directory)] { return FlushDirectory(directory); });
+    std::future<FileStatus> flushed = flush.get_future();
+    const std::lock_guard lock(mutex_);
+    waiting_.push_back(std::move(flush));
+    if (waiting_.size() <= idle_) {
+      work_.notify_one();
+      return flushed;
+    }
+    try {
+      std::thread([this] { Serve(); }).detach();
+    } catch (const std::system_error&) {
+      waiting_.pop_back();
+      return {};
+    }
+    return flushed;
+  }
+
+ private:
+  void Serve() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      ++idle_;
+      work_.wait(lock, [&] { return !waiting_.empty(); });
+      --idle_;
+      std::packaged_task<FileStatus()> flush = std::move(waiting_.front());
+      waiting_.pop_front();
+      lock.unlock();
+      flush();
+      lock.lock();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable work_;
+  std::deque<std::packaged_task<FileStatus()>> waiting_;
+  size_t idle_ = 0;
+};
+
+std::future<FileStatus> StartDirectoryFlush(std::string_view directory) {
+  // Never destroyed: its threads serve until the process ends.
+  static DirectoryFlushes& flushes = *new DirectoryFlushes;
+  return flushes.Start(directory);
+}
+
 // Under the folder's lock, so that two uploads of one new name do not make two items of it, in this process or
-// another; two of one group are told apart by the names that the group has given out. Whether any was placed.
-bool PlaceUnderLock(const UploadFolder& folder, const std::vector<WaitingUpload*>& group) {
+// another; two of one group are told apart by the names that the group has given out. Whether any was placed; then
+// `flush` is the directory's flush, once started.
+bool PlaceUnderLock(const UploadFolder& folder, const std::vector<WaitingUpload*>& group,
+                    std::future<FileStatus>& flush) {
   const auto open = OpenFileFolder(folder.Postoffice, folder.Mailbox, folder.Folder);
   for (WaitingUpload* upload : group) upload->Result = Outcome::NoFolder;
   if (!open) return false;
@@ -75,18 +132,17 @@ bool PlaceUnderLock(const UploadFolder& folder, const std::vector<WaitingUpload*
     }
   }
   if (!placed_any) return false;
+  flush = StartDirectoryFlush(folder.Directory);
 
-  // The index first: it is rebuilt from the files where it falls behind them, and its flush takes the renames
-  // along on most file systems, so that the directory's own flush then finds little left to do.
-  // Where the index could not be changed, the next open finds the new files and rescans.
+  // The index falls behind the files only where it cannot be changed: the next open then finds the new files and
+  // rescans.
   if (rows.Save(folder)) changes.Finish();
   return true;
 }
 
-// The directory's flush needs no lock: the next group may place its files meanwhile, and each upload is answered
-// only once the flush after its own rename is done.
-void FlushGroup(const UploadFolder& folder, const std::vector<WaitingUpload*>& group) {
-  const FileStatus flushed = FlushDirectory(folder.Directory);
+// Each upload is answered only once the flush after its own rename is done.
+void FlushGroup(const UploadFolder& folder, const std::vector<WaitingUpload*>& group, std::future<FileStatus> flush) {
+  const FileStatus flushed = flush.valid() ? flush.get() : FlushDirectory(folder.Directory);
   for (WaitingUpload* upload : group) {
     if (!upload->Placed) continue;
     if (!flushed) upload->Placed = flushed;
@@ -94,45 +150,57 @@ void FlushGroup(const UploadFolder& folder, const std::vector<WaitingUpload*>& g
   }
 }
 
+// Each upload waits on a turn of its own, and is woken only when its group is placed, or when it is the first to
+// wait once nobody places: sixteen writers into one folder then wake no one in vain.
 class UploadQueue {
  public:
   void Place(const UploadFolder& where, WaitingUpload& upload) {
+    Waiter self{.Upload = &upload};
     std::unique_lock lock(mutex_);
     Folder& folder = folders_[std::string(where.Directory)];
     ++folder.Users;
-    folder.Waiting.push_back(&upload);
-    while (std::ranges::find(folder.Placed, &upload) == folder.Placed.end()) {
+    folder.Waiting.push_back(&self);
+    while (!self.Placed) {
       if (folder.Placing) {
-        turn_.wait(lock);
+        self.Turn.wait(lock);
         continue;
       }
       folder.Placing = true;
-      const std::vector<WaitingUpload*> group = std::exchange(folder.Waiting, {});
+      const std::vector<Waiter*> waiters = std::exchange(folder.Waiting, {});
+      std::vector<WaitingUpload*> group;
+      for (const Waiter* waiter : waiters) group.push_back(waiter->Upload);
       lock.unlock();
-      const bool placed = Guarded(false, [&] { return PlaceUnderLock(where, group); });
+      std::future<FileStatus> flush;
+      const bool placed = Guarded(false, [&] { return PlaceUnderLock(where, group, flush); });
       lock.lock();
       folder.Placing = false;
-      turn_.notify_all();
+      if (!folder.Waiting.empty()) folder.Waiting.front()->Turn.notify_one();
       lock.unlock();
-      if (placed) Guarded([&] { FlushGroup(where, group); });
+      if (placed) Guarded([&] { FlushGroup(where, group, std::move(flush)); });
       lock.lock();
-      folder.Placed.insert(folder.Placed.end(), group.begin(), group.end());
-      turn_.notify_all();
+      // Under the lock: a waiter that sees itself placed may return at once, and its turn with it.
+      for (Waiter* waiter : waiters) {
+        waiter->Placed = true;
+        waiter->Turn.notify_one();
+      }
     }
-    std::erase(folder.Placed, &upload);
     if (--folder.Users == 0) folders_.erase(std::string(where.Directory));
   }
 
  private:
+  struct Waiter {
+    WaitingUpload* Upload;
+    std::condition_variable Turn{};
+    bool Placed = false;
+  };
+
   struct Folder {
-    std::vector<WaitingUpload*> Waiting{};
-    std::vector<WaitingUpload*> Placed{};  // whose callers have not yet seen it
+    std::vector<Waiter*> Waiting{};
     bool Placing = false;
     size_t Users = 0;
   };
 
   std::mutex mutex_;
-  std::condition_variable turn_;
   std::unordered_map<std::string, Folder, HashNoCase, EqualNoCase> folders_;
 };
 
