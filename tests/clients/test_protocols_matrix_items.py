@@ -46,11 +46,6 @@ CONTACT = {"names": ("Ann", "Example"), "phones": {"cell": "+49 170 1234567", "w
            "emails": ("ann.home@example.test", "ann@example.test"),
            "address": ("Hauptstraße 5", "Berlin", "10115", "Germany"), "company": "Example & Co", "title": "Buyer"}
 ITEMS = {"event": EVENT, "task": TASK, "contact": CONTACT}
-# SyncEvolution keeps a moved instance in the file of its series and merges the two into one event as it reads it;
-# in its iCalendar 2.0 form it also drops a series' UID and EXDATE lines, which the server sends.
-UNMOVED = {**EVENT, "moved": {}, "excluded": [*EVENT["excluded"], *EVENT["moved"]]}
-PLAIN = {**EVENT, "moved": {}, "excluded": []}
-SERIES = [EVENT, UNMOVED, PLAIN]  # what a door can hold, from the most
 # The one field that a round trip changes.
 CHANGED = {"event": ("summary", "Stand-up, renamed"), "task": ("summary", "Call Ann again"),
            "contact": ("company", "Other Ltd")}
@@ -136,9 +131,11 @@ def read_event(text):
             known.get(first(master, "DTSTART")[0]["TZID"]) if "TZID" in first(master, "DTSTART")[0] else UTC))
         for occurrence in rule:
             occurrence = occurrence.astimezone(UTC)
-            if occurrence in excluded:
-                continue
-            shown.append(moved.get(occurrence, (occurrence, occurrence + (end - start), summary)))
+            # A 1.0 series also excludes the occurrences that its moved instances stand for.
+            if occurrence in moved:
+                shown.append(moved[occurrence])
+            elif occurrence not in excluded:
+                shown.append((occurrence, occurrence + (end - start), summary))
     else:
         shown.append((start, end, summary))
     return {"instances": sorted(shown), "description": unescape(first(master, "DESCRIPTION")[1]),
@@ -217,15 +214,51 @@ def write_text(kind, item, uid):
               f"{local(item['end']).replace('DTSTART', 'DTEND')}\r\nSUMMARY:{text_value(item['summary'])}\r\n"
               f"DESCRIPTION:{text_value(item['description'])}\r\nLOCATION:{text_value(item['location'])}\r\n"
               f"RRULE:FREQ=WEEKLY;COUNT={item['count']};BYDAY=MO\r\n{excluded}END:VEVENT\r\n")
-    moved = "".join(
-        f"BEGIN:VEVENT\r\nUID:{uid}\r\n{stamp}{local(original).replace('DTSTART', 'RECURRENCE-ID')}\r\n"
-        f"{local(change['start'])}\r\n{local(change['end']).replace('DTSTART', 'DTEND')}\r\n"
-        f"SUMMARY:{text_value(change['summary'])}\r\nEND:VEVENT\r\n" for original, change in item["moved"].items())
+    moved = "".join(moved_block(original, change, uid) for original, change in item["moved"].items())
     return f"{head}{ZONE}{master}{moved}END:VCALENDAR\r\n"
+
+
+def moved_block(original, change, uid):
+    return (f"BEGIN:VEVENT\r\nUID:{uid}\r\nDTSTAMP:20270101T000000Z\r\n"
+            f"{local(original).replace('DTSTART', 'RECURRENCE-ID')}\r\n{local(change['start'])}\r\n"
+            f"{local(change['end']).replace('DTSTART', 'DTEND')}\r\nSUMMARY:{text_value(change['summary'])}\r\n"
+            "END:VEVENT\r\n")
+
+
+def event_items(item, uid):
+    """A series as a device that keeps one event to an item holds it: the series, and each moved instance by the
+    occurrence that it stands for."""
+    head = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Matrix//EN\r\n"
+    return {None: write_text("event", {**item, "moved": {}}, uid),
+            **{original: f"{head}{ZONE}{moved_block(original, change, uid)}END:VCALENDAR\r\n"
+               for original, change in item["moved"].items()}}
+
+
+def occurrence_of(text):
+    """The occurrence that a device's item of a moved instance stands for; None for a series."""
+    [event] = blocks(text, "VEVENT")
+    return moment(*event["RECURRENCE-ID"][0], zones(text)) if "RECURRENCE-ID" in event else None
 
 
 def uid_of(text):
     return next((value for name, _, value in properties(text) if name == "UID"), None)
+
+
+def merged_by_uid(texts):
+    """One calendar for each UID: the first text's with the events, and the zones it lacks, of the others."""
+    merged = {}
+    for text in texts:
+        uid = uid_of(text)
+        if uid not in merged:
+            merged[uid] = text
+            continue
+        known = re.findall(r"^TZID:(.*?)\r?$", merged[uid], re.M)
+        zones = [zone for zone in re.findall(r"BEGIN:VTIMEZONE\r?\n.*?END:VTIMEZONE\r?\n", text, re.S)
+                 if re.search(r"^TZID:(.*?)\r?$", zone, re.M).group(1) not in known]
+        events = re.findall(r"BEGIN:VEVENT\r?\n.*?END:VEVENT\r?\n", text, re.S)
+        head, tail = merged[uid].rsplit("END:VCALENDAR", 1)
+        merged[uid] = head + "".join(zones + events) + "END:VCALENDAR" + tail
+    return list(merged.values())
 
 
 # The doors.
@@ -235,7 +268,6 @@ class Dav:
 
     name = "dav"
     kinds = ("event", "task", "contact")
-    series = EVENT
 
     def __init__(self, host, _folder):
         self.host = host
@@ -294,7 +326,6 @@ class Phone:
     """ActiveSync: each look is a new phone's first sync, so that it shows the store as it is now."""
 
     kinds = ("event", "task", "contact")
-    series = EVENT
 
     def __init__(self, host, _folder, version):
         self.host, self.version = host, version
@@ -409,21 +440,34 @@ class SyncML:
 
     def __init__(self, host, folder, calendar_format):
         self.name = "syncml-" + calendar_format.split("/")[-1]
-        self.series = UNMOVED if calendar_format == "text/x-vcalendar" else PLAIN
         self.client = SyncMLClient(host, folder / self.name, calendar_format)
 
     def read(self, kind):
         self.client.sync()
-        return [read_text(kind, path.read_text()) for path in self.client.files(kind)]
+        return [read_text(kind, text) for text in self.texts(kind)]
+
+    def texts(self, kind):
+        """The device's items, those of one UID joined: the server sends each moved instance as an item of its own."""
+        texts = [path.read_text() for path in self.client.files(kind)]
+        return merged_by_uid(texts) if kind == "event" else texts
 
     def add(self, kind, item):
-        self.client.write(self.client.folders[kind] / "matrix", write_text(kind, item, "made-by-syncml"))
+        if kind == "event":
+            for n, text in enumerate(event_items(item, "made-by-syncml").values()):
+                self.client.write(self.client.folders[kind] / f"matrix-{n}", text)
+        else:
+            self.client.write(self.client.folders[kind] / "matrix", write_text(kind, item, "made-by-syncml"))
         self.client.sync()
 
     def replace(self, kind, item):
+        """Writes back every item that the device holds of it."""
         self.client.sync()
-        [path] = self.client.files(kind)
-        self.client.write(path, write_text(kind, item, uid_of(path.read_text())))
+        for path in self.client.files(kind):
+            text = path.read_text()
+            if kind == "event":
+                self.client.write(path, event_items(item, uid_of(text))[occurrence_of(text)])
+            else:
+                self.client.write(path, write_text(kind, item, uid_of(text)))
         self.client.sync()
 
 
@@ -456,16 +500,11 @@ def cases(pairs):
             if kind in ("event", "task") or not {a, b} & {"webcal", *SAME_CONTACTS}]
 
 
-def the_item(kind, *doors):
-    """What the two doors exchange: a series with all that both can hold."""
-    return max((door.series for door in doors), key=SERIES.index) if kind == "event" else ITEMS[kind]
-
-
 @pytest.mark.parametrize("kind, writer, reader", cases(
     [(writer, reader) for writer in DOORS for reader in READERS if writer != reader]))
 def test_what_one_door_writes_each_other_reads(host, tmp_path, record_property, kind, writer, reader):
     writing, reading = DOORS[writer](host, tmp_path), DOORS[reader](host, tmp_path)
-    item = the_item(kind, writing, reading)
+    item = ITEMS[kind]
     writing.add(kind, item)
     seen, took = shown_by(reading, kind, common(kind, item))
     record_property("delay", round(took, 3))
@@ -476,7 +515,7 @@ def test_what_one_door_writes_each_other_reads(host, tmp_path, record_property, 
     [(writer, reader) for writer in READERS for reader in READERS if writer != reader]))
 def test_a_round_trip_through_another_door_keeps_every_field(host, tmp_path, kind, writer, reader):
     writing, reading = DOORS[writer](host, tmp_path), DOORS[reader](host, tmp_path)
-    item = the_item(kind, writing, reading)
+    item = ITEMS[kind]
     writing.add(kind, item)
     assert shown_by(reading, kind, common(kind, item))[0] == [common(kind, item)]
     field, value = CHANGED[kind]
@@ -485,7 +524,6 @@ def test_a_round_trip_through_another_door_keeps_every_field(host, tmp_path, kin
     assert shown_by(writing, kind, common(kind, changed))[0] == [common(kind, changed)]
 
 
-@pytest.mark.xfail(strict=True, reason="a moved instance reaches a SyncML device inside the item of its series")
 @pytest.mark.parametrize("reader", ["syncml-calendar", "syncml-x-vcalendar"])
 def test_a_moved_instance_reaches_a_syncml_device_as_an_item_of_its_own(host, tmp_path, reader):
     Dav(host, tmp_path).add("event", EVENT)

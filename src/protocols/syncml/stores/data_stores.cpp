@@ -124,4 +124,8 @@ StoreKind SyncMLServer_GetStoreKind(SyncMessageClass message_class) {
   }
 }
 
+MovedInstances SyncMLServer_GetMovedInstances(SyncMessageClass message_class) {
+  return message_class == SyncMessageClass::Calendar ? MovedInstances::Apart : MovedInstances::InSeries;
+}
+
 }  // namespace ombrelin

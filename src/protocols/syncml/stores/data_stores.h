@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "foundation/item_ids.h"
+#include "sync/folder_item_list.h"
 
 namespace ombrelin {
 
@@ -54,5 +55,9 @@ std::string_view SyncMLServer_GetDefaultContentTypeVersion(SyncStoreIndex index)
 
 /// The kind of folder that holds the class: Notes for notes, Mail for none.
 StoreKind SyncMLServer_GetStoreKind(SyncMessageClass message_class);
+
+/// How the class's lists hold a series' moved instances: apart for vCalendar and iCalendar devices, which keep one
+/// event to an item; inside the series for SIF, whose event carries its exceptions.
+MovedInstances SyncMLServer_GetMovedInstances(SyncMessageClass message_class);
 
 }  // namespace ombrelin
