@@ -9,7 +9,7 @@ import pytest
 from syncml import Device, alert, status_for, sync
 from test_protocols_matrix_items import (EVENT, SyncMLClient, Dav, berlin, common, event_items, merged_by_uid,
                                          occurrence_of, read_event, write_text)
-from test_syncml_items import delete, item, item_codes, server_items
+from test_syncml_items import delete, item, item_codes, server_items, sif_devinf
 
 MOVED = next(iter(EVENT["moved"]))  # the Monday that EVENT moves
 LATER = berlin((4, 15), 9)  # another Monday
@@ -114,3 +114,14 @@ def test_a_raw_device_gets_each_moved_instance_as_an_item_and_its_changes_fold_b
     assert read_event(caldav(host)[2]) == common("event", {**EVENT, "moved": {},
                                                            "excluded": [*EVENT["excluded"], MOVED]})
     assert len(list((host.mailbox() / "Calendar").glob("*.CAL"))) == 1
+
+
+def test_a_sif_device_gets_the_series_whole(host, tmp_path):
+    Dav(host, tmp_path).add("event", EVENT)
+    device = Device(host, "IMEI:M2").session()
+    # It counts what it is sent.
+    counting = sif_devinf("IMEI:M2").replace("<DataStore>", "<SupportNumberOfChanges/><DataStore>", 1)
+    device.send(counting, alert(201, *CALENDAR, next_anchor="1"))
+    reply = device.send(sync(*CALENDAR))
+    assert [(command, "<appointment>" in data) for command, _, data in server_items(reply)] == [("Add", True)]
+    assert [command.findtext("NumberOfChanges") for command in reply.commands("Sync")] == ["1"]

@@ -361,9 +361,10 @@ SyncItemResult SyncMLServer_DeleteAllItemsFromDatastore(const DeviceIdentity& de
 }
 
 bool SyncMLServer_MergeStoreItemsListWithSaved(const DeviceIdentity& device, std::string_view folder,
-                                               SyncMessageClass message_class, FOLDERITEMLISTTYPE& list) {
+                                               SyncMessageClass message_class, FOLDERITEMLISTTYPE& list,
+                                               MovedInstances moved) {
   if (!list.GetFromStore(device.Postoffice, device.Mailbox, folder, SyncMLServer_GetStoreKind(message_class),
-                         ItemBodies::Skip, SyncMLServer_GetMovedInstances(message_class))) {
+                         ItemBodies::Skip, moved)) {
     return false;
   }
   FOLDERITEMLISTTYPE saved(SyncMLServer_GetSaveSetRoot());

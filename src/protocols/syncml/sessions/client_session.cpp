@@ -220,7 +220,7 @@ bool CLIENTSESSION::LoadDataStore(SyncMessageClass message_class, std::string_vi
   store.Engine.Clear();
   const SyncFolderLoad load{.Kind = SyncMLServer_GetStoreKind(message_class),
                             .Bodies = ItemBodies::Load,
-                            .Moved = SyncMLServer_GetMovedInstances(message_class)};
+                            .Moved = MovedInstancesOfStore(*this, message_class, store.ClientURI)};
   store.Engine.LoadFolder(Device(), folder, load);
   store.Loaded = true;
   return true;
