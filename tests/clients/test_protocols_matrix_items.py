@@ -14,6 +14,8 @@ import xml.etree.ElementTree as ElementTree
 import pytest
 from dateutil import rrule, tz
 
+import syncml as raw
+
 from activesync import Collection, Device, sync, sync_until_done
 from host import JO
 from test_activesync_calendar import BERLIN as BERLIN_RECORD
@@ -471,12 +473,80 @@ class SyncML:
         self.client.sync()
 
 
+class RawSyncML:
+    """A SyncML device of plain requests that takes iCalendar 2.0 and keeps one event to an item. Each look is a new
+    device's slow sync; a change goes as Replaces of the items that the last look was given, under the ids it mapped."""
+
+    name = "syncml-raw"
+    STORE = ("cal", "./calendar")
+
+    def __init__(self, host, _folder):
+        self.host = host
+        self.ids = (f"IMEI:RAW{n}" for n in itertools.count())
+        self.device, self.held, self.anchor = None, {}, int(time.time())
+
+    def next_anchor(self):
+        # A change of the device is newer than the server's last sync, as a device's clock makes it.
+        self.anchor += 100
+        return str(self.anchor)
+
+    def devinf(self, device_id):
+        store = ("<DataStore><SourceRef>./calendar</SourceRef><Rx-Pref><CTType>text/calendar</CTType><VerCT>2.0</VerCT>"
+                 "</Rx-Pref></DataStore>")
+        return (f"<Put><CmdID>{{cmd}}</CmdID><Meta><Type xmlns='syncml:metinf'>application/vnd.syncml-devinf+xml"
+                f"</Type></Meta><Item><Source><LocURI>./devinf12</LocURI></Source><Data><DevInf xmlns='syncml:devinf'>"
+                f"<VerDTD>1.2</VerDTD><DevID>{device_id}</DevID>{store}</DevInf></Data></Item></Put>")
+
+    def items(self, command, texts):
+        return "".join(
+            f"<{command}><CmdID>{{cmd}}</CmdID><Meta><Type xmlns='syncml:metinf'>text/calendar</Type></Meta><Item>"
+            f"<Source><LocURI>{luid}</LocURI></Source><Data><![CDATA[{text}]]></Data></Item></{command}>"
+            for luid, text in texts.items())
+
+    def slow_sync(self, commands=""):
+        """A new device's first sync; what the server sends it is mapped and acknowledged."""
+        device_id = next(self.ids)
+        self.device, self.last = raw.Device(self.host, device_id).session(), self.next_anchor()
+        self.device.send(self.devinf(device_id), raw.alert(201, *self.STORE, next_anchor=self.last))
+        reply = self.device.send(raw.sync(*self.STORE, commands))
+        sent = [(entry.findtext("Source/LocURI"), entry.findtext("Data")) for command in reply.commands("Sync")
+                for add in command.findall("Add") for entry in add.findall("Item")]
+        self.held = {f"r{n}": text for n, (_, text) in enumerate(sent)}
+        pairs = "".join(f"<MapItem><Target><LocURI>{uri}</LocURI></Target><Source><LocURI>r{n}</LocURI></Source>"
+                        "</MapItem>" for n, (uri, _) in enumerate(sent))
+        [server_sync] = reply.commands("Sync")
+        self.device.send(raw.status_for("Sync", 200, source_ref="cal", target_ref="./calendar",
+                                        cmd_ref=server_sync.findtext("CmdID"), msg_ref="2"),
+                         f"<Map><CmdID>{{cmd}}</CmdID><Target><LocURI>cal</LocURI></Target><Source><LocURI>./calendar"
+                         f"</LocURI></Source>{pairs}</Map>" if sent else "")
+        return reply
+
+    def read(self, kind):
+        self.slow_sync()
+        return [read_text(kind, text) for text in merged_by_uid(list(self.held.values()))]
+
+    def add(self, kind, item):
+        reply = self.slow_sync(self.items("Add", {f"a{n}": text for n, text in
+                                                   enumerate(event_items(item, "made-by-raw").values())}))
+        assert {status.findtext("Data") for status in reply.statuses("Add")} == {"201"}
+
+    def replace(self, kind, item):
+        self.read(kind)
+        session = raw.Device(self.host, self.device.device_id).session()
+        last, self.last = self.last, self.next_anchor()
+        session.send(raw.alert(200, *self.STORE, last=last, next_anchor=self.last))
+        texts = {luid: event_items(item, uid_of(text))[occurrence_of(text)] for luid, text in self.held.items()}
+        reply = session.send(raw.sync(*self.STORE, self.items("Replace", texts)))
+        assert {status.findtext("Data") for status in reply.statuses("Replace")} == {"200"}
+
+
 DOORS = {
     "dav": Dav, "webcal": WebCal,
     "activesync-2.5": lambda host, folder: Phone(host, folder, "2.5"),
     "activesync-14.0": lambda host, folder: Phone(host, folder, "14.0"),
     "syncml-calendar": lambda host, folder: SyncML(host, folder, "text/calendar"),
     "syncml-x-vcalendar": lambda host, folder: SyncML(host, folder, "text/x-vcalendar"),
+    "syncml-raw": RawSyncML,
 }
 READERS = [name for name in DOORS if name != "webcal"]
 
@@ -495,9 +565,14 @@ def shown_by(door, kind, expected):
 SAME_CONTACTS = {"syncml-x-vcalendar"}
 
 
+# The raw device is there for the items that a series is split into.
+EVENTS_ONLY = {"syncml-raw"}
+
+
 def cases(pairs):
     return [pytest.param(kind, a, b, id=f"{kind}-{a}-{b}") for kind in ITEMS for a, b in pairs
-            if kind in ("event", "task") or not {a, b} & {"webcal", *SAME_CONTACTS}]
+            if (kind in ("event", "task") or not {a, b} & {"webcal", *SAME_CONTACTS})
+            and (kind == "event" or not {a, b} & EVENTS_ONLY)]
 
 
 @pytest.mark.parametrize("kind, writer, reader", cases(
