@@ -31,6 +31,21 @@ struct FOLDERSYNCITEMTYPE {
 
 enum class ItemBodies { Skip, Load };
 
+/// How a calendar's moved instances are listed: inside the entry of their series, or each as an entry of its own
+/// (SyncML devices that keep one event to an item). Such an entry shares its series' UID, stamp and text.
+enum class MovedInstances { InSeries, Apart };
+
+/// The id of the entry of a series' moved instance: the series' id, "#" and the instance's key (see
+/// `MovedInstanceKeys`). No item id holds a "#".
+std::string MovedInstanceEntryId(std::string_view item_id, std::string_view key);
+
+/// An entry's id taken apart: the store item's id, and the key of the moved instance it stands for, if it does.
+struct EntryIdParts {
+  std::string_view ItemId;
+  std::optional<std::string_view> MovedKey;
+};
+EntryIdParts SplitEntryId(std::string_view id);
+
 /// The entry for a row of a folder of that kind. Its client id is its id.
 FOLDERSYNCITEMTYPE DescribeStoreItem(const IndexItem& item, StoreKind kind, ItemBodies bodies = ItemBodies::Skip);
 
@@ -87,11 +102,13 @@ class FOLDERITEMLISTTYPE {
   void Clear();
 
   /// Replaces the entries by the rows of an index. False, and no change, when that is not loaded.
-  [[nodiscard]] bool GetFromStore(const STOREINDEXTYPE& index, StoreKind kind, ItemBodies bodies = ItemBodies::Skip);
+  [[nodiscard]] bool GetFromStore(const STOREINDEXTYPE& index, StoreKind kind, ItemBodies bodies = ItemBodies::Skip,
+                                  MovedInstances moved = MovedInstances::InSeries);
 
   /// The same for a folder, which is opened for it.
   [[nodiscard]] bool GetFromStore(std::string_view postoffice, std::string_view mailbox, std::string_view folder,
-                                  StoreKind kind, ItemBodies bodies = ItemBodies::Skip);
+                                  StoreKind kind, ItemBodies bodies = ItemBodies::Skip,
+                                  MovedInstances moved = MovedInstances::InSeries);
 
   SaveSetLoad LoadFromSaveSet(const DeviceIdentity& device, std::string_view folder);
 

@@ -1,4 +1,5 @@
 // The half of an item list that is filled from the store.
+#include "formats/vdata/moved_instances.h"
 #include "foundation/dates.h"
 #include "foundation/strings.h"
 #include "store/index/store_index.h"
@@ -32,7 +33,32 @@ void LoadBody(const IndexItem& item, StoreKind kind, FOLDERSYNCITEMTYPE& entry) 
   }
 }
 
+constexpr std::string_view kMovedInstanceMark = "#";
+
+/// The entries of a series' moved instances, which share its text, UID and stamp. Only a series can move one.
+void AddMovedInstances(FOLDERITEMLISTTYPE& list, const IndexItem& item, const FOLDERSYNCITEMTYPE& series) {
+  if (StoreItem_GetInteger(item, "PR_BNP_IsRecurring").value_or(0) == 0) return;
+  std::string text = series.Data;
+  if (text.empty()) text = FirstCalendar(StoreItem_GetText(item, "PR_BNP_vCalendar").value_or(""));
+  for (const std::string& key : MovedInstanceKeys(text)) {
+    FOLDERSYNCITEMTYPE moved = series;
+    moved.ID = MovedInstanceEntryId(series.ID, key);
+    moved.ClientID = moved.ID;
+    list.Add(std::move(moved));
+  }
+}
+
 }  // namespace
+
+std::string MovedInstanceEntryId(std::string_view item_id, std::string_view key) {
+  return Concat(item_id, kMovedInstanceMark, key);
+}
+
+EntryIdParts SplitEntryId(std::string_view id) {
+  const size_t mark = id.find(kMovedInstanceMark);
+  if (mark == npos) return {id, std::nullopt};
+  return {id.substr(0, mark), id.substr(mark + kMovedInstanceMark.size())};
+}
 
 FOLDERSYNCITEMTYPE DescribeStoreItem(const IndexItem& item, StoreKind kind, ItemBodies bodies) {
   FOLDERSYNCITEMTYPE entry{.ID = item.Id()};
@@ -44,18 +70,24 @@ FOLDERSYNCITEMTYPE DescribeStoreItem(const IndexItem& item, StoreKind kind, Item
   return entry;
 }
 
-bool FOLDERITEMLISTTYPE::GetFromStore(const STOREINDEXTYPE& index, StoreKind kind, ItemBodies bodies) {
+bool FOLDERITEMLISTTYPE::GetFromStore(const STOREINDEXTYPE& index, StoreKind kind, ItemBodies bodies,
+                                      MovedInstances moved) {
   if (!index.SortedIndex.IsLoaded()) return false;
   Clear();
-  for (const IndexItem& item : index.SortedIndex.SelectAll()) Add(DescribeStoreItem(item, kind, bodies));
+  const bool apart = moved == MovedInstances::Apart && kind == StoreKind::Calendar;
+  for (const IndexItem& item : index.SortedIndex.SelectAll()) {
+    FOLDERSYNCITEMTYPE entry = DescribeStoreItem(item, kind, bodies);
+    if (apart) AddMovedInstances(*this, item, entry);
+    Add(std::move(entry));
+  }
   return true;
 }
 
 bool FOLDERITEMLISTTYPE::GetFromStore(std::string_view postoffice, std::string_view mailbox, std::string_view folder,
-                                      StoreKind kind, ItemBodies bodies) {
+                                      StoreKind kind, ItemBodies bodies, MovedInstances moved) {
   const auto opened =
       StoreFolder_Open(postoffice, mailbox, folder, kind == kUncutCalendar ? StoreKind::Calendar : kind);
-  return opened && GetFromStore(opened->Index(), kind, bodies);
+  return opened && GetFromStore(opened->Index(), kind, bodies, moved);
 }
 
 }  // namespace ombrelin

@@ -50,8 +50,8 @@ SyncLoadResult SYNC_Engine::LoadFolder(const DeviceIdentity& device, std::string
   kind_ = load.Kind;
   if (load.Mode != SyncLoadMode::SavedOnly) {
     listing_failed_ =
-        !(load.Index ? Master.GetFromStore(*load.Index, kind_, load.Bodies)
-                     : Master.GetFromStore(device.Postoffice, device.Mailbox, folder, kind_, load.Bodies));
+        !(load.Index ? Master.GetFromStore(*load.Index, kind_, load.Bodies, load.Moved)
+                     : Master.GetFromStore(device.Postoffice, device.Mailbox, folder, kind_, load.Bodies, load.Moved));
   }
   const SyncLoadResult saved = LoadSaved(load.Mode);
   return listing_failed_ && load.Mode != SyncLoadMode::SavedOnly ? SyncLoadResult::Failed : saved;
@@ -94,7 +94,9 @@ bool SYNC_Engine::GetFolderListChanges(const SyncFilter& filter, const STOREINDE
 void SYNC_Engine::CompareWith(const FOLDERITEMLISTTYPE& base, const SyncFilter& filter, const STOREINDEXTYPE* index) {
   const std::int64_t now = TQ_TimeStamp();
   const auto is_wanted = [&](std::string_view id) {
-    const auto row = index && filter.IsActive() ? index->SortedIndex.SelectNodeByMessageID(id) : std::nullopt;
+    // A moved instance is wanted as its series is.
+    const std::string_view item_id = SplitEntryId(id).ItemId;
+    const auto row = index && filter.IsActive() ? index->SortedIndex.SelectNodeByMessageID(item_id) : std::nullopt;
     return !row || FilterItem(*row, kind_, filter, now);
   };
 

@@ -22,6 +22,7 @@ struct SyncFolderLoad {
   StoreKind Kind = StoreKind::Mail;
   SyncLoadMode Mode = SyncLoadMode::StoreAndSaved;
   ItemBodies Bodies = ItemBodies::Skip;
+  MovedInstances Moved = MovedInstances::InSeries;
   /// The loaded index to list, which may be another mailbox's. Without one the device's own folder is opened.
   const STOREINDEXTYPE* Index = nullptr;
 };

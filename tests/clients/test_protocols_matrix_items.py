@@ -14,6 +14,8 @@ import xml.etree.ElementTree as ElementTree
 import pytest
 from dateutil import rrule, tz
 
+import syncml as raw
+
 from activesync import Collection, Device, sync, sync_until_done
 from host import JO
 from test_activesync_calendar import BERLIN as BERLIN_RECORD
@@ -46,11 +48,6 @@ CONTACT = {"names": ("Ann", "Example"), "phones": {"cell": "+49 170 1234567", "w
            "emails": ("ann.home@example.test", "ann@example.test"),
            "address": ("Hauptstraße 5", "Berlin", "10115", "Germany"), "company": "Example & Co", "title": "Buyer"}
 ITEMS = {"event": EVENT, "task": TASK, "contact": CONTACT}
-# SyncEvolution keeps a moved instance in the file of its series and merges the two into one event as it reads it;
-# in its iCalendar 2.0 form it also drops a series' UID and EXDATE lines, which the server sends.
-UNMOVED = {**EVENT, "moved": {}, "excluded": [*EVENT["excluded"], *EVENT["moved"]]}
-PLAIN = {**EVENT, "moved": {}, "excluded": []}
-SERIES = [EVENT, UNMOVED, PLAIN]  # what a door can hold, from the most
 # The one field that a round trip changes.
 CHANGED = {"event": ("summary", "Stand-up, renamed"), "task": ("summary", "Call Ann again"),
            "contact": ("company", "Other Ltd")}
@@ -136,9 +133,11 @@ def read_event(text):
             known.get(first(master, "DTSTART")[0]["TZID"]) if "TZID" in first(master, "DTSTART")[0] else UTC))
         for occurrence in rule:
             occurrence = occurrence.astimezone(UTC)
-            if occurrence in excluded:
-                continue
-            shown.append(moved.get(occurrence, (occurrence, occurrence + (end - start), summary)))
+            # A 1.0 series also excludes the occurrences that its moved instances stand for.
+            if occurrence in moved:
+                shown.append(moved[occurrence])
+            elif occurrence not in excluded:
+                shown.append((occurrence, occurrence + (end - start), summary))
     else:
         shown.append((start, end, summary))
     return {"instances": sorted(shown), "description": unescape(first(master, "DESCRIPTION")[1]),
@@ -217,15 +216,51 @@ def write_text(kind, item, uid):
               f"{local(item['end']).replace('DTSTART', 'DTEND')}\r\nSUMMARY:{text_value(item['summary'])}\r\n"
               f"DESCRIPTION:{text_value(item['description'])}\r\nLOCATION:{text_value(item['location'])}\r\n"
               f"RRULE:FREQ=WEEKLY;COUNT={item['count']};BYDAY=MO\r\n{excluded}END:VEVENT\r\n")
-    moved = "".join(
-        f"BEGIN:VEVENT\r\nUID:{uid}\r\n{stamp}{local(original).replace('DTSTART', 'RECURRENCE-ID')}\r\n"
-        f"{local(change['start'])}\r\n{local(change['end']).replace('DTSTART', 'DTEND')}\r\n"
-        f"SUMMARY:{text_value(change['summary'])}\r\nEND:VEVENT\r\n" for original, change in item["moved"].items())
+    moved = "".join(moved_block(original, change, uid) for original, change in item["moved"].items())
     return f"{head}{ZONE}{master}{moved}END:VCALENDAR\r\n"
+
+
+def moved_block(original, change, uid):
+    return (f"BEGIN:VEVENT\r\nUID:{uid}\r\nDTSTAMP:20270101T000000Z\r\n"
+            f"{local(original).replace('DTSTART', 'RECURRENCE-ID')}\r\n{local(change['start'])}\r\n"
+            f"{local(change['end']).replace('DTSTART', 'DTEND')}\r\nSUMMARY:{text_value(change['summary'])}\r\n"
+            "END:VEVENT\r\n")
+
+
+def event_items(item, uid):
+    """A series as a device that keeps one event to an item holds it: the series, and each moved instance by the
+    occurrence that it stands for."""
+    head = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Matrix//EN\r\n"
+    return {None: write_text("event", {**item, "moved": {}}, uid),
+            **{original: f"{head}{ZONE}{moved_block(original, change, uid)}END:VCALENDAR\r\n"
+               for original, change in item["moved"].items()}}
+
+
+def occurrence_of(text):
+    """The occurrence that a device's item of a moved instance stands for; None for a series."""
+    [event] = blocks(text, "VEVENT")
+    return moment(*event["RECURRENCE-ID"][0], zones(text)) if "RECURRENCE-ID" in event else None
 
 
 def uid_of(text):
     return next((value for name, _, value in properties(text) if name == "UID"), None)
+
+
+def merged_by_uid(texts):
+    """One calendar for each UID: the first text's with the events, and the zones it lacks, of the others."""
+    merged = {}
+    for text in texts:
+        uid = uid_of(text)
+        if uid not in merged:
+            merged[uid] = text
+            continue
+        known = re.findall(r"^TZID:(.*?)\r?$", merged[uid], re.M)
+        zones = [zone for zone in re.findall(r"BEGIN:VTIMEZONE\r?\n.*?END:VTIMEZONE\r?\n", text, re.S)
+                 if re.search(r"^TZID:(.*?)\r?$", zone, re.M).group(1) not in known]
+        events = re.findall(r"BEGIN:VEVENT\r?\n.*?END:VEVENT\r?\n", text, re.S)
+        head, tail = merged[uid].rsplit("END:VCALENDAR", 1)
+        merged[uid] = head + "".join(zones + events) + "END:VCALENDAR" + tail
+    return list(merged.values())
 
 
 # The doors.
@@ -235,7 +270,6 @@ class Dav:
 
     name = "dav"
     kinds = ("event", "task", "contact")
-    series = EVENT
 
     def __init__(self, host, _folder):
         self.host = host
@@ -294,7 +328,6 @@ class Phone:
     """ActiveSync: each look is a new phone's first sync, so that it shows the store as it is now."""
 
     kinds = ("event", "task", "contact")
-    series = EVENT
 
     def __init__(self, host, _folder, version):
         self.host, self.version = host, version
@@ -409,22 +442,102 @@ class SyncML:
 
     def __init__(self, host, folder, calendar_format):
         self.name = "syncml-" + calendar_format.split("/")[-1]
-        self.series = UNMOVED if calendar_format == "text/x-vcalendar" else PLAIN
         self.client = SyncMLClient(host, folder / self.name, calendar_format)
 
     def read(self, kind):
         self.client.sync()
-        return [read_text(kind, path.read_text()) for path in self.client.files(kind)]
+        return [read_text(kind, text) for text in self.texts(kind)]
+
+    def texts(self, kind):
+        """The device's items, those of one UID joined: the server sends each moved instance as an item of its own."""
+        texts = [path.read_text() for path in self.client.files(kind)]
+        return merged_by_uid(texts) if kind == "event" else texts
 
     def add(self, kind, item):
-        self.client.write(self.client.folders[kind] / "matrix", write_text(kind, item, "made-by-syncml"))
+        if kind == "event":
+            for n, text in enumerate(event_items(item, "made-by-syncml").values()):
+                self.client.write(self.client.folders[kind] / f"matrix-{n}", text)
+        else:
+            self.client.write(self.client.folders[kind] / "matrix", write_text(kind, item, "made-by-syncml"))
         self.client.sync()
 
     def replace(self, kind, item):
+        """Writes back every item that the device holds of it."""
         self.client.sync()
-        [path] = self.client.files(kind)
-        self.client.write(path, write_text(kind, item, uid_of(path.read_text())))
+        for path in self.client.files(kind):
+            text = path.read_text()
+            if kind == "event":
+                self.client.write(path, event_items(item, uid_of(text))[occurrence_of(text)])
+            else:
+                self.client.write(path, write_text(kind, item, uid_of(text)))
         self.client.sync()
+
+
+class RawSyncML:
+    """A SyncML device of plain requests that takes iCalendar 2.0 and keeps one event to an item. Each look is a new
+    device's slow sync; a change goes as Replaces of the items that the last look was given, under the ids it mapped."""
+
+    name = "syncml-raw"
+    STORE = ("cal", "./calendar")
+
+    def __init__(self, host, _folder):
+        self.host = host
+        self.ids = (f"IMEI:RAW{n}" for n in itertools.count())
+        self.device, self.held, self.anchor = None, {}, int(time.time())
+
+    def next_anchor(self):
+        # A change of the device is newer than the server's last sync, as a device's clock makes it.
+        self.anchor += 100
+        return str(self.anchor)
+
+    def devinf(self, device_id):
+        store = ("<DataStore><SourceRef>./calendar</SourceRef><Rx-Pref><CTType>text/calendar</CTType><VerCT>2.0</VerCT>"
+                 "</Rx-Pref></DataStore>")
+        return (f"<Put><CmdID>{{cmd}}</CmdID><Meta><Type xmlns='syncml:metinf'>application/vnd.syncml-devinf+xml"
+                f"</Type></Meta><Item><Source><LocURI>./devinf12</LocURI></Source><Data><DevInf xmlns='syncml:devinf'>"
+                f"<VerDTD>1.2</VerDTD><DevID>{device_id}</DevID>{store}</DevInf></Data></Item></Put>")
+
+    def items(self, command, texts):
+        return "".join(
+            f"<{command}><CmdID>{{cmd}}</CmdID><Meta><Type xmlns='syncml:metinf'>text/calendar</Type></Meta><Item>"
+            f"<Source><LocURI>{luid}</LocURI></Source><Data><![CDATA[{text}]]></Data></Item></{command}>"
+            for luid, text in texts.items())
+
+    def slow_sync(self, commands=""):
+        """A new device's first sync; what the server sends it is mapped and acknowledged."""
+        device_id = next(self.ids)
+        self.device, self.last = raw.Device(self.host, device_id).session(), self.next_anchor()
+        self.device.send(self.devinf(device_id), raw.alert(201, *self.STORE, next_anchor=self.last))
+        reply = self.device.send(raw.sync(*self.STORE, commands))
+        sent = [(entry.findtext("Source/LocURI"), entry.findtext("Data")) for command in reply.commands("Sync")
+                for add in command.findall("Add") for entry in add.findall("Item")]
+        self.held = {f"r{n}": text for n, (_, text) in enumerate(sent)}
+        pairs = "".join(f"<MapItem><Target><LocURI>{uri}</LocURI></Target><Source><LocURI>r{n}</LocURI></Source>"
+                        "</MapItem>" for n, (uri, _) in enumerate(sent))
+        [server_sync] = reply.commands("Sync")
+        self.device.send(raw.status_for("Sync", 200, source_ref="cal", target_ref="./calendar",
+                                        cmd_ref=server_sync.findtext("CmdID"), msg_ref="2"),
+                         f"<Map><CmdID>{{cmd}}</CmdID><Target><LocURI>cal</LocURI></Target><Source><LocURI>./calendar"
+                         f"</LocURI></Source>{pairs}</Map>" if sent else "")
+        return reply
+
+    def read(self, kind):
+        self.slow_sync()
+        return [read_text(kind, text) for text in merged_by_uid(list(self.held.values()))]
+
+    def add(self, kind, item):
+        reply = self.slow_sync(self.items("Add", {f"a{n}": text for n, text in
+                                                   enumerate(event_items(item, "made-by-raw").values())}))
+        assert {status.findtext("Data") for status in reply.statuses("Add")} == {"201"}
+
+    def replace(self, kind, item):
+        self.read(kind)
+        session = raw.Device(self.host, self.device.device_id).session()
+        last, self.last = self.last, self.next_anchor()
+        session.send(raw.alert(200, *self.STORE, last=last, next_anchor=self.last))
+        texts = {luid: event_items(item, uid_of(text))[occurrence_of(text)] for luid, text in self.held.items()}
+        reply = session.send(raw.sync(*self.STORE, self.items("Replace", texts)))
+        assert {status.findtext("Data") for status in reply.statuses("Replace")} == {"200"}
 
 
 DOORS = {
@@ -433,6 +546,7 @@ DOORS = {
     "activesync-14.0": lambda host, folder: Phone(host, folder, "14.0"),
     "syncml-calendar": lambda host, folder: SyncML(host, folder, "text/calendar"),
     "syncml-x-vcalendar": lambda host, folder: SyncML(host, folder, "text/x-vcalendar"),
+    "syncml-raw": RawSyncML,
 }
 READERS = [name for name in DOORS if name != "webcal"]
 
@@ -451,21 +565,21 @@ def shown_by(door, kind, expected):
 SAME_CONTACTS = {"syncml-x-vcalendar"}
 
 
+# The raw device is there for the items that a series is split into.
+EVENTS_ONLY = {"syncml-raw"}
+
+
 def cases(pairs):
     return [pytest.param(kind, a, b, id=f"{kind}-{a}-{b}") for kind in ITEMS for a, b in pairs
-            if kind in ("event", "task") or not {a, b} & {"webcal", *SAME_CONTACTS}]
-
-
-def the_item(kind, *doors):
-    """What the two doors exchange: a series with all that both can hold."""
-    return max((door.series for door in doors), key=SERIES.index) if kind == "event" else ITEMS[kind]
+            if (kind in ("event", "task") or not {a, b} & {"webcal", *SAME_CONTACTS})
+            and (kind == "event" or not {a, b} & EVENTS_ONLY)]
 
 
 @pytest.mark.parametrize("kind, writer, reader", cases(
     [(writer, reader) for writer in DOORS for reader in READERS if writer != reader]))
 def test_what_one_door_writes_each_other_reads(host, tmp_path, record_property, kind, writer, reader):
     writing, reading = DOORS[writer](host, tmp_path), DOORS[reader](host, tmp_path)
-    item = the_item(kind, writing, reading)
+    item = ITEMS[kind]
     writing.add(kind, item)
     seen, took = shown_by(reading, kind, common(kind, item))
     record_property("delay", round(took, 3))
@@ -476,7 +590,7 @@ def test_what_one_door_writes_each_other_reads(host, tmp_path, record_property, 
     [(writer, reader) for writer in READERS for reader in READERS if writer != reader]))
 def test_a_round_trip_through_another_door_keeps_every_field(host, tmp_path, kind, writer, reader):
     writing, reading = DOORS[writer](host, tmp_path), DOORS[reader](host, tmp_path)
-    item = the_item(kind, writing, reading)
+    item = ITEMS[kind]
     writing.add(kind, item)
     assert shown_by(reading, kind, common(kind, item))[0] == [common(kind, item)]
     field, value = CHANGED[kind]
@@ -485,7 +599,6 @@ def test_a_round_trip_through_another_door_keeps_every_field(host, tmp_path, kin
     assert shown_by(writing, kind, common(kind, changed))[0] == [common(kind, changed)]
 
 
-@pytest.mark.xfail(strict=True, reason="a moved instance reaches a SyncML device inside the item of its series")
 @pytest.mark.parametrize("reader", ["syncml-calendar", "syncml-x-vcalendar"])
 def test_a_moved_instance_reaches_a_syncml_device_as_an_item_of_its_own(host, tmp_path, reader):
     Dav(host, tmp_path).add("event", EVENT)

@@ -4,6 +4,8 @@
 
 #include "foundation/dates.h"
 #include "foundation/printf.h"
+#include "foundation/strings.h"
+#include "store/items/calendar/calendar_import.h"
 #include "support/item_sandbox.h"
 
 namespace ombrelin {
@@ -116,6 +118,60 @@ TEST_F(SyncEngineTest, AnOldSeriesStaysWithinTheFilterWhateverItsRecurrenceFlagH
   ASSERT_EQ(engine.LoadFolder(kDevice, "/Calendar", {.Kind = StoreKind::Calendar}), SyncLoadResult::NoSaveSet);
   ASSERT_TRUE(engine.GetFolderListChanges({.TimeSpan = 14 * 24 * 3600}));
   EXPECT_THAT(Entries(engine.Additions), ElementsAre(Pair("old.EML", "old.EML"), Pair("series.EML", "series.EML")));
+}
+
+// A weekly series that moves one Monday and then a second one.
+constexpr std::string_view kSeriesHead =
+    "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:weekly\r\nDTSTART:20300318T080000Z\r\n"
+    "DTEND:20300318T090000Z\r\nSUMMARY:Stand-up\r\nRRULE:FREQ=WEEKLY;COUNT=6\r\nEND:VEVENT\r\n";
+constexpr std::string_view kMovedMonday =
+    "BEGIN:VEVENT\r\nUID:weekly\r\nRECURRENCE-ID:20300408T070000Z\r\nDTSTART:20300408T090000Z\r\n"
+    "DTEND:20300408T100000Z\r\nSUMMARY:Later\r\nEND:VEVENT\r\n";
+constexpr std::string_view kSecondMovedMonday =
+    "BEGIN:VEVENT\r\nUID:weekly\r\nRECURRENCE-ID;VALUE=DATE-TIME:20300415T070000Z\r\nDTSTART:20300415T090000Z\r\n"
+    "DTEND:20300415T100000Z\r\nSUMMARY:Later too\r\nEND:VEVENT\r\n";
+
+TEST_F(SyncEngineTest, AMovedInstanceIsAnEntryOfItsOwnForADeviceThatKeepsThemApart) {
+  std::string id;
+  const auto store = [&](std::string_view text) {
+    const auto folder = sandbox_.Open("/Calendar", StoreKind::Calendar);
+    const ImportResult stored = CreateEventsFromVCALENDAR(*folder, text, {.ItemID = id});
+    ASSERT_NE(stored.Outcome, ImportOutcome::Failed);
+    id = stored.ItemID;
+  };
+  const auto apart = [] { return SyncFolderLoad{.Kind = StoreKind::Calendar, .Moved = MovedInstances::Apart}; };
+  store(Concat(kSeriesHead, kMovedMonday, "END:VCALENDAR\r\n"));
+  const std::string first = MovedInstanceEntryId(id, "20300408T070000Z");
+
+  SYNC_Engine engine;
+  ASSERT_EQ(engine.LoadFolder(kDevice, "/Calendar", apart()), SyncLoadResult::NoSaveSet);
+  ASSERT_TRUE(engine.GetFolderListChanges());
+  EXPECT_THAT(Entries(engine.Additions), ElementsAre(Pair(id, id), Pair(first, first)));
+  for (auto [entry_id, item] : engine.Additions.Items()) engine.AddToCacheMap(item);
+  ASSERT_TRUE(engine.SaveCacheMap());
+
+  // Other doors list the series alone, and the stored list of the device loads as it was written.
+  SYNC_Engine together;
+  ASSERT_EQ(together.LoadFolder(kDevice, "/Calendar", {.Kind = StoreKind::Calendar}), SyncLoadResult::Loaded);
+  EXPECT_THAT(Entries(together.Master), ElementsAre(Pair(id, id)));
+  EXPECT_THAT(Entries(together.Saved), ElementsAre(Pair(id, id), Pair(first, first)));
+
+  // A second instance moved later is an addition, and a change of the series changes all of its entries.
+  store(Concat(kSeriesHead, kMovedMonday, kSecondMovedMonday, "END:VCALENDAR\r\n"));
+  const std::string second = MovedInstanceEntryId(id, "20300415T070000Z");
+  SYNC_Engine later;
+  ASSERT_EQ(later.LoadFolder(kDevice, "/Calendar", apart()), SyncLoadResult::Loaded);
+  ASSERT_TRUE(later.GetFolderListChanges());
+  EXPECT_THAT(Entries(later.Additions), ElementsAre(Pair(second, second)));
+  EXPECT_THAT(Entries(later.Modifications), ElementsAre(Pair(id, id), Pair(first, first)));
+
+  // One that is no longer moved is a deletion.
+  store(Concat(kSeriesHead, "END:VCALENDAR\r\n"));
+  SYNC_Engine dropped;
+  ASSERT_EQ(dropped.LoadFolder(kDevice, "/Calendar", apart()), SyncLoadResult::Loaded);
+  ASSERT_TRUE(dropped.GetFolderListChanges());
+  EXPECT_THAT(Entries(dropped.Deletions), ElementsAre(Pair(first, first)));
+  EXPECT_THAT(Entries(dropped.Additions), IsEmpty());
 }
 
 TEST_F(SyncEngineTest, AFolderThatCannotBeListedDeletesNothing) {

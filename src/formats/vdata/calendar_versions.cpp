@@ -301,9 +301,14 @@ std::optional<TQ_VCAL_TZ> Version1Zone(std::string_view text) {
   // The name becomes a TZID parameter: one that a parameter cannot hold is not taken.
   const bool named = fields.size() > 4 && !fields[4].empty() && fields[4].find_first_of(":;,\"") == npos;
   const std::string name = named ? std::string(fields[4]) : "Unspecified";
-  return TQ_VCAL_TZ{.Name = StripLineBreaks(name),
-                    .Standard = ChangeSection(*ends, fields[1], standard),
-                    .Daylight = ChangeSection(*begins, standard, fields[1])};
+  TQ_VCAL_TZ zone{.Name = StripLineBreaks(name),
+                  .Standard = ChangeSection(*ends, fields[1], standard),
+                  .Daylight = ChangeSection(*begins, standard, fields[1])};
+  // The line's rule is read for every year, as the device reads it: its zone begins before any time of the text, and
+  // not in the year of the line, which may be later than the time that it qualifies.
+  constexpr int kZoneEpoch = 1970;
+  zone.Standard.Start.Year = zone.Daylight.Start.Year = kZoneEpoch;
+  return zone;
 }
 
 /// The times of a series on the zone's wall clock, as "TZID=name:time,time".

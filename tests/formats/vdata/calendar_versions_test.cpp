@@ -95,7 +95,8 @@ END:VCALENDAR
 )"));
 }
 
-// A 1.0 device writes a series in UTC under the lines that say where its wall clock is.
+// A 1.0 device writes a series in UTC under the lines that say where its wall clock is. The zone that they make
+// holds for every year: the series begins before the line's summer time does.
 TEST(CalendarVersions, ASeriesFromVersion1KeepsItsWallClock) {
   const std::string series = CrLf(R"(BEGIN:VCALENDAR
 VERSION:1.0
@@ -123,13 +124,13 @@ VERSION:1.0
 BEGIN:VTIMEZONE
 TZID:MEZ
 BEGIN:STANDARD
-DTSTART:20301027T030000
+DTSTART:19701025T030000
 RRULE:FREQ=YEARLY;BYMONTH=10;BYDAY=-1SU
 TZOFFSETFROM:+0200
 TZOFFSETTO:+0100
 END:STANDARD
 BEGIN:DAYLIGHT
-DTSTART:20300331T020000
+DTSTART:19700329T020000
 RRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=-1SU
 TZOFFSETFROM:+0100
 TZOFFSETTO:+0200

@@ -140,7 +140,8 @@ bool ProcessStoreSync(ClientSync& sync, XmlNode sync_node, bool has_changes, std
   // The save set takes the folder's items once in a session, when the engine takes its picture of the folder; later
   // messages of the sync go on from the save set as the last one left it.
   if (state.Loaded) {
-    SyncMLServer_MergeStoreItemsListWithSaved(device, sync.FolderName, sync.MessageClass, sync.StoreList);
+    SyncMLServer_MergeStoreItemsListWithSaved(device, sync.FolderName, sync.MessageClass, sync.StoreList,
+                                              MovedInstancesOfStore(session, sync.MessageClass, sync.Source));
     SaveList(sync.StoreList, device, sync.FolderName);
   }
   if (state.TasksLoaded) {

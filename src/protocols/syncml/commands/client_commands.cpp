@@ -184,6 +184,18 @@ SyncItemResult CalendarConflict(const ClientSync& sync) {
   return client_next < server_last ? kServerWins : kFailed;
 }
 
+/// The other entries of a series that the device changed one item of, a moved instance or the series itself, take the
+/// item's new stamp: their texts are as the device holds them, and are not sent back.
+void KeepSiblingsCurrent(FOLDERITEMLISTTYPE& list, std::string_view changed, std::uint32_t modified_date) {
+  const std::string_view item_id = SplitEntryId(changed).ItemId;
+  std::vector<std::string> siblings;
+  for (auto entry = list.Items().lower_bound(item_id); entry != list.Items().end(); ++entry) {
+    if (SplitEntryId(entry->first).ItemId != item_id) break;
+    if (entry->first != changed) siblings.push_back(entry->first);
+  }
+  for (const std::string& id : siblings) list.Update(id, {}, modified_date);
+}
+
 SyncItemResult ReplaceItem(ClientSync& sync, XmlNode command, XmlNode item, SyncDataType type,
                            std::unique_ptr<StoreFolder>& tasks, std::string& client_id) {
   client_id = GetSourceURI(item);
@@ -232,7 +244,9 @@ SyncItemResult ReplaceItem(ClientSync& sync, XmlNode command, XmlNode item, Sync
     ProcessItemAdd(sync, list, client_id, stored);
   } else if (stored.Result == kExists) {
     // The save set takes the item's new stamp, so that the client's own change is not sent back to it next time.
-    list.Update(stored.ServerID.empty() ? server_id : stored.ServerID, client_id, stored.ModifiedDate);
+    const std::string changed = stored.ServerID.empty() ? server_id : stored.ServerID;
+    list.Update(changed, client_id, stored.ModifiedDate);
+    KeepSiblingsCurrent(list, changed, stored.ModifiedDate);
   }
   if (stored.Result == kCreated || stored.Result == kExists) {
     NoteClientChange(sync, target.MessageClass, stored.ServerID.empty() ? server_id : stored.ServerID);

@@ -1,11 +1,15 @@
 #include "protocols/syncml/commands/store_items.h"
 
 #include "formats/vdata/calendar_versions.h"
+#include "formats/vdata/content_lines.h"
+#include "formats/vdata/moved_instances.h"
+#include "formats/vdata/property_finder.h"
 #include "foundation/dates.h"
 #include "foundation/debug_log.h"
 #include "foundation/item_ids.h"
 #include "foundation/strings.h"
 #include "platform/ascii.h"
+#include "protocols/syncml/commands/instance_changes.h"
 #include "protocols/syncml/sessions/client_session.h"
 #include "protocols/syncml/stores/sif_forms.h"
 #include "protocols/syncml/stores/syncml_paths.h"
@@ -70,6 +74,84 @@ ImportResult StoreTasks(const DeviceIdentity& device, StoreFolder* tasks, std::s
   return ProcessStoreTasksFromVCALENDAR(device.Postoffice, device.Mailbox, "/Tasks", text, options);
 }
 
+/// The calendar text of the current item, each event under the UID that its items were sent to a device with.
+std::string CurrentCalendar(const StoreFolder& folder) {
+  const IndexItem& item = folder.CurrentItem();
+  std::string uid = StoreItem_GetText(item, "PR_BNP_AppointmentUID").value_or("");
+  if (uid.empty()) uid = item.Id();
+  return WithEventUids(StoreItem_GetText(item, "PR_BNP_vCalendar").value_or(""), uid);
+}
+
+/// The stored calendar text of an item of the folder; nothing when there is no such item.
+std::optional<std::string> StoredCalendar(StoreFolder& folder, std::string_view id) {
+  const StoreIndexLock lock(folder);
+  if (!folder.SelectItem(id)) return std::nullopt;
+  return CurrentCalendar(folder);
+}
+
+/// A device's text of one of the items that a calendar item is split into, folded into the stored text. The result
+/// names the entry that the device changed, so that the list keeps it apart from its series.
+StoredItem UpdateEvent(StoreFolder& folder, std::string_view entry_id, const std::string& calendar) {
+  const EntryIdParts parts = SplitEntryId(entry_id);
+  std::string text = calendar;
+  if (!entry_id.empty()) {
+    if (const auto stored = StoredCalendar(folder, parts.ItemId)) {
+      auto folded = FoldDeviceItem(*stored, parts.MovedKey, calendar);
+      if (!folded) {
+        DebugLog("The instance %s is no longer moved in its series\n", entry_id);
+        return {};
+      }
+      text = *std::move(folded);
+    } else if (parts.MovedKey) {
+      return {};
+    }
+  }
+  StoredItem stored = FromImport(CreateEventsFromVCALENDAR(folder, text, {.ItemID = parts.ItemId}));
+  if (parts.MovedKey && stored.Result == 2) stored.ServerID = std::string(entry_id);
+  return stored;
+}
+
+/// A device's new item that moves one instance of a series that the folder holds: it goes into the series' item,
+/// and names the entry of that instance. Nothing for any other text.
+std::optional<StoredItem> AddMovedInstance(const DeviceIdentity& device, StoreFolder* open_folder,
+                                           std::string_view calendar) {
+  const auto event = FindVSection(calendar, "VEVENT");
+  if (!event || !OverridesOccurrence(event->Inner)) return std::nullopt;
+  std::unique_ptr<StoreFolder> opened;
+  if (!open_folder) opened = GetStoreIndex(device, "/Calendar", SyncMessageClass::Calendar);
+  if (!open_folder && !opened) return std::nullopt;
+  StoreFolder& folder = open_folder ? *open_folder : *opened;
+  const std::string uid = getVCALString(event->Inner, "UID");
+  std::string item_id;
+  std::string stored;
+  {
+    const StoreIndexLock lock(folder);
+    // A series whose text had no UID was sent under its item's id.
+    if (uid.empty() || (!folder.SelectItemByField("APPOINTMENTUID", uid) && !folder.SelectItem(uid))) {
+      return std::nullopt;
+    }
+    item_id = folder.CurrentItem().Id();
+    stored = CurrentCalendar(folder);
+  }
+  const auto folded = FoldDeviceInstance(stored, calendar);
+  if (!folded) return std::nullopt;
+  StoredItem result = FromImport(CreateEventsFromVCALENDAR(folder, folded->Text, {.ItemID = item_id}));
+  if (opened && !SaveAndDiscardStoreIndex(opened)) result.Result = 0;
+  if (result.Result == 0) return result;
+  // The device's item is new to its list, under the entry of the instance.
+  return StoredItem{
+      .Result = 1, .ServerID = MovedInstanceEntryId(item_id, folded->Key), .ModifiedDate = result.ModifiedDate};
+}
+
+/// A device's delete of a moved instance: the series excludes its occurrence. 1 deleted, 2 not.
+SyncItemResult DeleteMovedInstance(StoreFolder& folder, std::string_view item_id, std::string_view key) {
+  const auto stored = StoredCalendar(folder, item_id);
+  const auto dropped = stored ? DropMovedInstance(*stored, key) : std::nullopt;
+  if (!dropped) return 2;
+  const ImportResult imported = CreateEventsFromVCALENDAR(folder, *dropped, {.ItemID = item_id});
+  return imported.Outcome == ImportOutcome::Updated ? 1 : 2;
+}
+
 }  // namespace
 
 SyncDataType GetDataTypeFromMIMEType(std::string_view type) {
@@ -129,9 +211,14 @@ StoredItem SyncMLServer_AddStoreItem(CLIENTSESSION& session, SyncMessageClass me
     case SyncMessageClass::Calendar: {
       // The client's id names nothing on the server: only the event's own UID may find an item to replace.
       const std::string calendar = ConvertVersion1ZoneToVTimeZone(data);
-      stored =
-          folder ? FromImport(CreateEventsFromVCALENDAR(*folder, calendar))
-                 : FromImport(CreateStoreItemsFromVCALENDAR(device.Postoffice, device.Mailbox, "/Calendar", calendar));
+      if (auto moved = AddMovedInstance(device, folder, calendar)) {
+        stored = *std::move(moved);
+      } else {
+        stored =
+            folder
+                ? FromImport(CreateEventsFromVCALENDAR(*folder, calendar))
+                : FromImport(CreateStoreItemsFromVCALENDAR(device.Postoffice, device.Mailbox, "/Calendar", calendar));
+      }
       break;
     }
     case SyncMessageClass::Tasks:
@@ -163,7 +250,7 @@ StoredItem SyncMLServer_UpdateStoreItem(const DeviceIdentity& device, SyncDataTy
     case SyncDataType::VCalendar:
     case SyncDataType::ICalendar:
       if (is_task) return FromImport(StoreTasks(device, tasks ? tasks : &folder, data, options));
-      return FromImport(CreateEventsFromVCALENDAR(folder, ConvertVersion1ZoneToVTimeZone(data), options));
+      return UpdateEvent(folder, server_id, ConvertVersion1ZoneToVTimeZone(data));
     case SyncDataType::SifEvent:
       return FromSif(SyncMLServer_CreateStoreItemFromFunambolEvent(device, "/Calendar", server_id, JoinSifLines(data)));
     case SyncDataType::SifTask:
@@ -235,10 +322,15 @@ SyncItemResult SyncMLServer_DeleteStoreItemFromFolder(CLIENTSESSION& session, st
   std::unique_ptr<StoreFolder> opened;
   if (!is_open) opened = GetStoreIndex(session.Device(), folder, SyncMLServer_GetMessageClass(folder));
   StoreFolder* target = is_open ? open_folder : opened.get();
-  // The file goes with the row: a row removed alone would come back with the next scan of the folder.
-  const bool deleted = target && target->DeleteItem(entry.ID);
+  const EntryIdParts parts = SplitEntryId(entry.ID);
+  SyncItemResult result = 2;
+  if (target && parts.MovedKey) {
+    result = DeleteMovedInstance(*target, parts.ItemId, *parts.MovedKey);
+  } else if (target) {
+    // The file goes with the row: a row removed alone would come back with the next scan of the folder.
+    result = target->DeleteItem(entry.ID) ? 1 : 2;
+  }
   if (opened) SaveAndDiscardStoreIndex(opened);
-  const SyncItemResult result = deleted ? 1 : 2;
   DebugLogByLevel(kProgressLogLevel, "Delete item: %s from folder %s result: %d\n", entry.ID, folder, result);
   return result;
 }
@@ -269,8 +361,10 @@ SyncItemResult SyncMLServer_DeleteAllItemsFromDatastore(const DeviceIdentity& de
 }
 
 bool SyncMLServer_MergeStoreItemsListWithSaved(const DeviceIdentity& device, std::string_view folder,
-                                               SyncMessageClass message_class, FOLDERITEMLISTTYPE& list) {
-  if (!list.GetFromStore(device.Postoffice, device.Mailbox, folder, SyncMLServer_GetStoreKind(message_class))) {
+                                               SyncMessageClass message_class, FOLDERITEMLISTTYPE& list,
+                                               MovedInstances moved) {
+  if (!list.GetFromStore(device.Postoffice, device.Mailbox, folder, SyncMLServer_GetStoreKind(message_class),
+                         ItemBodies::Skip, moved)) {
     return false;
   }
   FOLDERITEMLISTTYPE saved(SyncMLServer_GetSaveSetRoot());

@@ -79,7 +79,8 @@ SyncItemResult SyncMLServer_DeleteAllItemsFromDatastore(const DeviceIdentity& de
 
 /// Fills `list` from the folder and gives it the client ids of the device's save set.
 bool SyncMLServer_MergeStoreItemsListWithSaved(const DeviceIdentity& device, std::string_view folder,
-                                               SyncMessageClass message_class, FOLDERITEMLISTTYPE& list);
+                                               SyncMessageClass message_class, FOLDERITEMLISTTYPE& list,
+                                               MovedInstances moved = MovedInstances::InSeries);
 
 /// The entry that the device knows by this client id; null for none. A row that the device was never told of is not
 /// found by its own id.

@@ -218,7 +218,9 @@ bool CLIENTSESSION::LoadDataStore(SyncMessageClass message_class, std::string_vi
   const std::lock_guard lock(store.Lock);
   if (store.Loaded) return false;
   store.Engine.Clear();
-  const SyncFolderLoad load{.Kind = SyncMLServer_GetStoreKind(message_class), .Bodies = ItemBodies::Load};
+  const SyncFolderLoad load{.Kind = SyncMLServer_GetStoreKind(message_class),
+                            .Bodies = ItemBodies::Load,
+                            .Moved = MovedInstancesOfStore(*this, message_class, store.ClientURI)};
   store.Engine.LoadFolder(Device(), folder, load);
   store.Loaded = true;
   return true;

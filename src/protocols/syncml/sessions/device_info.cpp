@@ -128,4 +128,18 @@ std::optional<std::string> GetSupportedContentTypeVersion(CLIENTSESSION& session
   return PreferredReceive(session, ver_dtd, client_uri, response, header, "VerCT");
 }
 
+MovedInstances MovedInstancesOfStore(const CLIENTSESSION& session, SyncMessageClass message_class,
+                                     std::string_view client_uri) {
+  std::string type;
+  DevInfCap query(session.DeviceID);
+  if (query.BindDevInf(DeviceDataMgr().GetDevInfoAsXML(session.Device()))) {
+    for (const XmlNode store : query.DevInfNode.SelectAll(".//DataStore")) {
+      if (EqualsNoCase(store.ChildText("SourceRef").value_or(""), client_uri)) {
+        type = store.Child("Rx-Pref").ChildText("CTType").value_or("");
+      }
+    }
+  }
+  return SyncMLServer_GetMovedInstances(message_class, type);
+}
+
 }  // namespace ombrelin

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "foundation/xml_document.h"
+#include "protocols/syncml/stores/data_stores.h"
 #include "sync/state_paths.h"
 
 namespace ombrelin {
@@ -59,6 +60,11 @@ std::optional<std::string> GetSupportedContentType(CLIENTSESSION& session, std::
 std::optional<std::string> GetSupportedContentTypeVersion(CLIENTSESSION& session, std::string_view ver_dtd,
                                                           std::string_view client_uri, XmlDocument& response,
                                                           RESPONSE_HEADER& header);
+
+/// How the lists of the client's store hold a series' moved instances, by the class and the type that its device
+/// information prefers to receive there (see `SyncMLServer_GetMovedInstances`). Asks the client for nothing.
+MovedInstances MovedInstancesOfStore(const CLIENTSESSION& session, SyncMessageClass message_class,
+                                     std::string_view client_uri);
 
 /// Appends a `Get` for the client's device information.
 void RequestClientDevInf(XmlDocument& response, std::string_view data_format, std::string_view ver_dtd,

@@ -214,13 +214,16 @@ std::optional<std::string> FormatVCard(std::string_view vcard, const DeviceIdent
 }
 
 std::optional<std::string> FormatVCalendar(std::string_view vcalendar, const DeviceIdentity& device,
-                                           std::string_view content_type, std::string_view version) {
+                                           std::string_view content_type, std::string_view version, EventPart part) {
   if (vcalendar.empty()) return std::nullopt;
+  const bool sif = EqualsNoCase(content_type, "text/x-s4j-sife");
+  if (sif && part.Holds == EventPart::Kind::Moved) return std::nullopt;
   auto text = CalendarInVersion(vcalendar, version, /*task=*/false);
+  if (text && !sif) text = EventsOfPart(*text, part);
   if (!text) return std::nullopt;
   *text = StringReplaceAll(*text, "\\,", ",");
   VCalendar_QPEncodeLineBreaks(*text);
-  if (EqualsNoCase(content_type, "text/x-s4j-sife")) return FormatVCalendarToFunambol(*text, version, device.DeviceId);
+  if (sif) return FormatVCalendarToFunambol(*text, version, device.DeviceId);
   return FormatVData(*text, content_type, version, device);
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "formats/vdata/moved_instances.h"
 #include "sync/state_paths.h"
 
 namespace ombrelin {
@@ -15,9 +16,12 @@ namespace ombrelin {
 std::optional<std::string> FormatVCard(std::string_view vcard, const DeviceIdentity& device,
                                        std::string_view content_type, std::string_view version);
 
-/// The version is "1.0", "2.0", another or empty (unchanged). A SIF event for "text/x-s4j-sife".
+/// The version is "1.0", "2.0", another or empty (unchanged). A SIF event for "text/x-s4j-sife", which always
+/// carries the whole series. `part` picks the events of one of the device's items once the text is in its version, so
+/// that a 1.0 series still leaves out the instances that its moved ones stand for.
 std::optional<std::string> FormatVCalendar(std::string_view vcalendar, const DeviceIdentity& device,
-                                           std::string_view content_type, std::string_view version);
+                                           std::string_view content_type, std::string_view version,
+                                           EventPart part = {});
 
 /// The same for a task; a SIF task for "text/x-s4j-sift".
 std::optional<std::string> FormatVTODO(std::string_view vcalendar, const DeviceIdentity& device,

@@ -1,5 +1,7 @@
 // The items of the server's `Sync` commands: one `Add`, `Delete` or `Replace` for each change, cut into chunks where
 // the client's message size asks for it.
+#include <algorithm>
+
 #include "foundation/base64.h"
 #include "foundation/debug_log.h"
 #include "foundation/errors.h"
@@ -58,6 +60,17 @@ void AddressItem(XmlWriter& xml, SyncChangeType type, const FOLDERSYNCITEMTYPE& 
   }
 }
 
+/// The events of a calendar text that an entry stands for: a series, or one of its moved instances by its key.
+/// Nothing when the text no longer moves that instance.
+std::optional<EventPart> PartOfEntry(const FOLDERSYNCITEMTYPE& item) {
+  const auto key = SplitEntryId(item.ID).MovedKey;
+  if (!key) return EventPart{.Holds = EventPart::Kind::Series};
+  const std::vector<std::string> keys = MovedInstanceKeys(item.Data);
+  const auto found = std::find(keys.begin(), keys.end(), *key);
+  if (found == keys.end()) return std::nullopt;
+  return EventPart{.Holds = EventPart::Kind::Moved, .Moved = static_cast<size_t>(found - keys.begin())};
+}
+
 /// The item's text as the client wants it; nothing for a class that is not sent.
 std::optional<std::string> ShapeItem(const SESSION_RESPONSE& response, SyncMessageClass message_class,
                                      const FOLDERSYNCITEMTYPE& item, std::string_view content_type,
@@ -65,8 +78,16 @@ std::optional<std::string> ShapeItem(const SESSION_RESPONSE& response, SyncMessa
   switch (message_class) {
     case SyncMessageClass::Contacts:
       return FormatVCard(item.Data, response.Device, content_type, version);
-    case SyncMessageClass::Calendar:
-      return FormatVCalendar(item.Data, response.Device, content_type, version);
+    case SyncMessageClass::Calendar: {
+      const auto part = PartOfEntry(item);
+      if (!part) return std::nullopt;
+      if (MovedInstanceKeys(item.Data).empty()) {
+        return FormatVCalendar(item.Data, response.Device, content_type, version, *part);
+      }
+      // A series apart from its moved instances is tied to them by its UID, which a text may leave to its row.
+      const std::string_view uid = item.UID.empty() ? SplitEntryId(item.ID).ItemId : std::string_view(item.UID);
+      return FormatVCalendar(WithEventUids(item.Data, uid), response.Device, content_type, version, *part);
+    }
     case SyncMessageClass::Tasks:
       return FormatVTODO(item.Data, response.Device, content_type, version);
     default:

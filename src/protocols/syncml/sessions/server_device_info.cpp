@@ -119,7 +119,10 @@ std::vector<CapType> CalendarTypes(bool modern) {
   vcalendar20.Properties = {{.Name = "BEGIN", .Enum = begin20, .DisplayName = "Begin"},
                             {.Name = "END", .Enum = begin20, .DisplayName = "End"},
                             {.Name = "VERSION", .Enum = {"2.0"}}};
-  for (std::string_view name : {"DTSTART", "DTEND", "SUMMARY", "DESCRIPTION", "LOCATION", "RRULE", "ATTENDEE", "DUE"}) {
+  // A client that keeps only the properties listed here must keep what ties a series together: its UID, its
+  // exclusions and the recurrence id of a moved instance.
+  for (std::string_view name : {"DTSTART", "DTEND", "SUMMARY", "DESCRIPTION", "LOCATION", "RRULE", "ATTENDEE", "DUE",
+                                "UID", "EXDATE", "RECURRENCE-ID"}) {
     const bool location = name == "LOCATION";
     vcalendar20.Properties.push_back({.Name = name, .Size = location, .DisplayName = location ? "Location" : ""});
   }

@@ -124,4 +124,9 @@ StoreKind SyncMLServer_GetStoreKind(SyncMessageClass message_class) {
   }
 }
 
+MovedInstances SyncMLServer_GetMovedInstances(SyncMessageClass message_class, std::string_view content_type) {
+  const bool apart = message_class == SyncMessageClass::Calendar && !ContainsNoCase(content_type, "text/x-s4j-sif");
+  return apart ? MovedInstances::Apart : MovedInstances::InSeries;
+}
+
 }  // namespace ombrelin

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "foundation/item_ids.h"
+#include "sync/folder_item_list.h"
 
 namespace ombrelin {
 
@@ -54,5 +55,10 @@ std::string_view SyncMLServer_GetDefaultContentTypeVersion(SyncStoreIndex index)
 
 /// The kind of folder that holds the class: Notes for notes, Mail for none.
 StoreKind SyncMLServer_GetStoreKind(SyncMessageClass message_class);
+
+/// How the lists of a class hold a series' moved instances, for a client that receives that content type (empty when
+/// unknown): apart for vCalendar and iCalendar, whose devices keep one event to an item; inside the series for SIF,
+/// whose event carries its exceptions, and for every class but the calendar.
+MovedInstances SyncMLServer_GetMovedInstances(SyncMessageClass message_class, std::string_view content_type);
 
 }  // namespace ombrelin

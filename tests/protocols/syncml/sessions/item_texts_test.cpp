@@ -101,6 +101,38 @@ TEST_F(ItemTextsTest, AClientWithoutZonesGetsTheOffsetsInItsTimes) {
                            HasSubstr("\r\nSUMMARY:team\r\n"), Not(HasSubstr("LOCATION")), Not(HasSubstr("UID"))));
 }
 
+TEST_F(ItemTextsTest, EachItemOfASeriesHoldsItsOwnEventsInTheDevicesVersion) {
+  constexpr std::string_view kSeries =
+      "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:w\r\nDTSTART:20300318T080000Z\r\nSUMMARY:Stand-up\r\n"
+      "RRULE:FREQ=WEEKLY;COUNT=6\r\nEXDATE:20300401T070000Z\r\nEND:VEVENT\r\nBEGIN:VEVENT\r\nUID:w\r\n"
+      "RECURRENCE-ID:20300408T070000Z\r\nDTSTART:20300408T090000Z\r\nSUMMARY:Later\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+  const DeviceIdentity unknown{"po", "jo", "nobody"};
+  const EventPart series{.Holds = EventPart::Kind::Series};
+  const EventPart moved{.Holds = EventPart::Kind::Moved, .Moved = 0};
+
+  // 1.0 has no recurrence id: its series excludes the moved Monday, which names its occurrence in an extension.
+  const auto old_series = FormatVCalendar(kSeries, unknown, "text/x-vcalendar", "1.0", series);
+  ASSERT_TRUE(old_series);
+  EXPECT_THAT(*old_series, AllOf(HasSubstr("EXDATE:20300401T070000Z;20300408T070000Z"), Not(HasSubstr("Later")),
+                                 HasSubstr("SUMMARY:Stand-up")));
+  const auto old_moved = FormatVCalendar(kSeries, unknown, "text/x-vcalendar", "1.0", moved);
+  ASSERT_TRUE(old_moved);
+  EXPECT_THAT(*old_moved, AllOf(HasSubstr("X-RECURRENCE-ID:20300408T070000Z"), HasSubstr("SUMMARY:Later"),
+                                Not(HasSubstr("Stand-up")), Not(HasSubstr("RRULE"))));
+
+  // 2.0 keeps its own forms, one event to an item.
+  const auto new_series = FormatVCalendar(kSeries, unknown, "text/calendar", "2.0", series);
+  ASSERT_TRUE(new_series);
+  EXPECT_THAT(*new_series, AllOf(HasSubstr("EXDATE:20300401T070000Z\r\n"), Not(HasSubstr("RECURRENCE-ID"))));
+  EXPECT_THAT(FormatVCalendar(kSeries, unknown, "text/calendar", "2.0", moved).value_or(""),
+              AllOf(HasSubstr("RECURRENCE-ID:20300408T070000Z"), Not(HasSubstr("RRULE"))));
+
+  // An instance that the text does not move is not sent, and SIF carries the series whole.
+  EXPECT_FALSE(
+      FormatVCalendar(kSeries, unknown, "text/calendar", "2.0", {.Holds = EventPart::Kind::Moved, .Moved = 1}));
+  EXPECT_FALSE(FormatVCalendar(kSeries, unknown, "text/x-s4j-sife", "1.0", moved));
+}
+
 TEST_F(ItemTextsTest, AMultiLineDescriptionBecomesOneQuotedPrintableLine) {
   std::string text = "BEGIN:VEVENT\r\nDESCRIPTION:first\r\n second\r\nEND:VEVENT\r\n";
   EXPECT_TRUE(VCalendar_QPEncodeLineBreaks(text));

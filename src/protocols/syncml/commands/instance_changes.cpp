@@ -1,0 +1,197 @@
+#include "protocols/syncml/commands/instance_changes.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "formats/vdata/content_lines.h"
+#include "formats/vdata/moved_instances.h"
+#include "formats/vdata/property_finder.h"
+#include "formats/vdata/text_editing.h"
+#include "foundation/strings.h"
+#include "store/items/calendar/event_times.h"
+
+namespace ombrelin {
+namespace {
+
+/// The moved instances of a text, with their keys, in the order of their blocks.
+struct MovedBlock {
+  VSectionText Block;
+  std::string Key;
+};
+
+std::vector<MovedBlock> MovedBlocks(std::string_view text) {
+  std::vector<MovedBlock> found;
+  const std::vector<std::string> keys = MovedInstanceKeys(text);
+  size_t next = 0;
+  for (const VSectionText& event : FindVSections(text, "VEVENT")) {
+    if (OverridesOccurrence(event.Inner) && next < keys.size()) found.push_back({event, keys[next++]});
+  }
+  return found;
+}
+
+std::optional<VSectionText> SeriesBlock(std::string_view text) {
+  for (const VSectionText& event : FindVSections(text, "VEVENT")) {
+    if (!OverridesOccurrence(event.Inner)) return event;
+  }
+  return std::nullopt;
+}
+
+std::string Splice(std::string_view text, const VSectionText& block, std::string_view replacement) {
+  return Concat(text.substr(0, block.Begin), replacement, text.substr(block.End));
+}
+
+/// The time that a date-time value names, read in the zones of `calendar`.
+std::optional<FileTime> InstantOf(std::string_view calendar, std::string_view attributes, std::string_view value) {
+  const std::string line = Concat("DTSTART", attributes.empty() ? "" : ";", attributes, ":", value, "\r\n");
+  const TQ_VCAL_TZ unknown{};
+  return CalendarEvent(calendar, line, unknown).Start();
+}
+
+std::optional<FileTime> RecurrenceInstant(std::string_view calendar, std::string_view event) {
+  auto named = GetVCALItem(event, "RECURRENCE-ID");
+  if (!named) named = GetVCALItem(event, "X-RECURRENCE-ID");
+  return named ? InstantOf(calendar, named->Attributes, StripLineBreaks(named->Value)) : std::nullopt;
+}
+
+/// The text with the zones of `from` that it does not define yet, before its first event.
+std::string WithZonesOf(std::string text, std::string_view from) {
+  for (const VSectionText& zone : FindVSections(from, "VTIMEZONE")) {
+    const std::string id = getVCALString(zone.Inner, "TZID");
+    const bool known = std::ranges::any_of(FindVSections(text, "VTIMEZONE"), [&](const VSectionText& own) {
+      return getVCALString(own.Inner, "TZID") == id;
+    });
+    if (!known && !id.empty()) InsertVCALLineBefore(text, TrimRight(zone.Whole, "\r\n"), "BEGIN:VEVENT");
+  }
+  return text;
+}
+
+/// The block with the value of its UID line replaced, or one added.
+std::string WithUid(std::string block, std::string_view uid) {
+  if (uid.empty() || getVCALString(block, "UID") == uid) return block;
+  while (RemoveVPropLine(block, "UID")) {
+  }
+  InsertVCALLineBefore(block, Concat("UID:", uid), "END:VEVENT");
+  return block;
+}
+
+/// The series block without the exclusions that name one of `instants`.
+std::string WithoutExclusions(std::string_view calendar, std::string block, const std::vector<FileTime>& instants) {
+  const std::vector<VCALItem> excluded = GetVCALItems(VCALPropertyFinder(block), "EXDATE");
+  if (excluded.empty()) return block;
+  std::vector<std::string> lines;
+  for (const VCALItem& item : excluded) {
+    std::vector<std::string> kept;
+    const std::string values = StripLineBreaks(item.Value);
+    for (const std::string_view value : SplitDelimitedString(values, ',')) {
+      const auto instant = InstantOf(calendar, item.Attributes, value);
+      if (!instant || std::ranges::find(instants, *instant) == instants.end()) kept.emplace_back(value);
+    }
+    if (!kept.empty()) {
+      lines.push_back(
+          Concat("EXDATE", item.Attributes.empty() ? "" : ";", item.Attributes, ":", stringVectorJoin(kept, ",")));
+    }
+  }
+  while (RemoveVPropLine(block, "EXDATE")) {
+  }
+  for (const std::string& line : lines) InsertVCALLineBefore(block, line, "END:VEVENT");
+  return block;
+}
+
+std::optional<std::string> FoldSeries(std::string_view stored, std::string_view device) {
+  const std::vector<MovedBlock> moved = MovedBlocks(stored);
+  const auto series = SeriesBlock(device);
+  // A device that sends the instances with their series says what they all are.
+  if (moved.empty() || !series || !MovedInstanceKeys(device).empty()) return std::string(device);
+
+  std::string text = WithZonesOf(std::string(device), stored);
+  std::vector<FileTime> instants;
+  for (const MovedBlock& block : moved) {
+    if (const auto instant = RecurrenceInstant(stored, block.Block.Inner)) instants.push_back(*instant);
+  }
+  const auto own = SeriesBlock(stored);
+  const std::string uid = own ? getVCALString(own->Inner, "UID") : std::string();
+  const auto master = SeriesBlock(text);
+  std::string edited = WithUid(WithoutExclusions(text, std::string(master->Whole), instants), uid);
+  text = Splice(text, *master, edited);
+  for (const MovedBlock& block : moved)
+    InsertVCALLineBefore(text, TrimRight(block.Block.Whole, "\r\n"), "END:VCALENDAR");
+  return text;
+}
+
+std::optional<std::string> FoldInstance(std::string_view stored, std::string_view key, std::string_view device) {
+  const std::vector<MovedBlock> moved = MovedBlocks(stored);
+  const auto target = std::ranges::find(moved, key, &MovedBlock::Key);
+  const auto changed = FindVSection(device, "VEVENT");
+  if (target == moved.end() || !changed) return std::nullopt;
+
+  std::string block(changed->Whole);
+  for (const std::string_view name : {"RECURRENCE-ID", "X-RECURRENCE-ID", "RRULE", "RDATE", "EXDATE", "EXRULE"}) {
+    while (RemoveVPropLine(block, name)) {
+    }
+  }
+  const auto named = GetVCALItem(target->Block.Inner, "RECURRENCE-ID");
+  if (!named) return std::nullopt;
+  InsertVCALLineBefore(block,
+                       Concat("RECURRENCE-ID", named->Attributes.empty() ? "" : ";", named->Attributes, ":",
+                              StripLineBreaks(named->Value)),
+                       "END:VEVENT");
+  block = WithUid(std::move(block), getVCALString(target->Block.Inner, "UID"));
+  return WithZonesOf(Splice(stored, target->Block, block), device);
+}
+
+}  // namespace
+
+std::optional<FoldedInstance> FoldDeviceInstance(std::string_view stored, std::string_view device) {
+  const auto changed = FindVSection(device, "VEVENT");
+  const auto own = SeriesBlock(stored);
+  if (!changed || !own || SeriesBlock(device) || !OverridesOccurrence(changed->Inner)) return std::nullopt;
+  const auto instant = RecurrenceInstant(device, changed->Inner);
+  if (!instant) return std::nullopt;
+  for (const MovedBlock& block : MovedBlocks(stored)) {
+    if (RecurrenceInstant(stored, block.Block.Inner) != instant) continue;
+    auto text = FoldInstance(stored, block.Key, device);
+    if (!text) return std::nullopt;
+    return FoldedInstance{*std::move(text), block.Key};
+  }
+
+  // A new one: 1.0 devices name the occurrence with X-RECURRENCE-ID.
+  std::string block(changed->Whole);
+  if (const auto named = GetVCALItem(block, "X-RECURRENCE-ID"); named && !GetVCALItem(block, "RECURRENCE-ID")) {
+    RemoveVPropLine(block, "X-RECURRENCE-ID");
+    InsertVCALLineBefore(block,
+                         Concat("RECURRENCE-ID", named->Attributes.empty() ? "" : ";", named->Attributes, ":",
+                                StripLineBreaks(named->Value)),
+                         "END:VEVENT");
+  }
+  block = WithUid(std::move(block), getVCALString(own->Inner, "UID"));
+  std::string text = WithZonesOf(std::string(stored), device);
+  const auto master = SeriesBlock(text);
+  text = Splice(text, *master, WithoutExclusions(text, std::string(master->Whole), {*instant}));
+  InsertVCALLineBefore(text, TrimRight(block, "\r\n"), "END:VCALENDAR");
+  const auto key = MovedInstanceKey(block);
+  return FoldedInstance{std::move(text), key.value_or("")};
+}
+
+std::optional<std::string> FoldDeviceItem(std::string_view stored, std::optional<std::string_view> moved_key,
+                                          std::string_view device) {
+  return moved_key ? FoldInstance(stored, *moved_key, device) : FoldSeries(stored, device);
+}
+
+std::optional<std::string> DropMovedInstance(std::string_view stored, std::string_view moved_key) {
+  const std::vector<MovedBlock> moved = MovedBlocks(stored);
+  const auto target = std::ranges::find(moved, moved_key, &MovedBlock::Key);
+  const auto named = target == moved.end() ? std::nullopt : GetVCALItem(target->Block.Inner, "RECURRENCE-ID");
+  if (!named) return std::nullopt;
+  std::string text = Splice(stored, target->Block, "");
+  const auto series = SeriesBlock(text);
+  if (!series) return text;
+  // An exclusion names one occurrence: a range that the instance moved stays with the series' rule.
+  std::string block(series->Whole);
+  const std::string attributes = RemoveVCALParameter(named->Attributes, "RANGE=");
+  InsertVCALLineBefore(block,
+                       Concat("EXDATE", attributes.empty() ? "" : ";", attributes, ":", StripLineBreaks(named->Value)),
+                       "END:VEVENT");
+  return Splice(text, *series, block);
+}
+
+}  // namespace ombrelin
