@@ -396,7 +396,34 @@ const DavProperty kProperties[] = {
      }},
 };
 
-bool IsStrangersProperty(XmlNode node, std::string_view name) { return PropNameMatches(node, kDavNamespace, name); }
+static_assert(std::size(kProperties) <= UINT8_MAX, "a requested property keeps its candidates in bytes");
+
+/// What a stranger may ask for, in the order in which it is matched.
+enum StrangersProperty : uint8_t {
+  kNotForStrangers,
+  kStrangersPrincipal,
+  kStrangersPrincipalUrl,
+  kStrangersResourceType,
+  kStrangersPrincipalCollection,
+};
+
+StrangersProperty FindStrangersProperty(XmlNode node) {
+  if (PropNameMatches(node, kDavNamespace, "current-user-principal") ||
+      PropNameMatches(node, kCalDAVNamespace, "current-user-principal")) {
+    return kStrangersPrincipal;
+  }
+  if (PropNameMatches(node, kDavNamespace, "principal-URL")) return kStrangersPrincipalUrl;
+  if (PropNameMatches(node, kDavNamespace, "resourcetype")) return kStrangersResourceType;
+  if (PropNameMatches(node, kDavNamespace, "principal-collection-set")) return kStrangersPrincipalCollection;
+  return kNotForStrangers;
+}
+
+/// The name of the element that a property's writer wrote: each writes one.
+std::string_view WrittenElementName(std::string_view xml) {
+  if (!xml.starts_with('<')) return {};
+  xml.remove_prefix(1);
+  return xml.substr(0, xml.find_first_of(" />"));
+}
 
 }  // namespace
 
@@ -435,10 +462,34 @@ bool IsCalendarContext(const PropertyRequest& request) {
          attributes.IsTask || attributes.IsGroupDAV;
 }
 
-bool Generic_FetchProp(const PropertyRequest& request, XmlNode node, XmlWriter& xml) {
-  const PropertyRequest asked{request.Attributes, request.Command, request.Entry, node};
-  for (const DavProperty& property : kProperties) {
-    if (PropNameMatches(node, property.Namespace, property.Name) && property.Write(asked, xml)) return true;
+RequestedProperty ResolveRequestedProperty(XmlNode node) {
+  RequestedProperty requested;
+  requested.Node = node;
+  requested.StrangersProperty = FindStrangersProperty(node);
+  for (size_t at = 0; at < std::size(kProperties); ++at) {
+    if (PropNameMatches(node, kProperties[at].Namespace, kProperties[at].Name)) {
+      requested.Candidates.push_back(static_cast<uint8_t>(at));
+    }
+  }
+  const std::string_view namespace_uri = ResolvePrefixToNamespace(node);
+  requested.Missing.Open(node.LocalName());
+  if (!namespace_uri.empty()) requested.Missing.Attribute("xmlns", namespace_uri);
+  requested.Missing.CloseShort();
+  return requested;
+}
+
+std::vector<RequestedProperty> ResolveRequestedProperties(XmlNode prop) {
+  std::vector<RequestedProperty> requested;
+  for (XmlNode node = prop.FirstChild(); node; node = node.NextSibling()) {
+    requested.push_back(ResolveRequestedProperty(node));
+  }
+  return requested;
+}
+
+bool Generic_FetchProp(const PropertyRequest& request, const RequestedProperty& property, XmlWriter& xml) {
+  const PropertyRequest asked{request.Attributes, request.Command, request.Entry, property.Node};
+  for (const uint8_t candidate : property.Candidates) {
+    if (kProperties[candidate].Write(asked, xml)) return true;
   }
   return false;
 }
@@ -449,30 +500,35 @@ void Generic_FetchAllProps(const PropertyRequest& request, XmlWriter& xml) {
   }
 }
 
-bool Generic_FetchProp_UnAuthenticated(const PropertyRequest& request, XmlNode node, XmlWriter& xml) {
-  if (IsStrangersProperty(node, "current-user-principal") ||
-      PropNameMatches(node, kCalDAVNamespace, "current-user-principal")) {
-    const auto scope = xml.Nest("D:current-user-principal");
-    Href(xml, kStrangerPrincipal);
-    return true;
+void Generic_FetchAllPropNames(const PropertyRequest& request, XmlWriter& xml) {
+  for (const DavProperty& property : kProperties) {
+    if (!property.InAllprop) continue;
+    XmlWriter value;
+    property.Write(request, value);
+    if (const std::string_view name = WrittenElementName(value.Xml()); !name.empty()) xml.Empty(name);
   }
-  if (IsStrangersProperty(node, "principal-URL")) return true;
-  if (IsStrangersProperty(node, "resourcetype")) {
-    const auto scope = xml.Nest("D:resourcetype");
-    xml.Empty("D:collection");
-    return true;
-  }
-  if (IsStrangersProperty(node, "principal-collection-set")) {
-    return Generic_FetchProp(request, node, xml);
-  }
-  return false;
 }
 
-void AddMissingProperty(XmlNode node, XmlWriter& missing) {
-  const std::string_view namespace_uri = ResolvePrefixToNamespace(node);
-  missing.Open(node.LocalName());
-  if (!namespace_uri.empty()) missing.Attribute("xmlns", namespace_uri);
-  missing.CloseShort();
+bool Generic_FetchProp_UnAuthenticated(const PropertyRequest& request, const RequestedProperty& property,
+                                       XmlWriter& xml) {
+  switch (property.StrangersProperty) {
+    case kStrangersPrincipal: {
+      const auto scope = xml.Nest("D:current-user-principal");
+      Href(xml, kStrangerPrincipal);
+      return true;
+    }
+    case kStrangersPrincipalUrl:
+      return true;
+    case kStrangersResourceType: {
+      const auto scope = xml.Nest("D:resourcetype");
+      xml.Empty("D:collection");
+      return true;
+    }
+    case kStrangersPrincipalCollection:
+      return Generic_FetchProp(request, property, xml);
+    default:
+      return false;
+  }
 }
 
 }  // namespace ombrelin
