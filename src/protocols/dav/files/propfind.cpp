@@ -1,8 +1,8 @@
 // PROPFIND in the file area: the folder or file itself, and with a depth a folder's files and subfolders.
 #include "protocols/dav/framework/propfind.h"
 
-#include <memory>
 #include <optional>
+#include <utility>
 
 #include "foundation/encoded_words.h"
 #include "foundation/files.h"
@@ -29,33 +29,48 @@ DavEntry FolderEntry(std::string_view path, std::string_view folder, std::string
           .Name = std::string(name)};
 }
 
-// Its file's version is looked at once, by whichever of its entity tag and length is asked for first.
-DavEntry FileEntry(std::string_view path, std::string_view folder, std::string_view name, const IndexItem& row,
-                   const std::string& file) {
-  const auto version = std::make_shared<std::optional<std::optional<FileInfo>>>();
-  const auto look = [version, file]() -> const std::optional<FileInfo>& {
-    if (!*version) {
-      auto info = GetFileInfo(file);
-      version->emplace(info ? std::optional<FileInfo>(*std::move(info)) : std::nullopt);
+/// The file of a stored file that an entry describes. Its version is looked at once, by whichever of its entity tag and
+/// length is asked for first, and only when one is. Lives while its entry is written.
+class StoredFileVersion {
+ public:
+  StoredFileVersion(std::string path, std::string_view id) : path_(std::move(path)), id_(id) {}
+
+  std::string EntityTag() {
+    const auto& version = Version();
+    return version ? Concat("\"", FileAreaEntityTag(id_, *version), "\"") : std::string();
+  }
+
+  std::optional<int64_t> Length() {
+    const auto& version = Version();
+    return version ? StoredFileLength(path_, *version) : StoredFileLength(path_);
+  }
+
+ private:
+  const std::optional<FileInfo>& Version() {
+    if (!looked_) {
+      looked_ = true;
+      if (auto info = GetFileInfo(path_)) version_ = *std::move(info);
     }
-    return **version;
-  };
+    return version_;
+  }
+
+  std::string path_;
+  std::string_view id_;
+  bool looked_ = false;
+  std::optional<FileInfo> version_;
+};
+
+// The entry borrows `file`, which outlives it.
+DavEntry FileEntry(std::string href, std::string_view folder, std::string_view name, const IndexItem& row,
+                   StoredFileVersion& file) {
   return {.Class = ObjectClass::File,
           .Role = CollectionRole::Files,
-          .Href = HrefOf(path),
+          .Href = std::move(href),
           .Folder = std::string(folder),
           .Name = std::string(name),
           .Item = &row,
-          .EntityTag =
-              [id = row.Id(), look] {
-                const auto& info = look();
-                return info ? Concat("\"", FileAreaEntityTag(id, *info), "\"") : std::string();
-              },
-          .ContentLength =
-              [file, look] {
-                const auto& info = look();
-                return info ? StoredFileLength(file, *info) : StoredFileLength(file);
-              }};
+          .EntityTag = [&file] { return file.EntityTag(); },
+          .ContentLength = [&file] { return file.Length(); }};
 }
 
 // False when the folder, which is there, cannot be opened now.
@@ -63,11 +78,16 @@ bool ReportFiles(const FileAreaTarget& target, std::string_view folder, std::str
                  const EntryReporter& report) {
   const auto open = OpenFileFolder(target.Postoffice, target.Mailbox, folder);
   if (!open) return !FolderExists(directory);
+  // The folder's href once, and each file's name escaped below it, as HrefOf escapes a whole path a segment at a time.
+  std::string below = HrefOf(Concat(target.Path.Path, "/"));
+  below.pop_back();
   for (bool found = open->FindFirstItem(); found; found = open->FindNextItem()) {
     const IndexItem& row = open->CurrentItem();
     const std::string name = RemoveQPMarkup(row.GetPropertyAsString("SUBJECT"));
     if (name.empty()) continue;
-    report(FileEntry(Concat(target.Path.Path, "/", name), folder, name, row, JoinPath(directory, row.Id())));
+    const std::string id = row.Id();
+    StoredFileVersion file(JoinPath(directory, id), id);
+    report(FileEntry(Concat(below, HrefOf(name)), folder, name, row, file));
   }
   open->FindClose();
   return true;
@@ -89,7 +109,9 @@ void ReportFile(const FileAreaTarget& target, const EntryReporter& report) {
   const auto open = OpenFileFolder(target.Postoffice, target.Mailbox, *folder);
   if (!open || !SelectItemByClientFileName(*open, target.Path.Name)) return;
   const IndexItem& row = open->CurrentItem();
-  report(FileEntry(target.Path.Path, *folder, target.Path.Name, row, JoinPath(*directory, row.Id())));
+  const std::string id = row.Id();
+  StoredFileVersion file(JoinPath(*directory, id), id);
+  report(FileEntry(HrefOf(target.Path.Path), *folder, target.Path.Name, row, file));
 }
 
 bool WalkTarget(const FileAreaTarget& target, int depth, const EntryReporter& report) {
