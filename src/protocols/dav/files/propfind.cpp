@@ -2,7 +2,9 @@
 #include "protocols/dav/framework/propfind.h"
 
 #include <optional>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "foundation/encoded_words.h"
 #include "foundation/files.h"
@@ -29,35 +31,68 @@ DavEntry FolderEntry(std::string_view path, std::string_view folder, std::string
           .Name = std::string(name)};
 }
 
+/// The versions of the files of one directory, from one listing of it made when the first entry asks for one: each
+/// file then costs one look at the directory's own entry, not a walk of its whole path.
+class DirectoryVersions {
+ public:
+  explicit DirectoryVersions(std::string_view directory) : directory_(directory) {}
+
+  /// The version of the file of that exact name, as the listing found it; null when it found none.
+  const FileInfo* Find(std::string_view name) {
+    if (!listed_) {
+      listed_ = true;
+      files_ = ListDirectory(directory_, "*", EntryKind::Files).value_or(std::vector<FileInfo>());
+      by_name_.reserve(files_.size());
+      for (const FileInfo& file : files_) by_name_.emplace(file.Name, &file);
+    }
+    const auto found = by_name_.find(name);
+    return found == by_name_.end() ? nullptr : found->second;
+  }
+
+ private:
+  std::string directory_;
+  bool listed_ = false;
+  std::vector<FileInfo> files_;
+  /// Exact spellings, into `files_`.
+  std::unordered_map<std::string_view, const FileInfo*> by_name_;
+};
+
 /// The file of a stored file that an entry describes. Its version is looked at once, by whichever of its entity tag and
 /// length is asked for first, and only when one is. Lives while its entry is written.
 class StoredFileVersion {
  public:
-  StoredFileVersion(std::string path, std::string_view id) : path_(std::move(path)), id_(id) {}
+  StoredFileVersion(std::string path, std::string_view id, DirectoryVersions* directory = nullptr)
+      : path_(std::move(path)), id_(id), directory_(directory) {}
 
   std::string EntityTag() {
-    const auto& version = Version();
+    const FileInfo* version = Version();
     return version ? Concat("\"", FileAreaEntityTag(id_, *version), "\"") : std::string();
   }
 
   std::optional<int64_t> Length() {
-    const auto& version = Version();
+    const FileInfo* version = Version();
     return version ? StoredFileLength(path_, *version) : StoredFileLength(path_);
   }
 
  private:
-  const std::optional<FileInfo>& Version() {
+  // A file that the directory's listing lacks, or spells otherwise, is looked at by its path.
+  const FileInfo* Version() {
     if (!looked_) {
       looked_ = true;
-      if (auto info = GetFileInfo(path_)) version_ = *std::move(info);
+      if (directory_) version_ = directory_->Find(id_);
+      if (!version_) {
+        if (auto info = GetFileInfo(path_)) version_ = &own_.emplace(*std::move(info));
+      }
     }
     return version_;
   }
 
   std::string path_;
   std::string_view id_;
+  DirectoryVersions* directory_;
   bool looked_ = false;
-  std::optional<FileInfo> version_;
+  const FileInfo* version_ = nullptr;
+  std::optional<FileInfo> own_;
 };
 
 // The entry borrows `file`, which outlives it.
@@ -81,12 +116,13 @@ bool ReportFiles(const FileAreaTarget& target, std::string_view folder, std::str
   // The folder's href once, and each file's name escaped below it, as HrefOf escapes a whole path a segment at a time.
   std::string below = HrefOf(Concat(target.Path.Path, "/"));
   below.pop_back();
+  DirectoryVersions versions(directory);
   for (bool found = open->FindFirstItem(); found; found = open->FindNextItem()) {
     const IndexItem& row = open->CurrentItem();
     const std::string name = RemoveQPMarkup(row.GetPropertyAsString("SUBJECT"));
     if (name.empty()) continue;
     const std::string id = row.Id();
-    StoredFileVersion file(JoinPath(directory, id), id);
+    StoredFileVersion file(JoinPath(directory, id), id, &versions);
     report(FileEntry(Concat(below, HrefOf(name)), folder, name, row, file));
   }
   open->FindClose();
