@@ -113,9 +113,7 @@ bool ReportFiles(const FileAreaTarget& target, std::string_view folder, std::str
                  const EntryReporter& report) {
   const auto open = OpenFileFolder(target.Postoffice, target.Mailbox, folder);
   if (!open) return !FolderExists(directory);
-  // The folder's href once, and each file's name escaped below it, as HrefOf escapes a whole path a segment at a time.
-  std::string below = HrefOf(Concat(target.Path.Path, "/"));
-  below.pop_back();
+  const std::string folder_href = HrefOf(Concat(target.Path.Path, "/"));
   DirectoryVersions versions(directory);
   for (bool found = open->FindFirstItem(); found; found = open->FindNextItem()) {
     const IndexItem& row = open->CurrentItem();
@@ -123,7 +121,7 @@ bool ReportFiles(const FileAreaTarget& target, std::string_view folder, std::str
     if (name.empty()) continue;
     const std::string id = row.Id();
     StoredFileVersion file(JoinPath(directory, id), id, &versions);
-    report(FileEntry(Concat(below, HrefOf(name)), folder, name, row, file));
+    report(FileEntry(HrefBelow(folder_href, name), folder, name, row, file));
   }
   open->FindClose();
   return true;
