@@ -41,7 +41,11 @@ MeasuredFile MeasureStoredFile(std::string_view path) {
   MeasuredFile measured;
   if (const auto file = File::Open(path, OpenMode::Read)) {
     const auto headers = GetHeadersFromFile(*file);
-    if (auto info = file->Info()) measured.Version = *std::move(info);
+    if (auto info = file->Info()) {
+      measured.Version = *std::move(info);
+      // Not part of the version, and a listing copies what it noted for each of its files.
+      measured.Version->Name = std::string();
+    }
     if (headers && measured.Version) {
       measured.Length = OwnFormLength(*file, static_cast<int64_t>(headers->size()), measured.Version->Size);
       if (measured.Length) return measured;

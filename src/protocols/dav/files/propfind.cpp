@@ -31,7 +31,7 @@ DavEntry FolderEntry(std::string_view path, std::string_view folder, std::string
           .Name = std::string(name)};
 }
 
-/// The versions of the files of one directory, from one listing of it made when the first entry asks for one: each
+/// The versions of the entries of one directory, from one listing of it made when the first entry asks for one: each
 /// file then costs one look at the directory's own entry, not a walk of its whole path.
 class DirectoryVersions {
  public:
@@ -41,12 +41,22 @@ class DirectoryVersions {
   const FileInfo* Find(std::string_view name) {
     if (!listed_) {
       listed_ = true;
-      files_ = ListDirectory(directory_, "*", EntryKind::Files).value_or(std::vector<FileInfo>());
+      files_ = ListDirectory(directory_).value_or(std::vector<FileInfo>());
       by_name_.reserve(files_.size());
       for (const FileInfo& file : files_) by_name_.emplace(file.Name, &file);
     }
     const auto found = by_name_.find(name);
     return found == by_name_.end() ? nullptr : found->second;
+  }
+
+  /// The names of its subdirectories, sorted as ListNames sorts them, where it was listed; else a listing of them.
+  std::vector<std::string> Subdirectories() const {
+    if (!listed_) return ListNames(directory_, "*", EntryKind::Directories).value_or(std::vector<std::string>());
+    std::vector<std::string> names;
+    for (const FileInfo& entry : files_) {
+      if (entry.IsDirectory) names.push_back(entry.Name);
+    }
+    return names;
   }
 
  private:
@@ -110,11 +120,10 @@ DavEntry FileEntry(std::string href, std::string_view folder, std::string_view n
 
 // False when the folder, which is there, cannot be opened now.
 bool ReportFiles(const FileAreaTarget& target, std::string_view folder, std::string_view directory,
-                 const EntryReporter& report) {
+                 DirectoryVersions& versions, const EntryReporter& report) {
   const auto open = OpenFileFolder(target.Postoffice, target.Mailbox, folder);
   if (!open) return !FolderExists(directory);
   const std::string folder_href = HrefOf(Concat(target.Path.Path, "/"));
-  DirectoryVersions versions(directory);
   for (bool found = open->FindFirstItem(); found; found = open->FindNextItem()) {
     const IndexItem& row = open->CurrentItem();
     const std::string name = RemoveQPMarkup(row.GetPropertyAsString("SUBJECT"));
@@ -127,9 +136,9 @@ bool ReportFiles(const FileAreaTarget& target, std::string_view folder, std::str
   return true;
 }
 
-void ReportSubfolders(const FileAreaTarget& target, std::string_view folder, std::string_view directory,
+void ReportSubfolders(const FileAreaTarget& target, std::string_view folder, const DirectoryVersions& versions,
                       const EntryReporter& report) {
-  for (const std::string& stored : ListNames(directory, "*", EntryKind::Directories).value_or({})) {
+  for (const std::string& stored : versions.Subdirectories()) {
     if (!IsClientFolderName(stored)) continue;
     const std::string name = Encode7BitToBitToUTF8(stored);
     report(FolderEntry(Concat(target.Path.Path, "/", name), Concat(folder, "/", stored), name));
@@ -157,8 +166,10 @@ bool WalkTarget(const FileAreaTarget& target, int depth, const EntryReporter& re
   }
   report(FolderEntry(target.Path.Path, *folder, {}));
   if (depth == 0) return true;
-  if (!ReportFiles(target, *folder, *directory, report)) return false;
-  ReportSubfolders(target, *folder, *directory, report);
+  // The files' versions and the subfolders from one listing of the directory, where the files asked for it.
+  DirectoryVersions versions(*directory);
+  if (!ReportFiles(target, *folder, *directory, versions, report)) return false;
+  ReportSubfolders(target, *folder, versions, report);
   return true;
 }
 
