@@ -425,6 +425,22 @@ std::string_view WrittenElementName(std::string_view xml) {
   return xml.substr(0, xml.find_first_of(" />"));
 }
 
+RequestedProperty ResolveRequestedProperty(XmlNode node) {
+  RequestedProperty requested;
+  requested.Node = node;
+  requested.StrangersProperty = FindStrangersProperty(node);
+  for (size_t at = 0; at < std::size(kProperties); ++at) {
+    if (PropNameMatches(node, kProperties[at].Namespace, kProperties[at].Name)) {
+      requested.Candidates.push_back(static_cast<uint8_t>(at));
+    }
+  }
+  const std::string_view namespace_uri = ResolvePrefixToNamespace(node);
+  requested.Missing.Open(node.LocalName());
+  if (!namespace_uri.empty()) requested.Missing.Attribute("xmlns", namespace_uri);
+  requested.Missing.CloseShort();
+  return requested;
+}
+
 }  // namespace
 
 bool IsContactsContext(const PropertyRequest& request) {
@@ -460,22 +476,6 @@ bool IsCalendarContext(const PropertyRequest& request) {
          attributes.IsPrincipal || attributes.IsAuthorizedPrincipal || attributes.IsPrincipalCollection ||
          attributes.IsCalendarCollection() || attributes.IsTaskCollection() || attributes.IsDAVCalendarsRoot ||
          attributes.IsTask || attributes.IsGroupDAV;
-}
-
-RequestedProperty ResolveRequestedProperty(XmlNode node) {
-  RequestedProperty requested;
-  requested.Node = node;
-  requested.StrangersProperty = FindStrangersProperty(node);
-  for (size_t at = 0; at < std::size(kProperties); ++at) {
-    if (PropNameMatches(node, kProperties[at].Namespace, kProperties[at].Name)) {
-      requested.Candidates.push_back(static_cast<uint8_t>(at));
-    }
-  }
-  const std::string_view namespace_uri = ResolvePrefixToNamespace(node);
-  requested.Missing.Open(node.LocalName());
-  if (!namespace_uri.empty()) requested.Missing.Attribute("xmlns", namespace_uri);
-  requested.Missing.CloseShort();
-  return requested;
 }
 
 std::vector<RequestedProperty> ResolveRequestedProperties(XmlNode prop) {

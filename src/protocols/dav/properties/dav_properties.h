@@ -35,7 +35,6 @@ struct RequestedProperty {
 
 /// Each property that a "prop" element of the request names, in its order.
 std::vector<RequestedProperty> ResolveRequestedProperties(XmlNode prop);
-RequestedProperty ResolveRequestedProperty(XmlNode node);
 
 /// Writes the property that the request names. False when it is unknown or has no value for this entry: it then
 /// belongs in the 404 list.
