@@ -1,4 +1,6 @@
 // The multistatus writer and the property engine, on entries that need no store.
+#include <span>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -160,6 +162,37 @@ TEST_F(PropertyEngine, AnswersTheNamesOfOneRequestForEachEntryOfItsOwn) {
     EXPECT_EQ(Contains(Propstat(xml, "200"), "supported-report-set"), !is_file) << xml;
     EXPECT_EQ(Contains(Propstat(xml, "404"), R"(<supported-report-set xmlns="DAV:"/>)"), is_file) << xml;
     EXPECT_THAT(Propstat(xml, "404"), HasSubstr(R"(<colour xmlns="urn:example:q"/>)")) << xml;
+  }
+}
+
+TEST_F(PropertyEngine, AnswersAllpropForEachEntryOfAListingAsForItAlone) {
+  const DavEntry entries[] = {
+      calendar_,
+      {.Class = ObjectClass::File, .Role = CollectionRole::Files, .Href = "/MyFiles/b", .Name = "b"},
+      {.Class = ObjectClass::Collection,
+       .Role = CollectionRole::AddressBook,
+       .Href = "/dav/addressbooks/user/jo@example.test/Contacts/",
+       .Folder = "Contacts"},
+  };
+  const MESSAGECOMMANDPACK command =
+      Propfind("/dav/calendars/user/jo@example.test/Calendar/", R"(<propfind xmlns="DAV:"><allprop/></propfind>)");
+  const auto responses = [&](std::span<const DavEntry> listed) {
+    Multistatus answer(attributes_, command, QueryType::Propfind);
+    for (const DavEntry& entry : listed) EXPECT_TRUE(answer.Report(entry));
+    std::vector<std::string> written;
+    const auto document = XmlDocument::Parse(answer.Finish());
+    for (const XmlNode response : document->Root().Children("D:response")) {
+      XmlWriter text;
+      response.WriteTo(text);
+      written.push_back(text.Finish());
+    }
+    return written;
+  };
+  const auto listing = responses(entries);
+  ASSERT_EQ(listing.size(), std::size(entries));
+  for (size_t at = 0; at < listing.size(); ++at) {
+    EXPECT_EQ(listing[at], responses(std::span(entries).subspan(at, 1)).at(0));
+    EXPECT_THAT(listing[at], HasSubstr("<D:supported-privilege-set>"));
   }
 }
 

@@ -24,6 +24,8 @@ struct DavProperty {
   std::string_view Name;
   bool InAllprop;
   Writer Write;
+  /// Its value depends on nothing of the entry or the request.
+  bool IsFixed = false;
 };
 
 constexpr std::string_view kDefaultCalendarColor = "#711A76FF";
@@ -326,29 +328,34 @@ const DavProperty kProperties[] = {
      [](const PropertyRequest&, XmlWriter& xml) {
        GetPropertySearchSetResponse(xml);
        return true;
-     }},
+     },
+     true},
     {kDavNamespace, "acl-restrictions", true,
      [](const PropertyRequest&, XmlWriter& xml) {
        const auto scope = xml.Nest("D:acl-restrictions");
        xml.Empty("D:no-invert");
        return true;
-     }},
+     },
+     true},
     {kDavNamespace, "supported-privilege-set", true,
      [](const PropertyRequest&, XmlWriter& xml) {
        WriteSupportedPrivilegeSet(xml);
        return true;
-     }},
+     },
+     true},
     {kDavNamespace, "current-user-privilege-set", true,
      [](const PropertyRequest&, XmlWriter& xml) {
        WriteCurrentUserPrivilegeSet(xml);
        return true;
-     }},
+     },
+     true},
     {kDavNamespace, "principal-collection-set", true,
      [](const PropertyRequest&, XmlWriter& xml) {
        const auto scope = xml.Nest("D:principal-collection-set");
        Href(xml, kPrincipalsRoot);
        return true;
-     }},
+     },
+     true},
     {kDavNamespace, "principal-URL", true,
      [](const PropertyRequest& request, XmlWriter& xml) {
        const auto scope = xml.Nest("D:principal-URL");
@@ -494,9 +501,18 @@ bool Generic_FetchProp(const PropertyRequest& request, const RequestedProperty& 
   return false;
 }
 
-void Generic_FetchAllProps(const PropertyRequest& request, XmlWriter& xml) {
-  for (const DavProperty& property : kProperties) {
-    if (property.InAllprop) property.Write(request, xml);
+void Generic_FetchAllProps(const PropertyRequest& request, XmlWriter& xml, FixedPropertyValues* fixed) {
+  for (size_t at = 0; at < std::size(kProperties); ++at) {
+    const DavProperty& property = kProperties[at];
+    if (!property.InAllprop) continue;
+    if (!property.IsFixed || !fixed) {
+      property.Write(request, xml);
+      continue;
+    }
+    if (fixed->Written.empty()) fixed->Written.resize(std::size(kProperties));
+    std::optional<XmlWriter>& written = fixed->Written[at];
+    if (!written) property.Write(request, written.emplace());
+    xml.Append(*written);
   }
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "foundation/xml_document.h"
@@ -40,8 +41,14 @@ std::vector<RequestedProperty> ResolveRequestedProperties(XmlNode prop);
 /// belongs in the 404 list.
 bool Generic_FetchProp(const PropertyRequest& request, const RequestedProperty& property, XmlWriter& xml);
 
-/// Writes every property that takes part in "allprop".
-void Generic_FetchAllProps(const PropertyRequest& request, XmlWriter& xml);
+/// The values of the properties that are the same for every entry (the sets of privileges and of search properties),
+/// written for the first entry of a request and copied for the others.
+struct FixedPropertyValues {
+  std::vector<std::optional<XmlWriter>> Written;
+};
+
+/// Writes every property that takes part in "allprop", those of `fixed` from there where it is given.
+void Generic_FetchAllProps(const PropertyRequest& request, XmlWriter& xml, FixedPropertyValues* fixed = nullptr);
 
 /// Writes the name of every property that "allprop" would write, each as an empty element.
 void Generic_FetchAllPropNames(const PropertyRequest& request, XmlWriter& xml);

@@ -124,7 +124,7 @@ bool Multistatus::Write(const DavEntry& entry, const MESSAGECOMMANDPACK& command
           if (!is_stranger) Generic_FetchAllPropNames(request, xml_);
           break;
         case Asks::All:
-          if (!is_stranger) Generic_FetchAllProps(request, xml_);
+          if (!is_stranger) Generic_FetchAllProps(request, xml_, &fixed_);
           break;
         case Asks::Nothing:
           break;

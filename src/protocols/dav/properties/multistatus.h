@@ -90,6 +90,7 @@ class Multistatus {
   std::vector<RequestedProperty> requested_;
   /// Those that the entry being written has no value for; kept to spare an allocation each.
   std::vector<const RequestedProperty*> missing_;
+  FixedPropertyValues fixed_;
   XmlWriter xml_;
   int count_ = 0;
   bool busy_ = false;
