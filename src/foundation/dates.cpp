@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstdlib>
 #include <limits>
 
@@ -19,6 +20,15 @@ constexpr int kLastDosYear = 2107;
 constexpr std::array<std::string_view, 12> kMonthNames = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                                           "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 constexpr std::array<std::string_view, 7> kDayNames = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+
+/// A number that is not negative, with zeros in front up to `width` digits, as "%0*d" writes it.
+void AppendZeroPadded(std::string& text, int number, int width) {
+  std::array<char, 16> digits{};
+  const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), number).ptr;
+  const auto length = static_cast<int>(end - digits.data());
+  if (length < width) text.append(static_cast<size_t>(width - length), '0');
+  text.append(digits.data(), end);
+}
 
 struct MailZone {
   std::string_view Name;
@@ -235,9 +245,21 @@ std::string FormatZoneOffset(int minutes) {
 }
 
 std::string FileTimeToHTTPDate(FileTime value) {
+  // By hand rather than through a format: a listing writes one for each of its files.
   const SystemTime time = ToSystemTime(value);
-  return Printf("%s, %02d %s %04d %02d:%02d:%02d GMT", kDayNames[time.DayOfWeek], time.Day, kMonthNames[time.Month - 1],
-                time.Year, time.Hour, time.Minute, time.Second);
+  std::string text;
+  text.reserve(29);
+  text.append(kDayNames[time.DayOfWeek]).append(", ");
+  AppendZeroPadded(text, time.Day, 2);
+  text.append(" ").append(kMonthNames[time.Month - 1]).append(" ");
+  AppendZeroPadded(text, time.Year, 4);
+  text += ' ';
+  AppendZeroPadded(text, time.Hour, 2);
+  text += ':';
+  AppendZeroPadded(text, time.Minute, 2);
+  text += ':';
+  AppendZeroPadded(text, time.Second, 2);
+  return text.append(" GMT");
 }
 
 std::optional<FileTime> HTTPDateToFileTime(std::string_view text) {

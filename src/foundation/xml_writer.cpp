@@ -21,15 +21,31 @@ constexpr std::array<bool, 256> kIsOrdinary = [] {
 }();
 
 bool IsOrdinary(char c) { return kIsOrdinary[static_cast<unsigned char>(c)]; }
-bool IsNameStart(char c) { return IsLetter(c) || c == '_' || IsEightBit(c); }
-bool IsNamePart(char c) { return IsNameStart(c) || IsDigit(c) || c == ':' || c == '-' || c == '.'; }
+constexpr bool IsNameStart(char c) { return IsLetter(c) || c == '_' || IsEightBit(c); }
+constexpr bool IsNamePart(char c) { return IsNameStart(c) || IsDigit(c) || c == ':' || c == '-' || c == '.'; }
 
 // The length of the 8-bit character that starts `text`; 0 when a strict parser would refuse it.
 size_t AllowedSequenceLength(std::string_view text) {
   return text.starts_with("\xEF\xBF\xBE") || text.starts_with("\xEF\xBF\xBF") ? 0 : Utf8SequenceLength(text);
 }
 
+// ASCII names that need no second look, as nearly every name is: a start byte, then part bytes.
+constexpr std::array<bool, 256> kIsPlainNamePart = [] {
+  std::array<bool, 256> part = {};
+  for (int c = 0; c < 128; ++c) part[c] = IsNamePart(static_cast<char>(c));
+  return part;
+}();
+
+bool IsOrdinaryName(std::string_view name) {
+  return !name.empty() && IsNameStart(name.front()) && !IsEightBit(name.front()) &&
+         std::ranges::all_of(name, [](char c) { return kIsPlainNamePart[static_cast<unsigned char>(c)]; });
+}
+
 void AppendSafeName(std::string& xml, std::string_view name) {
+  if (IsOrdinaryName(name)) {
+    xml += name;
+    return;
+  }
   const size_t start = xml.size();
   xml += name.empty() ? "_" : name;
   for (size_t at = 0; start + at < xml.size();) {

@@ -173,6 +173,23 @@ def test_a_listing_gives_each_files_length_and_tag_as_it_is_now(files):
         assert files.request("GET", FILES + "sized.bin").headers["ETag"] == first[FILES + "sized.bin"][1]
 
 
+def test_a_listing_holds_every_file_and_subfolder_whatever_it_asks_for(files):
+    for made in ("", "Sub%20A/", "b%C3%A9/"):
+        assert files.request("MKCOL", FILES + "Listed/" + made).status == 201
+    for name in ("one.txt", "t%C3%A9%20two.txt"):
+        assert files.request("PUT", FILES + "Listed/" + name, b"x").status == 201
+    expected = {f"{FILES}Listed/", f"{FILES}Listed/Sub%20A/", f"{FILES}Listed/b%C3%A9/", f"{FILES}Listed/one.txt",
+                f"{FILES}Listed/t%C3%A9%20two.txt"}
+    props = '<?xml version="1.0"?><D:propfind xmlns:D="DAV:">{}</D:propfind>'
+    # With and without the files' tags and lengths, which come from a look at the whole directory.
+    for asked in ("<D:prop><D:getetag/><D:getcontentlength/></D:prop>", "<D:prop><D:displayname/></D:prop>",
+                  "<D:allprop/>", "<D:propname/>", ""):
+        answer = files.request("PROPFIND", FILES + "Listed/", props.format(asked) if asked else "", {"Depth": "1"})
+        assert answer.status == 207, asked
+        responses = ElementTree.fromstring(answer.body).iter(DAV + "response")
+        assert sorted(response.findtext(DAV + "href") for response in responses) == sorted(expected), asked
+
+
 def test_an_upload_into_a_folder_named_in_another_letter_case_lands_in_that_folder(files):
     assert files.request("MKCOL", FILES + "Letters/").status == 201
     for spelling, body in (("LETTERS", b"new"), ("letters", b"again")):

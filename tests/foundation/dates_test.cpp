@@ -73,6 +73,20 @@ TEST(Dates, ReadsHTTPDatesInTheirCurrentFormOnly) {
   }
 }
 
+TEST(Dates, WritesHTTPDatesWithEveryFieldAtItsWidth) {
+  struct Case {
+    SystemTime Time;
+    std::string_view Text;
+  };
+  const Case cases[] = {
+      {{.Year = 2000, .Month = 2, .Day = 29, .Hour = 0, .Minute = 5, .Second = 9}, "Tue, 29 Feb 2000 00:05:09 GMT"},
+      {{.Year = 2027, .Month = 1, .Day = 3, .Hour = 23, .Minute = 59, .Second = 59}, "Sun, 03 Jan 2027 23:59:59 GMT"},
+      {{.Year = 1601, .Month = 1, .Day = 1}, "Mon, 01 Jan 1601 00:00:00 GMT"},
+      {{.Year = 9999, .Month = 12, .Day = 31, .Hour = 12}, "Fri, 31 Dec 9999 12:00:00 GMT"},
+  };
+  for (const Case& test : cases) EXPECT_EQ(FileTimeToHTTPDate(*ToFileTime(test.Time)), test.Text) << test.Text;
+}
+
 TEST(Dates, PacksAndUnpacksDosTimes) {
   constexpr DosTime kPacked = 0x5865'70E4;  // 2024-03-05 14:07:08
   EXPECT_EQ(FileTimeToISOTime(ConvertFileTime64ToFileTime(kPacked)), "2024-03-05T14:07:08");

@@ -1,4 +1,6 @@
 // The multistatus writer and the property engine, on entries that need no store.
+#include <span>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -132,6 +134,104 @@ TEST_F(PropertyEngine, AnswersAllpropWithoutTheOptionalOnes) {
   EXPECT_THAT(found, HasSubstr("<D:displayname>Calendar [jo]</D:displayname>"));
   EXPECT_THAT(found, Not(HasSubstr("quota-available-bytes")));
   EXPECT_THAT(found, Not(HasSubstr("lockdiscovery")));
+}
+
+TEST_F(PropertyEngine, AnswersTheNamesOfOneRequestForEachEntryOfItsOwn) {
+  const MESSAGECOMMANDPACK command =
+      Propfind("/MyFiles/", R"(<D:propfind xmlns:D="DAV:" xmlns:Q="urn:example:q"><D:prop><D:getcontenttype/>)"
+                            R"(<Q:colour/><D:displayname/><D:supported-report-set/></D:prop></D:propfind>)");
+  Multistatus answer(attributes_, command, QueryType::Propfind);
+  const DavEntry folder{
+      .Class = ObjectClass::Collection, .Role = CollectionRole::Files, .Href = "/MyFiles/a/", .Name = "a"};
+  const DavEntry file{.Class = ObjectClass::File, .Role = CollectionRole::Files, .Href = "/MyFiles/b", .Name = "b"};
+  for (const DavEntry* entry : {&folder, &file, &folder}) EXPECT_TRUE(answer.Report(*entry));
+  const auto document = XmlDocument::Parse(answer.Finish());
+  ASSERT_TRUE(document);
+  const auto responses = document->Root().Children("D:response");
+  ASSERT_EQ(responses.size(), 3);
+  for (size_t at = 0; at < responses.size(); ++at) {
+    XmlWriter text;
+    responses[at].WriteTo(text);
+    const std::string xml = text.Finish();
+    const bool is_file = at == 1;
+    EXPECT_THAT(Propstat(xml, "200"),
+                HasSubstr(is_file ? "<D:getcontenttype>application/binary" : "<D:getcontenttype>httpd/unix-directory"))
+        << xml;
+    EXPECT_THAT(Propstat(xml, "200"), HasSubstr(is_file ? "<D:displayname>b<" : "<D:displayname>a<")) << xml;
+    // A file has no reports, and says so in the list of what is missing, as every entry lists the unknown name.
+    EXPECT_EQ(Contains(Propstat(xml, "200"), "supported-report-set"), !is_file) << xml;
+    EXPECT_EQ(Contains(Propstat(xml, "404"), R"(<supported-report-set xmlns="DAV:"/>)"), is_file) << xml;
+    EXPECT_THAT(Propstat(xml, "404"), HasSubstr(R"(<colour xmlns="urn:example:q"/>)")) << xml;
+  }
+}
+
+TEST_F(PropertyEngine, AnswersAllpropForEachEntryOfAListingAsForItAlone) {
+  const DavEntry entries[] = {
+      calendar_,
+      {.Class = ObjectClass::File, .Role = CollectionRole::Files, .Href = "/MyFiles/b", .Name = "b"},
+      {.Class = ObjectClass::Collection,
+       .Role = CollectionRole::AddressBook,
+       .Href = "/dav/addressbooks/user/jo@example.test/Contacts/",
+       .Folder = "Contacts"},
+  };
+  const MESSAGECOMMANDPACK command =
+      Propfind("/dav/calendars/user/jo@example.test/Calendar/", R"(<propfind xmlns="DAV:"><allprop/></propfind>)");
+  const auto responses = [&](std::span<const DavEntry> listed) {
+    Multistatus answer(attributes_, command, QueryType::Propfind);
+    for (const DavEntry& entry : listed) EXPECT_TRUE(answer.Report(entry));
+    std::vector<std::string> written;
+    const auto document = XmlDocument::Parse(answer.Finish());
+    for (const XmlNode response : document->Root().Children("D:response")) {
+      XmlWriter text;
+      response.WriteTo(text);
+      written.push_back(text.Finish());
+    }
+    return written;
+  };
+  const auto listing = responses(entries);
+  ASSERT_EQ(listing.size(), std::size(entries));
+  for (size_t at = 0; at < listing.size(); ++at) {
+    EXPECT_EQ(listing[at], responses(std::span(entries).subspan(at, 1)).at(0));
+    EXPECT_THAT(listing[at], HasSubstr("<D:supported-privilege-set>"));
+  }
+}
+
+TEST_F(PropertyEngine, NamesForPropnameWhatAllpropWrites) {
+  const DavEntry entries[] = {
+      calendar_,
+      {.Class = ObjectClass::Collection,
+       .Role = CollectionRole::AddressBook,
+       .Href = "/dav/addressbooks/user/jo@example.test/Contacts/",
+       .Folder = "Contacts"},
+      {.Class = ObjectClass::File, .Role = CollectionRole::Files, .Href = "/MyFiles/b", .Name = "b"},
+  };
+  // The names of the properties that a propstat holds; for propname, each must be an empty element.
+  const auto names = [](const std::string& xml, bool empty) {
+    std::vector<std::string> found;
+    const auto document = XmlDocument::Parse(xml);
+    for (XmlNode node = document->Select("//D:prop").FirstChild(); node; node = node.NextSibling()) {
+      found.emplace_back(node.Name());
+      EXPECT_TRUE(!empty || !node.FirstChild()) << xml;
+    }
+    return found;
+  };
+  for (const DavEntry& entry : entries) {
+    const std::string all = Answer(Propfind(entry.Href, R"(<propfind xmlns="DAV:"><allprop/></propfind>)"), entry);
+    const std::string named = Answer(Propfind(entry.Href, R"(<propfind xmlns="DAV:"><propname/></propfind>)"), entry);
+    const auto expected = names(Propstat(all, "200"), false);
+    EXPECT_GT(expected.size(), 5) << all;
+    EXPECT_EQ(names(Propstat(named, "200"), true), expected) << named;
+  }
+}
+
+TEST(Hrefs, EscapeANameBelowACollectionAsInItsWholePath) {
+  for (const std::string_view collection : {"/MyFiles/Letters", "/dav/calendars/user/jo@example.test/Calendar", ""}) {
+    for (const std::string_view name :
+         {"a b.txt", "x&y@z{1}%.ics", "caf\xC3\xA9 +;=.pdf", "a/b", "/", "jo@example.test"}) {
+      EXPECT_EQ(HrefBelow(HrefOf(Concat(collection, "/")), name), HrefOf(Concat(collection, "/", name)))
+          << collection << " " << name;
+    }
+  }
 }
 
 TEST(ClientPaths, RefuseWhatDecodesToAnotherPlace) {

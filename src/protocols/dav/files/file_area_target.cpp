@@ -1,7 +1,10 @@
 #include "protocols/dav/files/file_area_target.h"
 
+#include <array>
+#include <charconv>
+#include <limits>
+
 #include "formats/mime/header_files.h"
-#include "foundation/printf.h"
 #include "foundation/strings.h"
 #include "protocols/dav/files/file_items.h"
 #include "protocols/dav/files/file_sender.h"
@@ -38,7 +41,11 @@ MeasuredFile MeasureStoredFile(std::string_view path) {
   MeasuredFile measured;
   if (const auto file = File::Open(path, OpenMode::Read)) {
     const auto headers = GetHeadersFromFile(*file);
-    if (auto info = file->Info()) measured.Version = *std::move(info);
+    if (auto info = file->Info()) {
+      measured.Version = *std::move(info);
+      // Not part of the version, and a listing copies what it noted for each of its files.
+      measured.Version->Name = std::string();
+    }
     if (headers && measured.Version) {
       measured.Length = OwnFormLength(*file, static_cast<int64_t>(headers->size()), measured.Version->Size);
       if (measured.Length) return measured;
@@ -71,8 +78,13 @@ std::optional<FileAreaTarget> GetFileAreaTarget(const MESSAGECOMMANDPACK& comman
 }
 
 std::string FileAreaEntityTag(std::string_view id, const FileInfo& version) {
-  return Printf("%s-%llx%llx", id, static_cast<unsigned long long>(version.ModifiedNanoseconds),
-                static_cast<unsigned long long>(version.Size));
+  // The time and the size in hexadecimal, without zeros in front, as "%llx%llx" writes them.
+  std::array<char, 2 * std::numeric_limits<unsigned long long>::digits / 4> digits{};
+  char* end = std::to_chars(digits.data(), digits.data() + digits.size(),
+                            static_cast<unsigned long long>(version.ModifiedNanoseconds), 16)
+                  .ptr;
+  end = std::to_chars(end, digits.data() + digits.size(), static_cast<unsigned long long>(version.Size), 16).ptr;
+  return Concat(id, "-", std::string_view(digits.data(), end));
 }
 
 std::optional<int64_t> StoredFileLength(std::string_view path) { return MeasureStoredFile(path).Length; }

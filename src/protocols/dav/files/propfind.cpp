@@ -1,8 +1,10 @@
 // PROPFIND in the file area: the folder or file itself, and with a depth a folder's files and subfolders.
 #include "protocols/dav/framework/propfind.h"
 
-#include <memory>
 #include <optional>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "foundation/encoded_words.h"
 #include "foundation/files.h"
@@ -29,53 +31,114 @@ DavEntry FolderEntry(std::string_view path, std::string_view folder, std::string
           .Name = std::string(name)};
 }
 
-// Its file's version is looked at once, by whichever of its entity tag and length is asked for first.
-DavEntry FileEntry(std::string_view path, std::string_view folder, std::string_view name, const IndexItem& row,
-                   const std::string& file) {
-  const auto version = std::make_shared<std::optional<std::optional<FileInfo>>>();
-  const auto look = [version, file]() -> const std::optional<FileInfo>& {
-    if (!*version) {
-      auto info = GetFileInfo(file);
-      version->emplace(info ? std::optional<FileInfo>(*std::move(info)) : std::nullopt);
+/// The versions of the entries of one directory, from one listing of it made when the first entry asks for one: each
+/// file then costs one look at the directory's own entry, not a walk of its whole path.
+class DirectoryVersions {
+ public:
+  explicit DirectoryVersions(std::string_view directory) : directory_(directory) {}
+
+  /// The version of the file of that exact name, as the listing found it; null when it found none.
+  const FileInfo* Find(std::string_view name) {
+    if (!listed_) {
+      listed_ = true;
+      files_ = ListDirectory(directory_).value_or(std::vector<FileInfo>());
+      by_name_.reserve(files_.size());
+      for (const FileInfo& file : files_) by_name_.emplace(file.Name, &file);
     }
-    return **version;
-  };
+    const auto found = by_name_.find(name);
+    return found == by_name_.end() ? nullptr : found->second;
+  }
+
+  /// The names of its subdirectories, sorted as ListNames sorts them, where it was listed; else a listing of them.
+  std::vector<std::string> Subdirectories() const {
+    if (!listed_) return ListNames(directory_, "*", EntryKind::Directories).value_or(std::vector<std::string>());
+    std::vector<std::string> names;
+    for (const FileInfo& entry : files_) {
+      if (entry.IsDirectory) names.push_back(entry.Name);
+    }
+    return names;
+  }
+
+ private:
+  std::string directory_;
+  bool listed_ = false;
+  std::vector<FileInfo> files_;
+  /// Exact spellings, into `files_`.
+  std::unordered_map<std::string_view, const FileInfo*> by_name_;
+};
+
+/// The file of a stored file that an entry describes. Its version is looked at once, by whichever of its entity tag and
+/// length is asked for first, and only when one is. Lives while its entry is written.
+class StoredFileVersion {
+ public:
+  StoredFileVersion(std::string path, std::string_view id, DirectoryVersions* directory = nullptr)
+      : path_(std::move(path)), id_(id), directory_(directory) {}
+
+  std::string EntityTag() {
+    const FileInfo* version = Version();
+    return version ? Concat("\"", FileAreaEntityTag(id_, *version), "\"") : std::string();
+  }
+
+  std::optional<int64_t> Length() {
+    const FileInfo* version = Version();
+    return version ? StoredFileLength(path_, *version) : StoredFileLength(path_);
+  }
+
+ private:
+  // A file that the directory's listing lacks, or spells otherwise, is looked at by its path.
+  const FileInfo* Version() {
+    if (!looked_) {
+      looked_ = true;
+      if (directory_) version_ = directory_->Find(id_);
+      if (!version_) {
+        if (auto info = GetFileInfo(path_)) version_ = &own_.emplace(*std::move(info));
+      }
+    }
+    return version_;
+  }
+
+  std::string path_;
+  std::string_view id_;
+  DirectoryVersions* directory_;
+  bool looked_ = false;
+  const FileInfo* version_ = nullptr;
+  std::optional<FileInfo> own_;
+};
+
+// The entry borrows `file`, which outlives it.
+DavEntry FileEntry(std::string href, std::string_view folder, std::string_view name, const IndexItem& row,
+                   StoredFileVersion& file) {
   return {.Class = ObjectClass::File,
           .Role = CollectionRole::Files,
-          .Href = HrefOf(path),
+          .Href = std::move(href),
           .Folder = std::string(folder),
           .Name = std::string(name),
           .Item = &row,
-          .EntityTag =
-              [id = row.Id(), look] {
-                const auto& info = look();
-                return info ? Concat("\"", FileAreaEntityTag(id, *info), "\"") : std::string();
-              },
-          .ContentLength =
-              [file, look] {
-                const auto& info = look();
-                return info ? StoredFileLength(file, *info) : StoredFileLength(file);
-              }};
+          .EntityTag = [&file] { return file.EntityTag(); },
+          .ContentLength = [&file] { return file.Length(); }};
 }
 
 // False when the folder, which is there, cannot be opened now.
 bool ReportFiles(const FileAreaTarget& target, std::string_view folder, std::string_view directory,
-                 const EntryReporter& report) {
+                 DirectoryVersions& versions, const EntryReporter& report) {
   const auto open = OpenFileFolder(target.Postoffice, target.Mailbox, folder);
   if (!open) return !FolderExists(directory);
+  const std::string folder_href = HrefOf(Concat(target.Path.Path, "/"));
   for (bool found = open->FindFirstItem(); found; found = open->FindNextItem()) {
     const IndexItem& row = open->CurrentItem();
     const std::string name = RemoveQPMarkup(row.GetPropertyAsString("SUBJECT"));
     if (name.empty()) continue;
-    report(FileEntry(Concat(target.Path.Path, "/", name), folder, name, row, JoinPath(directory, row.Id())));
+    const std::string id = row.Id();
+    StoredFileVersion file(JoinPath(directory, id), id, &versions);
+    report(FileEntry(HrefBelow(folder_href, name), folder, name, row, file));
   }
   open->FindClose();
   return true;
 }
 
-void ReportSubfolders(const FileAreaTarget& target, std::string_view folder, std::string_view directory,
+void ReportSubfolders(const FileAreaTarget& target, std::string_view folder, const DirectoryVersions& versions,
                       const EntryReporter& report) {
-  for (const std::string& stored : ListNames(directory, "*", EntryKind::Directories).value_or({})) {
+  for (const std::string& stored : versions.Subdirectories()) {
     if (!IsClientFolderName(stored)) continue;
     const std::string name = Encode7BitToBitToUTF8(stored);
     report(FolderEntry(Concat(target.Path.Path, "/", name), Concat(folder, "/", stored), name));
@@ -89,7 +152,9 @@ void ReportFile(const FileAreaTarget& target, const EntryReporter& report) {
   const auto open = OpenFileFolder(target.Postoffice, target.Mailbox, *folder);
   if (!open || !SelectItemByClientFileName(*open, target.Path.Name)) return;
   const IndexItem& row = open->CurrentItem();
-  report(FileEntry(target.Path.Path, *folder, target.Path.Name, row, JoinPath(*directory, row.Id())));
+  const std::string id = row.Id();
+  StoredFileVersion file(JoinPath(*directory, id), id);
+  report(FileEntry(HrefOf(target.Path.Path), *folder, target.Path.Name, row, file));
 }
 
 bool WalkTarget(const FileAreaTarget& target, int depth, const EntryReporter& report) {
@@ -101,8 +166,10 @@ bool WalkTarget(const FileAreaTarget& target, int depth, const EntryReporter& re
   }
   report(FolderEntry(target.Path.Path, *folder, {}));
   if (depth == 0) return true;
-  if (!ReportFiles(target, *folder, *directory, report)) return false;
-  ReportSubfolders(target, *folder, *directory, report);
+  // The files' versions and the subfolders from one listing of the directory, where the files asked for it.
+  DirectoryVersions versions(*directory);
+  if (!ReportFiles(target, *folder, *directory, versions, report)) return false;
+  ReportSubfolders(target, *folder, versions, report);
   return true;
 }
 

@@ -82,6 +82,11 @@ std::string GetItemHref(std::string_view collection, const MESSAGECOMMANDPACK& c
   return HrefOf(Concat(collection, "/", GetItemHrefName(command, item, object_class)));
 }
 
+std::string GetItemHrefBelow(std::string_view collection_href, const MESSAGECOMMANDPACK& command, const IndexItem& item,
+                             ObjectClass object_class) {
+  return HrefBelow(collection_href, GetItemHrefName(command, item, object_class));
+}
+
 bool SelectItemByHrefName(StoreFolder& folder, std::string_view name) {
   if (name.empty()) return false;
   return folder.SelectItemByField(kClientNameProperty, name) || folder.SelectItem(name) ||

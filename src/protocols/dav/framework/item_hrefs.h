@@ -35,6 +35,10 @@ std::string ItemCollectionPath(const MESSAGECOMMANDPACK& command);
 std::string GetItemHref(std::string_view collection, const MESSAGECOMMANDPACK& command, const IndexItem& item,
                         ObjectClass object_class);
 
+/// The same below a collection whose href was made once for a listing of many: HrefOf(collection + "/").
+std::string GetItemHrefBelow(std::string_view collection_href, const MESSAGECOMMANDPACK& command, const IndexItem& item,
+                             ObjectClass object_class);
+
 /// Makes current the folder's item that `name` (decoded) names: the one put under that name, else the one with that
 /// id, else the one whose UID it is with ".ics" (an event or task; also without the suffix, or as the id with
 /// ".CAL" in its place) or ".vcf" (a contact or group that keeps no client's name). False when there is none.

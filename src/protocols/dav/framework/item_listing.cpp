@@ -80,14 +80,17 @@ std::string CollectionPath(const MESSAGECOMMANDPACK& command) {
   return std::string(RemoveTrailingSlashes(path));
 }
 
-bool ReportItem(Multistatus& answer, const StoreFolder& folder, std::string_view collection,
+/// The href of a collection's items, made once for all of them: see HrefBelow.
+std::string CollectionHref(std::string_view collection) { return HrefOf(Concat(collection, "/")); }
+
+bool ReportItem(Multistatus& answer, const StoreFolder& folder, std::string_view collection_href,
                 std::string_view folder_name, ObjectClass listed_class, const std::string* text = nullptr) {
   const MESSAGECOMMANDPACK& command = answer.Command();
   const IndexItem& item = folder.CurrentItem();
   const ObjectClass object_class = ClassOfItem(item, listed_class);
   const DavEntry entry{.Class = object_class,
                        .Role = RoleOfClass(object_class),
-                       .Href = GetItemHref(collection, command, item, object_class),
+                       .Href = GetItemHrefBelow(collection_href, command, item, object_class),
                        .Folder = std::string(folder_name),
                        .Item = &item,
                        .Text = text};
@@ -114,7 +117,7 @@ bool ReportFolderItems(Multistatus& answer, ItemQuery* query, std::string_view f
     return false;
   }
   const bool tests_contacts = object_class == ObjectClass::Contact || object_class == ObjectClass::ContactOrGroup;
-  const std::string collection = CollectionPath(command);
+  const std::string collection = CollectionHref(CollectionPath(command));
   const bool has_range = query && (query->Range.Start || query->Range.End);
   const TQ_VCAL_TZ owner_zone =
       has_range ? VCAL_GetMailboxTimeZone(resource.ResourcePostoffice, resource.ResourceMailbox).value_or(TQ_VCAL_TZ{})
@@ -153,7 +156,7 @@ bool ReportvCalendarItem(Multistatus& answer, std::string_view folder, std::stri
       StoreFolder_Open(resource.ResourcePostoffice, resource.ResourceMailbox, folder, KindOfClass(object_class));
   if (!store || !SelectItemByHrefName(*store, item_name)) return false;
   // The URI names the item, whatever its name looks like: its collection is the rest.
-  return ReportItem(answer, *store, ItemCollectionPath(answer.Command()), folder, object_class);
+  return ReportItem(answer, *store, CollectionHref(ItemCollectionPath(answer.Command())), folder, object_class);
 }
 
 void ReportSelectedItems(Multistatus& answer, StoreFolder& store, const std::set<std::string, std::less<>>& ids,
@@ -164,7 +167,7 @@ void ReportSelectedItems(Multistatus& answer, StoreFolder& store, const std::set
     if (store.SelectItem(id))
       by_uid.emplace(static_cast<uint32_t>(store.CurrentItem().GetPropertyAsInteger("UID")), id);
   }
-  const std::string collection = CollectionPath(answer.Command());
+  const std::string collection = CollectionHref(CollectionPath(answer.Command()));
   for (const auto& [uid, id] : by_uid) {
     if (store.SelectItem(id)) ReportItem(answer, store, collection, folder, object_class);
   }
@@ -176,7 +179,7 @@ size_t ReportDirectoryItems(
     std::optional<size_t> limit) {
   const MESSAGECOMMANDPACK& command = answer.Command();
   const DirectoryFilter filter{.Postoffice = command.Postoffice};
-  const std::string collection = CollectionPath(command);
+  const std::string collection = CollectionHref(CollectionPath(command));
   size_t passed = 0;
   for (auto entry = Directory_FindFirstEntry(filter); entry; entry = Directory_FindNextEntry(filter, *entry)) {
     const std::string id = GetDirectoryPropertyAsString(*entry, "TQ_ITEM_ID").value_or("");
@@ -187,7 +190,7 @@ size_t ReportDirectoryItems(
     ++passed;
     answer.Report({.Class = ObjectClass::DirectoryEntry,
                    .Role = CollectionRole::AddressBook,
-                   .Href = HrefOf(Concat(collection, "/", id)),
+                   .Href = HrefBelow(collection, id),
                    .Folder = "$VCFROOT",
                    .Name = id,
                    .Address = &*entry,

@@ -16,4 +16,10 @@ std::string HrefOf(std::string_view path) {
   return EncodeSpecialURLCharacters(StringReplaceAll(href, "%40", "@"));
 }
 
+std::string HrefBelow(std::string_view collection_href, std::string_view name) {
+  // Each segment is escaped on its own, so the two halves are escaped apart as they would be together.
+  if (collection_href.ends_with('/')) collection_href.remove_suffix(1);
+  return Concat(collection_href, HrefOf(name));
+}
+
 }  // namespace ombrelin

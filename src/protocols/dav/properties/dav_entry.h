@@ -48,4 +48,8 @@ struct DavEntry {
 /// A decoded path ("/MyFiles/a b.txt") as an href. DecodeURLSegment gives each segment back.
 std::string HrefOf(std::string_view path);
 
+/// HrefOf(collection + "/" + name), from the collection's href with its final "/" (HrefOf(collection + "/")): a listing
+/// escapes its collection once, not again for each of its entries.
+std::string HrefBelow(std::string_view collection_href, std::string_view name);
+
 }  // namespace ombrelin

@@ -24,6 +24,8 @@ struct DavProperty {
   std::string_view Name;
   bool InAllprop;
   Writer Write;
+  /// Its value depends on nothing of the entry or the request.
+  bool IsFixed = false;
 };
 
 constexpr std::string_view kDefaultCalendarColor = "#711A76FF";
@@ -326,29 +328,34 @@ const DavProperty kProperties[] = {
      [](const PropertyRequest&, XmlWriter& xml) {
        GetPropertySearchSetResponse(xml);
        return true;
-     }},
+     },
+     true},
     {kDavNamespace, "acl-restrictions", true,
      [](const PropertyRequest&, XmlWriter& xml) {
        const auto scope = xml.Nest("D:acl-restrictions");
        xml.Empty("D:no-invert");
        return true;
-     }},
+     },
+     true},
     {kDavNamespace, "supported-privilege-set", true,
      [](const PropertyRequest&, XmlWriter& xml) {
        WriteSupportedPrivilegeSet(xml);
        return true;
-     }},
+     },
+     true},
     {kDavNamespace, "current-user-privilege-set", true,
      [](const PropertyRequest&, XmlWriter& xml) {
        WriteCurrentUserPrivilegeSet(xml);
        return true;
-     }},
+     },
+     true},
     {kDavNamespace, "principal-collection-set", true,
      [](const PropertyRequest&, XmlWriter& xml) {
        const auto scope = xml.Nest("D:principal-collection-set");
        Href(xml, kPrincipalsRoot);
        return true;
-     }},
+     },
+     true},
     {kDavNamespace, "principal-URL", true,
      [](const PropertyRequest& request, XmlWriter& xml) {
        const auto scope = xml.Nest("D:principal-URL");
@@ -396,7 +403,50 @@ const DavProperty kProperties[] = {
      }},
 };
 
-bool IsStrangersProperty(XmlNode node, std::string_view name) { return PropNameMatches(node, kDavNamespace, name); }
+static_assert(std::size(kProperties) <= UINT8_MAX, "a requested property keeps its candidates in bytes");
+
+/// What a stranger may ask for, in the order in which it is matched.
+enum StrangersProperty : uint8_t {
+  kNotForStrangers,
+  kStrangersPrincipal,
+  kStrangersPrincipalUrl,
+  kStrangersResourceType,
+  kStrangersPrincipalCollection,
+};
+
+StrangersProperty FindStrangersProperty(XmlNode node) {
+  if (PropNameMatches(node, kDavNamespace, "current-user-principal") ||
+      PropNameMatches(node, kCalDAVNamespace, "current-user-principal")) {
+    return kStrangersPrincipal;
+  }
+  if (PropNameMatches(node, kDavNamespace, "principal-URL")) return kStrangersPrincipalUrl;
+  if (PropNameMatches(node, kDavNamespace, "resourcetype")) return kStrangersResourceType;
+  if (PropNameMatches(node, kDavNamespace, "principal-collection-set")) return kStrangersPrincipalCollection;
+  return kNotForStrangers;
+}
+
+/// The name of the element that a property's writer wrote: each writes one.
+std::string_view WrittenElementName(std::string_view xml) {
+  if (!xml.starts_with('<')) return {};
+  xml.remove_prefix(1);
+  return xml.substr(0, xml.find_first_of(" />"));
+}
+
+RequestedProperty ResolveRequestedProperty(XmlNode node) {
+  RequestedProperty requested;
+  requested.Node = node;
+  requested.StrangersProperty = FindStrangersProperty(node);
+  for (size_t at = 0; at < std::size(kProperties); ++at) {
+    if (PropNameMatches(node, kProperties[at].Namespace, kProperties[at].Name)) {
+      requested.Candidates.push_back(static_cast<uint8_t>(at));
+    }
+  }
+  const std::string_view namespace_uri = ResolvePrefixToNamespace(node);
+  requested.Missing.Open(node.LocalName());
+  if (!namespace_uri.empty()) requested.Missing.Attribute("xmlns", namespace_uri);
+  requested.Missing.CloseShort();
+  return requested;
+}
 
 }  // namespace
 
@@ -435,44 +485,66 @@ bool IsCalendarContext(const PropertyRequest& request) {
          attributes.IsTask || attributes.IsGroupDAV;
 }
 
-bool Generic_FetchProp(const PropertyRequest& request, XmlNode node, XmlWriter& xml) {
-  const PropertyRequest asked{request.Attributes, request.Command, request.Entry, node};
-  for (const DavProperty& property : kProperties) {
-    if (PropNameMatches(node, property.Namespace, property.Name) && property.Write(asked, xml)) return true;
+std::vector<RequestedProperty> ResolveRequestedProperties(XmlNode prop) {
+  std::vector<RequestedProperty> requested;
+  for (XmlNode node = prop.FirstChild(); node; node = node.NextSibling()) {
+    requested.push_back(ResolveRequestedProperty(node));
+  }
+  return requested;
+}
+
+bool Generic_FetchProp(const PropertyRequest& request, const RequestedProperty& property, XmlWriter& xml) {
+  const PropertyRequest asked{request.Attributes, request.Command, request.Entry, property.Node};
+  for (const uint8_t candidate : property.Candidates) {
+    if (kProperties[candidate].Write(asked, xml)) return true;
   }
   return false;
 }
 
-void Generic_FetchAllProps(const PropertyRequest& request, XmlWriter& xml) {
+void Generic_FetchAllProps(const PropertyRequest& request, XmlWriter& xml, FixedPropertyValues* fixed) {
+  for (size_t at = 0; at < std::size(kProperties); ++at) {
+    const DavProperty& property = kProperties[at];
+    if (!property.InAllprop) continue;
+    if (!property.IsFixed || !fixed) {
+      property.Write(request, xml);
+      continue;
+    }
+    if (fixed->Written.empty()) fixed->Written.resize(std::size(kProperties));
+    std::optional<XmlWriter>& written = fixed->Written[at];
+    if (!written) property.Write(request, written.emplace());
+    xml.Append(*written);
+  }
+}
+
+void Generic_FetchAllPropNames(const PropertyRequest& request, XmlWriter& xml) {
   for (const DavProperty& property : kProperties) {
-    if (property.InAllprop) property.Write(request, xml);
+    if (!property.InAllprop) continue;
+    XmlWriter value;
+    property.Write(request, value);
+    if (const std::string_view name = WrittenElementName(value.Xml()); !name.empty()) xml.Empty(name);
   }
 }
 
-bool Generic_FetchProp_UnAuthenticated(const PropertyRequest& request, XmlNode node, XmlWriter& xml) {
-  if (IsStrangersProperty(node, "current-user-principal") ||
-      PropNameMatches(node, kCalDAVNamespace, "current-user-principal")) {
-    const auto scope = xml.Nest("D:current-user-principal");
-    Href(xml, kStrangerPrincipal);
-    return true;
+bool Generic_FetchProp_UnAuthenticated(const PropertyRequest& request, const RequestedProperty& property,
+                                       XmlWriter& xml) {
+  switch (property.StrangersProperty) {
+    case kStrangersPrincipal: {
+      const auto scope = xml.Nest("D:current-user-principal");
+      Href(xml, kStrangerPrincipal);
+      return true;
+    }
+    case kStrangersPrincipalUrl:
+      return true;
+    case kStrangersResourceType: {
+      const auto scope = xml.Nest("D:resourcetype");
+      xml.Empty("D:collection");
+      return true;
+    }
+    case kStrangersPrincipalCollection:
+      return Generic_FetchProp(request, property, xml);
+    default:
+      return false;
   }
-  if (IsStrangersProperty(node, "principal-URL")) return true;
-  if (IsStrangersProperty(node, "resourcetype")) {
-    const auto scope = xml.Nest("D:resourcetype");
-    xml.Empty("D:collection");
-    return true;
-  }
-  if (IsStrangersProperty(node, "principal-collection-set")) {
-    return Generic_FetchProp(request, node, xml);
-  }
-  return false;
-}
-
-void AddMissingProperty(XmlNode node, XmlWriter& missing) {
-  const std::string_view namespace_uri = ResolvePrefixToNamespace(node);
-  missing.Open(node.LocalName());
-  if (!namespace_uri.empty()) missing.Attribute("xmlns", namespace_uri);
-  missing.CloseShort();
 }
 
 }  // namespace ombrelin

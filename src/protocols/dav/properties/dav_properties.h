@@ -1,6 +1,10 @@
 // The property engine: each property that a DAV answer can carry, when it is answered, and its value.
 #pragma once
 
+#include <cstdint>
+#include <optional>
+#include <vector>
+
 #include "foundation/xml_document.h"
 #include "foundation/xml_writer.h"
 #include "http/request_attributes.h"
@@ -17,18 +21,41 @@ struct PropertyRequest {
   XmlNode Asked{};
 };
 
-/// Writes the property that `node` of the request names. False when it is unknown or has no value for this entry: it
-/// then belongs in the 404 list.
-bool Generic_FetchProp(const PropertyRequest& request, XmlNode node, XmlWriter& xml);
+/// A property that the request names, matched once with those the engine knows, so that a listing of many entries
+/// does not match every name again for each. Borrows the request's body.
+struct RequestedProperty {
+  XmlNode Node;
+  /// The engine's properties that the name matches, in the engine's order: the first that has a value for an entry
+  /// writes it.
+  std::vector<uint8_t> Candidates;
+  /// Which of the few that a stranger may see it is; 0 for none.
+  uint8_t StrangersProperty = 0;
+  /// Its empty element for the 404 list.
+  XmlWriter Missing;
+};
 
-/// Writes every property that takes part in "allprop".
-void Generic_FetchAllProps(const PropertyRequest& request, XmlWriter& xml);
+/// Each property that a "prop" element of the request names, in its order.
+std::vector<RequestedProperty> ResolveRequestedProperties(XmlNode prop);
 
-/// The few properties that a client which has not logged in may see. False for any other, which ends the walk.
-bool Generic_FetchProp_UnAuthenticated(const PropertyRequest& request, XmlNode node, XmlWriter& xml);
+/// Writes the property that the request names. False when it is unknown or has no value for this entry: it then
+/// belongs in the 404 list.
+bool Generic_FetchProp(const PropertyRequest& request, const RequestedProperty& property, XmlWriter& xml);
 
-/// Writes `node` as an empty element of its local name and namespace, for the 404 list.
-void AddMissingProperty(XmlNode node, XmlWriter& missing);
+/// The values of the properties that are the same for every entry (the sets of privileges and of search properties),
+/// written for the first entry of a request and copied for the others.
+struct FixedPropertyValues {
+  std::vector<std::optional<XmlWriter>> Written;
+};
+
+/// Writes every property that takes part in "allprop", those of `fixed` from there where it is given.
+void Generic_FetchAllProps(const PropertyRequest& request, XmlWriter& xml, FixedPropertyValues* fixed = nullptr);
+
+/// Writes the name of every property that "allprop" would write, each as an empty element.
+void Generic_FetchAllPropNames(const PropertyRequest& request, XmlWriter& xml);
+
+/// The few properties that a client which has not logged in may see. False for any other.
+bool Generic_FetchProp_UnAuthenticated(const PropertyRequest& request, const RequestedProperty& property,
+                                       XmlWriter& xml);
 
 /// Who the request is, for the contexts of the properties.
 bool IsContactsContext(const PropertyRequest& request);

@@ -27,19 +27,6 @@ XmlNode DavChild(XmlNode node, std::string_view local_name) {
   return {};
 }
 
-/// The names of the properties that "allprop" would write, each as an empty element.
-void WritePropertyNames(const PropertyRequest& request, XmlWriter& xml) {
-  XmlWriter values;
-  values.Markup("<names>");
-  Generic_FetchAllProps(request, values);
-  values.Markup("</names>");
-  const auto written = XmlDocument::Parse(values.Xml());
-  if (!written) return;
-  for (XmlNode property = written->Root().FirstChild(); property; property = property.NextSibling()) {
-    xml.Empty(property.Name());
-  }
-}
-
 }  // namespace
 
 std::string_view QueryTypeName(QueryType query) {
@@ -64,6 +51,16 @@ Multistatus::Multistatus(const RequestAttributes& attributes, const MESSAGECOMMA
     : attributes_(attributes), command_(command) {
   if (!Trim(command.Body).empty()) body_ = XmlDocument::Parse(command.Body);
   if (body_) query_node_ = FindElement(body_->Root(), QueryTypeName(query));
+  if (query_node_) {
+    if (const XmlNode prop = DavChild(query_node_, "prop")) {
+      asks_ = Asks::Named;
+      requested_ = ResolveRequestedProperties(prop);
+    } else if (DavChild(query_node_, "propname")) {
+      asks_ = Asks::Names;
+    } else {
+      asks_ = DavChild(query_node_, "allprop") ? Asks::All : Asks::Nothing;
+    }
+  }
   xml_.Markup("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n");
   xml_.Open("D:multistatus")
       .Attribute("xmlns:D", kDavNamespace)
@@ -110,32 +107,36 @@ bool Multistatus::Write(const DavEntry& entry, const MESSAGECOMMANDPACK& command
 
   const auto response = xml_.Nest("D:response");
   xml_.Element("D:href", entry.Href);
-  XmlWriter missing;
+  missing_.clear();
   {
     const auto propstat = xml_.Nest("D:propstat");
     {
       const auto prop = xml_.Nest("D:prop");
-      const XmlNode wanted = query_node_ ? DavChild(query_node_, "prop") : XmlNode();
-      if (wanted) {
-        for (XmlNode node = wanted.FirstChild(); node; node = node.NextSibling()) {
-          const bool found = is_stranger ? Generic_FetchProp_UnAuthenticated(request, node, xml_)
-                                         : Generic_FetchProp(request, node, xml_);
-          if (found) continue;
-          AddMissingProperty(node, missing);
-        }
-      } else if (query_node_ && DavChild(query_node_, "propname")) {
-        if (!is_stranger) WritePropertyNames(request, xml_);
-      } else if (!query_node_ || DavChild(query_node_, "allprop")) {
-        if (!is_stranger) Generic_FetchAllProps(request, xml_);
+      switch (asks_) {
+        case Asks::Named:
+          for (const RequestedProperty& property : requested_) {
+            const bool found = is_stranger ? Generic_FetchProp_UnAuthenticated(request, property, xml_)
+                                           : Generic_FetchProp(request, property, xml_);
+            if (!found) missing_.push_back(&property);
+          }
+          break;
+        case Asks::Names:
+          if (!is_stranger) Generic_FetchAllPropNames(request, xml_);
+          break;
+        case Asks::All:
+          if (!is_stranger) Generic_FetchAllProps(request, xml_, &fixed_);
+          break;
+        case Asks::Nothing:
+          break;
       }
     }
     xml_.Element("D:status", "HTTP/1.1 200 OK");
   }
-  if (!missing.Xml().empty()) {
+  if (!missing_.empty()) {
     const auto propstat = xml_.Nest("D:propstat");
     {
       const auto prop = xml_.Nest("D:prop");
-      xml_.Append(missing);
+      for (const RequestedProperty* property : missing_) xml_.Append(property->Missing);
     }
     xml_.Element("D:status", "HTTP/1.1 404 Not Found");
   }

@@ -4,11 +4,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "foundation/xml_document.h"
 #include "foundation/xml_writer.h"
 #include "http/request_attributes.h"
 #include "protocols/dav/properties/dav_entry.h"
+#include "protocols/dav/properties/dav_properties.h"
 
 namespace ombrelin {
 
@@ -73,12 +75,22 @@ class Multistatus {
   std::string Finish();
 
  private:
+  /// How the body asks for properties: by name, their names, all of them, or (with a query element that holds
+  /// none of the three) none.
+  enum class Asks { Named, Names, All, Nothing };
+
   bool Write(const DavEntry& entry, const MESSAGECOMMANDPACK& command);
 
   const RequestAttributes& attributes_;
   const MESSAGECOMMANDPACK& command_;
   std::optional<XmlDocument> body_;
   XmlNode query_node_;
+  Asks asks_ = Asks::All;
+  /// The properties named, matched once for all the entries.
+  std::vector<RequestedProperty> requested_;
+  /// Those that the entry being written has no value for; kept to spare an allocation each.
+  std::vector<const RequestedProperty*> missing_;
+  FixedPropertyValues fixed_;
   XmlWriter xml_;
   int count_ = 0;
   bool busy_ = false;
