@@ -4,6 +4,7 @@ import os
 import re
 import socket
 import subprocess
+import time
 import urllib.parse
 import xml.etree.ElementTree as ElementTree
 
@@ -180,6 +181,22 @@ def test_an_upload_into_a_folder_named_in_another_letter_case_lands_in_that_fold
     # One folder, holding one item: no second folder in the client's spelling, and no working copy left.
     assert [path.name for path in files.file_area().iterdir() if path.is_dir()] == ["Letters"]
     assert len([path for path in (files.file_area() / "Letters").iterdir() if not path.name.startswith("_")]) == 1
+
+
+@pytest.mark.parametrize("method, name, body", [("GET", "seed.txt", None), ("PUT", "next.txt", "next")])
+def test_a_working_copy_goes_when_its_host_dies_after_another_found_the_folder_clean(tmp_path, method, name, body):
+    """A host's death changes nothing in the directory, so the other host's note of the folder as clean must not
+    hide the copy that the dead one held at the look."""
+    with (Host(tmp_path, service={"File Root Enabled": 1}) as first, Host(tmp_path, mailboxes=()) as second):
+        assert first.request("PUT", FILES + "seed.txt", "seed").status == 201
+        left, client = begin_upload(second, FILES + "left.bin")
+        time.sleep(0.2)  # past the kernel's stamps of the directory, so that the next look is trusted as it is
+        assert first.request("GET", FILES + "seed.txt").text == "seed"
+        assert working_copies(first) == [left]
+        second.kill()
+        client.close()
+        assert first.request(method, FILES + name, body).status in (200, 201)
+        assert working_copies(first) == []
 
 
 def test_rclone_copies_a_tree_up_checks_it_and_copies_and_moves_on_the_server(files, tmp_path):
