@@ -488,7 +488,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // more than those few.
   awaitable<LibraryAnswer> AskLibraryOnSomeThread(Request& request, const OmbrelinConnection& connection,
                                                   bool ask_login) {
-    {
+    // A body stored as it came ends with its flush to the disk, which only a worker may wait for.
+    if (!request.Arriving) {
       const Place seat(site_.OnNetwork);
       if (seat.Number <= Site::kAnsweredOnNetwork) co_return AskLibrary(request, connection, ask_login);
     }
