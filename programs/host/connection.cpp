@@ -36,6 +36,7 @@ using Parser = http::request_parser<http::string_body>;
 constexpr size_t kLeastRead = 1 << 10;
 constexpr size_t kSmallestRead = 4 << 10;
 constexpr size_t kLargestRead = 256 << 10;
+constexpr size_t kLargestPiece = 1 << 20;  ///< of a body that the library stores as it comes
 constexpr std::chrono::seconds kLingerTime(2);
 constexpr std::chrono::seconds kRefusalLinger(1);
 constexpr int kMostRefusing = 256;  ///< refused clients given time to read why; the rest are closed at once
@@ -424,13 +425,23 @@ class Connection : public std::enable_shared_from_this<Connection> {
     co_return request;
   }
 
-  // Each piece as it is read, and none kept: the parser's room for the whole body is given back first.
+  // Pieces of up to a megabyte, and none kept: the parser's room for the whole body is given back first. The library
+  // stores a piece on a worker: encoding and writing it, and the disk's pauses, would hold every connection of the
+  // network's thread, and large uploads could use no more than the network's few threads. A piece takes in what has
+  // already come, so that the hand-over of a fast client's body costs little beside storing it.
   awaitable<void> HandOverBody(Parser& parser, OmbrelinRequest* request) {
     std::string& piece = parser.get().body();
     std::string().swap(piece);
+    piece.reserve(kLargestPiece);
+    const auto add = [&]() -> awaitable<bool> {
+      co_return AddHTTPMessageBody(request, piece.data(), static_cast<uint32_t>(piece.size())) != 0;
+    };
     while (!parser.is_done()) {
       co_await Parse(parser, input_);
-      if (!AddHTTPMessageBody(request, piece.data(), static_cast<uint32_t>(piece.size()))) {
+      beast::error_code unknown;
+      const bool more_at_hand = input_.size() > 0 || socket_.available(unknown) > 0;
+      if (!parser.is_done() && more_at_hand && piece.size() + kLargestRead <= kLargestPiece) continue;
+      if (!piece.empty() && !co_await asio::co_spawn(site_.Workers, add(), use_awaitable)) {
         throw RefusalWith("500 Internal Server Error");
       }
       piece.clear();
