@@ -425,27 +425,35 @@ class Connection : public std::enable_shared_from_this<Connection> {
     co_return request;
   }
 
-  // Pieces of up to a megabyte, and none kept: the parser's room for the whole body is given back first. The library
-  // stores a piece on a worker: encoding and writing it, and the disk's pauses, would hold every connection of the
-  // network's thread, and large uploads could use no more than the network's few threads. A piece takes in what has
-  // already come, so that the hand-over of a fast client's body costs little beside storing it.
+  // Pieces of up to a megabyte, and none kept: the parser's room for the whole body is given back first. A piece
+  // takes in what has already come, so that handing it to a worker costs little beside storing it.
   awaitable<void> HandOverBody(Parser& parser, OmbrelinRequest* request) {
     std::string& piece = parser.get().body();
     std::string().swap(piece);
-    piece.reserve(kLargestPiece);
-    const auto add = [&]() -> awaitable<bool> {
-      co_return AddHTTPMessageBody(request, piece.data(), static_cast<uint32_t>(piece.size())) != 0;
-    };
+    piece.reserve(std::min<uint64_t>(kLargestPiece, parser.content_length_remaining().value_or(kLargestPiece)));
     while (!parser.is_done()) {
       co_await Parse(parser, input_);
       beast::error_code unknown;
       const bool more_at_hand = input_.size() > 0 || socket_.available(unknown) > 0;
       if (!parser.is_done() && more_at_hand && piece.size() + kLargestRead <= kLargestPiece) continue;
-      if (!piece.empty() && !co_await asio::co_spawn(site_.Workers, add(), use_awaitable)) {
-        throw RefusalWith("500 Internal Server Error");
-      }
+      if (!piece.empty() && !co_await AddPiece(request, piece)) throw RefusalWith("500 Internal Server Error");
       piece.clear();
     }
+  }
+
+  // Encoding and writing a piece, and the disk's pauses, hold every connection of the thread that does it: as with a
+  // request, only a few pieces at a time are stored on the network's threads, and the rest on the workers, so that
+  // many large uploads are not held to the network's few threads.
+  awaitable<bool> AddPiece(OmbrelinRequest* request, std::string_view piece) {
+    const auto add = [&] {
+      return AddHTTPMessageBody(request, piece.data(), static_cast<uint32_t>(piece.size())) != 0;
+    };
+    {
+      const Place seat(site_.OnNetwork);
+      if (seat.Number <= Site::kAnsweredOnNetwork) co_return add();
+    }
+    const auto on_worker = [&]() -> awaitable<bool> { co_return add(); };
+    co_return co_await asio::co_spawn(site_.Workers, on_worker(), use_awaitable);
   }
 
   bool NeedsLoginFirst(const Parser& parser) const {
