@@ -441,16 +441,16 @@ class Connection : public std::enable_shared_from_this<Connection> {
     }
   }
 
-  // Encoding and writing a piece, and the disk's pauses, hold every connection of the thread that does it: as with a
-  // request, only a few pieces at a time are stored on the network's threads, and the rest on the workers, so that
-  // many large uploads are not held to the network's few threads.
+  // Encoding and writing a piece, and the disk's pauses, hold every connection of the thread that does it: a piece is
+  // stored on the network's thread only while nothing else is in the library there, and otherwise on a worker, so
+  // that many large uploads are neither held to the network's few threads nor keep them from reading.
   awaitable<bool> AddPiece(OmbrelinRequest* request, std::string_view piece) {
     const auto add = [&] {
       return AddHTTPMessageBody(request, piece.data(), static_cast<uint32_t>(piece.size())) != 0;
     };
     {
       const Place seat(site_.OnNetwork);
-      if (seat.Number <= Site::kAnsweredOnNetwork) co_return add();
+      if (seat.Number <= 1) co_return add();
     }
     const auto on_worker = [&]() -> awaitable<bool> { co_return add(); };
     co_return co_await asio::co_spawn(site_.Workers, on_worker(), use_awaitable);
