@@ -36,6 +36,7 @@ using Parser = http::request_parser<http::string_body>;
 constexpr size_t kLeastRead = 1 << 10;
 constexpr size_t kSmallestRead = 4 << 10;
 constexpr size_t kLargestRead = 256 << 10;
+constexpr size_t kLargestPiece = 1 << 20;  ///< of a body that the library stores as it comes
 constexpr std::chrono::seconds kLingerTime(2);
 constexpr std::chrono::seconds kRefusalLinger(1);
 constexpr int kMostRefusing = 256;  ///< refused clients given time to read why; the rest are closed at once
@@ -436,17 +437,35 @@ class Connection : public std::enable_shared_from_this<Connection> {
     co_return request;
   }
 
-  // Each piece as it is read, and none kept: the parser's room for the whole body is given back first.
+  // Pieces of up to a megabyte, and none kept: the parser's room for the whole body is given back first. A piece
+  // takes in what has already come, so that handing it to a worker costs little beside storing it.
   awaitable<void> HandOverBody(Parser& parser, OmbrelinRequest* request) {
     std::string& piece = parser.get().body();
     std::string().swap(piece);
+    piece.reserve(std::min<uint64_t>(kLargestPiece, parser.content_length_remaining().value_or(kLargestPiece)));
     while (!parser.is_done()) {
       co_await Parse(parser, input_);
-      if (!AddHTTPMessageBody(request, piece.data(), static_cast<uint32_t>(piece.size()))) {
-        throw RefusalWith("500 Internal Server Error");
-      }
+      beast::error_code unknown;
+      const bool more_at_hand = input_.size() > 0 || socket_.available(unknown) > 0;
+      if (!parser.is_done() && more_at_hand && piece.size() + kLargestRead <= kLargestPiece) continue;
+      if (!piece.empty() && !co_await AddPiece(request, piece)) throw RefusalWith("500 Internal Server Error");
       piece.clear();
     }
+  }
+
+  // Encoding and writing a piece, and the disk's pauses, hold every connection of the thread that does it: a piece is
+  // stored on the network's thread only while nothing else is in the library there, and otherwise on a worker, so
+  // that many large uploads are neither held to the network's few threads nor keep them from reading.
+  awaitable<bool> AddPiece(OmbrelinRequest* request, std::string_view piece) {
+    const auto add = [&] {
+      return AddHTTPMessageBody(request, piece.data(), static_cast<uint32_t>(piece.size())) != 0;
+    };
+    {
+      const Place seat(site_.OnNetwork);
+      if (seat.Number <= 1) co_return add();
+    }
+    const auto on_worker = [&]() -> awaitable<bool> { co_return add(); };
+    co_return co_await asio::co_spawn(site_.Workers, on_worker(), use_awaitable);
   }
 
   bool NeedsLoginFirst(const Parser& parser) const {
@@ -500,7 +519,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // more than those few.
   awaitable<LibraryAnswer> AskLibraryOnSomeThread(Request& request, const OmbrelinConnection& connection,
                                                   bool ask_login) {
-    {
+    // A body stored as it came ends with its flush to the disk, which only a worker may wait for.
+    if (!request.Arriving) {
       const Place seat(site_.OnNetwork);
       if (seat.Number <= site_.AnsweredOnNetwork) co_return AskLibrary(request, connection, ask_login);
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -25,18 +26,30 @@ constexpr std::array<uint8_t, 256> kDigitValues = [] {
   return values;
 }();
 
-// The two digits of each 12 bits, so that three bytes take two lookups: uploads are encoded as they arrive.
+// The two digits of each 12 bits, as they lie in memory, so that three bytes take two lookups: uploads are encoded as
+// they arrive.
 constexpr auto kDigitPairs = [] {
   std::array<std::array<char, 2>, 4096> pairs{};
   for (size_t i = 0; i < pairs.size(); ++i) pairs[i] = {kAlphabet[i >> 6], kAlphabet[i & 63]};
   return pairs;
 }();
 
-// Writes the digits of `data`, with their padding, from `out` on.
+// Writes the digits of `data`, with their padding, from `out` on. Six bytes at a time where eight can be read: one
+// load gives the four pairs of digits, which go out in one store.
 char* EncodeInto(std::string_view data, char* out) {
   const auto* in = reinterpret_cast<const unsigned char*>(data.data());
+  size_t at = 0;
+  for (; at + 8 <= data.size(); at += 6, out += 8) {
+    uint64_t bytes = 0;
+    std::memcpy(&bytes, in + at, 8);
+    if constexpr (std::endian::native == std::endian::little) bytes = __builtin_bswap64(bytes);
+    std::memcpy(out, kDigitPairs[bytes >> 52].data(), 2);
+    std::memcpy(out + 2, kDigitPairs[(bytes >> 40) & 0xFFF].data(), 2);
+    std::memcpy(out + 4, kDigitPairs[(bytes >> 28) & 0xFFF].data(), 2);
+    std::memcpy(out + 6, kDigitPairs[(bytes >> 16) & 0xFFF].data(), 2);
+  }
   const size_t whole = data.size() - data.size() % 3;
-  for (size_t at = 0; at < whole; at += 3, out += 4) {
+  for (; at < whole; at += 3, out += 4) {
     const uint32_t group = uint32_t{in[at]} << 16 | uint32_t{in[at + 1]} << 8 | in[at + 2];
     std::memcpy(out, kDigitPairs[group >> 12].data(), 2);
     std::memcpy(out + 2, kDigitPairs[group & 0xFFF].data(), 2);
@@ -66,16 +79,24 @@ std::string ToWrappedBase64(std::string_view data) {
   return text;
 }
 
+size_t WrappedBase64Size(size_t bytes) {
+  const size_t lines = (bytes + kBase64BytesPerLine - 1) / kBase64BytesPerLine;
+  return (bytes + 2) / 3 * 4 + (lines > 0 ? (lines - 1) * 2 : 0);
+}
+
+char* WriteWrappedBase64(std::string_view data, char* out) {
+  for (size_t start = 0; start < data.size(); start += kBase64BytesPerLine) {
+    if (start > 0) out = std::copy_n("\r\n", 2, out);
+    out = EncodeInto(data.substr(start, kBase64BytesPerLine), out);
+  }
+  return out;
+}
+
 // Sized once and written in place: a file of many megabytes is neither grown nor copied on the way.
 void AppendWrappedBase64(std::string& text, std::string_view data) {
-  const size_t lines = (data.size() + kBase64BytesPerLine - 1) / kBase64BytesPerLine;
   const size_t start = text.size();
-  text.resize(start + (data.size() + 2) / 3 * 4 + (lines > 0 ? (lines - 1) * 2 : 0));
-  char* out = text.data() + start;
-  for (size_t line = 0; line < lines; ++line) {
-    if (line > 0) out = std::copy_n("\r\n", 2, out);
-    out = EncodeInto(data.substr(line * kBase64BytesPerLine, kBase64BytesPerLine), out);
-  }
+  text.resize(start + WrappedBase64Size(data.size()));
+  WriteWrappedBase64(data, text.data() + start);
 }
 
 std::optional<std::string> FromBase64(std::string_view text) {

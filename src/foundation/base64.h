@@ -18,6 +18,11 @@ inline constexpr size_t kBase64BytesPerLine = 54;
 std::string ToWrappedBase64(std::string_view data);
 void AppendWrappedBase64(std::string& text, std::string_view data);
 
+/// How long that text is for so many bytes.
+size_t WrappedBase64Size(size_t bytes);
+/// Writes that text from `out` on, which must have room for `WrappedBase64Size` of it; gives the end.
+char* WriteWrappedBase64(std::string_view data, char* out);
+
 /// The bytes of a base64 text. White space is skipped and the padding may be left out.
 /// Nothing for a character outside the alphabet, misplaced padding or a last group of one character.
 std::optional<std::string> FromBase64(std::string_view text);

@@ -5,6 +5,7 @@ import os
 import re
 import socket
 import subprocess
+import time
 import urllib.parse
 import xml.etree.ElementTree as ElementTree
 
@@ -242,6 +243,22 @@ def test_writers_into_one_folder_at_once_each_get_their_own_answer_and_one_item_
     listed = {urllib.parse.unquote(response.findtext(DAV + "href")).removeprefix(FILES + "crowd/")
               for response in ElementTree.fromstring(answer.body).iter(DAV + "response")}
     assert listed - {""} == set(names)
+
+
+@pytest.mark.parametrize("method, name, body", [("GET", "seed.txt", None), ("PUT", "next.txt", "next")])
+def test_a_working_copy_goes_when_its_host_dies_after_another_found_the_folder_clean(tmp_path, method, name, body):
+    """A host's death changes nothing in the directory, so the other host's note of the folder as clean must not
+    hide the copy that the dead one held at the look."""
+    with (Host(tmp_path, service={"File Root Enabled": 1}) as first, Host(tmp_path, mailboxes=()) as second):
+        assert first.request("PUT", FILES + "seed.txt", "seed").status == 201
+        left, client = begin_upload(second, FILES + "left.bin")
+        time.sleep(0.2)  # past the kernel's stamps of the directory, so that the next look is trusted as it is
+        assert first.request("GET", FILES + "seed.txt").text == "seed"
+        assert working_copies(first) == [left]
+        second.kill()
+        client.close()
+        assert first.request(method, FILES + name, body).status in (200, 201)
+        assert working_copies(first) == []
 
 
 def test_rclone_copies_a_tree_up_checks_it_and_copies_and_moves_on_the_server(files, tmp_path):

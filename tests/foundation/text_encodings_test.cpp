@@ -59,6 +59,28 @@ TEST(Base64, DecodesATextInPiecesCutAnywhere) {
   }
 }
 
+// Long texts are encoded several groups at a time: every length up to ten such steps, against a reading of the bits
+// six at a time.
+TEST(Base64, EncodesEveryLengthAsDigitsOfSixBits) {
+  constexpr std::string_view kDigits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  const std::string bytes = EveryByte();
+  for (size_t length = 0; length <= 60; ++length) {
+    const std::string data = bytes.substr(length * 37 % 196, length);
+    std::string expected;
+    for (size_t bit = 0; bit < data.size() * 8; bit += 6) {
+      unsigned digit = 0;
+      for (size_t at = bit; at < bit + 6; ++at) {
+        const bool set = at < data.size() * 8 && (static_cast<unsigned char>(data[at / 8]) >> (7 - at % 8) & 1);
+        digit = digit << 1 | (set ? 1 : 0);
+      }
+      expected += kDigits[digit];
+    }
+    expected.append((4 - expected.size() % 4) % 4, '=');
+    EXPECT_EQ(ToBase64(data), expected) << length;
+    EXPECT_EQ(FromBase64(ToWrappedBase64(data)), data) << length;
+  }
+}
+
 TEST(Base64, WrapsAt72Characters) {
   const std::string text = ToWrappedBase64(EveryByte());
   EXPECT_EQ(text.find("\r\n"), 72u);

@@ -142,12 +142,14 @@ class SORTEDSTOREINDEXTYPE {
   IndexItemList ItemsBetween(size_t first_slot, size_t end_slot) const;
   bool LoadOneFile(Rescan rescan);
   bool AddGroupsIfAsked(bool with_groups);
-  bool IsClean(Rescan rescan) const;
+  /// `held_uploads`, where given, gets the working copies of uploads that their writers held at the listing.
+  bool IsClean(Rescan rescan, std::vector<std::string>* held_uploads = nullptr) const;
   /// What a listing does with an upload's working copy that its writer left when it died: a look without the lock
   /// reports the folder as not clean, so that the first look under the lock removes it.
   enum class LeftCopies { Report, Remove };
-  bool ListingMatchesRows(LeftCopies left = LeftCopies::Report) const;
-  bool NamesMatchRows(const std::vector<std::string>& names, LeftCopies left) const;
+  bool ListingMatchesRows(LeftCopies left = LeftCopies::Report, std::vector<std::string>* held_uploads = nullptr) const;
+  bool NamesMatchRows(const std::vector<std::string>& names, LeftCopies left,
+                      std::vector<std::string>* held_uploads) const;
   bool RebuildFromItemFiles();
 
   std::shared_ptr<WorkingTable> table_;

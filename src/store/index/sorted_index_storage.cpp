@@ -133,12 +133,13 @@ bool SORTEDSTOREINDEXTYPE::LoadIfCurrent(ItemLocation location, Rescan rescan) {
     const bool with_listing = rescan == Rescan::WhenChanged;
     const std::string path = file.Path();
     if (!stored->File || !SharedCleanFolders().IsClean(path, {*directory, *stored->File}, with_listing)) {
-      if (!IsClean(rescan)) return false;
+      std::vector<std::string> held_uploads;
+      if (!IsClean(rescan, &held_uploads)) return false;
       // For readers only a settled version, so that the next reader sees at once a change made within this step of
       // the clock; writers, who keep the folder known as clean across their own changes, may go on from any.
       if (stored->File) {
         SharedCleanFolders().Note(
-            path, {*directory, *stored->File, with_listing},
+            path, {*directory, *stored->File, with_listing, std::move(held_uploads)},
             IsSettledVersion(*directory) ? CleanFolders::Trust::Readers : CleanFolders::Trust::Writers);
       }
     }
@@ -150,7 +151,7 @@ bool SORTEDSTOREINDEXTYPE::LoadIfCurrent(ItemLocation location, Rescan rescan) {
 
 // A holder that died may have consumed the flag or changed item files without saving the index: taking its lock
 // flags the folder, as a locked load would.
-bool SORTEDSTOREINDEXTYPE::IsClean(Rescan rescan) const {
+bool SORTEDSTOREINDEXTYPE::IsClean(Rescan rescan, std::vector<std::string>* held_uploads) const {
   const std::string lock_path = IndexFileName{location_->FolderPath, location_->Kind}.LockPath();
   if (rescan == Rescan::WhenChanged && location_->Kind == StoreKind::FileArea) {
     // The file area's folder is listed whole in any case, and the lock file and the flag are looked for in that
@@ -162,12 +163,12 @@ bool SORTEDSTOREINDEXTYPE::IsClean(Rescan rescan) const {
     };
     // A lock taken over from a dead holder flags the folder after the listing: the flag is looked at afresh.
     if (!listed(GetFileNameFromPath(lock_path)))
-      return !listed(kChangeFlagFile) && NamesMatchRows(*names, LeftCopies::Report);
+      return !listed(kChangeFlagFile) && NamesMatchRows(*names, LeftCopies::Report, held_uploads);
   }
   NoticeAbandonedIndexFileLock(lock_path);
   if (rescan == Rescan::Never) return true;
   return !TestDirtyFlag(location_->FolderPath, DirtyFlag::Items) &&
-         (rescan != Rescan::WhenChanged || ListingMatchesRows());
+         (rescan != Rescan::WhenChanged || ListingMatchesRows(LeftCopies::Report, held_uploads));
 }
 
 bool SORTEDSTOREINDEXTYPE::AddGroupsIfAsked(bool with_groups) {
@@ -195,21 +196,24 @@ bool SORTEDSTOREINDEXTYPE::LoadOneFile(Rescan rescan) {
   return true;
 }
 
-bool SORTEDSTOREINDEXTYPE::ListingMatchesRows(LeftCopies left) const {
+bool SORTEDSTOREINDEXTYPE::ListingMatchesRows(LeftCopies left, std::vector<std::string>* held_uploads) const {
   const std::string_view pattern = ItemFilePattern(location_->Kind);
   const bool has_uploads = location_->Kind == StoreKind::FileArea;
   const auto names = ListNames(location_->FolderPath, has_uploads ? "*" : pattern, EntryKind::Files);
-  return names && NamesMatchRows(*names, left);
+  return names && NamesMatchRows(*names, left, held_uploads);
 }
 
-bool SORTEDSTOREINDEXTYPE::NamesMatchRows(const std::vector<std::string>& names, LeftCopies left) const {
+bool SORTEDSTOREINDEXTYPE::NamesMatchRows(const std::vector<std::string>& names, LeftCopies left,
+                                          std::vector<std::string>* held_uploads) const {
   const std::string_view pattern = ItemFilePattern(location_->Kind);
   const bool has_uploads = location_->Kind == StoreKind::FileArea;
   size_t items = 0;
   for (const std::string& name : names) {
     if (has_uploads && !MatchesPattern(name, pattern)) {
-      if (IsLeftUpload(name) && !KeepsLeftUpload(JoinPath(location_->FolderPath, name), left == LeftCopies::Remove))
-        return false;
+      if (!IsLeftUpload(name)) continue;
+      std::string path = JoinPath(location_->FolderPath, name);
+      if (!KeepsLeftUpload(path, left == LeftCopies::Remove)) return false;
+      if (held_uploads) held_uploads->push_back(std::move(path));
       continue;
     }
     if (!IsItemFileName(name)) continue;

@@ -190,11 +190,12 @@ TEST_F(FileAreaTest, AnEmptyFileIsStoredAndSentEmpty) {
 // An upload is encoded and written a piece at a time; the pieces must join into the same lines as the whole.
 TEST_F(FileAreaTest, AnUploadIsStoredAsOneTextWhateverItsSize) {
   constexpr size_t kPiece = kBase64BytesPerLine * 1024;
-  for (const size_t size :
-       {size_t{1}, kBase64BytesPerLine, kBase64BytesPerLine + 1, kPiece, kPiece + 1, 3 * kPiece + 7}) {
+  constexpr size_t kBatch = kBase64BytesPerLine * 4096;  // the lines that the writer encodes at a time
+  for (const size_t size : {size_t{1}, kBase64BytesPerLine, kBase64BytesPerLine + 1, kPiece, kPiece + 1, 3 * kPiece + 7,
+                            kBatch, kBatch + kBase64BytesPerLine + 1}) {
     std::string data(size, '\0');
     for (size_t i = 0; i < size; ++i) data[i] = static_cast<char>(i * 31 + size);
-    for (const size_t piece : {size, size_t{7}, kBase64BytesPerLine * 3 + 1, kPiece + 5}) {
+    for (const size_t piece : {size, size_t{7}, kBase64BytesPerLine * 3 + 1, kPiece + 5, kBatch + 5}) {
       ASSERT_THAT(PutInPieces("/MyFiles/data.bin", data, piece), StartsWith("HTTP/1.1 201")) << size << "/" << piece;
       ASSERT_EQ(Items("").size(), 1u);
       EXPECT_EQ(ReadFile(Files("jo", Items("")[0])).value_or(""), RFC822_EncodeBuffer("data.bin", data)) << size;

@@ -1,5 +1,7 @@
 #include "protocols/dav/files/stored_file.h"
 
+#include <algorithm>
+
 #include "foundation/base64.h"
 #include "foundation/quoted_printable.h"
 #include "foundation/strings.h"
@@ -40,34 +42,46 @@ FileResult<StoredFileWriter> StoredFileWriter::Begin(std::string_view path, std:
   return StoredFileWriter(*std::move(copy));
 }
 
-// Whole lines only, so that the pieces wrap as the whole would, and a few at a time, so that a large piece is not
-// encoded whole.
+// Whole lines only, so that the pieces wrap as the whole would, and a batch at a time, so that a large piece is not
+// encoded whole; the line that completes the bytes left from the last piece goes out with the lines after it, so
+// that no write is small.
 void StoredFileWriter::Write(std::string_view data) {
+  std::string_view completed;
   if (!rest_.empty()) {
     const std::string_view taken = data.substr(0, kBase64BytesPerLine - rest_.size());
     rest_.append(taken);
     data.remove_prefix(taken.size());
     if (rest_.size() < kBase64BytesPerLine) return;
-    WriteLines(rest_);
-    rest_.clear();
+    completed = rest_;
   }
-  constexpr size_t kPiece = kBase64BytesPerLine * 1024;
+  constexpr size_t kBatch = kBase64BytesPerLine * 4096;
   const size_t whole = data.size() - data.size() % kBase64BytesPerLine;
-  for (size_t start = 0; start < whole; start += kPiece) {
-    WriteLines(data.substr(start, std::min(kPiece, whole - start)));
+  for (size_t start = 0; start < whole || !completed.empty(); completed = {}) {
+    const size_t count = std::min(kBatch, whole - start);
+    WriteLines(completed, data.substr(start, count));
+    start += count;
   }
   rest_.assign(data.substr(whole));
 }
 
-void StoredFileWriter::WriteLines(std::string_view data) {
-  text_.assign(has_lines_ ? "\r\n" : "");
-  AppendWrappedBase64(text_, data);
-  copy_.Write(text_);
-  has_lines_ = true;
+// Into a buffer that only grows, so that no batch clears its room before encoding into it.
+void StoredFileWriter::WriteLines(std::string_view first, std::string_view lines) {
+  constexpr std::string_view kLineEnd = "\r\n";
+  const size_t size = 2 * kLineEnd.size() + WrappedBase64Size(first.size()) + WrappedBase64Size(lines.size());
+  if (text_.size() < size) text_.resize(size);
+  char* const begin = text_.data();
+  char* out = begin;
+  for (const std::string_view part : {first, lines}) {
+    if (part.empty()) continue;
+    if (has_lines_) out = std::copy(kLineEnd.begin(), kLineEnd.end(), out);
+    out = WriteWrappedBase64(part, out);
+    has_lines_ = true;
+  }
+  copy_.Write(std::string_view(begin, static_cast<size_t>(out - begin)));
 }
 
 void StoredFileWriter::Finish() {
-  if (!rest_.empty()) WriteLines(rest_);
+  if (!rest_.empty()) WriteLines(rest_, {});
   rest_.clear();
 }
 

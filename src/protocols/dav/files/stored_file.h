@@ -44,12 +44,12 @@ class StoredFileWriter {
 
  private:
   explicit StoredFileWriter(WorkingCopy copy) : copy_(std::move(copy)) {}
-  void WriteLines(std::string_view data);
+  void WriteLines(std::string_view first, std::string_view lines);
   void Finish();
 
   WorkingCopy copy_;
   std::string rest_;  ///< the bytes short of a whole line
-  std::string text_;
+  std::string text_;  ///< the text of a batch of lines
   bool has_lines_ = false;
 };
 

@@ -1,18 +1,23 @@
 #include "store/index/files/clean_folders.h"
 
+#include <algorithm>
+
 #include "platform/file_system.h"
 #include "store/folders/flag_files.h"
 #include "store/index/files/index_file.h"
 
 namespace ombrelin {
 
-bool CleanFolders::IsClean(std::string_view index_path, const FolderVersion& version, bool with_listing,
-                           Trust trust) const {
-  const std::optional<Noted> noted = clean_.Find(index_path);
-  if (!noted || (noted->TrustedBy == Trust::Writers && trust == Trust::Readers)) return false;
+std::optional<FolderVersion> CleanFolders::FindClean(std::string_view index_path, const FolderVersion& version,
+                                                     bool with_listing, Trust trust) const {
+  std::optional<Noted> noted = clean_.Find(index_path);
+  if (!noted || (noted->TrustedBy == Trust::Writers && trust == Trust::Readers)) return std::nullopt;
   const FolderVersion& clean = noted->Version;
-  return clean.Directory.SameVersion(version.Directory) && clean.IndexFile.SameVersion(version.IndexFile) &&
-         (clean.ListingMatched || !with_listing) && (noted->Settled || !IsSettledVersion(version.Directory));
+  const bool clean_then = clean.Directory.SameVersion(version.Directory) &&
+                          clean.IndexFile.SameVersion(version.IndexFile) && (clean.ListingMatched || !with_listing) &&
+                          (noted->Settled || !IsSettledVersion(version.Directory));
+  if (!clean_then || std::ranges::any_of(clean.HeldUploads, IsAbandonedWorkingCopy)) return std::nullopt;
+  return std::move(noted->Version);
 }
 
 void CleanFolders::Note(std::string_view index_path, const FolderVersion& version, Trust trust) {
@@ -29,8 +34,11 @@ OwnFolderChanges::OwnFolderChanges(std::string_view folder, StoreKind kind)
   const auto directory = GetFileInfo(folder_);
   if (!directory) return;
   const auto index_file = GetFileInfo(index_path_);
-  was_clean_ = index_file && SharedCleanFolders().IsClean(index_path_, {*directory, *index_file, true}, true,
-                                                          CleanFolders::Trust::Writers);
+  if (!index_file) return;
+  auto clean =
+      SharedCleanFolders().FindClean(index_path_, {*directory, *index_file, true}, true, CleanFolders::Trust::Writers);
+  was_clean_ = clean.has_value();
+  if (clean) held_uploads_ = std::move(clean->HeldUploads);
 }
 
 void OwnFolderChanges::Finish() {
@@ -39,7 +47,7 @@ void OwnFolderChanges::Finish() {
   const auto directory = GetFileInfo(folder_);
   if (!directory || TestDirtyFlag(folder_, DirtyFlag::Items)) return;
   if (const auto index_file = GetFileInfo(index_path_)) {
-    SharedCleanFolders().Note(index_path_, {*directory, *index_file, true});
+    SharedCleanFolders().Note(index_path_, {*directory, *index_file, true, std::move(held_uploads_)});
   }
 }
 

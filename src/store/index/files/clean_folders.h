@@ -1,8 +1,10 @@
 // Which folders were last found with nothing for a rescan to do, so that a reader need not look again.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "foundation/item_ids.h"
 #include "platform/file.h"
@@ -15,6 +17,9 @@ struct FolderVersion {
   FileInfo Directory{};  ///< taken before anything else was looked at
   FileInfo IndexFile{};
   bool ListingMatched = false;  ///< its item files were those of the rows
+  /// The working copies of uploads that their writers held at the look. A writer that dies changes nothing in the
+  /// directory, so each is looked at again: once no writer holds it, the folder is no longer clean.
+  std::vector<std::string> HeldUploads;
 };
 
 /// Remembers, for each index file, the version of its folder at the last look that found no change flag, no lock
@@ -28,7 +33,13 @@ class CleanFolders {
 
   /// Whether the folder was found clean at this version; `with_listing` asks that the listing was compared too.
   bool IsClean(std::string_view index_path, const FolderVersion& version, bool with_listing,
-               Trust trust = Trust::Readers) const;
+               Trust trust = Trust::Readers) const {
+    return FindClean(index_path, version, with_listing, trust).has_value();
+  }
+
+  /// What `IsClean` looks at: the version noted, where the folder is clean at `version`.
+  std::optional<FolderVersion> FindClean(std::string_view index_path, const FolderVersion& version, bool with_listing,
+                                         Trust trust = Trust::Readers) const;
 
   /// A change made in the same step of the system's clock as the look could leave the directory at its version, so
   /// a version that had not settled (see `IsSettledVersion`) when it was noted is trusted only until it settles:
@@ -63,6 +74,7 @@ class OwnFolderChanges {
   std::string folder_;
   std::string index_path_;
   bool was_clean_ = false;
+  std::vector<std::string> held_uploads_;  ///< those of the look that found it clean
 };
 
 }  // namespace ombrelin
