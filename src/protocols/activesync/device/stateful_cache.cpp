@@ -109,7 +109,9 @@ void StatefulCache::ReadDocument() {
   seen_ = VersionOf(*path_);
   const auto document = getStateDocument(*path_);
   if (!document) throw ComError(kInvalidPointer, "Invalid pointer", "StatefulCache::getState", *path_);
-  for (const XmlNode element : document->Root().Children()) {
+  const std::vector<XmlNode> children = document->Root().Children();
+  states_.reserve(children.size());
+  for (const XmlNode element : children) {
     // Of two with one name, the first counts.
     const auto place = PlaceIn(states_, element.Name());
     if (place == states_.end() || place->Name != element.Name()) states_.insert(place, StateOf(element));
@@ -210,6 +212,8 @@ bool StatefulCache::SaveChangedStates() {
   ApplyUnsavedStates(document->Root());
   if (!SaveStateDocument(*document, *path_)) return false;
   for (State& state : states_) state.Unsaved = false;
+  // A device keeps its states for hours, and rarely gains another after its first requests.
+  states_.shrink_to_fit();
   on_disk_ = true;
   seen_ = VersionOf(*path_);
   return true;
