@@ -21,9 +21,8 @@ void Report(EventType type, const Texts&... pieces) {
 // The state of that name, or where it would go.
 template <typename States>
 auto PlaceIn(States& states, std::string_view name) {
-  return std::ranges::lower_bound(states, name, std::less<>(), [](const auto& state) -> std::string_view {
-    return state.Name;
-  });
+  return std::ranges::lower_bound(states, name, std::less<>(),
+                                  [](const auto& state) -> std::string_view { return state.Name; });
 }
 
 void TraceUpdate(XmlNode element, std::string_view xml, std::string_view path) {
@@ -156,9 +155,7 @@ const StatefulCache::State* StatefulCache::FindState(std::string_view name) cons
   return found != states_.end() && found->Name == name ? &*found : nullptr;
 }
 
-bool StatefulCache::HasUnsavedStates() const {
-  return std::ranges::any_of(states_, &State::Unsaved);
-}
+bool StatefulCache::HasUnsavedStates() const { return std::ranges::any_of(states_, &State::Unsaved); }
 
 std::optional<XmlDocument> StatefulCache::getState(std::string_view name) const {
   const State* found = FindState(name);
