@@ -464,6 +464,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
   awaitable<AnswerText> Answer(Request request) {
     Disallow();
+    // When thousands of phones come at once, their requests wait for the library side by side; each connection's
+    // read buffer, held until then, would leave a hole between what the waits keep.
+    if (input_.size() == 0) input_.shrink_to_fit();
     const OmbrelinConnection connection = peer_.Record(site_);
 
     const Gate::Pass in_library = site_.InLibrary.Enter();
@@ -517,7 +520,6 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // Nothing that it may still send matters, so the reading passes by TLS, and the connection closes after the answer.
   void Park(Gate::Pass unanswered) {
     unanswered_ = std::move(unanswered);
-    if (input_.size() == 0) input_.shrink_to_fit();
     beast::error_code ignored;
     socket_.non_blocking(true, ignored);
     AwaitClientWhileParked();
