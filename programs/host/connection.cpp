@@ -239,10 +239,11 @@ class Connection : public std::enable_shared_from_this<Connection> {
       } catch (const Refusal& reason) {
         refusal = reason;
       }
-      const Gate::Pass unanswered = site_.Unanswered.Enter();
+      Gate::Pass unanswered = site_.Unanswered.Enter();
       refused = refusal.has_value();
       AnswerText answer(refused ? std::move(refusal->Answer) : std::string());
       if (!refused) answer = co_await Answer(std::move(request));
+      if (parked_) co_return Park(std::move(unanswered));
       if (!co_await Write(answer)) break;
     } while (co_await AwaitNextRequest());
     co_await Close(refused);
@@ -327,7 +328,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
   }
 
   awaitable<void> ShakeHands() {
-    co_await tls_.emplace(socket_, *site_.Tls).async_handshake(asio::ssl::stream_base::server, use_awaitable);
+    tls_ = std::make_unique<asio::ssl::stream<asio::ip::tcp::socket&>>(socket_, *site_.Tls);
+    co_await tls_->async_handshake(asio::ssl::stream_base::server, use_awaitable);
   }
 
   // A connection that waits holds no buffer: on plain HTTP, the system says when bytes have come. Through TLS, the
@@ -493,9 +495,12 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
   awaitable<AnswerText> Answer(Request request) {
     Disallow();
+    // When thousands of phones come at once, their requests wait for the library side by side; each connection's
+    // read buffer, held until then, would leave a hole between what the waits keep.
+    if (input_.size() == 0) input_.shrink_to_fit();
     const OmbrelinConnection connection = peer_.Record(site_);
 
-    Gate::Pass in_library = site_.InLibrary.Enter();
+    const Gate::Pass in_library = site_.InLibrary.Enter();
     if (!in_library) co_return AnswerText(RefusalWith("503 Service Unavailable").Answer);
     site_.Caps.MayLetGo(seat_, false);
     // Only a connection that stays open needs to be known by its login.
@@ -507,11 +512,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
       co_return std::move(answer.Text);
     }
 
+    parked_ = true;
     AwaitAnswer(std::string(answer.Text.View()), LateAnswerReceiver());
-    in_library.reset();
-    request = {};
-    co_await Park();
-    co_return AnswerText(std::move(*late_answer_));
+    co_return AnswerText();
   }
 
   // Handing a request to a worker and its answer back costs a short request about as much as the library does, so a
@@ -537,23 +540,40 @@ class Connection : public std::enable_shared_from_this<Connection> {
         self->late_answer_ = std::move(answer);
         beast::error_code ignored;
         self->socket_.cancel(ignored);
+        const auto executor = self->Executor();
+        asio::co_spawn(executor, AnswerLate(std::move(self)), asio::detached);
       });
       return true;
     };
   }
 
-  // Waits for the late answer while reading, as only that shows when the client goes. Nothing that it may still send
-  // matters, so the reading passes by TLS, and the connection closes after the answer.
-  awaitable<void> Park() {
-    parked_ = true;
-    // Many connections wait at once, for minutes, and need no room to read into meanwhile.
-    if (input_.size() == 0) input_.shrink_to_fit();
-    char ignored[64];
-    while (!late_answer_) {
-      beast::error_code error;
-      co_await socket_.async_read_some(asio::buffer(ignored), asio::redirect_error(use_awaitable, error));
-      if (error && !late_answer_) throw beast::system_error(error);
-    }
+  // Many connections wait at once, for minutes, so a parked one keeps no coroutine, request or buffer: only what it
+  // is and the wait for the client's bytes. Those are read as they come, as only that shows when the client goes.
+  // Nothing that it may still send matters, so the reading passes by TLS, and the connection closes after the answer.
+  void Park(Gate::Pass unanswered) {
+    unanswered_ = std::move(unanswered);
+    beast::error_code ignored;
+    socket_.non_blocking(true, ignored);
+    AwaitClientWhileParked();
+  }
+
+  // The handler holds the connection: one that returns without waiting again ends it, as the client has gone.
+  void AwaitClientWhileParked() {
+    socket_.async_wait(asio::socket_base::wait_read, [self = shared_from_this()](beast::error_code error) {
+      if (self->late_answer_ || error) return;
+      std::array<char, 64> ignored;
+      while (self->socket_.read_some(asio::buffer(ignored), error) > 0) continue;
+      if (error == asio::error::would_block || error == asio::error::try_again) self->AwaitClientWhileParked();
+    });
+  }
+
+  static awaitable<void> AnswerLate(std::shared_ptr<Connection> self) { co_await self->AnswerLate(); }
+
+  awaitable<void> AnswerLate() {
+    const Gate::Pass unanswered = std::move(unanswered_);
+    const AnswerText answer(std::move(*late_answer_));
+    co_await Write(answer);
+    co_await Close(false);
   }
 
   /// Whether the connection may serve another request after this answer: when the client asked for that and the
@@ -636,7 +656,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   ConnectionCaps::Seat seat_;
   Peer peer_;
   asio::ip::tcp::socket socket_;
-  std::optional<asio::ssl::stream<asio::ip::tcp::socket&>> tls_;
+  std::unique_ptr<asio::ssl::stream<asio::ip::tcp::socket&>> tls_;  ///< only where it is TLS
   asio::steady_timer timer_;
   bool timer_waits_ = false;
   Clock::time_point deadline_ = Clock::time_point::max();
@@ -651,6 +671,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   bool let_go_ = false;                               ///< to make room for another
   std::optional<Clock::time_point> first_header_by_;  ///< until the first header has come
   std::optional<std::string> late_answer_;
+  Gate::Pass unanswered_;  ///< while parked
 };
 
 awaitable<void> Run(std::shared_ptr<Connection> connection, ConnectionCaps::Seat seat) {

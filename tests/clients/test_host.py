@@ -1,13 +1,17 @@
 """The two programs themselves: HTTP framing, limits, TLS, start-up errors."""
+import contextlib
 import http.client
+import os
+import pathlib
 import shutil
 import socket
+import ssl
 import subprocess
 import threading
 
 import pytest
 
-from activesync import Device, decode, encode
+from activesync import URL, WBXML, Device, decode, encode
 from host import BUILD, JO, PASSWORD, PATIENCE, Host, basic, wait_for
 
 
@@ -143,14 +147,85 @@ def test_a_stop_answers_the_requests_that_wait(start_host):
     assert answers and answers[0].status == 200 and decode(answers[0].body).findtext("Status") == "1"
 
 
-def test_tls(start_host, tmp_path):
-    certificate, key = tmp_path / "cert.pem", tmp_path / "key.pem"
+def self_signed(folder):
+    """A certificate for 127.0.0.1 and its key."""
+    certificate, key = folder / "cert.pem", folder / "key.pem"
     subprocess.run(
         ["openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes", "-subj", "/CN=test"]
         + ["-addext", "subjectAltName=IP:127.0.0.1", "-keyout", key, "-out", certificate],
         check=True,
         capture_output=True,
     )
+    return certificate, key
+
+
+def holds_connection(host, client):
+    """Whether the host still has a socket for the client's connection."""
+    def inode(fd):
+        with contextlib.suppress(FileNotFoundError):  # closed since the listing
+            return os.readlink(fd)
+    held = {inode(fd) for fd in pathlib.Path(f"/proc/{host.process.pid}/fd").iterdir()}
+    port = f":{client:04X}"
+    for line in pathlib.Path("/proc/net/tcp").read_text().splitlines()[1:]:
+        fields = line.split()
+        if fields[1].endswith(f":{host.port:04X}") and fields[2].endswith(port) and f"socket:[{fields[9]}]" in held:
+            return True
+    return False
+
+
+@pytest.mark.parametrize("tls", [False, True], ids=["plain", "tls"])
+def test_a_parked_ping_reads_past_what_the_client_sends_and_lets_a_client_go(start_host, tmp_path, tls):
+    certificate, key = self_signed(tmp_path)
+    options = ["--verbose"] + (["--tls-cert", str(certificate), "--tls-key", str(key)] if tls else [])
+    host = start_host(service={"Debug Enabled": 2}, options=options)
+    context = ssl.create_default_context(cafile=certificate)
+
+    def open_connection():
+        client = connect(host)
+        return context.wrap_socket(client, server_hostname="127.0.0.1") if tls else client
+
+    def send(client, command, body):
+        query = f"User={JO}&DeviceId=D1&DeviceType=T&Cmd={command}"
+        client.sendall((f"POST {URL}?{query} HTTP/1.1\r\nHost: h\r\nAuthorization: {basic(JO)}\r\n"
+                        f"Content-Type: {WBXML}\r\nMS-ASProtocolVersion: 14.0\r\nContent-Length: {len(body)}\r\n\r\n")
+                       .encode() + body)
+
+    def answer(client):
+        reply = http.client.HTTPResponse(client, method="POST")
+        reply.begin()
+        return reply.status, reply.getheader("Connection"), decode(reply.read()).findtext("Status")
+
+    def park():
+        registered = host.output.count("Monitoring request registered")
+        client = open_connection()
+        send(client, "Ping", ping)
+        wait_for(lambda: host.output.count("Monitoring request registered") > registered)
+        return client
+
+    ping = encode("Ping", "<HeartbeatInterval>600</HeartbeatInterval>"
+                          "<Folders><Folder><Id>Inbox</Id><Class>Email</Class></Folder></Folders>")
+    for command, body, status in [("FolderSync", encode("FolderSync", "<SyncKey>0</SyncKey>"), "1"),
+                                  ("Ping", ping, "2")]:  # the folder is new to the device
+        with open_connection() as client:
+            send(client, command, body)
+            assert answer(client)[::2] == (200, status)
+
+    # One that goes while it waits is let go at once, without an answer.
+    with park() as gone:
+        port = gone.getsockname()[1]
+        assert holds_connection(host, port)
+    wait_for(lambda: not holds_connection(host, port))
+
+    # What the client sends while it waits is passed over, and the delivery answers it once.
+    with park() as client:
+        client.sendall(b"\r\n" * 100 + b"GET / HTTP/1.1\r\n\r\n")
+        host.deliver(b"Subject: News\r\n\r\nText\r\n")
+        assert answer(client) == (200, "close", "2")
+        assert client.recv(100) == b""
+
+
+def test_tls(start_host, tmp_path):
+    certificate, key = self_signed(tmp_path)
     host = start_host(service={"File Root Enabled": 1}, options=["--tls-cert", certificate, "--tls-key", key])
     page = subprocess.run(["curl", "-sSf", "--cacert", certificate, host.url], check=True, capture_output=True).stdout
     assert host.url.startswith("https://") and b"<html" in page

@@ -95,9 +95,10 @@ std::optional<std::string> AS_HTTPRequest::ElementBytes(std::string_view name) c
   return FindElementBytes(body_, name);
 }
 
-void AS_HTTPRequest::ReleaseBody() {
+void AS_HTTPRequest::ReleaseBeforeWaiting() {
   document_.reset();
   std::string().swap(body_);
+  Line.Arguments.clear();
 }
 
 void AS_HTTPRequest::OutputDebug(std::string_view label, AfterDump after) {

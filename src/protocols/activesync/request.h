@@ -71,8 +71,9 @@ class AS_HTTPRequest {
   /// The text of the body's first element of that name, NULs included. This is how MIME is read.
   std::optional<std::string> ElementBytes(std::string_view name) const;
 
-  /// Frees the body of a request that is going to wait. Every node of it becomes invalid.
-  void ReleaseBody();
+  /// Frees what a request that is going to wait no longer reads: the body, whose nodes all become invalid, and the
+  /// URL's arguments, which only commands that never wait look up.
+  void ReleaseBeforeWaiting();
 
   /// Writes `Debug` to the device's dump directory.
   void OutputDebug(std::string_view label = {}, AfterDump after = AfterDump::Clear);

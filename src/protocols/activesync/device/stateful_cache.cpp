@@ -18,6 +18,13 @@ void Report(EventType type, const Texts&... pieces) {
   RaiseError(type, Concat(pieces...), "StatefulCache::updateState", kActiveSyncEventId);
 }
 
+// The state of that name, or where it would go.
+template <typename States>
+auto PlaceIn(States& states, std::string_view name) {
+  return std::ranges::lower_bound(states, name, std::less<>(),
+                                  [](const auto& state) -> std::string_view { return state.Name; });
+}
+
 void TraceUpdate(XmlNode element, std::string_view xml, std::string_view path) {
   if (!element.FirstChild()) {
     Report(EventType::Information, "Info: StatefulCache::updateState saving to disk: ", element.Name(), " = ",
@@ -89,8 +96,7 @@ void StatefulCache::NoticeDeletion() {
 
 // Two hosts may serve one data folder, and a device may go from one to the other.
 void StatefulCache::NoticeChange() {
-  const bool unsaved = std::ranges::any_of(states_, [](const auto& entry) { return entry.second.Unsaved; });
-  if (!loaded_ || !path_ || unsaved) return;
+  if (!loaded_ || !path_ || HasUnsavedStates()) return;
   const auto info = VersionOf(*path_);
   const bool same = info && seen_ ? info->SameVersion(*seen_) : !info && !seen_;
   if (!same) ForgetState();
@@ -102,7 +108,13 @@ void StatefulCache::ReadDocument() {
   seen_ = VersionOf(*path_);
   const auto document = getStateDocument(*path_);
   if (!document) throw ComError(kInvalidPointer, "Invalid pointer", "StatefulCache::getState", *path_);
-  for (const XmlNode element : document->Root().Children()) states_.emplace(element.Name(), StateOf(element));
+  const std::vector<XmlNode> children = document->Root().Children();
+  states_.reserve(children.size());
+  for (const XmlNode element : children) {
+    // Of two with one name, the first counts.
+    const auto place = PlaceIn(states_, element.Name());
+    if (place == states_.end() || place->Name != element.Name()) states_.insert(place, StateOf(element));
+  }
   on_disk_ = !states_.empty();
 }
 
@@ -122,37 +134,48 @@ void StatefulCache::ForgetState() {
   resetMemoryState();
 }
 
-// Most states are a key or a number: those keep their text alone, as every device holds a dozen of them.
 StatefulCache::State StatefulCache::StateOf(XmlNode element) {
-  if (!element.FirstChild() && element.Attributes().empty()) return {.Text = element.Text()};
+  if (!element.FirstChild() && element.Attributes().empty()) {
+    return {.Name = std::string(element.Name()), .Value = element.Text()};
+  }
   XmlWriter xml(XmlReader::Store);
   element.WriteTo(xml);
-  return {.Xml = xml.Finish()};
+  return {.Name = std::string(element.Name()), .Value = xml.Finish(), .IsElement = true};
 }
 
-std::optional<XmlDocument> StatefulCache::ElementOf(std::string_view name, const State& state) {
-  if (!state.Xml.empty()) return XmlDocument::Parse(state.Xml);
-  XmlDocument value(name);
-  value.Root().SetText(state.Text);
+std::optional<XmlDocument> StatefulCache::ElementOf(const State& state) {
+  if (state.IsElement) return XmlDocument::Parse(state.Value);
+  XmlDocument value(state.Name);
+  value.Root().SetText(state.Value);
   return value;
 }
 
+const StatefulCache::State* StatefulCache::FindState(std::string_view name) const {
+  const auto found = PlaceIn(states_, name);
+  return found != states_.end() && found->Name == name ? &*found : nullptr;
+}
+
+bool StatefulCache::HasUnsavedStates() const { return std::ranges::any_of(states_, &State::Unsaved); }
+
 std::optional<XmlDocument> StatefulCache::getState(std::string_view name) const {
-  const auto found = states_.find(name);
-  return found == states_.end() ? std::nullopt : ElementOf(found->first, found->second);
+  const State* found = FindState(name);
+  return found ? ElementOf(*found) : std::nullopt;
 }
 
 std::string StatefulCache::getStateText(std::string_view name) const {
-  const auto found = states_.find(name);
-  return found == states_.end() ? std::string() : found->second.Text;
+  const State* found = FindState(name);
+  return found && !found->IsElement ? found->Value : std::string();
 }
 
 void StatefulCache::updateState(XmlNode element) {
   State state = StateOf(element);
   state.Unsaved = true;
-  const auto [held, added] = states_.try_emplace(std::string(element.Name()), state);
-  if (added || (held->second.Xml == state.Xml && held->second.Text == state.Text)) return;
-  held->second = std::move(state);
+  const auto place = PlaceIn(states_, state.Name);
+  if (place == states_.end() || place->Name != state.Name) {
+    states_.insert(place, std::move(state));
+  } else if (place->IsElement != state.IsElement || place->Value != state.Value) {
+    *place = std::move(state);
+  }
 }
 
 void StatefulCache::updateState(std::string_view name, std::string_view text) {
@@ -163,17 +186,17 @@ void StatefulCache::updateState(std::string_view name, std::string_view text) {
 }
 
 void StatefulCache::ApplyUnsavedStates(XmlNode root) const {
-  for (const auto& [name, state] : states_) {
-    const auto element = state.Unsaved ? ElementOf(name, state) : std::nullopt;
+  for (const State& state : states_) {
+    const auto element = state.Unsaved ? ElementOf(state) : std::nullopt;
     if (!element) continue;
-    if (DebugStatefulCache()) TraceUpdate(element->Root(), state.Xml, *path_);
-    root.Child(name).Remove();
+    if (DebugStatefulCache()) TraceUpdate(element->Root(), state.Xml(), *path_);
+    root.Child(state.Name).Remove();
     root.AppendCopy(element->Root());
   }
 }
 
 bool StatefulCache::SaveChangedStates() {
-  if (!path_ || std::ranges::none_of(states_, [](const auto& entry) { return entry.second.Unsaved; })) return true;
+  if (!path_ || !HasUnsavedStates()) return true;
   // Changes to a document that has since been deleted go with it.
   NoticeDeletion();
   if (states_.empty()) return true;
@@ -185,7 +208,9 @@ bool StatefulCache::SaveChangedStates() {
   }
   ApplyUnsavedStates(document->Root());
   if (!SaveStateDocument(*document, *path_)) return false;
-  for (auto& [name, state] : states_) state.Unsaved = false;
+  for (State& state : states_) state.Unsaved = false;
+  // A device keeps its states for hours, and rarely gains another after its first requests.
+  states_.shrink_to_fit();
   on_disk_ = true;
   seen_ = VersionOf(*path_);
   return true;

@@ -4,12 +4,12 @@
 #pragma once
 
 #include <functional>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "foundation/xml_document.h"
 #include "platform/file_system.h"
@@ -84,14 +84,21 @@ class StatefulCache {
   const DeviceMutex mutex_;
 
  private:
+  /// Most states are a key or a number: those keep their text alone, as every device holds a dozen of them; one with
+  /// children or attributes keeps its element written out.
   struct State {
-    std::string Xml;   ///< Of an element with children or attributes; empty for one that only has a text.
-    std::string Text;  ///< Of an element without children.
+    std::string Name;
+    std::string Value;
+    bool IsElement = false;
     bool Unsaved = false;
+
+    std::string_view Xml() const { return IsElement ? std::string_view(Value) : std::string_view(); }
   };
 
   static State StateOf(XmlNode element);
-  static std::optional<XmlDocument> ElementOf(std::string_view name, const State& state);
+  static std::optional<XmlDocument> ElementOf(const State& state);
+  const State* FindState(std::string_view name) const;
+  bool HasUnsavedStates() const;
   void ReadDocument();
   void NoticeDeletion();
   void NoticeChange();
@@ -99,7 +106,8 @@ class StatefulCache {
 
   const DeviceIdentity identity_;
   std::optional<std::string> path_;
-  std::map<std::string, State, std::less<>> states_;
+  /// By name, each once: a dozen in a row cost less than a node each.
+  std::vector<State> states_;
   bool loaded_ = false;
   bool on_disk_ = false;
   /// The file as it was last read or written here.

@@ -19,7 +19,7 @@ HandlerResult WaitAsSync(MonitorRequestData wait, AS_HTTPResponse& response, con
 }
 
 HandlerResult HoldBackAndWait(MonitorRequestData wait, AS_HTTPResponse& response) {
-  response.Request.ReleaseBody();
+  response.Request.ReleaseBeforeWaiting();
   wait.EventResponse = HoldBack(response);
   if (wait.HangingSync) {
     DebugLog("Async [Event Driven] Response with Key: %s issued for request:%s.\n", response.EventId, wait.GetKey());
