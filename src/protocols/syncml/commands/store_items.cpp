@@ -143,8 +143,8 @@ StoredItem UpdateEvent(const DeviceIdentity& device, StoreFolder& folder, std::s
     // Another protocol put the instance back into its series, or dropped it, since the device's last sync: the
     // device's edit is newer, and moves that occurrence again, as a new entry of the series.
     DebugLog("The instance %s is no longer moved in its series; it is moved again\n", entry_id);
-    const auto moved = StoreDeviceInstance(folder, parts.ItemId, *stored,
-                                           WithOccurrenceNamed(*stored, *parts.MovedKey, calendar));
+    const auto moved =
+        StoreDeviceInstance(folder, parts.ItemId, *stored, WithOccurrenceNamed(*stored, *parts.MovedKey, calendar));
     return moved.value_or(StoredItem{});
   }
   if (parts.MovedKey || entry_id.empty()) {
