@@ -223,3 +223,28 @@ def test_syncevolutions_edit_of_an_instance_that_the_server_no_longer_moves_is_k
         assert "RRULE:" not in text.split("BEGIN:VEVENT")[1]
         assert [unescape(first(event, "SUMMARY")[1]) for text in texts for event in blocks(text, "VEVENT")] == [
             "Stand-up, renamed"]
+
+
+def test_a_devices_edit_of_a_series_deleted_elsewhere_is_kept(host, tmp_path):
+    # The same holds for any item: the device's newer edit makes it again, and it is not deleted from the device.
+    Dav(host, tmp_path).add("event", RESTORED)
+    anchors = [str(int(time.time()) + 100 * n) for n in (1, 2, 3)]
+    device = Device(host, "IMEI:M5").session()
+    device.send(alert(201, *CALENDAR, next_anchor=anchors[0]))
+    reply = device.send(sync(*CALENDAR))
+    [(uri, text)] = [(uri, data) for _, uri, data in server_items(reply) if "VEVENT" in data]
+    [server_sync] = reply.commands("Sync")
+    received = status_for("Sync", 200, source_ref="cal", target_ref="./calendar", cmd_ref=server_sync.findtext("CmdID"),
+                          msg_ref="2")
+    device.send(received, f"<Map><CmdID>{{cmd}}</CmdID><Target><LocURI>cal</LocURI></Target><Source><LocURI>./calendar"
+                          f"</LocURI></Source><MapItem><Target><LocURI>{uri}</LocURI></Target><Source><LocURI>s</LocURI>"
+                          "</Source></MapItem></Map>")
+    change_series(host, None)
+
+    for n, commands in ((1, item("Replace", "s", text.replace("Stand-up", "Stand-up, renamed"),
+                                 kind="text/x-vcalendar")), (2, "")):
+        again = Device(host, "IMEI:M5").session()
+        again.send(alert(200, *CALENDAR, last=anchors[n - 1], next_anchor=anchors[n]))
+        reply = again.send(sync(*CALENDAR, commands))
+        assert [uri for command, uri, _ in server_items(reply) if command == "Delete"] == [], server_items(reply)
+    assert read_event(caldav(host)[2]) == common("event", {**RESTORED, "summary": "Stand-up, renamed"})
