@@ -184,7 +184,8 @@ def test_a_devices_edit_of_an_instance_that_the_server_no_longer_moves_is_kept(h
     assert ("Delete", "m") not in [(command, uri) for command, uri, _ in server_items(reply)], server_items(reply)
 
 
-@pytest.mark.parametrize("change, code, left", [(RESTORED, "200", DROPPED), (DROPPED, "211", DROPPED), (None, "211", None)],
+@pytest.mark.parametrize("change, code, left",
+                         [(RESTORED, "200", DROPPED), (DROPPED, "211", DROPPED), (None, "211", None)],
                          ids=["restored", "dropped", "series-deleted"])
 def test_a_devices_delete_of_an_instance_that_the_server_no_longer_moves(host, tmp_path, change, code, left):
     anchors, _, _ = raw_device_holding_the_moved_instance(host, tmp_path, "IMEI:M4")
@@ -236,9 +237,9 @@ def test_a_devices_edit_of_a_series_deleted_elsewhere_is_kept(host, tmp_path):
     [server_sync] = reply.commands("Sync")
     received = status_for("Sync", 200, source_ref="cal", target_ref="./calendar", cmd_ref=server_sync.findtext("CmdID"),
                           msg_ref="2")
-    device.send(received, f"<Map><CmdID>{{cmd}}</CmdID><Target><LocURI>cal</LocURI></Target><Source><LocURI>./calendar"
-                          f"</LocURI></Source><MapItem><Target><LocURI>{uri}</LocURI></Target><Source><LocURI>s</LocURI>"
-                          "</Source></MapItem></Map>")
+    device.send(received, f"<Map><CmdID>{{cmd}}</CmdID><Target><LocURI>cal</LocURI></Target><Source><LocURI>"
+                          f"./calendar</LocURI></Source><MapItem><Target><LocURI>{uri}</LocURI></Target><Source>"
+                          "<LocURI>s</LocURI></Source></MapItem></Map>")
     change_series(host, None)
 
     for n, commands in ((1, item("Replace", "s", text.replace("Stand-up", "Stand-up, renamed"),
