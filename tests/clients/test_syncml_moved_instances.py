@@ -7,8 +7,8 @@ import time
 import pytest
 
 from syncml import Device, alert, status_for, sync
-from test_protocols_matrix_items import (EVENT, SyncMLClient, Dav, berlin, common, event_items, merged_by_uid,
-                                         occurrence_of, read_event, write_text)
+from test_protocols_matrix_items import (EVENT, SyncMLClient, Dav, berlin, blocks, common, event_items, first,
+                                         merged_by_uid, moment, occurrence_of, read_event, unescape, write_text, zones)
 from test_syncml_items import delete, item, item_codes, server_items, sif_devinf
 
 MOVED = next(iter(EVENT["moved"]))  # the Monday that EVENT moves
@@ -72,11 +72,13 @@ def test_a_devices_edits_of_instance_items_reach_the_series_and_the_series_chang
 CALENDAR = ("cal", "./calendar")
 
 
-def test_a_raw_device_gets_each_moved_instance_as_an_item_and_its_changes_fold_back(host, tmp_path):
+def raw_device_holding_the_moved_instance(host, tmp_path, device_id):
+    """A raw device after its first sync, holding the series as "s" and the moved instance as "m": the anchors of its
+    syncs to come, and the series' and the instance's (server id, text)."""
     Dav(host, tmp_path).add("event", EVENT)
     # Anchors in seconds, as the device's clock gives them: a change of the device's is newer than the server's last.
     anchors = [str(int(time.time()) + 100 * n) for n in (1, 2, 3)]
-    device = Device(host, "IMEI:M1").session()
+    device = Device(host, device_id).session()
     device.send(alert(201, *CALENDAR, next_anchor=anchors[0]))
     reply = device.send(sync(*CALENDAR))
     sent = [(command, uri, data) for command, uri, data in server_items(reply) if "VEVENT" in data]
@@ -95,6 +97,11 @@ def test_a_raw_device_gets_each_moved_instance_as_an_item_and_its_changes_fold_b
     mapped = device.send(received, f"<Map><CmdID>{{cmd}}</CmdID><Target><LocURI>cal</LocURI></Target><Source><LocURI>"
                                    f"./calendar</LocURI></Source>{pairs}</Map>")
     assert mapped.codes("Map") == ["200"]
+    return anchors, series, moved
+
+
+def test_a_raw_device_gets_each_moved_instance_as_an_item_and_its_changes_fold_back(host, tmp_path):
+    anchors, series, moved = raw_device_holding_the_moved_instance(host, tmp_path, "IMEI:M1")
 
     # The device renames the moved instance and, in the next sync, deletes it.
     again = Device(host, "IMEI:M1").session()
@@ -125,3 +132,120 @@ def test_a_sif_device_gets_the_series_whole(host, tmp_path):
     reply = device.send(sync(*CALENDAR))
     assert [(command, "<appointment>" in data) for command, _, data in server_items(reply)] == [("Add", True)]
     assert [command.findtext("NumberOfChanges") for command in reply.commands("Sync")] == ["1"]
+
+
+# What another protocol does to the series while the device holds its moved instance.
+RESTORED = {**EVENT, "moved": {}}  # the Monday is an ordinary one again
+DROPPED = {**EVENT, "moved": {}, "excluded": [*EVENT["excluded"], MOVED]}  # the Monday is gone
+RENAMED = {**EVENT, "moved": {MOVED: {**EVENT["moved"][MOVED], "summary": "Stand-up, renamed"}}}
+
+
+def change_series(host, change):
+    if change is None:
+        href, _, _ = caldav(host)
+        assert host.request("DELETE", href).status in (200, 204)
+    else:
+        put(host, change)
+
+
+def events(host):
+    return Dav(host, None).reported("event")
+
+
+@pytest.mark.parametrize("change", [RESTORED, DROPPED, None], ids=["restored", "dropped", "series-deleted"])
+def test_a_devices_edit_of_an_instance_that_the_server_no_longer_moves_is_kept(host, tmp_path, change):
+    anchors, series, moved = raw_device_holding_the_moved_instance(host, tmp_path, "IMEI:M3")
+    change_series(host, change)
+
+    # The device's edit is newer than the server's change, and wins as any item's would.
+    device = Device(host, "IMEI:M3").session()
+    device.send(alert(200, *CALENDAR, last=anchors[0], next_anchor=anchors[1]))
+    renamed = moved[1].replace("Stand-up, later", "Stand-up, renamed")
+    reply = device.send(sync(*CALENDAR, item("Replace", "m", renamed, kind="text/x-vcalendar")))
+    assert ("Delete", "m") not in [(command, uri) for command, uri, _ in server_items(reply)], server_items(reply)
+    # A new override of the series, or a new event: the device's item is the server's under a new entry.
+    assert item_codes(reply, "Replace") == [("m", "201")]
+    if change:
+        # It is that instance's override again, its occurrence no longer excluded.
+        assert read_event(caldav(host)[2]) == common("event", RENAMED)
+    else:
+        # With no series left, it stands alone, at the time the device gave it.
+        [(_, text)] = events(host).values()
+        [event] = blocks(text, "VEVENT")
+        assert not {"RRULE", "RECURRENCE-ID", "X-RECURRENCE-ID"} & set(event)
+        moved_to = EVENT["moved"][MOVED]
+        assert (moment(*first(event, "DTSTART"), zones(text) or {}), unescape(first(event, "SUMMARY")[1])) == (
+            moved_to["start"], "Stand-up, renamed")
+
+    # The next sync takes nothing of the device's away.
+    last = Device(host, "IMEI:M3").session()
+    last.send(alert(200, *CALENDAR, last=anchors[1], next_anchor=anchors[2]))
+    reply = last.send(sync(*CALENDAR))
+    assert ("Delete", "m") not in [(command, uri) for command, uri, _ in server_items(reply)], server_items(reply)
+
+
+@pytest.mark.parametrize("change, code, left",
+                         [(RESTORED, "200", DROPPED), (DROPPED, "211", DROPPED), (None, "211", None)],
+                         ids=["restored", "dropped", "series-deleted"])
+def test_a_devices_delete_of_an_instance_that_the_server_no_longer_moves(host, tmp_path, change, code, left):
+    anchors, _, _ = raw_device_holding_the_moved_instance(host, tmp_path, "IMEI:M4")
+    change_series(host, change)
+
+    device = Device(host, "IMEI:M4").session()
+    device.send(alert(200, *CALENDAR, last=anchors[0], next_anchor=anchors[1]))
+    reply = device.send(sync(*CALENDAR, delete("m")))
+    # An ordinary Monday that the device removed is excluded; one that is gone already is not deleted twice.
+    assert item_codes(reply, "Delete") == [("m", code)]
+    if left:
+        assert read_event(caldav(host)[2]) == common("event", left)
+    else:
+        assert events(host) == {}
+
+
+@pytest.mark.parametrize("calendar_format", ["text/x-vcalendar", "text/calendar"])
+@pytest.mark.parametrize("change", [RESTORED, DROPPED, None], ids=["restored", "dropped", "series-deleted"])
+def test_syncevolutions_edit_of_an_instance_that_the_server_no_longer_moves_is_kept(host, tmp_path, calendar_format,
+                                                                                    change):
+    Dav(host, tmp_path).add("event", EVENT)
+    client = SyncMLClient(host, tmp_path, calendar_format)
+    held = files(client)
+    change_series(host, change)
+    client.write(held[MOVED], event_items(RENAMED, "made-by-dav")[MOVED])
+    client.sync()
+    client.sync()
+    texts = [path.read_text() for path in client.files("event")]
+    if change:
+        assert read_event(caldav(host)[2]) == common("event", RENAMED)
+        assert [read_event(text) for text in merged_by_uid(texts)] == [common("event", RENAMED)]
+    else:
+        # The server holds it as an event of its own; the device keeps its item.
+        [(_, text)] = events(host).values()
+        assert [unescape(first(event, "SUMMARY")[1]) for event in blocks(text, "VEVENT")] == ["Stand-up, renamed"]
+        assert "RRULE:" not in text.split("BEGIN:VEVENT")[1]
+        assert [unescape(first(event, "SUMMARY")[1]) for text in texts for event in blocks(text, "VEVENT")] == [
+            "Stand-up, renamed"]
+
+
+def test_a_devices_edit_of_a_series_deleted_elsewhere_is_kept(host, tmp_path):
+    # The same holds for any item: the device's newer edit makes it again, and it is not deleted from the device.
+    Dav(host, tmp_path).add("event", RESTORED)
+    anchors = [str(int(time.time()) + 100 * n) for n in (1, 2, 3)]
+    device = Device(host, "IMEI:M5").session()
+    device.send(alert(201, *CALENDAR, next_anchor=anchors[0]))
+    reply = device.send(sync(*CALENDAR))
+    [(uri, text)] = [(uri, data) for _, uri, data in server_items(reply) if "VEVENT" in data]
+    [server_sync] = reply.commands("Sync")
+    received = status_for("Sync", 200, source_ref="cal", target_ref="./calendar", cmd_ref=server_sync.findtext("CmdID"),
+                          msg_ref="2")
+    device.send(received, f"<Map><CmdID>{{cmd}}</CmdID><Target><LocURI>cal</LocURI></Target><Source><LocURI>"
+                          f"./calendar</LocURI></Source><MapItem><Target><LocURI>{uri}</LocURI></Target><Source>"
+                          "<LocURI>s</LocURI></Source></MapItem></Map>")
+    change_series(host, None)
+
+    for n, commands in ((1, item("Replace", "s", text.replace("Stand-up", "Stand-up, renamed"),
+                                 kind="text/x-vcalendar")), (2, "")):
+        again = Device(host, "IMEI:M5").session()
+        again.send(alert(200, *CALENDAR, last=anchors[n - 1], next_anchor=anchors[n]))
+        reply = again.send(sync(*CALENDAR, commands))
+        assert [uri for command, uri, _ in server_items(reply) if command == "Delete"] == [], server_items(reply)
+    assert read_event(caldav(host)[2]) == common("event", {**RESTORED, "summary": "Stand-up, renamed"})

@@ -196,6 +196,23 @@ void KeepSiblingsCurrent(FOLDERITEMLISTTYPE& list, std::string_view changed, std
   for (const std::string& id : siblings) list.Update(id, {}, modified_date);
 }
 
+/// The entry that named the client's item before its Replace made a new one (a series that another protocol deleted,
+/// an instance that it no longer moves): neither kept in the list nor sent to the client as a Delete, since the
+/// client's item is now the new one. The list has lost it already when the folder's listing no longer held it.
+void ForgetReplacedEntry(ClientSync& sync, FOLDERITEMLISTTYPE& list, SyncMessageClass message_class,
+                         std::string_view client_id, std::string_view listed, std::string_view made) {
+  std::string old(listed);
+  if (old.empty()) {
+    const SyncStoreIndex index = SyncMLServer_GetDataStoreIndex(message_class);
+    const FOLDERSYNCITEMTYPE* known =
+        index == SyncStoreIndex::None ? nullptr : GetClientItem(sync.Session.Store(index).Engine.Saved, client_id);
+    if (known) old = GetSyncItemID(*known);
+  }
+  if (old.empty() || old == made) return;
+  list.Remove(old);
+  NoteClientChange(sync, message_class, old);
+}
+
 SyncItemResult ReplaceItem(ClientSync& sync, XmlNode command, XmlNode item, SyncDataType type,
                            std::unique_ptr<StoreFolder>& tasks, std::string& client_id) {
   client_id = GetSourceURI(item);
@@ -241,6 +258,7 @@ SyncItemResult ReplaceItem(ClientSync& sync, XmlNode command, XmlNode item, Sync
   if (stored.Result == kCreated) {
     DebugLog("Created new %s item on the server for the item with ID: %s\n", is_task ? "Task" : "Appointment",
              client_id);
+    ForgetReplacedEntry(sync, list, target.MessageClass, client_id, server_id, stored.ServerID);
     ProcessItemAdd(sync, list, client_id, stored);
   } else if (stored.Result == kExists) {
     // The save set takes the item's new stamp, so that the client's own change is not sent back to it next time.

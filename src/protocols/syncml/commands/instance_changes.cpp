@@ -97,6 +97,19 @@ std::string WithoutExclusions(std::string_view calendar, std::string block, cons
   return block;
 }
 
+/// The occurrence that an entry's key names, as a property `name` in the zone of the series' start: a key of a UTC
+/// time names it in UTC, one of a date names a day.
+std::string OccurrenceLine(std::string_view name, std::string_view series, std::string_view key) {
+  std::string attributes;
+  if (key.find('T') == std::string_view::npos) {
+    attributes = "VALUE=DATE";
+  } else if (!key.ends_with('Z')) {
+    const auto start = GetVCALItem(series, "DTSTART");
+    attributes = start ? RemoveVCALParameter(start->Attributes, "VALUE=") : std::string();
+  }
+  return Concat(name, attributes.empty() ? "" : ";", attributes, ":", key);
+}
+
 std::optional<std::string> FoldSeries(std::string_view stored, std::string_view device) {
   const std::vector<MovedBlock> moved = MovedBlocks(stored);
   const auto series = SeriesBlock(device);
@@ -192,6 +205,45 @@ std::optional<std::string> DropMovedInstance(std::string_view stored, std::strin
                        Concat("EXDATE", attributes.empty() ? "" : ";", attributes, ":", StripLineBreaks(named->Value)),
                        "END:VEVENT");
   return Splice(text, *series, block);
+}
+
+std::string WithOccurrenceNamed(std::string_view stored, std::string_view moved_key, std::string_view device) {
+  const auto changed = FindVSection(device, "VEVENT");
+  const auto series = SeriesBlock(stored);
+  if (!changed || !series || OverridesOccurrence(changed->Inner)) return std::string(device);
+  std::string block(changed->Whole);
+  InsertVCALLineBefore(block, OccurrenceLine("RECURRENCE-ID", series->Inner, moved_key), "END:VEVENT");
+  return Splice(device, *changed, block);
+}
+
+std::string AsSingleEvent(std::string_view device) {
+  const std::vector<VSectionText> events = FindVSections(device, "VEVENT");
+  if (events.size() != 1 || !OverridesOccurrence(events.front().Inner)) return std::string(device);
+  const VSectionText* changed = &events.front();
+  std::string block(changed->Whole);
+  for (const std::string_view name : {"RECURRENCE-ID", "X-RECURRENCE-ID"}) {
+    while (RemoveVPropLine(block, name)) {
+    }
+  }
+  return Splice(device, *changed, block);
+}
+
+std::optional<std::string> ExcludeOccurrence(std::string_view stored, std::string_view moved_key) {
+  const auto series = SeriesBlock(stored);
+  if (!series) return std::nullopt;
+  const std::string line = OccurrenceLine("EXDATE", series->Inner, moved_key);
+  const auto named = GetVCALItem(Concat(line, "\r\n"), "EXDATE");
+  const auto instant = named ? InstantOf(stored, named->Attributes, named->Value) : std::nullopt;
+  if (!instant) return std::nullopt;
+  for (const VCALItem& item : GetVCALItems(VCALPropertyFinder(series->Inner), "EXDATE")) {
+    const std::string values = StripLineBreaks(item.Value);
+    for (const std::string_view value : SplitDelimitedString(values, ',')) {
+      if (InstantOf(stored, item.Attributes, value) == instant) return std::nullopt;
+    }
+  }
+  std::string block(series->Whole);
+  InsertVCALLineBefore(block, line, "END:VEVENT");
+  return Splice(stored, *series, block);
 }
 
 }  // namespace ombrelin

@@ -29,4 +29,17 @@ std::optional<FoldedInstance> FoldDeviceInstance(std::string_view stored, std::s
 /// store does not move that instance.
 std::optional<std::string> DropMovedInstance(std::string_view stored, std::string_view moved_key);
 
+/// The device's text of the moved instance that `moved_key` names, with a RECURRENCE-ID for that occurrence in the
+/// zone of the stored series when the device kept none (1.0 devices may drop the X-RECURRENCE-ID that they were
+/// sent). For a device's edit of an instance that the store no longer moves.
+std::string WithOccurrenceNamed(std::string_view stored, std::string_view moved_key, std::string_view device);
+
+/// The device's text of a moved instance as an event of its own, for an instance whose series is gone. Any other text
+/// as it is.
+std::string AsSingleEvent(std::string_view device);
+
+/// The stored text with the occurrence that `moved_key` names excluded from the series. Nothing when there is no
+/// series, or when it excludes that occurrence already.
+std::optional<std::string> ExcludeOccurrence(std::string_view stored, std::string_view moved_key);
+
 }  // namespace ombrelin

@@ -89,26 +89,16 @@ std::optional<std::string> StoredCalendar(StoreFolder& folder, std::string_view 
   return CurrentCalendar(folder);
 }
 
-/// A device's text of one of the items that a calendar item is split into, folded into the stored text. The result
-/// names the entry that the device changed, so that the list keeps it apart from its series.
-StoredItem UpdateEvent(StoreFolder& folder, std::string_view entry_id, const std::string& calendar) {
-  const EntryIdParts parts = SplitEntryId(entry_id);
-  std::string text = calendar;
-  if (!entry_id.empty()) {
-    if (const auto stored = StoredCalendar(folder, parts.ItemId)) {
-      auto folded = FoldDeviceItem(*stored, parts.MovedKey, calendar);
-      if (!folded) {
-        DebugLog("The instance %s is no longer moved in its series\n", entry_id);
-        return {};
-      }
-      text = *std::move(folded);
-    } else if (parts.MovedKey) {
-      return {};
-    }
-  }
-  StoredItem stored = FromImport(CreateEventsFromVCALENDAR(folder, text, {.ItemID = parts.ItemId}));
-  if (parts.MovedKey && stored.Result == 2) stored.ServerID = std::string(entry_id);
-  return stored;
+/// A device's instance of the stored series of the item `item_id`, taken into it; the device's list gets it as a new
+/// entry, under the instance's key. Nothing when the text is no instance of that series.
+std::optional<StoredItem> StoreDeviceInstance(StoreFolder& folder, std::string_view item_id, std::string_view stored,
+                                              std::string_view calendar) {
+  const auto folded = FoldDeviceInstance(stored, calendar);
+  if (!folded) return std::nullopt;
+  const StoredItem result = FromImport(CreateEventsFromVCALENDAR(folder, folded->Text, {.ItemID = item_id}));
+  if (result.Result == 0) return result;
+  return StoredItem{
+      .Result = 1, .ServerID = MovedInstanceEntryId(item_id, folded->Key), .ModifiedDate = result.ModifiedDate};
 }
 
 /// A device's new item that moves one instance of a series that the folder holds: it goes into the series' item,
@@ -133,20 +123,46 @@ std::optional<StoredItem> AddMovedInstance(const DeviceIdentity& device, StoreFo
     item_id = folder.CurrentItem().Id();
     stored = CurrentCalendar(folder);
   }
-  const auto folded = FoldDeviceInstance(stored, calendar);
-  if (!folded) return std::nullopt;
-  StoredItem result = FromImport(CreateEventsFromVCALENDAR(folder, folded->Text, {.ItemID = item_id}));
-  if (opened && !SaveAndDiscardStoreIndex(opened)) result.Result = 0;
-  if (result.Result == 0) return result;
-  // The device's item is new to its list, under the entry of the instance.
-  return StoredItem{
-      .Result = 1, .ServerID = MovedInstanceEntryId(item_id, folded->Key), .ModifiedDate = result.ModifiedDate};
+  auto result = StoreDeviceInstance(folder, item_id, stored, calendar);
+  if (result && opened && !SaveAndDiscardStoreIndex(opened)) result->Result = 0;
+  return result;
+}
+
+/// A device's text of one of the items that a calendar item is split into, folded into the stored text. The result
+/// names the entry that the device changed, so that the list keeps it apart from its series.
+StoredItem UpdateEvent(const DeviceIdentity& device, StoreFolder& folder, std::string_view entry_id,
+                       const std::string& calendar) {
+  const EntryIdParts parts = SplitEntryId(entry_id);
+  const auto stored = entry_id.empty() ? std::nullopt : StoredCalendar(folder, parts.ItemId);
+  if (stored) {
+    if (auto folded = FoldDeviceItem(*stored, parts.MovedKey, calendar)) {
+      StoredItem result = FromImport(CreateEventsFromVCALENDAR(folder, *folded, {.ItemID = parts.ItemId}));
+      if (parts.MovedKey && result.Result == 2) result.ServerID = std::string(entry_id);
+      return result;
+    }
+    // Another protocol put the instance back into its series, or dropped it, since the device's last sync: the
+    // device's edit is newer, and moves that occurrence again, as a new entry of the series.
+    DebugLog("The instance %s is no longer moved in its series; it is moved again\n", entry_id);
+    const auto moved =
+        StoreDeviceInstance(folder, parts.ItemId, *stored, WithOccurrenceNamed(*stored, *parts.MovedKey, calendar));
+    return moved.value_or(StoredItem{});
+  }
+  if (parts.MovedKey || entry_id.empty()) {
+    // The client's id names no item of this device, or its series is gone: an instance of a series that the folder
+    // still holds joins it, and one whose series is gone stands alone, as a new item.
+    if (auto moved = AddMovedInstance(device, &folder, calendar)) return *std::move(moved);
+    return FromImport(CreateEventsFromVCALENDAR(folder, AsSingleEvent(calendar)));
+  }
+  return FromImport(CreateEventsFromVCALENDAR(folder, calendar, {.ItemID = parts.ItemId}));
 }
 
 /// A device's delete of a moved instance: the series excludes its occurrence. 1 deleted, 2 not.
 SyncItemResult DeleteMovedInstance(StoreFolder& folder, std::string_view item_id, std::string_view key) {
   const auto stored = StoredCalendar(folder, item_id);
-  const auto dropped = stored ? DropMovedInstance(*stored, key) : std::nullopt;
+  auto dropped = stored ? DropMovedInstance(*stored, key) : std::nullopt;
+  // An instance that another protocol put back into its series since the device's last sync: the device's delete is
+  // newer, and takes the occurrence away.
+  if (stored && !dropped) dropped = ExcludeOccurrence(*stored, key);
   if (!dropped) return 2;
   const ImportResult imported = CreateEventsFromVCALENDAR(folder, *dropped, {.ItemID = item_id});
   return imported.Outcome == ImportOutcome::Updated ? 1 : 2;
@@ -250,7 +266,7 @@ StoredItem SyncMLServer_UpdateStoreItem(const DeviceIdentity& device, SyncDataTy
     case SyncDataType::VCalendar:
     case SyncDataType::ICalendar:
       if (is_task) return FromImport(StoreTasks(device, tasks ? tasks : &folder, data, options));
-      return UpdateEvent(folder, server_id, ConvertVersion1ZoneToVTimeZone(data));
+      return UpdateEvent(device, folder, server_id, ConvertVersion1ZoneToVTimeZone(data));
     case SyncDataType::SifEvent:
       return FromSif(SyncMLServer_CreateStoreItemFromFunambolEvent(device, "/Calendar", server_id, JoinSifLines(data)));
     case SyncDataType::SifTask:
@@ -309,7 +325,9 @@ SyncItemResult SyncMLServer_DeleteStoreItem(CLIENTSESSION& session, std::string_
   const std::string_view folder = SyncMLServer_GetStoreFolderName(store_uri);
   SyncItemResult result = SyncMLServer_DeleteStoreItemFromFolder(session, client_id, folder, open_folder);
   if (result != 1 && folder == "/Calendar") {
-    result = SyncMLServer_DeleteStoreItemFromFolder(session, client_id, "/Tasks", open_folder);
+    // A calendar item that was not deleted stays so when the tasks do not know the client's id either.
+    const SyncItemResult task = SyncMLServer_DeleteStoreItemFromFolder(session, client_id, "/Tasks", open_folder);
+    if (task != 0 || result == 0) result = task;
   }
   return result;
 }
@@ -317,7 +335,17 @@ SyncItemResult SyncMLServer_DeleteStoreItem(CLIENTSESSION& session, std::string_
 SyncItemResult SyncMLServer_DeleteStoreItemFromFolder(CLIENTSESSION& session, std::string_view client_id,
                                                       std::string_view folder, StoreFolder* open_folder) {
   FOLDERSYNCITEMTYPE entry;
-  if (folder.empty() || !FolderSyncItem_GetByClientID(session.Device(), folder, client_id, entry)) return 0;
+  if (folder.empty()) return 0;
+  if (!FolderSyncItem_GetByClientID(session.Device(), folder, client_id, entry)) {
+    // The save set was written over with the folder's listing before the device's changes were taken, and an item
+    // that another protocol deleted or no longer moves left it: the device's list as this sync found it still names
+    // the item.
+    const SyncStoreIndex index = SyncMLServer_GetDataStoreIndex(SyncMLServer_GetMessageClass(folder));
+    const FOLDERSYNCITEMTYPE* known =
+        index == SyncStoreIndex::None ? nullptr : GetClientItem(session.Store(index).Engine.Saved, client_id);
+    if (!known) return 0;
+    entry = *known;
+  }
   const bool is_open = open_folder && EqualsNoCase(open_folder->Location().Folder, folder);
   std::unique_ptr<StoreFolder> opened;
   if (!is_open) opened = GetStoreIndex(session.Device(), folder, SyncMLServer_GetMessageClass(folder));

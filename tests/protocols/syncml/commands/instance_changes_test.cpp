@@ -117,5 +117,41 @@ TEST(InstanceChanges, ADevicesNewMovedInstanceJoinsItsSeries) {
   EXPECT_EQ(FoldDeviceInstance(Calendar(Concat(kSeries, kMoved)), Calendar(kSeries)), std::nullopt);
 }
 
+TEST(InstanceChanges, AnInstanceThatTheStoreNoLongerMovesIsNamedByItsEntrysKey) {
+  const std::string stored = Calendar(kSeries);
+  // A device that dropped the recurrence id gets the one its entry stands for, in the series' zone.
+  const std::string bare = Calendar(
+      "BEGIN:VEVENT\r\nUID:weekly\r\nDTSTART;TZID=Europe/Berlin:20300408T130000\r\nSUMMARY:Again\r\nEND:VEVENT\r\n");
+  const std::string named = WithOccurrenceNamed(stored, kKey, bare);
+  EXPECT_THAT(named, HasSubstr("RECURRENCE-ID;TZID=Europe/Berlin:20300408T090000\r\nEND:VEVENT"));
+  EXPECT_THAT(FoldDeviceInstance(stored, named), Optional(testing::Field(&FoldedInstance::Key, std::string(kKey))));
+  EXPECT_THAT(WithOccurrenceNamed(stored, "20300408T070000Z", bare), HasSubstr("RECURRENCE-ID:20300408T070000Z"));
+  // One that names its occurrence is left as it is.
+  const std::string own = Calendar(kMoved);
+  EXPECT_EQ(WithOccurrenceNamed(stored, kKey, own), own);
+}
+
+TEST(InstanceChanges, AnInstanceWhoseSeriesIsGoneStandsAlone) {
+  const std::string alone = AsSingleEvent(Calendar(kMoved));
+  EXPECT_THAT(alone, AllOf(Not(HasSubstr("RECURRENCE-ID")), HasSubstr("SUMMARY:Later"), HasSubstr("UID:weekly")));
+  const std::string one_x = Calendar(
+      "BEGIN:VEVENT\r\nUID:weekly\r\nX-RECURRENCE-ID:20300408T070000Z\r\nDTSTART:20300408T090000Z\r\nEND:VEVENT\r\n");
+  EXPECT_THAT(AsSingleEvent(one_x), Not(HasSubstr("RECURRENCE-ID")));
+  // A series, with or without its instances, is no single instance.
+  for (const std::string& text : {Calendar(kSeries), Calendar(Concat(kMoved, kSeries))}) {
+    EXPECT_EQ(AsSingleEvent(text), text);
+  }
+}
+
+TEST(InstanceChanges, AnOrdinaryOccurrenceIsExcludedOnce) {
+  const auto excluded = ExcludeOccurrence(Calendar(kSeries), kKey);
+  ASSERT_TRUE(excluded);
+  EXPECT_THAT(*excluded, HasSubstr("EXDATE;TZID=Europe/Berlin:20300408T090000\r\nEND:VEVENT"));
+  // Already excluded, in the zone or as the same time in UTC; or no series at all.
+  EXPECT_EQ(ExcludeOccurrence(*excluded, kKey), std::nullopt);
+  EXPECT_EQ(ExcludeOccurrence(Calendar(kSeries), "20300401T070000Z"), std::nullopt);
+  EXPECT_EQ(ExcludeOccurrence(Calendar(kMoved), kKey), std::nullopt);
+}
+
 }  // namespace
 }  // namespace ombrelin
