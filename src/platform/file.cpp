@@ -174,11 +174,16 @@ unsigned long File::LinkCount() const {
   return fstat(descriptor_, &status) == 0 ? status.st_nlink : 1;
 }
 
-bool File::IsStillLinked() const {
+bool File::IsStillLinked() const { return StatusWhileLinked().has_value(); }
+
+std::optional<File::LinkedStatus> File::StatusWhileLinked() const {
   struct stat open_file = {};
   struct stat named_file = {};
-  return fstat(descriptor_, &open_file) == 0 && stat(real_path_.c_str(), &named_file) == 0 &&
-         open_file.st_ino == named_file.st_ino;
+  if (fstat(descriptor_, &open_file) != 0 || stat(real_path_.c_str(), &named_file) != 0 ||
+      open_file.st_ino != named_file.st_ino) {
+    return std::nullopt;
+  }
+  return LinkedStatus{.Links = open_file.st_nlink, .Size = open_file.st_size};
 }
 
 WorkingCopy::WorkingCopy(File file, std::string target, const ReplaceOptions& options)
@@ -200,18 +205,17 @@ FileResult<WorkingCopy> WorkingCopy::Begin(std::string_view path, const ReplaceO
     }
     if (!file) return file.Error();
     if (const FileStatus locked = file->LockExclusively(kTurnTimeout); !locked) return locked.Error();
-    if (!file->IsStillLinked()) continue;  // the writer before us has renamed it
+    const auto status = file->StatusWhileLinked();
+    if (!status) continue;  // the writer before us has renamed it
     // Where a new name is made as a second link, a crash between the link and the removal of the copy's name leaves
     // the copy as another name of the new file, which must not be emptied.
-    if (file->LinkCount() > 1) {
+    if (status->Links > 1) {
       unlink(file->real_path_.c_str());
       continue;
     }
 
     // A crash may have left something in it.
-    const auto info = file->Info();
-    if (!info) return info.Error();
-    if (const FileStatus emptied = info->Size > 0 ? file->Truncate(0) : FileStatus(); !emptied) return emptied.Error();
+    if (const FileStatus emptied = status->Size > 0 ? file->Truncate(0) : FileStatus(); !emptied) return emptied.Error();
     return WorkingCopy(*std::move(file), *std::move(target), options);
   }
 }
