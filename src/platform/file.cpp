@@ -113,15 +113,23 @@ FileResult<File> File::OpenReal(std::string real_path, int flags, unsigned permi
 }
 
 FileResult<std::string> File::ReadAt(int64_t offset, size_t length) const {
-  struct stat status = {};
-  if (fstat(descriptor_, &status) != 0) return LastError(real_path_);
-  if (S_ISDIR(status.st_mode)) return FileError::AccessDenied;
+  // A short read is sized by what it finds; only a long one looks at the file's size first, so as not to make room
+  // for what is not there.
+  constexpr size_t kReadUnsized = 4096;
+  size_t wanted = length;
+  if (length > kReadUnsized) {
+    struct stat status = {};
+    if (fstat(descriptor_, &status) != 0) return LastError(real_path_);
+    if (S_ISDIR(status.st_mode)) return FileError::AccessDenied;
+    wanted = std::min<size_t>(length, std::max<int64_t>(status.st_size - std::max<int64_t>(offset, 0), 0));
+  }
   if (offset < 0) return FileError::DeviceFault;
-  std::string data(std::min<size_t>(length, std::max<int64_t>(status.st_size - offset, 0)), '\0');
+  std::string data(wanted, '\0');
   size_t done = 0;
   while (done < data.size()) {
     const ssize_t got = pread(descriptor_, data.data() + done, data.size() - done, offset + done);
     if (got == 0) break;
+    if (got < 0 && errno == EISDIR) return FileError::AccessDenied;
     if (got < 0 && errno != EINTR) return LastError(real_path_);
     if (got > 0) done += got;
   }
@@ -280,10 +288,15 @@ FileStatus WorkingCopy::CommitLeavingDirectory(std::string_view path, FileTime m
 }
 
 FileStatus FlushDirectory(std::string_view directory) {
-  const auto real_path = RealPath(directory);
+  // The entry of any name in it stands for the directory's own flush. The spelling as given first: another is looked
+  // for only where that finds nothing.
+  const auto as_given = PathAsGiven(directory);
+  if (!as_given) return as_given.Error();
+  const FileStatus flushed = system_calls::FlushParent(JoinPath(*as_given, "."));
+  if (!flushed.NotFound()) return flushed;
+  const auto real_path = RealPathOfMissing(directory);
   if (!real_path) return real_path.Error();
-  // The entry of any name in it stands for the directory's own flush.
-  return system_calls::FlushParent(JoinPath(*real_path, "."));
+  return *real_path == *as_given ? flushed : system_calls::FlushParent(JoinPath(*real_path, "."));
 }
 
 std::optional<std::string_view> WorkingCopyTarget(std::string_view name) {
