@@ -223,7 +223,8 @@ FileResult<WorkingCopy> WorkingCopy::Begin(std::string_view path, const ReplaceO
     }
 
     // A crash may have left something in it.
-    if (const FileStatus emptied = status->Size > 0 ? file->Truncate(0) : FileStatus(); !emptied) return emptied.Error();
+    if (const FileStatus emptied = status->Size > 0 ? file->Truncate(0) : FileStatus(); !emptied)
+      return emptied.Error();
     return WorkingCopy(*std::move(file), *std::move(target), options);
   }
 }

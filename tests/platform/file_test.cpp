@@ -164,7 +164,8 @@ TEST(Files, ReadsOfAnyLengthStopAtTheEnd) {
   const std::tuple<int64_t, size_t, std::string> cases[] = {
       {0, 4, "0123"}, {6, 100, "6789"}, {10, 3, ""}, {20, 3, ""}, {2, 1 << 20, "23456789"}, {30, 1 << 20, ""},
   };
-  for (const auto& [offset, length, text] : cases) EXPECT_EQ(file->ReadAt(offset, length).value_or("?"), text) << offset;
+  for (const auto& [offset, length, text] : cases)
+    EXPECT_EQ(file->ReadAt(offset, length).value_or("?"), text) << offset;
   EXPECT_EQ(file->ReadAt(-1, 4).Error(), FileError::DeviceFault);
   auto directory = File::Open("d", OpenMode::Read);
   ASSERT_TRUE(directory);
