@@ -113,15 +113,23 @@ FileResult<File> File::OpenReal(std::string real_path, int flags, unsigned permi
 }
 
 FileResult<std::string> File::ReadAt(int64_t offset, size_t length) const {
-  struct stat status = {};
-  if (fstat(descriptor_, &status) != 0) return LastError(real_path_);
-  if (S_ISDIR(status.st_mode)) return FileError::AccessDenied;
+  // A short read is sized by what it finds; only a long one looks at the file's size first, so as not to make room
+  // for what is not there.
+  constexpr size_t kReadUnsized = 4096;
+  size_t wanted = length;
+  if (length > kReadUnsized) {
+    struct stat status = {};
+    if (fstat(descriptor_, &status) != 0) return LastError(real_path_);
+    if (S_ISDIR(status.st_mode)) return FileError::AccessDenied;
+    wanted = std::min<size_t>(length, std::max<int64_t>(status.st_size - std::max<int64_t>(offset, 0), 0));
+  }
   if (offset < 0) return FileError::DeviceFault;
-  std::string data(std::min<size_t>(length, std::max<int64_t>(status.st_size - offset, 0)), '\0');
+  std::string data(wanted, '\0');
   size_t done = 0;
   while (done < data.size()) {
     const ssize_t got = pread(descriptor_, data.data() + done, data.size() - done, offset + done);
     if (got == 0) break;
+    if (got < 0 && errno == EISDIR) return FileError::AccessDenied;
     if (got < 0 && errno != EINTR) return LastError(real_path_);
     if (got > 0) done += got;
   }
@@ -174,11 +182,16 @@ unsigned long File::LinkCount() const {
   return fstat(descriptor_, &status) == 0 ? status.st_nlink : 1;
 }
 
-bool File::IsStillLinked() const {
+bool File::IsStillLinked() const { return StatusWhileLinked().has_value(); }
+
+std::optional<File::LinkedStatus> File::StatusWhileLinked() const {
   struct stat open_file = {};
   struct stat named_file = {};
-  return fstat(descriptor_, &open_file) == 0 && stat(real_path_.c_str(), &named_file) == 0 &&
-         open_file.st_ino == named_file.st_ino;
+  if (fstat(descriptor_, &open_file) != 0 || stat(real_path_.c_str(), &named_file) != 0 ||
+      open_file.st_ino != named_file.st_ino) {
+    return std::nullopt;
+  }
+  return LinkedStatus{.Links = open_file.st_nlink, .Size = open_file.st_size};
 }
 
 WorkingCopy::WorkingCopy(File file, std::string target, const ReplaceOptions& options)
@@ -200,18 +213,18 @@ FileResult<WorkingCopy> WorkingCopy::Begin(std::string_view path, const ReplaceO
     }
     if (!file) return file.Error();
     if (const FileStatus locked = file->LockExclusively(kTurnTimeout); !locked) return locked.Error();
-    if (!file->IsStillLinked()) continue;  // the writer before us has renamed it
+    const auto status = file->StatusWhileLinked();
+    if (!status) continue;  // the writer before us has renamed it
     // Where a new name is made as a second link, a crash between the link and the removal of the copy's name leaves
     // the copy as another name of the new file, which must not be emptied.
-    if (file->LinkCount() > 1) {
+    if (status->Links > 1) {
       unlink(file->real_path_.c_str());
       continue;
     }
 
     // A crash may have left something in it.
-    const auto info = file->Info();
-    if (!info) return info.Error();
-    if (const FileStatus emptied = info->Size > 0 ? file->Truncate(0) : FileStatus(); !emptied) return emptied.Error();
+    if (const FileStatus emptied = status->Size > 0 ? file->Truncate(0) : FileStatus(); !emptied)
+      return emptied.Error();
     return WorkingCopy(*std::move(file), *std::move(target), options);
   }
 }
@@ -276,10 +289,15 @@ FileStatus WorkingCopy::CommitLeavingDirectory(std::string_view path, FileTime m
 }
 
 FileStatus FlushDirectory(std::string_view directory) {
-  const auto real_path = RealPath(directory);
+  // The entry of any name in it stands for the directory's own flush. The spelling as given first: another is looked
+  // for only where that finds nothing.
+  const auto as_given = PathAsGiven(directory);
+  if (!as_given) return as_given.Error();
+  const FileStatus flushed = system_calls::FlushParent(JoinPath(*as_given, "."));
+  if (!flushed.NotFound()) return flushed;
+  const auto real_path = RealPathOfMissing(directory);
   if (!real_path) return real_path.Error();
-  // The entry of any name in it stands for the directory's own flush.
-  return system_calls::FlushParent(JoinPath(*real_path, "."));
+  return *real_path == *as_given ? flushed : system_calls::FlushParent(JoinPath(*real_path, "."));
 }
 
 std::optional<std::string_view> WorkingCopyTarget(std::string_view name) {

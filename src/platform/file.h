@@ -74,6 +74,13 @@ class File {
   bool IsStillLinked() const;
   unsigned long LinkCount() const;
 
+  /// What one look at the open file tells, while its name still stands for it.
+  struct LinkedStatus {
+    unsigned long Links = 1;
+    int64_t Size = 0;
+  };
+  std::optional<LinkedStatus> StatusWhileLinked() const;
+
   int descriptor_ = -1;
   std::string real_path_;
 };

@@ -145,6 +145,35 @@ TEST(Paths, FailuresHaveTheirNumbers) {
   for (const auto& [path, error] : cases) EXPECT_EQ(ReadFile(path).Error(), error) << path;
 }
 
+TEST(Paths, TimesAndFlushesReachAFileSpeltOtherwise) {
+  Sandbox box;
+  const std::string real = box.Write("Area/Jo/_index.stamp", "");
+  ASSERT_TRUE(SetFileModifiedTime("area/JO/_INDEX.STAMP", kUnixEpoch));
+  EXPECT_EQ(GetFileInfo(real)->Modified, kUnixEpoch);
+  EXPECT_TRUE(SetFileModifiedTime("area/jo/_none.stamp", kUnixEpoch).NotFound());
+  EXPECT_TRUE(FlushDirectory("AREA/jo"));
+  EXPECT_TRUE(FlushDirectory("area/none").NotFound());
+}
+
+TEST(Files, ReadsOfAnyLengthStopAtTheEnd) {
+  Sandbox box;
+  box.Write("f", "0123456789");
+  box.Write("d/x", "");
+  auto file = File::Open("f", OpenMode::Read);
+  ASSERT_TRUE(file);
+  const std::tuple<int64_t, size_t, std::string> cases[] = {
+      {0, 4, "0123"}, {6, 100, "6789"}, {10, 3, ""}, {20, 3, ""}, {2, 1 << 20, "23456789"}, {30, 1 << 20, ""},
+  };
+  for (const auto& [offset, length, text] : cases)
+    EXPECT_EQ(file->ReadAt(offset, length).value_or("?"), text) << offset;
+  EXPECT_EQ(file->ReadAt(-1, 4).Error(), FileError::DeviceFault);
+  auto directory = File::Open("d", OpenMode::Read);
+  ASSERT_TRUE(directory);
+  for (const size_t length : {size_t{4}, size_t{1} << 20}) {
+    EXPECT_EQ(directory->ReadAt(0, length).Error(), FileError::AccessDenied) << length;
+  }
+}
+
 TEST(Paths, AFileOpenedToWriteTakesTheSpellingThatIsThere) {
   Sandbox box;
   for (const OpenMode mode : {OpenMode::Append, OpenMode::Overwrite}) {

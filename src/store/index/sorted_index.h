@@ -61,6 +61,12 @@ class SORTEDSTOREINDEXTYPE {
   /// groups (which are read-only), or when the write failed: the changes are then still pending.
   [[nodiscard]] bool Save();
 
+  /// What `SaveTelling` did.
+  enum class SaveResult { Failed, Written, WrittenAfterAnotherWriter };
+
+  /// `Save`, telling whether another writer had saved since the load.
+  [[nodiscard]] SaveResult SaveTelling();
+
   /// Makes this the loaded, empty index of `location`.
   void InitEmpty(ItemLocation location);
 

@@ -232,20 +232,26 @@ bool SORTEDSTOREINDEXTYPE::RebuildFromItemFiles() {
   return true;
 }
 
-bool SORTEDSTOREINDEXTYPE::Save() {
-  if (!IsLoaded() || location_->FolderPath.empty() || location_->Kind == StoreKind::ContactsWithGroups) return false;
-  return Guarded(false, [&] {
+bool SORTEDSTOREINDEXTYPE::Save() { return SaveTelling() != SaveResult::Failed; }
+
+SORTEDSTOREINDEXTYPE::SaveResult SORTEDSTOREINDEXTYPE::SaveTelling() {
+  if (!IsLoaded() || location_->FolderPath.empty() || location_->Kind == StoreKind::ContactsWithGroups) {
+    return SaveResult::Failed;
+  }
+  return Guarded(SaveResult::Failed, [&] {
     const IndexFileName file{location_->FolderPath, location_->Kind};
-    if (!IsCurrent()) {
+    const bool current = IsCurrent();
+    if (!current) {
       LogForeignWrite(*table_->Stored(), file);
       const auto stamped_twice = Rebase(*table_, file);
-      if (!stamped_twice) return false;
+      if (!stamped_twice) return SaveResult::Failed;
       for (const std::string& id : *stamped_twice) {
         if (auto item = SelectNodeByMessageID(id)) GetItemKind(location_->Kind).StampItem(*item);
       }
     }
     if (!table_->Stored()->File) FlagUnindexedItems(*this);
-    return WriteIndexFile(*table_, file);
+    if (!WriteIndexFile(*table_, file)) return SaveResult::Failed;
+    return current ? SaveResult::Written : SaveResult::WrittenAfterAnotherWriter;
   });
 }
 

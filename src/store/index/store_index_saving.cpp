@@ -32,10 +32,18 @@ ScopedFolderLock LockForSaving(STOREINDEXTYPE& index) {
 SaveOutcome SaveRows(STOREINDEXTYPE& index) {
   SaveOutcome outcome = SaveOutcome::NotLocked;
   if (index.LockFile) {
-    const bool was_current = index.SortedIndex.IsCurrent();
-    outcome = !index.SortedIndex.Save() ? SaveOutcome::Failed
-              : was_current             ? SaveOutcome::Saved
-                                        : SaveOutcome::SavedAfterAnotherWriter;
+    using SaveResult = SORTEDSTOREINDEXTYPE::SaveResult;
+    switch (index.SortedIndex.SaveTelling()) {
+      case SaveResult::Failed:
+        outcome = SaveOutcome::Failed;
+        break;
+      case SaveResult::Written:
+        outcome = SaveOutcome::Saved;
+        break;
+      case SaveResult::WrittenAfterAnotherWriter:
+        outcome = SaveOutcome::SavedAfterAnotherWriter;
+        break;
+    }
   }
   if (outcome != SaveOutcome::Saved) SetDirtyPathNotification(index.PhysicalFolderPath);
   if (outcome == SaveOutcome::Saved || outcome == SaveOutcome::SavedAfterAnotherWriter) index.Dirty = false;

@@ -45,7 +45,10 @@ void OwnFolderChanges::Finish() {
   if (!was_clean_) return;
   // The directory first: whatever changes after this look moves it past the version noted.
   const auto directory = GetFileInfo(folder_);
-  if (!directory || TestDirtyFlag(folder_, DirtyFlag::Items)) return;
+  if (!directory) return;
+  // A version that has not settled is trusted only until it does, and the first reader after that looks for the
+  // change flag itself: a flag raised since the start is then missed no longer than a file dropped meanwhile.
+  if (IsSettledVersion(*directory) && TestDirtyFlag(folder_, DirtyFlag::Items)) return;
   if (const auto index_file = GetFileInfo(index_path_)) {
     SharedCleanFolders().Note(index_path_, {*directory, *index_file, true, std::move(held_uploads_)});
   }

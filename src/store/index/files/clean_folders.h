@@ -67,7 +67,8 @@ class OwnFolderChanges {
  public:
   OwnFolderChanges(std::string_view folder, StoreKind kind);
 
-  /// Notes the folder clean as it is now, when it was clean as this found it and no change flag was raised since.
+  /// Notes the folder clean as it is now, when it was clean as this found it and, where the directory's version has
+  /// settled, no change flag was raised since.
   void Finish();
 
  private:

@@ -92,8 +92,8 @@ FileTime RebuiltStamp(const IndexFileName& file, const StoredIndex& before) {
 void KeepStampIfAhead(const IndexFileName& file, FileTime stamp) {
   if (stamp <= FILETIME_AddSeconds(Now(), kStepSeconds)) return;
   const std::string path = file.Path(kStampSuffix);
-  if (!FileExists(path) && !File::Open(path, OpenMode::CreateNew)) return;
-  static_cast<void>(SetFileModifiedTime(path, stamp));
+  if (!SetFileModifiedTime(path, stamp).NotFound()) return;
+  if (File::Open(path, OpenMode::CreateNew)) static_cast<void>(SetFileModifiedTime(path, stamp));
 }
 
 }  // namespace
