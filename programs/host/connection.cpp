@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <boost/asio/co_spawn.hpp>
+#include <boost/asio/defer.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/redirect_error.hpp>
 #include <boost/asio/ssl/stream.hpp>
@@ -260,6 +261,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     socket_.shutdown(asio::socket_base::shutdown_send, error);
     if (error || lingering.Number > kMostRefusing) co_return;
     Allow(kRefusalLinger);
+    ArmTimer();
     std::array<char, 512> ignored;
     while (!timed_out_) co_await socket_.async_read_some(asio::buffer(ignored), use_awaitable);
   }
@@ -270,7 +272,13 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void AllowUntil(Clock::time_point end) {
     timed_out_ = false;
     deadline_ = end;
-    if (!timer_waits_ || timer_.expiry() > end) WakeAt(end);
+  }
+
+  // The timer is set only once the connection waits: a client whose request has come and who closes after the answer
+  // costs no timer, nor the wake-up of another thread for its cancellation.
+  void ArmTimer() {
+    if (deadline_ == Clock::time_point::max()) return;
+    if (!timer_waits_ || timer_.expiry() > deadline_) WakeAt(deadline_);
   }
 
   void WakeAt(Clock::time_point time) {
@@ -328,6 +336,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   }
 
   awaitable<void> ShakeHands() {
+    ArmTimer();
     tls_ = std::make_unique<asio::ssl::stream<asio::ip::tcp::socket&>>(socket_, *site_.Tls);
     co_await tls_->async_handshake(asio::ssl::stream_base::server, use_awaitable);
   }
@@ -337,6 +346,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   awaitable<void> AwaitBytes() {
     beast::error_code error;
     if (tls_ || socket_.available(error) > 0) co_return;
+    ArmTimer();
     co_await socket_.async_wait(asio::socket_base::wait_read, asio::redirect_error(use_awaitable, error));
     if (let_go_) throw Refusal{std::string(kCrowded)};
     if (timed_out_) throw RefusalWith("408 Request Timeout");
@@ -344,13 +354,13 @@ class Connection : public std::enable_shared_from_this<Connection> {
   }
 
   awaitable<size_t> ReadSome(asio::mutable_buffer space, beast::error_code& error) {
+    ArmTimer();
     auto token = asio::redirect_error(use_awaitable, error);
     return tls_ ? tls_->async_read_some(space, token) : socket_.async_read_some(space, token);
   }
 
-  // A kept connection's next request is taken at once where it has come: an asynchronous read that could end at
-  // once would still go round the network's queue, often to another thread, and that costs a short request more than
-  // the read.
+  // A request that has come is taken at once: an asynchronous read that could end at once would still go round the
+  // network's queue, often to another thread, and that costs a short request more than the read.
   awaitable<size_t> ReadSomeNow(asio::mutable_buffer space, beast::error_code& error) {
     if (tls_) co_return co_await ReadSome(space, error);
     const size_t read = socket_.read_some(space, error);
@@ -387,10 +397,16 @@ class Connection : public std::enable_shared_from_this<Connection> {
       const uint64_t needed =
           parser.is_header_done() ? parser.content_length_remaining().value_or(kLargestRead) : kSmallestRead;
       beast::error_code unknown;
-      const size_t wanted =
-          std::clamp<uint64_t>(std::min<uint64_t>(needed, socket_.available(unknown)), kLeastRead, kLargestRead);
+      const size_t arrived = socket_.available(unknown);
+      const size_t wanted = std::clamp<uint64_t>(std::min<uint64_t>(needed, arrived), kLeastRead, kLargestRead);
       if (!timed_out_ && !let_go_) {
-        const size_t read = co_await ReadSome(input.prepare(wanted), error);
+        // A header that has come is taken at once, as a kept connection's is; a body is read in turn with the others.
+        size_t read = 0;
+        if (arrived > 0 && !parser.is_header_done()) {
+          read = co_await ReadSomeNow(input.prepare(wanted), error);
+        } else {
+          read = co_await ReadSome(input.prepare(wanted), error);
+        }
         input.commit(read);
         received_ += read;
       }
@@ -603,6 +619,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
         rest.consume(written);
         if (!error) continue;
       }
+      ArmTimer();
       auto write = tls_ ? tls_->async_write_some(rest, use_awaitable) : socket_.async_write_some(rest, use_awaitable);
       rest.consume(co_await std::move(write));
     }
@@ -619,6 +636,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
       beast::error_code error;
       const size_t arrived = tls_ ? 0 : socket_.available(error);
       if (!tls_ && arrived == 0 && !error) {
+        ArmTimer();
         co_await socket_.async_wait(asio::socket_base::wait_read, asio::redirect_error(use_awaitable, error));
       }
       if (error || timed_out_ || let_go_) co_return false;
@@ -643,11 +661,13 @@ class Connection : public std::enable_shared_from_this<Connection> {
     }
     if (tls_) {
       Allow(kLingerTime);
+      ArmTimer();
       co_await tls_->async_shutdown(use_awaitable);
     }
     socket_.shutdown(asio::socket_base::shutdown_send);
     if (!may_still_send && socket_.available() == 0) co_return;
     Allow(kLingerTime);
+    ArmTimer();
     std::string ignored(kSmallestRead, '\0');
     while (!timed_out_) co_await socket_.async_read_some(asio::buffer(ignored), use_awaitable);
   }
@@ -687,7 +707,11 @@ void Serve(asio::ip::tcp::socket socket, const asio::ip::tcp::endpoint& peer, Si
   auto connection = std::make_shared<Connection>(std::move(socket), AddressText(peer.address()), site);
   ConnectionCaps::Seat seat = site.Caps.Admit(connection->Client(), connection->LetGo());
   if (!seat) return asio::co_spawn(executor, Refuse(std::move(connection)), asio::detached);
-  asio::co_spawn(executor, Run(std::move(connection), std::move(seat)), asio::detached);
+  // Begun once the accept is done, and by the thread that accepted, as the next thing it does: the acceptor waits for
+  // no client's first request, and no idle thread is woken for what this one is about to do.
+  asio::defer(executor, [executor, connection = std::move(connection), seat = std::move(seat)]() mutable {
+    asio::co_spawn(executor, Run(std::move(connection), std::move(seat)), asio::detached);
+  });
 }
 
 }  // namespace ombrelin::host
