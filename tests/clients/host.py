@@ -6,7 +6,9 @@ import http.client
 import json
 import os
 import pathlib
+import random
 import re
+import socket
 import sqlite3
 import subprocess
 import time
@@ -69,6 +71,21 @@ INDEX_FORMS = {
     "dom": {"Use XML Stream Index Serialisation": 0, "Use XML Stream Index Deserialisation": 0},
     "streamed": {"Use XML Stream Index Serialisation": 1, "Use XML Stream Index Deserialisation": 1},
 }
+
+
+# Ports that no outgoing connection is given: the system's ephemeral ports start at 32768.
+LISTENING_PORTS = range(20000, 32768)
+
+
+def free_listening_port():
+    while True:
+        port = random.choice(LISTENING_PORTS)
+        with socket.socket() as probe:
+            try:
+                probe.bind(("127.0.0.1", port))
+            except OSError:
+                continue
+        return port
 
 
 class Host:
@@ -144,16 +161,29 @@ class Host:
         return int(next(line.split()[1] for line in status.splitlines() if line.startswith("VmHWM:"))) * 1024
 
     def start(self):
-        """Keeps the port across restarts."""
-        command = [BUILD / "bin/ombrelin-host", "--data", self.data, "--listen", f"127.0.0.1:{self.port}", *self.options]
-        with self._output.open("wb") as output:
-            self.process = subprocess.Popen(command, stdout=output, stderr=output, env=os.environ | self.env)
+        """Keeps the port across restarts. The port is one below the system's ephemeral ports: one of those, given up
+        by a stopped host, may be taken meanwhile by any client's connection, and the host could not start again."""
+        first = not self.port
+        while True:
+            if not self.port:
+                self.port = free_listening_port()
+            command = [BUILD / "bin/ombrelin-host", "--data", self.data, "--listen", f"127.0.0.1:{self.port}",
+                       *self.options]
+            with self._output.open("wb") as output:
+                self.process = subprocess.Popen(command, stdout=output, stderr=output, env=os.environ | self.env)
 
-        def announcement():
-            assert self.process.poll() is None, self.output
-            return re.search(r"Listening on (\S+:(\d+))\n", self.output)
+            def announcement():
+                assert self.process.poll() is None, self.output
+                return re.search(r"Listening on (\S+:(\d+))\n", self.output)
 
-        found = wait_for(announcement)
+            try:
+                found = wait_for(announcement)
+                break
+            except AssertionError:
+                # Another host found the same port free at the same moment: a first start takes another.
+                if not first or "Address already in use" not in self.output:
+                    raise
+                self.port = 0
         self.url, self.port = found[1], int(found[2])
         return self
 
