@@ -40,16 +40,13 @@ function preferenceService(values) {
   };
 }
 
-// Each name under which the add-ons' scripts read a URI, with the name of ours that answers it.
-const addonNames = { spec: "address" };
-
-/// A URI with its whole text as `address`, beside the parts a harness gives it.
+/// A URI with its whole text as `address`, beside the parts a harness gives it. The add-ons' scripts read the whole
+/// text under the platform's own name for it, the one name they read that is none of the parts: any name that the
+/// URI does not hold answers it.
 function standInURI(address, parts) {
-  const uri = { address, ...parts };
-  for (const [theirs, ours] of Object.entries(addonNames)) {
-    Object.defineProperty(uri, theirs, { get() { return this[ours]; }, enumerable: true });
-  }
-  return uri;
+  return new Proxy({ address, ...parts }, {
+    get: (uri, name) => (typeof name === "symbol" || name in uri ? uri[name] : uri.address),
+  });
 }
 
 module.exports = { StatusData, preferenceService, standInURI };
