@@ -174,8 +174,7 @@ void DowngradeExceptions(std::string& text) {
     } else {
       std::vector<std::string> excluded = getVCALStrings(VCALPropertyFinder(event.Inner), "EXDATE");
       if (excluded.empty() && moved.empty()) continue;
-      while (RemoveVPropLine(block, "EXDATE")) {
-      }
+      RemoveVPropLines(block, "EXDATE");
       for (std::string& values : excluded) values = PlainTimes(values);
       excluded.insert(excluded.end(), moved.begin(), moved.end());
       InsertVCALLineBefore(block, Concat("EXDATE:", stringVectorJoin(excluded, ";")), "END:VEVENT");
@@ -342,8 +341,7 @@ void RewriteOnWallClock(std::string& block, const TQ_VCAL_TZ& zone, bool series,
   if (!series) return;
   std::vector<std::string> excluded = getVCALStrings(VCALPropertyFinder(block), "EXDATE");
   if (excluded.empty()) return;
-  while (RemoveVPropLine(block, "EXDATE")) {
-  }
+  RemoveVPropLines(block, "EXDATE");
   for (const std::string& values : excluded) {
     InsertVCALLineBefore(block, Concat("EXDATE;TZID=", zone.Name, ":", OnWallClock(zone, values)), end);
   }
@@ -364,8 +362,7 @@ std::string ConvertVersion1ZoneToVTimeZone(std::string_view text) {
     done = event.End;
   }
   converted += text.substr(done);
-  while (RemoveVPropLine(converted, "DAYLIGHT")) {
-  }
+  RemoveVPropLines(converted, "DAYLIGHT");
   RemoveVPropLine(converted, "TZ");
   const std::string zone_block = VCalendar_BuildVTimeZone(*zone);
   return InsertVCALLineBefore(converted, TrimRight(zone_block, "\r\n"), "BEGIN:VEVENT") ? converted : std::string(text);

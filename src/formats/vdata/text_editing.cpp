@@ -13,6 +13,14 @@ bool RemoveVPropLine(std::string& text, std::string_view name) {
   return true;
 }
 
+// From the last line up, so that the places of those before it hold.
+void RemoveVPropLines(std::string& text, std::string_view name) {
+  const VCALPropertyFinder finder(text);
+  const std::vector<const VContentLine*> lines = finder.FindVCALProperties(name);
+  for (auto line = lines.rbegin(); line != lines.rend(); ++line)
+    text.erase((*line)->Begin, (*line)->End - (*line)->Begin);
+}
+
 bool RemoveVSection(std::string& text, std::string_view name) {
   const auto section = FindVSection(text, name);
   if (!section) return false;

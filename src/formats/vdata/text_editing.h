@@ -11,6 +11,9 @@ namespace ombrelin {
 /// Removes the first line of that name with its continuation lines; false when there is none.
 bool RemoveVPropLine(std::string& text, std::string_view name);
 
+/// Removes every line of that name with its continuation lines.
+void RemoveVPropLines(std::string& text, std::string_view name);
+
 /// Removes the first block of that name; false when there is no complete one.
 bool RemoveVSection(std::string& text, std::string_view name);
 

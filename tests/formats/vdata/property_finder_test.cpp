@@ -93,6 +93,12 @@ TEST(TextEditing, TouchesOnlyWholeLinesAndBlocks) {
   EXPECT_EQ(text, "A:METHOD:x BEGIN:VALARM\nB;P=1:3\n");
 }
 
+TEST(TextEditing, RemovesEveryLineOfANameButThoseOfAnAlarm) {
+  std::string text = "EXDATE:1\n ,2\nA:1\nexdate;TZID=Z:3\nBEGIN:VALARM\nEXDATE:4\nEND:VALARM\nEXDATE:5\n";
+  RemoveVPropLines(text, "EXDATE");
+  EXPECT_EQ(text, "A:1\nBEGIN:VALARM\nEXDATE:4\nEND:VALARM\n");
+}
+
 TEST(Folding, KeepsEscapesAndCharactersWhole) {
   const VFoldStyle style{.Width = 5, .LineEnding = "|", .KeepWith = '\\', .BreakAt = ' '};
   EXPECT_EQ(GetWrappedVCARDValue("ab cd", style), "ab cd");

@@ -68,8 +68,7 @@ std::string WithZonesOf(std::string text, std::string_view from) {
 /// The block with the value of its UID line replaced, or one added.
 std::string WithUid(std::string block, std::string_view uid) {
   if (uid.empty() || getVCALString(block, "UID") == uid) return block;
-  while (RemoveVPropLine(block, "UID")) {
-  }
+  RemoveVPropLines(block, "UID");
   InsertVCALLineBefore(block, Concat("UID:", uid), "END:VEVENT");
   return block;
 }
@@ -91,8 +90,7 @@ std::string WithoutExclusions(std::string_view calendar, std::string block, cons
           Concat("EXDATE", item.Attributes.empty() ? "" : ";", item.Attributes, ":", stringVectorJoin(kept, ",")));
     }
   }
-  while (RemoveVPropLine(block, "EXDATE")) {
-  }
+  RemoveVPropLines(block, "EXDATE");
   for (const std::string& line : lines) InsertVCALLineBefore(block, line, "END:VEVENT");
   return block;
 }
@@ -139,8 +137,7 @@ std::optional<std::string> FoldInstance(std::string_view stored, std::string_vie
 
   std::string block(changed->Whole);
   for (const std::string_view name : {"RECURRENCE-ID", "X-RECURRENCE-ID", "RRULE", "RDATE", "EXDATE", "EXRULE"}) {
-    while (RemoveVPropLine(block, name)) {
-    }
+    RemoveVPropLines(block, name);
   }
   const auto named = GetVCALItem(target->Block.Inner, "RECURRENCE-ID");
   if (!named) return std::nullopt;
@@ -222,8 +219,7 @@ std::string AsSingleEvent(std::string_view device) {
   const VSectionText* changed = &events.front();
   std::string block(changed->Whole);
   for (const std::string_view name : {"RECURRENCE-ID", "X-RECURRENCE-ID"}) {
-    while (RemoveVPropLine(block, name)) {
-    }
+    RemoveVPropLines(block, name);
   }
   return Splice(device, *changed, block);
 }
