@@ -1,17 +1,11 @@
 #include "formats/vdata/moved_instances.h"
 
 #include "formats/vdata/content_lines.h"
-#include "formats/vdata/property_finder.h"
 #include "formats/vdata/text_editing.h"
 #include "foundation/strings.h"
 
 namespace ombrelin {
 namespace {
-
-std::optional<VCALItem> RecurrenceId(std::string_view event) {
-  auto named = GetVCALItem(event, "RECURRENCE-ID");
-  return named ? named : GetVCALItem(event, "X-RECURRENCE-ID");
-}
 
 std::string KeyOf(std::string_view value) {
   std::string key;
@@ -23,10 +17,15 @@ std::string KeyOf(std::string_view value) {
 
 }  // namespace
 
-bool OverridesOccurrence(std::string_view event) { return RecurrenceId(event).has_value(); }
+std::optional<VCALItem> RecurrenceIdOf(std::string_view event) {
+  auto named = GetVCALItem(event, "RECURRENCE-ID");
+  return named ? named : GetVCALItem(event, "X-RECURRENCE-ID");
+}
+
+bool OverridesOccurrence(std::string_view event) { return RecurrenceIdOf(event).has_value(); }
 
 std::optional<std::string> MovedInstanceKey(std::string_view event) {
-  const auto named = RecurrenceId(event);
+  const auto named = RecurrenceIdOf(event);
   return named ? std::optional(KeyOf(named->Value)) : std::nullopt;
 }
 

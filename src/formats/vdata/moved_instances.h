@@ -8,10 +8,15 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/vdata/property_finder.h"
+
 namespace ombrelin {
 
-/// Whether the inner text of a VEVENT stands for one occurrence of a series: it has a RECURRENCE-ID, or the
-/// X-RECURRENCE-ID that a 1.0 text gives it instead.
+/// The line of the inner text of a VEVENT that names the occurrence of a series that it overrides: its RECURRENCE-ID,
+/// or the X-RECURRENCE-ID that a 1.0 text gives it instead. Nothing for an event that overrides none.
+std::optional<VCALItem> RecurrenceIdOf(std::string_view event);
+
+/// Whether the inner text of a VEVENT stands for one occurrence of a series: it has a recurrence id.
 bool OverridesOccurrence(std::string_view event);
 
 /// The name of each event of the text that overrides an occurrence, in the order of their blocks: the letters and

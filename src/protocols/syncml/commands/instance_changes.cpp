@@ -21,10 +21,8 @@ struct MovedBlock {
 
 std::vector<MovedBlock> MovedBlocks(std::string_view text) {
   std::vector<MovedBlock> found;
-  const std::vector<std::string> keys = MovedInstanceKeys(text);
-  size_t next = 0;
   for (const VSectionText& event : FindVSections(text, "VEVENT")) {
-    if (OverridesOccurrence(event.Inner) && next < keys.size()) found.push_back({event, keys[next++]});
+    if (auto key = MovedInstanceKey(event.Inner)) found.push_back({event, *std::move(key)});
   }
   return found;
 }
@@ -40,16 +38,24 @@ std::string Splice(std::string_view text, const VSectionText& block, std::string
   return Concat(text.substr(0, block.Begin), replacement, text.substr(block.End));
 }
 
+/// A property's line, without its line ending.
+std::string ContentLine(std::string_view name, std::string_view attributes, std::string_view value) {
+  return Concat(name, attributes.empty() ? "" : ";", attributes, ":", value);
+}
+
+/// The RECURRENCE-ID line for the occurrence that a recurrence id names.
+std::string RecurrenceIdLine(const VCALItem& named) {
+  return ContentLine("RECURRENCE-ID", named.Attributes, StripLineBreaks(named.Value));
+}
+
 /// The time that a date-time value names, read in the zones of `calendar`.
 std::optional<FileTime> InstantOf(std::string_view calendar, std::string_view attributes, std::string_view value) {
-  const std::string line = Concat("DTSTART", attributes.empty() ? "" : ";", attributes, ":", value, "\r\n");
   const TQ_VCAL_TZ unknown{};
-  return CalendarEvent(calendar, line, unknown).Start();
+  return CalendarEvent(calendar, Concat(ContentLine("DTSTART", attributes, value), "\r\n"), unknown).Start();
 }
 
 std::optional<FileTime> RecurrenceInstant(std::string_view calendar, std::string_view event) {
-  auto named = GetVCALItem(event, "RECURRENCE-ID");
-  if (!named) named = GetVCALItem(event, "X-RECURRENCE-ID");
+  const auto named = RecurrenceIdOf(event);
   return named ? InstantOf(calendar, named->Attributes, StripLineBreaks(named->Value)) : std::nullopt;
 }
 
@@ -86,8 +92,7 @@ std::string WithoutExclusions(std::string_view calendar, std::string block, cons
       if (!instant || std::ranges::find(instants, *instant) == instants.end()) kept.emplace_back(value);
     }
     if (!kept.empty()) {
-      lines.push_back(
-          Concat("EXDATE", item.Attributes.empty() ? "" : ";", item.Attributes, ":", stringVectorJoin(kept, ",")));
+      lines.push_back(ContentLine("EXDATE", item.Attributes, stringVectorJoin(kept, ",")));
     }
   }
   RemoveVPropLines(block, "EXDATE");
@@ -105,7 +110,7 @@ std::string OccurrenceLine(std::string_view name, std::string_view series, std::
     const auto start = GetVCALItem(series, "DTSTART");
     attributes = start ? RemoveVCALParameter(start->Attributes, "VALUE=") : std::string();
   }
-  return Concat(name, attributes.empty() ? "" : ";", attributes, ":", key);
+  return ContentLine(name, attributes, key);
 }
 
 std::optional<std::string> FoldSeries(std::string_view stored, std::string_view device) {
@@ -141,10 +146,7 @@ std::optional<std::string> FoldInstance(std::string_view stored, std::string_vie
   }
   const auto named = GetVCALItem(target->Block.Inner, "RECURRENCE-ID");
   if (!named) return std::nullopt;
-  InsertVCALLineBefore(block,
-                       Concat("RECURRENCE-ID", named->Attributes.empty() ? "" : ";", named->Attributes, ":",
-                              StripLineBreaks(named->Value)),
-                       "END:VEVENT");
+  InsertVCALLineBefore(block, RecurrenceIdLine(*named), "END:VEVENT");
   block = WithUid(std::move(block), getVCALString(target->Block.Inner, "UID"));
   return WithZonesOf(Splice(stored, target->Block, block), device);
 }
@@ -168,10 +170,7 @@ std::optional<FoldedInstance> FoldDeviceInstance(std::string_view stored, std::s
   std::string block(changed->Whole);
   if (const auto named = GetVCALItem(block, "X-RECURRENCE-ID"); named && !GetVCALItem(block, "RECURRENCE-ID")) {
     RemoveVPropLine(block, "X-RECURRENCE-ID");
-    InsertVCALLineBefore(block,
-                         Concat("RECURRENCE-ID", named->Attributes.empty() ? "" : ";", named->Attributes, ":",
-                                StripLineBreaks(named->Value)),
-                         "END:VEVENT");
+    InsertVCALLineBefore(block, RecurrenceIdLine(*named), "END:VEVENT");
   }
   block = WithUid(std::move(block), getVCALString(own->Inner, "UID"));
   std::string text = WithZonesOf(std::string(stored), device);
@@ -198,9 +197,7 @@ std::optional<std::string> DropMovedInstance(std::string_view stored, std::strin
   // An exclusion names one occurrence: a range that the instance moved stays with the series' rule.
   std::string block(series->Whole);
   const std::string attributes = RemoveVCALParameter(named->Attributes, "RANGE=");
-  InsertVCALLineBefore(block,
-                       Concat("EXDATE", attributes.empty() ? "" : ";", attributes, ":", StripLineBreaks(named->Value)),
-                       "END:VEVENT");
+  InsertVCALLineBefore(block, ContentLine("EXDATE", attributes, StripLineBreaks(named->Value)), "END:VEVENT");
   return Splice(text, *series, block);
 }
 
