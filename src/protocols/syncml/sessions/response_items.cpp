@@ -60,12 +60,11 @@ void AddressItem(XmlWriter& xml, SyncChangeType type, const FOLDERSYNCITEMTYPE& 
   }
 }
 
-/// The events of a calendar text that an entry stands for: a series, or one of its moved instances by its key.
-/// Nothing when the text no longer moves that instance.
-std::optional<EventPart> PartOfEntry(const FOLDERSYNCITEMTYPE& item) {
+/// The events of a calendar text that an entry stands for: a series, or one of its moved instances by its key among
+/// the `keys` of the text's moved instances. Nothing when the text no longer moves that instance.
+std::optional<EventPart> PartOfEntry(const FOLDERSYNCITEMTYPE& item, const std::vector<std::string>& keys) {
   const auto key = SplitEntryId(item.ID).MovedKey;
   if (!key) return EventPart{.Holds = EventPart::Kind::Series};
-  const std::vector<std::string> keys = MovedInstanceKeys(item.Data);
   const auto found = std::find(keys.begin(), keys.end(), *key);
   if (found == keys.end()) return std::nullopt;
   return EventPart{.Holds = EventPart::Kind::Moved, .Moved = static_cast<size_t>(found - keys.begin())};
@@ -79,9 +78,10 @@ std::optional<std::string> ShapeItem(const SESSION_RESPONSE& response, SyncMessa
     case SyncMessageClass::Contacts:
       return FormatVCard(item.Data, response.Device, content_type, version);
     case SyncMessageClass::Calendar: {
-      const auto part = PartOfEntry(item);
+      const std::vector<std::string> keys = MovedInstanceKeys(item.Data);
+      const auto part = PartOfEntry(item, keys);
       if (!part) return std::nullopt;
-      if (MovedInstanceKeys(item.Data).empty()) {
+      if (keys.empty()) {
         return FormatVCalendar(item.Data, response.Device, content_type, version, *part);
       }
       // A series apart from its moved instances is tied to them by its UID, which a text may leave to its row.
