@@ -38,9 +38,10 @@ constexpr std::string_view kMovedInstanceMark = "#";
 /// The entries of a series' moved instances, which share its text, UID and stamp. Only a series can move one.
 void AddMovedInstances(FOLDERITEMLISTTYPE& list, const IndexItem& item, const FOLDERSYNCITEMTYPE& series) {
   if (StoreItem_GetInteger(item, "PR_BNP_IsRecurring").value_or(0) == 0) return;
-  std::string text = series.Data;
-  if (text.empty()) text = FirstCalendar(StoreItem_GetText(item, "PR_BNP_vCalendar").value_or(""));
-  for (const std::string& key : MovedInstanceKeys(text)) {
+  // The series' own text where the list holds the bodies; read for this alone where it does not.
+  const std::string read =
+      series.Data.empty() ? FirstCalendar(StoreItem_GetText(item, "PR_BNP_vCalendar").value_or("")) : std::string();
+  for (const std::string& key : MovedInstanceKeys(series.Data.empty() ? read : series.Data)) {
     FOLDERSYNCITEMTYPE moved = series;
     moved.ID = MovedInstanceEntryId(series.ID, key);
     moved.ClientID = moved.ID;
