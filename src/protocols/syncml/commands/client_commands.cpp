@@ -203,10 +203,9 @@ void ForgetReplacedEntry(ClientSync& sync, FOLDERITEMLISTTYPE& list, SyncMessage
                          std::string_view client_id, std::string_view listed, std::string_view made) {
   std::string old(listed);
   if (old.empty()) {
-    const SyncStoreIndex index = SyncMLServer_GetDataStoreIndex(message_class);
-    const FOLDERSYNCITEMTYPE* known =
-        index == SyncStoreIndex::None ? nullptr : GetClientItem(sync.Session.Store(index).Engine.Saved, client_id);
-    if (known) old = GetSyncItemID(*known);
+    if (const FOLDERSYNCITEMTYPE* known = GetSessionClientItem(sync.Session, message_class, client_id)) {
+      old = GetSyncItemID(*known);
+    }
   }
   if (old.empty() || old == made) return;
   list.Remove(old);

@@ -340,9 +340,7 @@ SyncItemResult SyncMLServer_DeleteStoreItemFromFolder(CLIENTSESSION& session, st
     // The save set was written over with the folder's listing before the device's changes were taken, and an item
     // that another protocol deleted or no longer moves left it: the device's list as this sync found it still names
     // the item.
-    const SyncStoreIndex index = SyncMLServer_GetDataStoreIndex(SyncMLServer_GetMessageClass(folder));
-    const FOLDERSYNCITEMTYPE* known =
-        index == SyncStoreIndex::None ? nullptr : GetClientItem(session.Store(index).Engine.Saved, client_id);
+    const FOLDERSYNCITEMTYPE* known = GetSessionClientItem(session, SyncMLServer_GetMessageClass(folder), client_id);
     if (!known) return 0;
     entry = *known;
   }
@@ -416,6 +414,12 @@ const FOLDERSYNCITEMTYPE* GetClientItem(const FOLDERITEMLISTTYPE& list, std::str
   // A row that the device has never been told of carries its own id as its client id.
   if (!found || (found->State == SyncItemState::InStore && found->ClientID == found->ID)) return nullptr;
   return found;
+}
+
+const FOLDERSYNCITEMTYPE* GetSessionClientItem(CLIENTSESSION& session, SyncMessageClass message_class,
+                                               std::string_view client_id) {
+  const SyncStoreIndex index = SyncMLServer_GetDataStoreIndex(message_class);
+  return index == SyncStoreIndex::None ? nullptr : GetClientItem(session.Store(index).Engine.Saved, client_id);
 }
 
 }  // namespace ombrelin

@@ -86,6 +86,11 @@ bool SyncMLServer_MergeStoreItemsListWithSaved(const DeviceIdentity& device, std
 /// found by its own id.
 const FOLDERSYNCITEMTYPE* GetClientItem(const FOLDERITEMLISTTYPE& list, std::string_view client_id);
 
+/// The same in the device's list of the class as this session found it, which a save set written over since may no
+/// longer hold; null for a class without a store.
+const FOLDERSYNCITEMTYPE* GetSessionClientItem(CLIENTSESSION& session, SyncMessageClass message_class,
+                                               std::string_view client_id);
+
 /// The save set's entry for a client id, copied. False when there is none.
 bool FolderSyncItem_GetByClientID(const DeviceIdentity& device, std::string_view folder, std::string_view client_id,
                                   FOLDERSYNCITEMTYPE& item);
