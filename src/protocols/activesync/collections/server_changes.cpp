@@ -28,7 +28,8 @@ class ChangeWriter {
       const std::optional<AS_ItemData> data = Read(entry.ID, mode);
       const bool is_unwanted_sms = data && IsSms(*data) && !request_.ReturnSMS;
       if (data && !is_unwanted_sms && !Fits(*data)) return false;
-      if (data && !is_unwanted_sms && !data->Xml.IsEmpty()) WriteItem(element, entry.ID, entry.ClientID, *data);
+      if (data && !is_unwanted_sms && !data->Xml.IsEmpty())
+        WriteItem(element, entry.ID, ItemId_Filter_Send(entry.ClientID), *data);
       // What could not be read is not on the device, and is tried again when the folder next changes.
       if (data) Record(entry);
       Done(list, entry.ID);
@@ -39,7 +40,7 @@ class ChangeWriter {
   bool WriteRemovals(FOLDERITEMLISTTYPE& list, std::string_view element) {
     for (const FOLDERSYNCITEMTYPE& entry : Entries(list)) {
       if (IsFull()) return false;
-      WriteRemoval(element, entry.ID, entry.ClientID);
+      WriteRemoval(element, entry.ID, ItemId_Filter_Send(entry.ClientID));
       Engine().Saved.Remove(entry.ID);
       collection_.Work->NoteSavedChange();
       Done(list, entry.ID);
@@ -79,24 +80,23 @@ class ChangeWriter {
 
   static bool IsSms(const AS_ItemData& data) { return data.Class == kSmsItemClass; }
 
-  void WriteItem(std::string_view element, std::string_view id, std::string_view client_id, const AS_ItemData& data) {
-    const std::string server_id = ItemId_Filter_Send(client_id);
+  // `server_id` as the device is sent it.
+  void WriteItem(std::string_view element, std::string_view id, std::string server_id, const AS_ItemData& data) {
     {
       const auto change = server_.Nest(element);
       AS_WriteProp(server_, "Class", data.Class);
       AS_WriteProp(server_, "ServerId", server_id);
       server_.Open("ApplicationData").Append(data.Xml).Close();
     }
-    Note(element, id, server_id, data.Class);
+    Note(element, id, std::move(server_id), data.Class);
   }
 
-  void WriteRemoval(std::string_view element, std::string_view id, std::string_view client_id) {
-    const std::string server_id = ItemId_Filter_Send(client_id);
+  void WriteRemoval(std::string_view element, std::string_view id, std::string server_id) {
     {
       const auto removal = server_.Nest(element);
       AS_WriteProp(server_, "ServerId", server_id);
     }
-    Note(element, id, server_id, {});
+    Note(element, id, std::move(server_id), {});
   }
 
   void Note(std::string_view element, std::string_view id, std::string server_id, std::string_view item_class) {
