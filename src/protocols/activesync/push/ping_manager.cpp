@@ -50,6 +50,8 @@ std::vector<WatchedMailbox> WatchedMailboxes(const MonitorRequestData& wait) {
   std::vector<WatchedMailbox> mailboxes{
       {MailboxKey(wait.Owner.Postoffice, wait.Owner.Mailbox), wait.Owner.Postoffice, wait.Owner.Mailbox}};
   for (const FolderMonitor& folder : wait.Folders.Entries) {
+    // Any other folder is the owner's.
+    if (!IsSharedFolderId(folder.FolderId)) continue;
     const auto place =
         Guarded(std::optional<SyncFolder>(), [&] { return LocateSyncFolder(wait.Owner, folder.FolderId); });
     if (!place) continue;
