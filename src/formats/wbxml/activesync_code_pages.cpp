@@ -48,7 +48,8 @@ constexpr SYNCML_WBXML_TAG_ENTRY wbxml_ActiveSyncEMail_tag_table[] = {
     {"Recurrence_Interval", 0x2C}, {"Recurrence_DayOfWeek", 0x2D}, {"Recurrence_DayOfMonth", 0x2E},
     {"Recurrence_WeekOfMonth", 0x2F}, {"Recurrence_MonthOfYear", 0x30}, {"StartTime", 0x31},
     {"Sensitivity", 0x32}, {"TimeZone", 0x33}, {"GlobalObjId", 0x34}, {"ThreadTopic", 0x35},
-    {"MIMEData", 0x36}, {"MIMETruncated", 0x37}, {"MIMESize", 0x38}, {"InternetCPID", 0x39}, {"Flag", 0x3A}, {"FlagStatus", 0x3B}, {"ContentClass", 0x3C},
+    {"MIMEData", 0x36}, {"MIMETruncated", 0x37}, {"MIMESize", 0x38}, {"InternetCPID", 0x39},
+    {"Flag", 0x3A}, {"FlagStatus", 0x3B}, {"ContentClass", 0x3C},
     {"FlagType", 0x3D}, {"CompleteTime", 0x3E}, {"DisallowNewTimeProposal", 0x3F},
 };
 
