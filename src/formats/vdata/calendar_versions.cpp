@@ -161,10 +161,7 @@ void DowngradeExceptions(std::string& text) {
     if (const auto instance = GetVCALItem(event.Inner, "RECURRENCE-ID")) moved.push_back(PlainTimes(instance->Value));
   }
   const bool zoned = GetVCALItem(text, "TZ").has_value();
-  std::string converted;
-  size_t done = 0;
-  for (const VSectionText& event : FindVSections(text, "VEVENT")) {
-    std::string block(event.Whole);
+  text = EditVSectionBlocks(text, "VEVENT", [&](const VSectionText& event, std::string& block) {
     if (const auto instance = GetVCALItem(event.Inner, "RECURRENCE-ID")) {
       WritePlainLine(block, "RECURRENCE-ID", "X-RECURRENCE-ID", PlainTimes(instance->Value));
       for (const std::string_view name : {"DTSTART", "DTEND"}) {
@@ -173,16 +170,13 @@ void DowngradeExceptions(std::string& text) {
       }
     } else {
       std::vector<std::string> excluded = getVCALStrings(VCALPropertyFinder(event.Inner), "EXDATE");
-      if (excluded.empty() && moved.empty()) continue;
+      if (excluded.empty() && moved.empty()) return;
       RemoveVPropLines(block, "EXDATE");
       for (std::string& values : excluded) values = PlainTimes(values);
       excluded.insert(excluded.end(), moved.begin(), moved.end());
       InsertVCALLineBefore(block, Concat("EXDATE:", stringVectorJoin(excluded, ";")), "END:VEVENT");
     }
-    converted += Concat(text.substr(done, event.Begin - done), block);
-    done = event.End;
-  }
-  text = converted + text.substr(done);
+  });
 }
 
 /// Under a TZ property a local time has no parameters.
@@ -330,7 +324,8 @@ std::string OnWallClock(const TQ_VCAL_TZ& zone, std::string_view values) {
 
 /// Local times name the zone that they were read in; the UTC times of a series become local, since it repeats on
 /// the wall clock.
-void RewriteOnWallClock(std::string& block, const TQ_VCAL_TZ& zone, bool series, std::string_view end) {
+void RewriteOnWallClock(std::string& block, const TQ_VCAL_TZ& zone, bool series) {
+  constexpr std::string_view end = "END:VEVENT";
   for (const std::string_view name : {"DTSTART", "DTEND", "RECURRENCE-ID", "X-RECURRENCE-ID"}) {
     const auto item = GetVCALItem(block, name);
     if (!item || ContainsNoCase(item->Attributes, "TZID=") || StripLineBreaks(item->Value).size() <= 8) continue;
@@ -352,16 +347,10 @@ void RewriteOnWallClock(std::string& block, const TQ_VCAL_TZ& zone, bool series,
 std::string ConvertVersion1ZoneToVTimeZone(std::string_view text) {
   const auto zone = FindVSection(text, "VTIMEZONE") ? std::nullopt : Version1Zone(text);
   if (!zone) return std::string(text);
-  std::string converted;
-  size_t done = 0;
-  for (const VSectionText& event : FindVSections(text, "VEVENT")) {
-    std::string edited(event.Whole);
+  std::string converted = EditVSectionBlocks(text, "VEVENT", [&](const VSectionText& event, std::string& block) {
     const bool series = GetVCALItem(event.Inner, "RRULE") || GetVCALItem(event.Inner, "X-RECURRENCE-ID");
-    RewriteOnWallClock(edited, *zone, series, "END:VEVENT");
-    converted += Concat(text.substr(done, event.Begin - done), edited);
-    done = event.End;
-  }
-  converted += text.substr(done);
+    RewriteOnWallClock(block, *zone, series);
+  });
   RemoveVPropLines(converted, "DAYLIGHT");
   RemoveVPropLine(converted, "TZ");
   const std::string zone_block = VCalendar_BuildVTimeZone(*zone);

@@ -46,26 +46,17 @@ std::string WithEventUids(std::string_view calendar, std::string_view uid) {
 
 std::optional<std::string> EventsOfPart(std::string_view calendar, EventPart part) {
   if (part.Holds == EventPart::Kind::All) return std::string(calendar);
-  std::string kept;
-  size_t done = 0;
   size_t moved = 0;
   bool found = false;
-  for (const VSectionText& event : FindVSections(calendar, "VEVENT")) {
-    bool keep = false;
-    if (OverridesOccurrence(event.Inner)) {
-      keep = part.Holds == EventPart::Kind::Moved && moved++ == part.Moved;
-      found |= keep;
-    } else {
-      keep = part.Holds == EventPart::Kind::Series;
-      found |= keep;
-    }
-    kept += calendar.substr(done, event.Begin - done);
-    if (keep) kept += event.Whole;
-    done = event.End;
-  }
+  std::string kept = EditVSectionBlocks(calendar, "VEVENT", [&](const VSectionText& event, std::string& whole) {
+    const bool keep = OverridesOccurrence(event.Inner) ? part.Holds == EventPart::Kind::Moved && moved++ == part.Moved
+                                                       : part.Holds == EventPart::Kind::Series;
+    found |= keep;
+    if (!keep) whole.clear();
+  });
   // A text of overrides alone has no series to stand apart from: it goes whole.
   if (!found) return part.Holds == EventPart::Kind::Series ? std::optional<std::string>(calendar) : std::nullopt;
-  return kept += calendar.substr(done);
+  return kept;
 }
 
 }  // namespace ombrelin

@@ -59,4 +59,17 @@ std::string EditVSections(std::string_view text, std::string_view name,
   return edited.append(text.substr(copied));
 }
 
+std::string EditVSectionBlocks(std::string_view text, std::string_view name,
+                               const std::function<void(const VSectionText& block, std::string& whole)>& edit) {
+  std::string edited;
+  size_t copied = 0;
+  for (const VSectionText& section : FindVSections(text, name)) {
+    std::string whole(section.Whole);
+    edit(section, whole);
+    edited.append(text.substr(copied, section.Begin - copied)).append(whole);
+    copied = section.End;
+  }
+  return edited.append(text.substr(copied));
+}
+
 }  // namespace ombrelin

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "formats/vdata/content_lines.h"
+
 namespace ombrelin {
 
 /// Removes the first line of that name with its continuation lines; false when there is none.
@@ -28,5 +30,9 @@ bool ReplaceVCALPropertyValue(std::string& text, std::string_view name, std::str
 /// The text with the inner text of every block of that name passed through `edit`.
 std::string EditVSections(std::string_view text, std::string_view name,
                           const std::function<void(std::string& inner)>& edit);
+
+/// The same with each whole block, BEGIN and END lines too, which `edit` is given with the block as the text has it.
+std::string EditVSectionBlocks(std::string_view text, std::string_view name,
+                               const std::function<void(const VSectionText& block, std::string& whole)>& edit);
 
 }  // namespace ombrelin
