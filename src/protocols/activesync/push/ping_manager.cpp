@@ -143,8 +143,8 @@ bool PingMapManager::RegisterMonitoringRequest(MonitorRequestData wait) {
     lock.unlock();
 
     AnswerAllSuperseded(superseded, registration->Key);
-    if (accepted) ListenToMailboxesOf(*registration);
     if (accepted) {
+      ListenToMailboxesOf(*registration);
       DebugLog("Monitoring request registered for %s/%s for %d folders.\n", registered.Owner.Postoffice,
                registered.Owner.Mailbox, registered.Folders.Entries.size());
     } else {
