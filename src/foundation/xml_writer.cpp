@@ -37,7 +37,7 @@ constexpr std::array<bool, 256> kIsPlainNamePart = [] {
 }();
 
 bool IsOrdinaryName(std::string_view name) {
-  return !name.empty() && IsNameStart(name.front()) && !IsEightBit(name.front()) &&
+  return !name.empty() && IsNameStart(name.front()) &&
          std::ranges::all_of(name, [](char c) { return kIsPlainNamePart[static_cast<unsigned char>(c)]; });
 }
 
