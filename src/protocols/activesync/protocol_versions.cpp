@@ -5,13 +5,22 @@
 namespace ombrelin {
 namespace {
 
+constexpr double kVersion12_0 = 12.0;
 constexpr double kVersion12_1 = 12.1;
 
 }  // namespace
 
 bool CapabilityIsSupported(const AS_HTTPRequest& request, AS_Capability capability) {
   const double version = request.getClientVersionAsDouble();
-  return capability == AS_Capability::EmptySyncAnswer ? version >= kVersion12_1 : version > kVersion12_1;
+  switch (capability) {
+    case AS_Capability::EmptySyncAnswer:
+      return version >= kVersion12_1;
+    case AS_Capability::WipeStatusInBody:
+      return version > kVersion12_1;
+    case AS_Capability::SupportedElements:
+      return version >= kVersion12_0;
+  }
+  return false;
 }
 
 bool NamespaceIsSupported(const AS_HTTPRequest& request, AS_CodePage page, int tag) {

@@ -9,6 +9,7 @@
 #include "protocols/activesync/collections/collection_work.h"
 #include "protocols/activesync/device/device_cache.h"
 #include "protocols/activesync/items/item_conversion.h"
+#include "protocols/activesync/protocol_versions.h"
 #include "protocols/activesync/response.h"
 #include "protocols/activesync/server_ids.h"
 #include "store/folders/folder_names.h"
@@ -22,7 +23,6 @@ namespace {
 constexpr std::array<std::string_view, 3> kDiscreteProperties = {"Read", "Categories", "Flag"};
 constexpr std::string_view kDeletedItems = "/Deleted Items";
 constexpr int kStatusConversionError = 6;
-constexpr double kFirstVersionWithSupported = 12.0;
 
 // What one command works with.
 struct CommandContext {
@@ -38,7 +38,7 @@ struct CommandContext {
   // a 2.5 device sends its items whole.
   ItemWriter Writer() const {
     const bool ghosts = (Index.MessageClass == StoreKind::Contacts || Index.MessageClass == StoreKind::Calendar) &&
-                        Collection.Response.Request.getClientVersionAsDouble() >= kFirstVersionWithSupported;
+                        CapabilityIsSupported(Collection.Response.Request, AS_Capability::SupportedElements);
     return {DeviceType(), ghosts && Request.HasSupported ? &Request.Supported : nullptr};
   }
 };
