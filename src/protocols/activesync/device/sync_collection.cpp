@@ -173,7 +173,8 @@ PreviousAnswer SyncCollection::getPreviousAnswer() {
   return previous_answer_;
 }
 
-// A document written before the commands' data was left out holds the whole commands, which are then sent as they were.
+// The commands name their items, which are written again from the store; a document whose commands carry their
+// ApplicationData holds the whole answer, which is sent again as it was.
 PreviousAnswer SyncCollection::ReadPreviousAnswer() const {
   const auto stored = getState(kPreviousAnswer);
   const XmlNode root = stored ? stored->Root() : XmlNode();
