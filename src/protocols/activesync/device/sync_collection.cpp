@@ -84,10 +84,11 @@ void SyncCollection::StoreRequest(XmlNode collection) {
 
   const XmlDocument merged(kCollection);
   for (const XmlNode element : collection.Children()) merged.Root().AppendCopy(element);
-  for (const std::string_view kept : {keeps_options ? "Options" : "", keeps_supported ? "Supported" : ""}) {
-    if (kept.empty()) continue;
-    for (const XmlNode element : stored->Root().Children(kept)) merged.Root().AppendCopy(element);
-  }
+  const auto keep = [&](std::string_view name) {
+    for (const XmlNode element : stored->Root().Children(name)) merged.Root().AppendCopy(element);
+  };
+  if (keeps_options) keep("Options");
+  if (keeps_supported) keep("Supported");
   updateState(merged.Root());
 }
 
