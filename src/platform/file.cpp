@@ -11,6 +11,7 @@
 #include <climits>
 
 #include "platform/paths.h"
+#include "platform/seen_folders.h"
 #include "platform/system_calls.h"
 
 namespace ombrelin {
@@ -18,6 +19,7 @@ namespace {
 
 using system_calls::InjectedFault;
 using system_calls::LastError;
+using system_calls::Unlink;
 
 constexpr unsigned kSharedPermissions = 0666;  // the umask and the data folder decide who gets in
 constexpr unsigned kOwnerPermissions = 0600;
@@ -91,7 +93,8 @@ FileResult<File> File::Open(std::string_view path, OpenMode mode) {
   if (!as_given) return as_given.Error();
   if (const FileError fault = InjectedFault(FileOperation::Open, *as_given); fault != FileError::None) return fault;
   const int flags = OpenFlags(mode) | O_CLOEXEC;
-  const int descriptor = open(as_given->c_str(), flags & ~O_CREAT);
+  const PathAt given = InSeenFolder(*as_given);
+  const int descriptor = openat(given.Directory, given.Name, flags & ~O_CREAT);
   if (descriptor >= 0) return File(descriptor, *std::move(as_given));
   if (errno != ENOENT) return LastError(*as_given);
   auto real_path = RealPathOfMissing(path);
@@ -100,14 +103,16 @@ FileResult<File> File::Open(std::string_view path, OpenMode mode) {
     errno = ENOENT;
     return LastError(*real_path);
   }
-  const int found = open(real_path->c_str(), flags, kSharedPermissions);
+  const PathAt at = InSeenFolder(*real_path);
+  const int found = openat(at.Directory, at.Name, flags, kSharedPermissions);
   if (found < 0) return LastError(*real_path);
   return File(found, *std::move(real_path));
 }
 
 FileResult<File> File::OpenReal(std::string real_path, int flags, unsigned permissions) {
   if (const FileError fault = InjectedFault(FileOperation::Open, real_path); fault != FileError::None) return fault;
-  const int descriptor = open(real_path.c_str(), flags | O_CLOEXEC, permissions);
+  const PathAt at = InSeenFolder(real_path);
+  const int descriptor = openat(at.Directory, at.Name, flags | O_CLOEXEC, permissions);
   if (descriptor < 0) return errno == EEXIST ? FileError::FileExists : LastError(real_path);
   return File(descriptor, std::move(real_path));
 }
@@ -158,7 +163,7 @@ FileStatus File::Flush() {
 }
 
 FileStatus File::SetModifiedTime(FileTime time) {
-  return system_calls::SetModifiedTime(descriptor_, nullptr, time) ? FileError::None : LastError(real_path_);
+  return system_calls::SetModifiedTime(descriptor_, time) ? FileError::None : LastError(real_path_);
 }
 
 FileResult<FileInfo> File::Info() const {
@@ -187,7 +192,8 @@ bool File::IsStillLinked() const { return StatusWhileLinked().has_value(); }
 std::optional<File::LinkedStatus> File::StatusWhileLinked() const {
   struct stat open_file = {};
   struct stat named_file = {};
-  if (fstat(descriptor_, &open_file) != 0 || stat(real_path_.c_str(), &named_file) != 0 ||
+  const PathAt at = InSeenFolder(real_path_);
+  if (fstat(descriptor_, &open_file) != 0 || fstatat(at.Directory, at.Name, &named_file, 0) != 0 ||
       open_file.st_ino != named_file.st_ino) {
     return std::nullopt;
   }
@@ -218,7 +224,7 @@ FileResult<WorkingCopy> WorkingCopy::Begin(std::string_view path, const ReplaceO
     // Where a new name is made as a second link, a crash between the link and the removal of the copy's name leaves
     // the copy as another name of the new file, which must not be emptied.
     if (status->Links > 1) {
-      unlink(file->real_path_.c_str());
+      Unlink(file->real_path_);
       continue;
     }
 
@@ -230,7 +236,7 @@ FileResult<WorkingCopy> WorkingCopy::Begin(std::string_view path, const ReplaceO
 }
 
 WorkingCopy::~WorkingCopy() {
-  if (file_.descriptor_ >= 0 && !committed_) unlink(file_.real_path_.c_str());
+  if (file_.descriptor_ >= 0 && !committed_) Unlink(file_.real_path_);
 }
 
 // A large copy is handed to the disk as it grows, so that its flush at the end, which a durable answer waits for,
@@ -315,7 +321,7 @@ bool WorkingCopy::TakeAbandoned(std::string_view path, bool remove) {
   if (!real_path) return false;
   auto file = File::OpenReal(*real_path, O_RDONLY | O_NOFOLLOW, kSharedPermissions);
   if (!file || flock(file->descriptor_, LOCK_EX | LOCK_NB) != 0 || !file->IsStillLinked()) return false;
-  return !remove || unlink(real_path->c_str()) == 0;
+  return !remove || Unlink(*real_path);
 }
 
 bool IsAbandonedWorkingCopy(std::string_view path) { return WorkingCopy::TakeAbandoned(path, false); }

@@ -56,7 +56,8 @@ std::optional<std::string> Normalise(std::string_view path) {
 
 // Anything but a clear "no such entry" ends the search: the operation itself will report it.
 bool IsThere(const std::string& real_path) {
-  return faccessat(AT_FDCWD, real_path.c_str(), F_OK, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT;
+  const PathAt at = InSeenFolder(real_path);
+  return faccessat(at.Directory, at.Name, F_OK, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT;
 }
 
 bool IsServerMadeName(std::string_view name) {
