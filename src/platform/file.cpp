@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <mutex>
+#include <unordered_map>
 
 #include <climits>
 
@@ -61,6 +63,35 @@ std::string WorkingCopyPath(std::string_view real_path) {
   const std::string_view name = GetFileNameFromPath(real_path);
   std::string path(real_path.substr(0, real_path.size() - name.size()));
   return path.append("_").append(name.substr(0, NAME_MAX - 1 - kWorkingCopySuffix.size())).append(kWorkingCopySuffix);
+}
+
+// The working copies that this process's writers hold at the moment, each from the taking of its lock until it is
+// renamed or removed. None of them is abandoned, which a look at the disk would take a few calls to learn.
+class HeldCopies {
+ public:
+  void Hold(const std::string& real_path) {
+    const std::lock_guard lock(mutex_);
+    ++held_[real_path];
+  }
+
+  void Drop(const std::string& real_path) {
+    const std::lock_guard lock(mutex_);
+    if (const auto found = held_.find(real_path); found != held_.end() && --found->second == 0) held_.erase(found);
+  }
+
+  bool IsHeld(const std::string& real_path) {
+    const std::lock_guard lock(mutex_);
+    return held_.contains(real_path);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::unordered_map<std::string, int> held_;
+};
+
+HeldCopies& held_copies() {
+  static HeldCopies& copies = *new HeldCopies;  // never destroyed: a writer may finish while the process ends
+  return copies;
 }
 
 }  // namespace
@@ -118,25 +149,29 @@ FileResult<File> File::OpenReal(std::string real_path, int flags, unsigned permi
 }
 
 FileResult<std::string> File::ReadAt(int64_t offset, size_t length) const {
-  // A short read is sized by what it finds; only a long one looks at the file's size first, so as not to make room
-  // for what is not there.
+  // A read is sized by what it finds as far as its first block; only one that fills it looks at the file's size, so
+  // as not to make room for what is not there. A small file costs no look.
   constexpr size_t kReadUnsized = 4096;
-  size_t wanted = length;
-  if (length > kReadUnsized) {
+  if (offset < 0) return FileError::DeviceFault;
+  std::string data(std::min(length, kReadUnsized), '\0');
+  size_t done = 0;
+  const auto fill = [&]() -> FileError {
+    while (done < data.size()) {
+      const ssize_t got = pread(descriptor_, data.data() + done, data.size() - done, offset + done);
+      if (got == 0) break;
+      if (got < 0 && errno == EISDIR) return FileError::AccessDenied;
+      if (got < 0 && errno != EINTR) return LastError(real_path_);
+      if (got > 0) done += got;
+    }
+    return FileError::None;
+  };
+  if (const FileError error = fill(); error != FileError::None) return error;
+  if (done == kReadUnsized && length > kReadUnsized) {
     struct stat status = {};
     if (fstat(descriptor_, &status) != 0) return LastError(real_path_);
-    if (S_ISDIR(status.st_mode)) return FileError::AccessDenied;
-    wanted = std::min<size_t>(length, std::max<int64_t>(status.st_size - std::max<int64_t>(offset, 0), 0));
-  }
-  if (offset < 0) return FileError::DeviceFault;
-  std::string data(wanted, '\0');
-  size_t done = 0;
-  while (done < data.size()) {
-    const ssize_t got = pread(descriptor_, data.data() + done, data.size() - done, offset + done);
-    if (got == 0) break;
-    if (got < 0 && errno == EISDIR) return FileError::AccessDenied;
-    if (got < 0 && errno != EINTR) return LastError(real_path_);
-    if (got > 0) done += got;
+    const int64_t left = std::max<int64_t>(status.st_size - offset, static_cast<int64_t>(kReadUnsized));
+    data.resize(std::min<uint64_t>(length, static_cast<uint64_t>(left)));
+    if (const FileError error = fill(); error != FileError::None) return error;
   }
   data.resize(done);
   return data;
@@ -231,12 +266,15 @@ FileResult<WorkingCopy> WorkingCopy::Begin(std::string_view path, const ReplaceO
     // A crash may have left something in it.
     if (const FileStatus emptied = status->Size > 0 ? file->Truncate(0) : FileStatus(); !emptied)
       return emptied.Error();
+    held_copies().Hold(file->real_path_);
     return WorkingCopy(*std::move(file), *std::move(target), options);
   }
 }
 
 WorkingCopy::~WorkingCopy() {
-  if (file_.descriptor_ >= 0 && !committed_) Unlink(file_.real_path_);
+  if (file_.descriptor_ < 0 || committed_) return;
+  Unlink(file_.real_path_);
+  held_copies().Drop(file_.real_path_);
 }
 
 // A large copy is handed to the disk as it grows, so that its flush at the end, which a durable answer waits for,
@@ -269,6 +307,7 @@ FileStatus WorkingCopy::Place(bool flush_directory) {
     status_ = system_calls::Rename(file_.real_path_, target_, options_.MustBeNew ? IfTaken::Fail : IfTaken::Replace);
   }
   committed_ = static_cast<bool>(status_);
+  if (committed_) held_copies().Drop(file_.real_path_);
   if (status_ && options_.Flush && flush_directory) status_ = system_calls::FlushParent(target_);
   return status_;
 }
@@ -318,7 +357,7 @@ std::optional<std::string_view> WorkingCopyTarget(std::string_view name) {
 // once it has the lock, and begins again.
 bool WorkingCopy::TakeAbandoned(std::string_view path, bool remove) {
   const auto real_path = PathAsGiven(path);
-  if (!real_path) return false;
+  if (!real_path || held_copies().IsHeld(*real_path)) return false;
   auto file = File::OpenReal(*real_path, O_RDONLY | O_NOFOLLOW, kSharedPermissions);
   if (!file || flock(file->descriptor_, LOCK_EX | LOCK_NB) != 0 || !file->IsStillLinked()) return false;
   return !remove || Unlink(*real_path);

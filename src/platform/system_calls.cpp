@@ -14,6 +14,7 @@
 
 #include "platform/paths.h"
 #include "platform/seen_folders.h"
+#include "platform/socket.h"
 
 namespace ombrelin {
 namespace {
@@ -125,18 +126,25 @@ std::optional<FileInfo> Describe(int directory, const char* name) {
 FileStatus ForEachEntry(const std::string& real_directory,
                         const std::function<void(int directory, const char* name, unsigned char type)>& visit,
                         std::optional<FileInfo>* version) {
+  // Read in large steps straight from the system: a directory stream would look at the directory once more first.
+  constexpr size_t kStep = 64 * 1024;
   const PathAt at = InSeenFolder(real_directory);
-  const int descriptor = openat(at.Directory, at.Name, O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
-  const std::unique_ptr<DIR, int (*)(DIR*)> directory(descriptor < 0 ? nullptr : fdopendir(descriptor), closedir);
-  if (descriptor >= 0 && !directory) close(descriptor);
-  if (!directory) return errno == ENOENT ? FileError::PathNotFound : LastError(real_directory);
-  if (version) *version = Describe(dirfd(directory.get()), "");
+  const Descriptor open(openat(at.Directory, at.Name, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!open) return errno == ENOENT ? FileError::PathNotFound : LastError(real_directory);
+  const int descriptor = open.Number();
+  if (version) *version = Describe(descriptor, "");
+  const auto buffer = std::make_unique_for_overwrite<char[]>(kStep);
   while (true) {
-    errno = 0;
-    const dirent* entry = readdir(directory.get());
-    if (!entry) return errno == 0 ? FileError::None : LastError(real_directory);
-    const std::string_view name = entry->d_name;
-    if (name != "." && name != "..") visit(dirfd(directory.get()), entry->d_name, entry->d_type);
+    const ssize_t length = getdents64(descriptor, buffer.get(), kStep);
+    if (length == 0) return FileError::None;
+    if (length < 0 && errno == EINTR) continue;
+    if (length < 0) return LastError(real_directory);
+    for (ssize_t offset = 0; offset < length;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(buffer.get() + offset);
+      offset += entry->d_reclen;
+      const std::string_view name = entry->d_name;
+      if (name != "." && name != "..") visit(descriptor, entry->d_name, entry->d_type);
+    }
   }
 }
 
