@@ -96,9 +96,9 @@ bool Respell(std::string& path, bool missing = false, bool* has_parent = nullptr
 
   const std::string_view name = std::string_view(path).substr(slash + 1);
   // Trying the usual spellings of a name that the server made is quicker than a listing, except where each try is a
-  // trip to another machine.
+  // walk to another machine; within a scope each is one step from the folder's descriptor.
   bool listed = false;
-  const auto spelling = IsServerMadeName(name) && !IsOnSharedFileSystem(directory)
+  const auto spelling = IsServerMadeName(name) && (IsSeenFoldersScopeOpen() || !IsOnSharedFileSystem(directory))
                             ? FindUsualSpelling(directory, name)
                             : FindSpellingInDirectory(directory, name, &listed);
   // A folder that the request saw before may have gone since; one just listed is there.

@@ -79,6 +79,8 @@ SeenFoldersScope::~SeenFoldersScope() {
   if (opened_) seen.reset();
 }
 
+bool IsSeenFoldersScopeOpen() { return seen != nullptr; }
+
 bool IsSeenFolder(std::string_view real_path) { return seen && seen->Folders.contains(std::string(real_path)); }
 
 void NoteSeenFolder(std::string_view real_path) {

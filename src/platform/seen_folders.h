@@ -24,6 +24,9 @@ class SeenFoldersScope {
   bool opened_ = false;
 };
 
+/// Whether the thread is within a scope.
+bool IsSeenFoldersScopeOpen();
+
 /// Whether the thread's scope holds `real_path` as a folder found there. Always false outside a scope.
 bool IsSeenFolder(std::string_view real_path);
 
