@@ -155,13 +155,16 @@ FileResult<std::string> File::ReadAt(int64_t offset, size_t length) const {
   if (offset < 0) return FileError::DeviceFault;
   std::string data(std::min(length, kReadUnsized), '\0');
   size_t done = 0;
+  // A file gives less than was asked only at its end, which another read would cost a trip to learn on a network
+  // file system.
   const auto fill = [&]() -> FileError {
     while (done < data.size()) {
-      const ssize_t got = pread(descriptor_, data.data() + done, data.size() - done, offset + done);
-      if (got == 0) break;
+      const size_t wanted = data.size() - done;
+      const ssize_t got = pread(descriptor_, data.data() + done, wanted, offset + done);
       if (got < 0 && errno == EISDIR) return FileError::AccessDenied;
       if (got < 0 && errno != EINTR) return LastError(real_path_);
       if (got > 0) done += got;
+      if (got >= 0 && static_cast<size_t>(got) < wanted) break;
     }
     return FileError::None;
   };
