@@ -181,10 +181,8 @@ FileStatus Rename(const std::string& from, const std::string& to, IfTaken if_tak
 }
 
 FileStatus FlushParent(const std::string& real_path) {
-  // The folder of an entry just made is the one that the scope keeps, if any: it is opened as itself, not looked up.
   const std::string parent = Parent(real_path);
-  const PathAt entry = InSeenFolder(real_path);
-  const PathAt at = entry.Directory == AT_FDCWD ? InSeenFolder(parent) : PathAt{entry.Directory, "."};
+  const PathAt at = InSeenFolder(parent);
   const int descriptor = openat(at.Directory, at.Name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (descriptor < 0) return LastError(parent);
   // Some file systems cannot flush a directory, and say so with EINVAL.

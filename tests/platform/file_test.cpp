@@ -250,6 +250,8 @@ TEST(SeenFolders, CallsInAFolderRemovedMeanwhileFailAsThoseByPathWould) {
       {"move", [] { return MoveFile("Area/jo/file", "Area/file").Error(); }},
       {"move in", [] { return MoveFile("Area/other", "Area/jo/other").Error(); }},
       {"time", [] { return SetFileModifiedTime("Area/jo/file", kUnixEpoch).Error(); }},
+      {"flush", [] { return FlushDirectory("Area/jo").Error(); }},
+      {"flush below", [] { return FlushDirectory("Area/jo/sub").Error(); }},
   };
   for (const auto& [name, operation] : operations) {
     std::optional<FileError> by_path;
