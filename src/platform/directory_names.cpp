@@ -122,7 +122,7 @@ class KeptDirectories {
   // change there moves its times. A version that had not settled when it was seen may hide a change made in the
   // same tick, and is not trusted.
   static bool IsCurrent(const std::string& directory, const Versioned& kept) {
-    const auto now = system_calls::Describe(AT_FDCWD, directory.c_str());
+    const auto now = system_calls::Describe(directory);
     return now && now->SameVersion(kept.Version) && IsSettledVersion(kept.Version);
   }
 

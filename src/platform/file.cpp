@@ -7,10 +7,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <mutex>
+#include <unordered_map>
 
 #include <climits>
 
 #include "platform/paths.h"
+#include "platform/seen_folders.h"
 #include "platform/system_calls.h"
 
 namespace ombrelin {
@@ -18,6 +21,7 @@ namespace {
 
 using system_calls::InjectedFault;
 using system_calls::LastError;
+using system_calls::Unlink;
 
 constexpr unsigned kSharedPermissions = 0666;  // the umask and the data folder decide who gets in
 constexpr unsigned kOwnerPermissions = 0600;
@@ -61,6 +65,35 @@ std::string WorkingCopyPath(std::string_view real_path) {
   return path.append("_").append(name.substr(0, NAME_MAX - 1 - kWorkingCopySuffix.size())).append(kWorkingCopySuffix);
 }
 
+// The working copies that this process's writers hold at the moment, each from the taking of its lock until it is
+// renamed or removed. None of them is abandoned, which a look at the disk would take a few calls to learn.
+class HeldCopies {
+ public:
+  void Hold(const std::string& real_path) {
+    const std::lock_guard lock(mutex_);
+    ++held_[real_path];
+  }
+
+  void Drop(const std::string& real_path) {
+    const std::lock_guard lock(mutex_);
+    if (const auto found = held_.find(real_path); found != held_.end() && --found->second == 0) held_.erase(found);
+  }
+
+  bool IsHeld(const std::string& real_path) {
+    const std::lock_guard lock(mutex_);
+    return held_.contains(real_path);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::unordered_map<std::string, int> held_;
+};
+
+HeldCopies& held_copies() {
+  static HeldCopies& copies = *new HeldCopies;  // never destroyed: a writer may finish while the process ends
+  return copies;
+}
+
 }  // namespace
 
 File::File(int descriptor, std::string real_path) : descriptor_(descriptor), real_path_(std::move(real_path)) {}
@@ -91,7 +124,8 @@ FileResult<File> File::Open(std::string_view path, OpenMode mode) {
   if (!as_given) return as_given.Error();
   if (const FileError fault = InjectedFault(FileOperation::Open, *as_given); fault != FileError::None) return fault;
   const int flags = OpenFlags(mode) | O_CLOEXEC;
-  const int descriptor = open(as_given->c_str(), flags & ~O_CREAT);
+  const PathAt given = InSeenFolder(*as_given);
+  const int descriptor = openat(given.Directory, given.Name, flags & ~O_CREAT);
   if (descriptor >= 0) return File(descriptor, *std::move(as_given));
   if (errno != ENOENT) return LastError(*as_given);
   auto real_path = RealPathOfMissing(path);
@@ -100,38 +134,47 @@ FileResult<File> File::Open(std::string_view path, OpenMode mode) {
     errno = ENOENT;
     return LastError(*real_path);
   }
-  const int found = open(real_path->c_str(), flags, kSharedPermissions);
+  const PathAt at = InSeenFolder(*real_path);
+  const int found = openat(at.Directory, at.Name, flags, kSharedPermissions);
   if (found < 0) return LastError(*real_path);
   return File(found, *std::move(real_path));
 }
 
 FileResult<File> File::OpenReal(std::string real_path, int flags, unsigned permissions) {
   if (const FileError fault = InjectedFault(FileOperation::Open, real_path); fault != FileError::None) return fault;
-  const int descriptor = open(real_path.c_str(), flags | O_CLOEXEC, permissions);
+  const PathAt at = InSeenFolder(real_path);
+  const int descriptor = openat(at.Directory, at.Name, flags | O_CLOEXEC, permissions);
   if (descriptor < 0) return errno == EEXIST ? FileError::FileExists : LastError(real_path);
   return File(descriptor, std::move(real_path));
 }
 
 FileResult<std::string> File::ReadAt(int64_t offset, size_t length) const {
-  // A short read is sized by what it finds; only a long one looks at the file's size first, so as not to make room
-  // for what is not there.
+  // A read is sized by what it finds as far as its first block; only one that fills it looks at the file's size, so
+  // as not to make room for what is not there. A small file costs no look.
   constexpr size_t kReadUnsized = 4096;
-  size_t wanted = length;
-  if (length > kReadUnsized) {
+  if (offset < 0) return FileError::DeviceFault;
+  std::string data(std::min(length, kReadUnsized), '\0');
+  size_t done = 0;
+  // A file gives less than was asked only at its end, which another read would cost a trip to learn on a network
+  // file system.
+  const auto fill = [&]() -> FileError {
+    while (done < data.size()) {
+      const size_t wanted = data.size() - done;
+      const ssize_t got = pread(descriptor_, data.data() + done, wanted, offset + done);
+      if (got < 0 && errno == EISDIR) return FileError::AccessDenied;
+      if (got < 0 && errno != EINTR) return LastError(real_path_);
+      if (got > 0) done += got;
+      if (got >= 0 && static_cast<size_t>(got) < wanted) break;
+    }
+    return FileError::None;
+  };
+  if (const FileError error = fill(); error != FileError::None) return error;
+  if (done == kReadUnsized && length > kReadUnsized) {
     struct stat status = {};
     if (fstat(descriptor_, &status) != 0) return LastError(real_path_);
-    if (S_ISDIR(status.st_mode)) return FileError::AccessDenied;
-    wanted = std::min<size_t>(length, std::max<int64_t>(status.st_size - std::max<int64_t>(offset, 0), 0));
-  }
-  if (offset < 0) return FileError::DeviceFault;
-  std::string data(wanted, '\0');
-  size_t done = 0;
-  while (done < data.size()) {
-    const ssize_t got = pread(descriptor_, data.data() + done, data.size() - done, offset + done);
-    if (got == 0) break;
-    if (got < 0 && errno == EISDIR) return FileError::AccessDenied;
-    if (got < 0 && errno != EINTR) return LastError(real_path_);
-    if (got > 0) done += got;
+    const int64_t left = std::max<int64_t>(status.st_size - offset, static_cast<int64_t>(kReadUnsized));
+    data.resize(std::min<uint64_t>(length, static_cast<uint64_t>(left)));
+    if (const FileError error = fill(); error != FileError::None) return error;
   }
   data.resize(done);
   return data;
@@ -158,7 +201,7 @@ FileStatus File::Flush() {
 }
 
 FileStatus File::SetModifiedTime(FileTime time) {
-  return system_calls::SetModifiedTime(descriptor_, nullptr, time) ? FileError::None : LastError(real_path_);
+  return system_calls::SetModifiedTime(descriptor_, time) ? FileError::None : LastError(real_path_);
 }
 
 FileResult<FileInfo> File::Info() const {
@@ -187,7 +230,8 @@ bool File::IsStillLinked() const { return StatusWhileLinked().has_value(); }
 std::optional<File::LinkedStatus> File::StatusWhileLinked() const {
   struct stat open_file = {};
   struct stat named_file = {};
-  if (fstat(descriptor_, &open_file) != 0 || stat(real_path_.c_str(), &named_file) != 0 ||
+  const PathAt at = InSeenFolder(real_path_);
+  if (fstat(descriptor_, &open_file) != 0 || fstatat(at.Directory, at.Name, &named_file, 0) != 0 ||
       open_file.st_ino != named_file.st_ino) {
     return std::nullopt;
   }
@@ -218,19 +262,22 @@ FileResult<WorkingCopy> WorkingCopy::Begin(std::string_view path, const ReplaceO
     // Where a new name is made as a second link, a crash between the link and the removal of the copy's name leaves
     // the copy as another name of the new file, which must not be emptied.
     if (status->Links > 1) {
-      unlink(file->real_path_.c_str());
+      Unlink(file->real_path_);
       continue;
     }
 
     // A crash may have left something in it.
     if (const FileStatus emptied = status->Size > 0 ? file->Truncate(0) : FileStatus(); !emptied)
       return emptied.Error();
+    held_copies().Hold(file->real_path_);
     return WorkingCopy(*std::move(file), *std::move(target), options);
   }
 }
 
 WorkingCopy::~WorkingCopy() {
-  if (file_.descriptor_ >= 0 && !committed_) unlink(file_.real_path_.c_str());
+  if (file_.descriptor_ < 0 || committed_) return;
+  Unlink(file_.real_path_);
+  held_copies().Drop(file_.real_path_);
 }
 
 // A large copy is handed to the disk as it grows, so that its flush at the end, which a durable answer waits for,
@@ -263,6 +310,7 @@ FileStatus WorkingCopy::Place(bool flush_directory) {
     status_ = system_calls::Rename(file_.real_path_, target_, options_.MustBeNew ? IfTaken::Fail : IfTaken::Replace);
   }
   committed_ = static_cast<bool>(status_);
+  if (committed_) held_copies().Drop(file_.real_path_);
   if (status_ && options_.Flush && flush_directory) status_ = system_calls::FlushParent(target_);
   return status_;
 }
@@ -312,10 +360,10 @@ std::optional<std::string_view> WorkingCopyTarget(std::string_view name) {
 // once it has the lock, and begins again.
 bool WorkingCopy::TakeAbandoned(std::string_view path, bool remove) {
   const auto real_path = PathAsGiven(path);
-  if (!real_path) return false;
+  if (!real_path || held_copies().IsHeld(*real_path)) return false;
   auto file = File::OpenReal(*real_path, O_RDONLY | O_NOFOLLOW, kSharedPermissions);
   if (!file || flock(file->descriptor_, LOCK_EX | LOCK_NB) != 0 || !file->IsStillLinked()) return false;
-  return !remove || unlink(real_path->c_str()) == 0;
+  return !remove || Unlink(*real_path);
 }
 
 bool IsAbandonedWorkingCopy(std::string_view path) { return WorkingCopy::TakeAbandoned(path, false); }

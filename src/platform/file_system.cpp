@@ -29,16 +29,19 @@ FileStatus OnRealPath(std::string_view path, Operation operation) {
   return real_path ? operation(*real_path) : FileStatus(real_path.Error());
 }
 
-FileStatus Remove(const std::string& real_path, int (*remove)(const char*)) {
+// `flags` as for `unlinkat`: `AT_REMOVEDIR` for an empty directory, 0 for anything else.
+FileStatus Remove(const std::string& real_path, int flags) {
   const FileError fault = system_calls::InjectedFault(FileOperation::Remove, real_path);
   if (fault != FileError::None) return fault;
-  return remove(real_path.c_str()) == 0 ? FileError::None : LastError(real_path);
+  const PathAt at = InSeenFolder(real_path);
+  return unlinkat(at.Directory, at.Name, flags) == 0 ? FileError::None : LastError(real_path);
 }
 
 FileStatus RemoveTree(const std::string& real_path) {
   struct stat status = {};
-  if (lstat(real_path.c_str(), &status) != 0) return LastError(real_path);
-  if (!S_ISDIR(status.st_mode)) return Remove(real_path, unlink);
+  const PathAt at = InSeenFolder(real_path);
+  if (fstatat(at.Directory, at.Name, &status, AT_SYMLINK_NOFOLLOW) != 0) return LastError(real_path);
+  if (!S_ISDIR(status.st_mode)) return Remove(real_path, 0);
 
   std::vector<std::string> names;
   FileStatus result = ForEachEntry(real_path, [&](int, const char* name, unsigned char) { names.emplace_back(name); });
@@ -46,14 +49,15 @@ FileStatus RemoveTree(const std::string& real_path) {
     if (const FileStatus removed = RemoveTree(real_path + '/' + name); !removed && !removed.NotFound())
       result = removed;
   }
-  return result ? Remove(real_path, rmdir) : result;
+  return result ? Remove(real_path, AT_REMOVEDIR) : result;
 }
 
 FileStatus MakeDirectory(const std::string& real_path) {
   // As the system would, a directory that is there already is no fault.
   const FileError fault = system_calls::InjectedFault(FileOperation::MakeDirectory, real_path);
-  if (fault != FileError::None && access(real_path.c_str(), F_OK) != 0) return fault;
-  if (mkdir(real_path.c_str(), 0777) == 0) return FlushParent(real_path);
+  if (fault != FileError::None && !system_calls::IsThere(real_path)) return fault;
+  const PathAt at = InSeenFolder(real_path);
+  if (mkdirat(at.Directory, at.Name, 0777) == 0) return FlushParent(real_path);
   return errno == ENOENT ? FileError::PathNotFound : LastError(real_path);
 }
 
@@ -65,7 +69,7 @@ FileStatus MakeDirectories(const std::string& real_path) {
     if (status) status = MakeDirectory(real_path);
   }
   if (status.Error() != FileError::AlreadyExists) return status;
-  const auto info = Describe(AT_FDCWD, real_path.c_str());
+  const auto info = Describe(real_path);
   return info && info->IsDirectory ? FileStatus() : status;
 }
 
@@ -77,6 +81,7 @@ FileStatus Move(std::string_view from, std::string_view to, IfTaken if_taken) {
   if (*source == *target) return GetFileInfo(from).Error();
   ForgetSeenFolders();
   const FileStatus moved = system_calls::Rename(*source, *target, if_taken);
+  ForgetSeenFolders();  // a folder moved away leaves its descriptors pointing at it
   return moved ? FlushParent(*target) : moved;
 }
 
@@ -100,7 +105,7 @@ FileResult<FileInfo> Look(std::string_view path, bool& as_spelt) {
   as_spelt = false;
   const auto as_given = PathAsGiven(path);
   if (!as_given) return as_given.Error();
-  if (auto info = Describe(AT_FDCWD, as_given->c_str())) {
+  if (auto info = Describe(*as_given)) {
     as_spelt = true;
     return *std::move(info);
   }
@@ -114,7 +119,7 @@ FileResult<FileInfo> Look(std::string_view path, bool& as_spelt) {
     errno = ENOENT;
     return LastError(*real_path);
   }
-  auto info = Describe(AT_FDCWD, real_path->c_str());
+  auto info = Describe(*real_path);
   if (!info) return LastError(*real_path);
   return *std::move(info);
 }
@@ -146,7 +151,7 @@ bool IsSettledVersion(const FileInfo& info) {
 
 FileStatus SetFileModifiedTime(std::string_view path, FileTime time) {
   const auto set = [&](const std::string& real_path) -> FileStatus {
-    return system_calls::SetModifiedTime(AT_FDCWD, real_path.c_str(), time) ? FileError::None : LastError(real_path);
+    return system_calls::SetModifiedTime(real_path, time) ? FileError::None : LastError(real_path);
   };
   // The spelling as given first, as for a look: another is looked for only where that finds nothing.
   const auto as_given = PathAsGiven(path);
@@ -159,7 +164,7 @@ FileStatus SetFileModifiedTime(std::string_view path, FileTime time) {
 }
 
 FileStatus RemoveFile(std::string_view path) {
-  return OnRealPath(path, [](const std::string& real_path) { return Remove(real_path, unlink); });
+  return OnRealPath(path, [](const std::string& real_path) { return Remove(real_path, 0); });
 }
 
 FileStatus MoveFile(std::string_view from, std::string_view to) { return Move(from, to, IfTaken::Fail); }
@@ -173,6 +178,7 @@ FileStatus RenameListedEntry(std::string_view directory, std::string_view listed
   if (!parent || !target || !is_entry || !IsPlainName(new_name)) return FileError::InvalidName;
   ForgetSeenFolders();
   const FileStatus moved = system_calls::Rename(*parent + '/' + std::string(listed_name), *target, IfTaken::Fail);
+  ForgetSeenFolders();
   return moved ? FlushParent(*target) : moved;
 }
 
@@ -200,12 +206,17 @@ FileStatus CreateDirectories(std::string_view path) { return OnRealPath(path, Ma
 
 FileStatus RemoveDirectory(std::string_view path) {
   ForgetSeenFolders();
-  return OnRealPath(path, [](const std::string& real_path) { return Remove(real_path, rmdir); });
+  const FileStatus removed =
+      OnRealPath(path, [](const std::string& real_path) { return Remove(real_path, AT_REMOVEDIR); });
+  ForgetSeenFolders();
+  return removed;
 }
 
 FileStatus RemoveRecursively(std::string_view path) {
   ForgetSeenFolders();
-  return OnRealPath(path, RemoveTree);
+  const FileStatus removed = OnRealPath(path, RemoveTree);
+  ForgetSeenFolders();
+  return removed;
 }
 
 FileResult<std::vector<std::string>> ListNames(std::string_view directory, std::string_view pattern, EntryKind kind) {

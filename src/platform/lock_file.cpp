@@ -122,7 +122,7 @@ std::optional<FileResult<LockFile>> LockFile::LinkSpare(const std::string& real_
     KeepSpare(*std::move(spare));
     return FileResult<LockFile>(fault);
   }
-  if (link(spare->real_path_.c_str(), real_path.c_str()) == 0) {
+  if (system_calls::Link(spare->real_path_, real_path)) {
     std::string spare_path = std::exchange(spare->real_path_, real_path);
     return LockFile(*std::move(spare), false, std::move(spare_path));
   }
@@ -188,9 +188,9 @@ void LockFile::WriteOwner(std::string_view text) {
 FileStatus LockFile::Release() {
   if (file_.descriptor_ < 0) return {};
   File file = std::move(file_);  // closed, and so unlocked, only after the name has gone
-  const FileStatus released = !file.IsStillLinked()                  ? FileError::FileNotFound
-                              : unlink(file.real_path_.c_str()) == 0 ? FileError::None
-                                                                     : system_calls::LastError(file.real_path_);
+  const FileStatus released = !file.IsStillLinked()                   ? FileError::FileNotFound
+                              : system_calls::Unlink(file.real_path_) ? FileError::None
+                                                                      : system_calls::LastError(file.real_path_);
   // A spare keeps its system lock: nobody can open it by the lock's name any more, and the next to borrow it holds
   // that lock already when the name appears. One whose lock name could not be removed is closed instead, so that the
   // name is left as by a holder that died.

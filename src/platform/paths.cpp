@@ -56,7 +56,8 @@ std::optional<std::string> Normalise(std::string_view path) {
 
 // Anything but a clear "no such entry" ends the search: the operation itself will report it.
 bool IsThere(const std::string& real_path) {
-  return faccessat(AT_FDCWD, real_path.c_str(), F_OK, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT;
+  const PathAt at = InSeenFolder(real_path);
+  return faccessat(at.Directory, at.Name, F_OK, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT;
 }
 
 bool IsServerMadeName(std::string_view name) {
@@ -95,9 +96,9 @@ bool Respell(std::string& path, bool missing = false, bool* has_parent = nullptr
 
   const std::string_view name = std::string_view(path).substr(slash + 1);
   // Trying the usual spellings of a name that the server made is quicker than a listing, except where each try is a
-  // trip to another machine.
+  // walk to another machine; within a scope each is one step from the folder's descriptor.
   bool listed = false;
-  const auto spelling = IsServerMadeName(name) && !IsOnSharedFileSystem(directory)
+  const auto spelling = IsServerMadeName(name) && (IsSeenFoldersScopeOpen() || !IsOnSharedFileSystem(directory))
                             ? FindUsualSpelling(directory, name)
                             : FindSpellingInDirectory(directory, name, &listed);
   // A folder that the request saw before may have gone since; one just listed is there.

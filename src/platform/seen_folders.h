@@ -7,10 +7,12 @@
 namespace ombrelin {
 
 /// While one lives on a thread, a folder that the thread found there is taken to be there until the scope ends or
-/// the thread removes or moves any folder. On a network file system each look at a path is a trip to the server,
-/// and a request asks after its mailbox's folders several times. A folder that another machine removes meanwhile
-/// makes the request's later operations in it fail, as they would have a moment later. A scope opened inside
-/// another adds nothing to it.
+/// the thread removes or moves any folder. On a network file system each look at a path is a trip to the server for
+/// each of its folders, and a request asks after its mailbox's folders several times. The scope therefore also keeps
+/// a descriptor of each folder in which the thread's calls were made, and makes the next calls there relative to it:
+/// one step from that folder instead of a walk from the root. A folder that another machine removes meanwhile makes
+/// the request's later operations in it fail, as they would have a moment later. A scope opened inside another adds
+/// nothing to it.
 class SeenFoldersScope {
  public:
   SeenFoldersScope();
@@ -22,6 +24,9 @@ class SeenFoldersScope {
   bool opened_ = false;
 };
 
+/// Whether the thread is within a scope.
+bool IsSeenFoldersScopeOpen();
+
 /// Whether the thread's scope holds `real_path` as a folder found there. Always false outside a scope.
 bool IsSeenFolder(std::string_view real_path);
 
@@ -30,5 +35,17 @@ void NoteSeenFolder(std::string_view real_path);
 
 /// Forgets what the thread's scope holds, after a folder was removed or moved.
 void ForgetSeenFolders();
+
+/// Where a call of the `*at` family on a real path goes: the descriptor of its folder and the last segment, or,
+/// outside a scope and where the folder cannot be opened, `AT_FDCWD` and the whole path. `Name` points into the
+/// path, which must outlive it; a trailing "/" stays on the name.
+struct PathAt {
+  int Directory;
+  const char* Name;
+};
+
+/// Within a scope the folder is opened on its first use, one step from the nearest folder opened before.
+PathAt InSeenFolder(const std::string& real_path);
+PathAt InSeenFolder(std::string&&) = delete;
 
 }  // namespace ombrelin

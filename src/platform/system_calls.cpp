@@ -13,6 +13,8 @@
 #include <mutex>
 
 #include "platform/paths.h"
+#include "platform/seen_folders.h"
+#include "platform/socket.h"
 
 namespace ombrelin {
 namespace {
@@ -52,7 +54,7 @@ FileError LastError(const std::string& real_path) {
   switch (errno) {
     case ENOENT:
     case ESTALE:  // a network file system's word for a file that another machine removed
-      return access(Parent(real_path).c_str(), F_OK) == 0 ? FileError::FileNotFound : FileError::PathNotFound;
+      return IsThere(Parent(real_path)) ? FileError::FileNotFound : FileError::PathNotFound;
     case ENOTDIR:
       return FileError::PathNotFound;
     case EACCES:
@@ -84,6 +86,27 @@ FileError InjectedFault(FileOperation operation, std::string_view real_path) {
   return fault_hook ? fault_hook(operation, real_path) : FileError::None;
 }
 
+bool IsThere(const std::string& real_path) {
+  const PathAt at = InSeenFolder(real_path);
+  return faccessat(at.Directory, at.Name, F_OK, 0) == 0;
+}
+
+bool Unlink(const std::string& real_path) {
+  const PathAt at = InSeenFolder(real_path);
+  return unlinkat(at.Directory, at.Name, 0) == 0;
+}
+
+bool Link(const std::string& from, const std::string& to) {
+  const PathAt source = InSeenFolder(from);
+  const PathAt target = InSeenFolder(to);
+  return linkat(source.Directory, source.Name, target.Directory, target.Name, 0) == 0;
+}
+
+std::optional<FileInfo> Describe(const std::string& real_path) {
+  const PathAt at = InSeenFolder(real_path);
+  return Describe(at.Directory, at.Name);
+}
+
 std::optional<FileInfo> Describe(int directory, const char* name) {
   struct statx status = {};
   if (statx(directory, name, AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &status) != 0) return std::nullopt;
@@ -103,15 +126,25 @@ std::optional<FileInfo> Describe(int directory, const char* name) {
 FileStatus ForEachEntry(const std::string& real_directory,
                         const std::function<void(int directory, const char* name, unsigned char type)>& visit,
                         std::optional<FileInfo>* version) {
-  const std::unique_ptr<DIR, int (*)(DIR*)> directory(opendir(real_directory.c_str()), closedir);
-  if (!directory) return errno == ENOENT ? FileError::PathNotFound : LastError(real_directory);
-  if (version) *version = Describe(dirfd(directory.get()), "");
+  // Read in large steps straight from the system: a directory stream would look at the directory once more first.
+  constexpr size_t kStep = 64 * 1024;
+  const PathAt at = InSeenFolder(real_directory);
+  const Descriptor open(openat(at.Directory, at.Name, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!open) return errno == ENOENT ? FileError::PathNotFound : LastError(real_directory);
+  const int descriptor = open.Number();
+  if (version) *version = Describe(descriptor, "");
+  const auto buffer = std::make_unique_for_overwrite<char[]>(kStep);
   while (true) {
-    errno = 0;
-    const dirent* entry = readdir(directory.get());
-    if (!entry) return errno == 0 ? FileError::None : LastError(real_directory);
-    const std::string_view name = entry->d_name;
-    if (name != "." && name != "..") visit(dirfd(directory.get()), entry->d_name, entry->d_type);
+    const ssize_t length = getdents64(descriptor, buffer.get(), kStep);
+    if (length == 0) return FileError::None;
+    if (length < 0 && errno == EINTR) continue;
+    if (length < 0) return LastError(real_directory);
+    for (ssize_t offset = 0; offset < length;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(buffer.get() + offset);
+      offset += entry->d_reclen;
+      const std::string_view name = entry->d_name;
+      if (name != "." && name != "..") visit(descriptor, entry->d_name, entry->d_type);
+    }
   }
 }
 
@@ -119,16 +152,18 @@ FileStatus ForEachEntry(const std::string& real_directory,
 // as a second link, which the system makes only where the name is free, and then loses its old one; a directory
 // takes the place of an empty one made for it, which only the first to make it gets.
 int RenameWhereFree(const std::string& from, const std::string& to) {
+  const PathAt source = InSeenFolder(from);
+  const PathAt target = InSeenFolder(to);
   struct stat status = {};
-  if (lstat(from.c_str(), &status) != 0) return -1;
+  if (fstatat(source.Directory, source.Name, &status, AT_SYMLINK_NOFOLLOW) != 0) return -1;
   if (!S_ISDIR(status.st_mode)) {
-    if (link(from.c_str(), to.c_str()) != 0) return -1;
-    return unlink(from.c_str());
+    if (linkat(source.Directory, source.Name, target.Directory, target.Name, 0) != 0) return -1;
+    return unlinkat(source.Directory, source.Name, 0);
   }
-  if (mkdir(to.c_str(), 0700) != 0) return -1;
-  if (rename(from.c_str(), to.c_str()) == 0) return 0;
+  if (mkdirat(target.Directory, target.Name, 0700) != 0) return -1;
+  if (renameat(source.Directory, source.Name, target.Directory, target.Name) == 0) return 0;
   const int error = errno;
-  rmdir(to.c_str());
+  unlinkat(target.Directory, target.Name, AT_REMOVEDIR);
   errno = error;
   return -1;
 }
@@ -136,22 +171,27 @@ int RenameWhereFree(const std::string& from, const std::string& to) {
 FileStatus Rename(const std::string& from, const std::string& to, IfTaken if_taken) {
   if (const FileError fault = InjectedFault(FileOperation::Rename, to); fault != FileError::None) return fault;
   const unsigned flags = if_taken == IfTaken::Fail ? RENAME_NOREPLACE : 0;
-  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), flags) == 0) return {};
+  const PathAt source = InSeenFolder(from);
+  const PathAt target = InSeenFolder(to);
+  if (renameat2(source.Directory, source.Name, target.Directory, target.Name, flags) == 0) return {};
   if (if_taken == IfTaken::Fail && errno == EINVAL && RenameWhereFree(from, to) == 0) return {};
   const FileError error = LastError(from);
-  const bool target_has_no_parent = error == FileError::FileNotFound && access(from.c_str(), F_OK) == 0;
+  const bool target_has_no_parent = error == FileError::FileNotFound && IsThere(from);
   return target_has_no_parent ? FileError::PathNotFound : error;
 }
 
 FileStatus FlushParent(const std::string& real_path) {
   const std::string parent = Parent(real_path);
-  const int descriptor = open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const PathAt at = InSeenFolder(parent);
+  const int descriptor = openat(at.Directory, at.Name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (descriptor < 0) return LastError(parent);
   // Some file systems cannot flush a directory, and say so with EINVAL.
   const FileStatus status = fsync(descriptor) == 0 || errno == EINVAL ? FileError::None : LastError(parent);
   close(descriptor);
   return status;
 }
+
+namespace {
 
 bool SetModifiedTime(int directory, const char* name, FileTime time) {
   const int64_t ticks = std::max<int64_t>(time.Ticks, 0);
@@ -162,6 +202,15 @@ bool SetModifiedTime(int directory, const char* name, FileTime time) {
   };
   return (name ? utimensat(directory, name, times, 0) : futimens(directory, times)) == 0;
 }
+
+}  // namespace
+
+bool SetModifiedTime(const std::string& real_path, FileTime time) {
+  const PathAt at = InSeenFolder(real_path);
+  return SetModifiedTime(at.Directory, at.Name, time);
+}
+
+bool SetModifiedTime(int descriptor, FileTime time) { return SetModifiedTime(descriptor, nullptr, time); }
 
 bool Poll(Milliseconds timeout, const std::function<bool()>& attempt) {
   constexpr Microseconds kFirstPause(50);

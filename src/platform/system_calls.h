@@ -15,6 +15,19 @@ FileError LastError(const std::string& real_path);
 /// The error that a test wants this operation to end with, if any.
 FileError InjectedFault(FileOperation operation, std::string_view real_path);
 
+/// Whether the entry is there. Within a `SeenFoldersScope` (platform/seen_folders.h), as are the calls below that
+/// take real paths, this is asked of the descriptor of its folder.
+bool IsThere(const std::string& real_path);
+
+/// Removes a file's name; sets `errno` on failure.
+bool Unlink(const std::string& real_path);
+
+/// Gives the file `from` the second name `to`; sets `errno` on failure.
+bool Link(const std::string& from, const std::string& to);
+
+/// Describes the entry; sets `errno` on failure.
+std::optional<FileInfo> Describe(const std::string& real_path);
+
 /// Describes `name` in the open `directory`, or that descriptor itself when the name is empty. Sets `errno` on failure.
 std::optional<FileInfo> Describe(int directory, const char* name);
 
@@ -31,8 +44,9 @@ FileStatus Rename(const std::string& from, const std::string& to, IfTaken if_tak
 /// Puts the latest change of the entry for `real_path` on the disk.
 FileStatus FlushParent(const std::string& real_path);
 
-/// Sets the modified time of `name` in `directory`, or of that descriptor itself when the name is null.
-bool SetModifiedTime(int directory, const char* name, FileTime time);
+/// Sets the modified time of the entry, or of the open `descriptor`.
+bool SetModifiedTime(const std::string& real_path, FileTime time);
+bool SetModifiedTime(int descriptor, FileTime time);
 
 /// Calls `attempt` until it gives true or the time is up, often at first and then every few milliseconds.
 bool Poll(Milliseconds timeout, const std::function<bool()>& attempt);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 #include <tuple>
 
@@ -167,6 +168,19 @@ TEST(Files, ReadsOfAnyLengthStopAtTheEnd) {
   for (const auto& [offset, length, text] : cases)
     EXPECT_EQ(file->ReadAt(offset, length).value_or("?"), text) << offset;
   EXPECT_EQ(file->ReadAt(-1, 4).Error(), FileError::DeviceFault);
+  // Around the first block, past which a read looks at the size.
+  std::string long_text;
+  for (int i = 0; long_text.size() < 10'000; ++i) long_text += std::to_string(i) + ',';
+  for (const size_t size : {size_t{4095}, size_t{4096}, size_t{4097}, long_text.size()}) {
+    box.Write("long", long_text.substr(0, size));
+    const auto long_file = File::Open("long", OpenMode::Read);
+    ASSERT_TRUE(long_file);
+    const std::tuple<int64_t, size_t> reads[] = {{0, std::string::npos}, {0, 4096}, {1, 5000}, {4096, 1 << 20}};
+    for (const auto& [offset, length] : reads) {
+      const std::string expected = long_text.substr(0, size).substr(std::min<size_t>(offset, size), length);
+      EXPECT_EQ(long_file->ReadAt(offset, length).value_or("?"), expected) << size << " from " << offset;
+    }
+  }
   auto directory = File::Open("d", OpenMode::Read);
   ASSERT_TRUE(directory);
   for (const size_t length : {size_t{4}, size_t{1} << 20}) {
@@ -218,6 +232,70 @@ TEST(SeenFolders, AFolderFoundAsSpeltIsNotLookedAtAgainWithinItsScope) {
   EXPECT_TRUE(IsFolder("Area/jo"));
   ASSERT_TRUE(MoveFile("Area/jo", "Area/al"));
   EXPECT_FALSE(IsFolder("Area/jo")) << "so does a move";
+}
+
+// Within a scope the calls go through descriptors of the folders used before; what they answer must not change.
+TEST(SeenFolders, CallsInAFolderRemovedMeanwhileFailAsThoseByPathWould) {
+  using Operation = std::function<FileError()>;
+  const std::pair<const char*, Operation> operations[] = {
+      {"replace", [] { return ReplaceFile("Area/jo/new", "x").Error(); }},
+      {"open", [] { return File::Open("Area/jo/file", OpenMode::Read).Error(); }},
+      {"create", [] { return File::Open("Area/jo/new", OpenMode::CreateNew).Error(); }},
+      {"append", [] { return AppendToFile("Area/jo/new", "x").Error(); }},
+      {"look", [] { return GetFileInfo("Area/jo/file").Error(); }},
+      {"list", [] { return ListNames("Area/jo").Error(); }},
+      {"list below", [] { return ListNames("Area/jo/sub").Error(); }},
+      {"make folder", [] { return CreateDirectory("Area/jo/sub").Error(); }},
+      {"remove", [] { return RemoveFile("Area/jo/file").Error(); }},
+      {"move", [] { return MoveFile("Area/jo/file", "Area/file").Error(); }},
+      {"move in", [] { return MoveFile("Area/other", "Area/jo/other").Error(); }},
+      {"time", [] { return SetFileModifiedTime("Area/jo/file", kUnixEpoch).Error(); }},
+      {"flush", [] { return FlushDirectory("Area/jo").Error(); }},
+      {"flush below", [] { return FlushDirectory("Area/jo/sub").Error(); }},
+  };
+  for (const auto& [name, operation] : operations) {
+    std::optional<FileError> by_path;
+    for (const bool in_scope : {false, true}) {
+      Sandbox box;
+      box.Write("Area/jo/sub/file", "");
+      box.Write("Area/jo/file", "");
+      box.Write("Area/other", "");
+      std::optional<SeenFoldersScope> scope;
+      if (in_scope) scope.emplace();
+      ASSERT_TRUE(ListNames("Area/jo/sub")) << "the folders are used, and their descriptors kept";
+      ASSERT_TRUE(GetFileInfo("Area/jo/file"));
+      // Behind the library's back, as another machine would.
+      std::filesystem::remove_all(box.Path("Area/jo"));
+      const FileError error = operation();
+      if (in_scope) {
+        EXPECT_EQ(error, by_path.value_or(FileError::None)) << name;
+      } else {
+        by_path = error;
+      }
+      EXPECT_FALSE(std::filesystem::exists(box.Path("Area/jo"))) << name;
+    }
+  }
+}
+
+TEST(SeenFolders, WhatTheThreadRemovesOrMovesIsNotReachedThroughItsOldDescriptors) {
+  Sandbox box;
+  const SeenFoldersScope scope;
+  box.Write("Area/jo/sub/file", "");
+  ASSERT_TRUE(ReplaceFile("Area/jo/sub/file", "one"));
+  ASSERT_TRUE(RemoveRecursively("Area/jo"));
+  ASSERT_TRUE(CreateDirectories("Area/jo/sub"));
+  ASSERT_TRUE(ReplaceFile("Area/jo/sub/file", "two"));
+  EXPECT_EQ(box.Read("Area/jo/sub/file"), "two");
+  ASSERT_TRUE(MoveFile("Area/jo", "Area/al"));
+  ASSERT_TRUE(CreateDirectories("Area/jo/sub"));
+  ASSERT_TRUE(ReplaceFile("Area/jo/sub/file", "three"));
+  EXPECT_EQ(box.Read("Area/jo/sub/file"), "three");
+  EXPECT_EQ(box.Read("Area/al/sub/file"), "two");
+  ASSERT_TRUE(RemoveFile("Area/jo/sub/file"));
+  ASSERT_TRUE(RemoveDirectory("Area/jo/sub"));
+  ASSERT_TRUE(CreateDirectory("Area/jo/sub"));
+  ASSERT_TRUE(ReplaceFile("Area/jo/sub/file", "four"));
+  EXPECT_EQ(box.Read("Area/jo/sub/file"), "four");
 }
 
 // A look at a version that changed within the clock's step may miss a change made in the same step.
@@ -283,6 +361,29 @@ TEST(ReplaceFile, ALeftoverThatIsAnotherNameOfTheFileIsNotEmptied) {
   SetFileFaultHook({});
   EXPECT_EQ(box.Read("d/kept"), "committed");
   EXPECT_THAT(*ListNames("d"), ElementsAre("kept"));
+}
+
+TEST(WorkingCopy, IsAbandonedOnlyWhenNoWriterHoldsIt) {
+  Sandbox box;
+  box.Write("d/_left.work", "a writer died");
+  EXPECT_TRUE(IsAbandonedWorkingCopy("d/_left.work"));
+  for (const bool commit : {false, true}) {
+    {
+      auto copy = WorkingCopy::Begin("d/held");
+      ASSERT_TRUE(copy);
+      copy->Write("x");
+      EXPECT_FALSE(IsAbandonedWorkingCopy(box.Path("d/_held.work")));
+      EXPECT_FALSE(RemoveAbandonedWorkingCopy(box.Path("d/_held.work")));
+      if (commit) {
+        ASSERT_TRUE(copy->Commit());
+      }
+    }
+    // Left as by a writer of another process that died, under the same name.
+    box.Write("d/_held.work", "left");
+    EXPECT_TRUE(IsAbandonedWorkingCopy(box.Path("d/_held.work"))) << commit;
+  }
+  EXPECT_TRUE(RemoveAbandonedWorkingCopy(box.Path("d/_held.work")));
+  EXPECT_THAT(*ListNames("d"), ElementsAre("held", "_left.work"));
 }
 
 // A copy flushed before its name was settled: flushed again only when its time changed, renamed where it was told.
