@@ -11,6 +11,7 @@
 #include "protocols/dav/framework/methods.h"
 #include "protocols/dav/properties/dav_namespaces.h"
 #include "store/items/calendar/event_times.h"
+#include "store/items/contacts/vcard_fields.h"
 
 namespace ombrelin {
 namespace {
@@ -219,13 +220,6 @@ bool TextMatches(const TextMatch& match, std::string_view value) {
   return matches != match.Negate;
 }
 
-/// A line's name without its group ("item1.EMAIL" is EMAIL).
-std::string_view PropertyName(const VContentLine& line) {
-  const std::string_view name = line.Name;
-  const size_t dot = name.rfind('.');
-  return dot == std::string_view::npos ? name : name.substr(dot + 1);
-}
-
 /// The value of a text property as a client wrote it: its escapes undone, and a quoted-printable one of a vCard 2.1
 /// (as cards of the address list may be) decoded.
 std::string TextValue(const VContentLine& line) {
@@ -405,7 +399,7 @@ bool FilterSubject::BlockPasses(const CompFilter& filter, const Block& block, st
 }
 
 bool FilterSubject::PropPasses(const PropFilter& filter, const Block& block) const {
-  const auto named = [&](size_t line) { return EqualsNoCase(PropertyName(lines_[line]), filter.Name); };
+  const auto named = [&](size_t line) { return EqualsNoCase(GetVCardLineName(lines_[line]), filter.Name); };
   const bool defined = std::ranges::any_of(block.Lines, named);
   if (!defined && !item_id_.empty() && EqualsNoCase(filter.Name, "ID")) {
     return !filter.IsNotDefined && filter.Params.empty() && !filter.Range &&
@@ -461,7 +455,7 @@ bool FilterSubject::InTimeRange(const Block& block, std::string_view parent_name
 
 bool FilterSubject::PropertyInTimeRange(const VContentLine& line, const TimeRange& range) const {
   const CalendarEvent holder(text_, line.Text, owner_zone_);
-  const auto time = holder.TimeOf(PropertyName(line));
+  const auto time = holder.TimeOf(GetVCardLineName(line));
   if (!time) return false;
   const bool is_date = !Contains(line.Value, "T");  // a bare date stands for its day
   return Overlaps(range, *time, is_date ? FILETIME_AddSeconds(*time, kSecondsPerDay) : *time);
