@@ -410,15 +410,20 @@ bool FilterSubject::PropPasses(const PropFilter& filter, const Block& block) con
 }
 
 bool FilterSubject::LinePasses(const PropFilter& filter, const VContentLine& line) const {
-  std::vector<bool> tests;
-  if (filter.Range) tests.push_back(PropertyInTimeRange(line, *filter.Range));
+  // The tests in order, until one decides: one that fails where all must hold, one that holds where any will do.
+  const bool decisive = !filter.AllOf;
+  if (filter.Range && PropertyInTimeRange(line, *filter.Range) == decisive) return decisive;
   if (!filter.Matches.empty()) {
     const std::string value = TextValue(line);
-    for (const TextMatch& match : filter.Matches) tests.push_back(TextMatches(match, value));
+    for (const TextMatch& match : filter.Matches) {
+      if (TextMatches(match, value) == decisive) return decisive;
+    }
   }
-  for (const ParamFilter& param : filter.Params) tests.push_back(ParamPasses(param, line));
-  if (tests.empty()) return true;
-  return filter.AllOf ? std::ranges::all_of(tests, std::identity()) : std::ranges::any_of(tests, std::identity());
+  for (const ParamFilter& param : filter.Params) {
+    if (ParamPasses(param, line) == decisive) return decisive;
+  }
+  const bool tested = filter.Range || !filter.Matches.empty() || !filter.Params.empty();
+  return !tested || !decisive;
 }
 
 bool FilterSubject::InTimeRange(const Block& block, std::string_view parent_name, const TimeRange& range) const {
