@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "formats/vdata/time_zone.h"
 #include "http/request_record.h"
 #include "protocols/dav/framework/data_selection.h"
 #include "protocols/dav/framework/object_class.h"
@@ -31,8 +32,8 @@ std::optional<std::string> ReturnVCALENDARProp(const IndexItem& item, ObjectClas
 
 /// An item's text for "calendar-data" as a request's calendar-data element asks for it: its occurrences in a range
 /// expanded, or its overrides and busy periods limited to one, then only the asked blocks and properties. Floating
-/// times are the resource mailbox's.
+/// times are `owner_zone`'s, the resource mailbox's.
 std::string SelectCalendarData(std::string text, const DataSelection& selection, ObjectClass object_class,
-                               const MESSAGECOMMANDPACK& command);
+                               const TQ_VCAL_TZ& owner_zone);
 
 }  // namespace ombrelin
