@@ -103,7 +103,8 @@ std::optional<HandlerReply> WriteCalendarMultiget(Multistatus& answer) {
   // Every href gets an answer: one that names no item is 404, so that a client learns of a deletion.
   std::set<std::string, std::less<>> found;
   std::vector<std::string> missing;
-  const auto folder = OpenResourceCalendar(command, object_class);
+  const auto folder = OpenResourceCalendar(answer, object_class);
+  if (answer.IsBusy()) return std::nullopt;
   for (const XmlNode& child : multiget.Children()) {
     if (!Contains(child.Name(), "href")) continue;
     const std::string href = child.Text();

@@ -60,7 +60,8 @@ void CardDAV_HTTPMsgREPORT_MultiGet(Multistatus& answer, const XmlNode& multiget
     }
   } else {
     std::set<std::string, std::less<>> found;
-    const auto folder = OpenResourceFolder(answer.Command(), StoreKind::ContactsWithGroups);
+    const auto folder = OpenResourceFolder(answer, StoreKind::ContactsWithGroups);
+    if (answer.IsBusy()) return;
     for (const auto& [href, name] : names) {
       if (folder && name && SelectItemByHrefName(*folder, *name)) {
         found.insert(folder->CurrentItem().Id());

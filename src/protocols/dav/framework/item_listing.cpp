@@ -152,8 +152,10 @@ bool ReportFolderItems(Multistatus& answer, ItemQuery* query, std::string_view f
 bool ReportvCalendarItem(Multistatus& answer, std::string_view folder, std::string_view item_name,
                          ObjectClass object_class) {
   const TQ_RESOURCE& resource = answer.Command().Resource;
+  bool busy = false;
   const auto store =
-      StoreFolder_Open(resource.ResourcePostoffice, resource.ResourceMailbox, folder, KindOfClass(object_class));
+      StoreFolder_Open(resource.ResourcePostoffice, resource.ResourceMailbox, folder, KindOfClass(object_class), busy);
+  if (!store && busy) answer.MarkBusy();
   if (!store || !SelectItemByHrefName(*store, item_name)) return false;
   // The URI names the item, whatever its name looks like: its collection is the rest.
   return ReportItem(answer, *store, CollectionHref(ItemCollectionPath(answer.Command())), folder, object_class);

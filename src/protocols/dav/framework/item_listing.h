@@ -36,7 +36,8 @@ struct ItemQuery {
 bool ReportFolderItems(Multistatus& answer, ItemQuery* query, std::string_view folder, ObjectClass object_class);
 
 /// Reports one item of such a folder by a name of it (SelectItemByHrefName), with its own class. The href is that of
-/// a listing. False when there is none.
+/// a listing. False when there is none, or when the folder is there but cannot be read now (the answer is then
+/// marked busy).
 bool ReportvCalendarItem(Multistatus& answer, std::string_view folder, std::string_view item_name,
                          ObjectClass object_class);
 

@@ -6,6 +6,7 @@
 #include "foundation/strings.h"
 #include "http/url_scheme.h"
 #include "platform/paths.h"
+#include "protocols/dav/properties/multistatus.h"
 #include "store/folders/folder_paths.h"
 #include "store/items/store_provider.h"
 
@@ -14,6 +15,15 @@ namespace ombrelin {
 std::unique_ptr<StoreFolder> OpenResourceFolder(const MESSAGECOMMANDPACK& command, StoreKind kind) {
   const TQ_RESOURCE& resource = command.Resource;
   return StoreFolder_Open(resource.ResourcePostoffice, resource.ResourceMailbox, resource.ResourceFolder, kind);
+}
+
+std::unique_ptr<StoreFolder> OpenResourceFolder(Multistatus& answer, StoreKind kind) {
+  const TQ_RESOURCE& resource = answer.Command().Resource;
+  bool busy = false;
+  auto folder =
+      StoreFolder_Open(resource.ResourcePostoffice, resource.ResourceMailbox, resource.ResourceFolder, kind, busy);
+  if (!folder && busy) answer.MarkBusy();
+  return folder;
 }
 
 bool ResourceFolderExists(const MESSAGECOMMANDPACK& command) {
