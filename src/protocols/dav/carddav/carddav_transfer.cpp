@@ -89,13 +89,18 @@ HttpResponse Transfer(const MESSAGECOMMANDPACK& command, CopyOperation operation
   const auto destination = ReadDestination(command);
   if (!name || !destination) return DavResponse(command, kHttpForbidden);
   if (destination->Missing) return DavResponse(command, kHttpConflict);
-  const auto source = OpenResourceFolder(command, StoreKind::Contacts);
+  const TQ_RESOURCE& resource = command.Resource;
+  // A folder that is there but cannot be read or locked now is busy: the card is not gone, nor did the server fail.
+  bool busy = false;
+  const auto source = StoreFolder_Open(resource.ResourcePostoffice, resource.ResourceMailbox, resource.ResourceFolder,
+                                       StoreKind::Contacts, busy);
+  if (!source && busy) return FolderBusy(command);
   if (!source || source->Location().Kind != StoreKind::Contacts) return DavResponse(command, kHttpNotFound);
   std::string id;
   std::string uid;
   {
     const StoreIndexLock lock(*source);
-    if (!lock.IsLocked()) return DavResponse(command, kHttpInternalError);
+    if (!lock.IsLocked()) return FolderBusy(command);
     if (!SelectItemByHrefName(*source, *name)) return DavResponse(command, kHttpNotFound);
     if (!IfMatchHolds(command, *source)) return DavResponse(command, kHttpPreconditionFailed);
     id = source->CurrentItem().Id();
@@ -108,18 +113,19 @@ HttpResponse Transfer(const MESSAGECOMMANDPACK& command, CopyOperation operation
     }
   }
 
-  const TQ_RESOURCE& resource = command.Resource;
   const std::string postoffice(ResourcePostoffice(command));
   bool replaced = false;
   // A moved card takes a new id, since its id names it too: within one folder a move is a copy, and the card then
   // goes; into another folder its id, often the name it was put under, would still name it there.
   const bool within = SameFolder(source->Location().Folder, destination->Folder);
   const std::string own_id = within ? id : "";
-  const auto target = StoreFolder_Open(postoffice, resource.ResourceMailbox, destination->Folder, StoreKind::Contacts);
+  const auto target =
+      StoreFolder_Open(postoffice, resource.ResourceMailbox, destination->Folder, StoreKind::Contacts, busy);
+  if (!target && busy) return FolderBusy(command);
   if (!target || target->Location().Kind != StoreKind::Contacts) return DavResponse(command, kHttpConflict);
   {
     const StoreIndexLock lock(*target);
-    if (!lock.IsLocked()) return DavResponse(command, kHttpInternalError);
+    if (!lock.IsLocked()) return FolderBusy(command);
     if (auto refused = ClearName(command, *target, destination->Name, own_id, replaced)) {
       return DavResponse(command, *refused);
     }
