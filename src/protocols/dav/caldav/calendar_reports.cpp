@@ -25,11 +25,6 @@ ObjectClass CollectionClass(const RequestAttributes& attributes) {
   return attributes.IsTaskCollection() || attributes.IsTask ? ObjectClass::Task : ObjectClass::Appointment;
 }
 
-/// The component that the items of a folder of that class hold.
-std::string_view ComponentOfClass(ObjectClass object_class) {
-  return object_class == ObjectClass::Task ? "VTODO" : "VEVENT";
-}
-
 /// A calendar-data element that asks for what cannot be answered is a request that cannot be, too (400).
 bool AsksForUnreadableData(const Multistatus& answer) {
   const XmlDocument* body = answer.Body();

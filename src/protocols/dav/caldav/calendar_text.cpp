@@ -93,9 +93,13 @@ std::optional<std::string> ReturnVCALENDARProp(const IndexItem& item, ObjectClas
   return MakeStringSafeForXML(UTF8_Validate(text));
 }
 
+std::string_view ComponentOfClass(ObjectClass object_class) {
+  return object_class == ObjectClass::Task ? "VTODO" : "VEVENT";
+}
+
 std::string SelectCalendarData(std::string text, const DataSelection& selection, ObjectClass object_class,
                                const TQ_VCAL_TZ& owner_zone) {
-  const std::string_view component = object_class == ObjectClass::Task ? "VTODO" : "VEVENT";
+  const std::string_view component = ComponentOfClass(object_class);
   if (selection.Expand || selection.LimitRecurrenceSet) {
     text = selection.Expand ? ExpandCalendar(std::move(text), component, *selection.Expand, owner_zone)
                             : LimitRecurrenceSet(std::move(text), component, *selection.LimitRecurrenceSet, owner_zone);

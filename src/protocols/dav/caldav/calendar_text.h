@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "formats/vdata/time_zone.h"
 #include "http/request_record.h"
@@ -29,6 +30,9 @@ std::string CalendarItemText(const IndexItem& item, ObjectClass object_class);
 /// The item's text for "calendar-data": the stored one, or one made from its properties, in iCalendar 2.0 and valid
 /// UTF-8. Nothing for an item that selects no row.
 std::optional<std::string> ReturnVCALENDARProp(const IndexItem& item, ObjectClass object_class, bool utf8);
+
+/// The component that the items of a folder of that class hold: VTODO for tasks, else VEVENT.
+std::string_view ComponentOfClass(ObjectClass object_class);
 
 /// An item's text for "calendar-data" as a request's calendar-data element asks for it: its occurrences in a range
 /// expanded, or its overrides and busy periods limited to one, then only the asked blocks and properties. Floating
