@@ -95,9 +95,8 @@ void CardDAV_HTTPMsgREPORT_Query(Multistatus& answer, const CardQuery& query, bo
       text = DirectoryEntryCard(entry);
       return passes(text);
     };
-    const size_t passed = query.Props.empty() ? ReportDirectoryItems(answer, {}, query.Limit)
-                                              : ReportDirectoryItems(answer, matches, query.Limit);
-    cut = query.Limit && passed > *query.Limit;
+    cut = query.Props.empty() ? ReportDirectoryItems(answer, {}, query.Limit)
+                              : ReportDirectoryItems(answer, matches, query.Limit);
   } else {
     ItemQuery filter{.Limit = query.Limit};
     if (!query.Props.empty()) {

@@ -175,21 +175,21 @@ void ReportSelectedItems(Multistatus& answer, StoreFolder& store, const std::set
   }
 }
 
-size_t ReportDirectoryItems(
+bool ReportDirectoryItems(
     Multistatus& answer,
     const std::function<bool(const DirectoryEntry& entry, std::optional<std::string>& text)>& matches,
     std::optional<size_t> limit) {
   const MESSAGECOMMANDPACK& command = answer.Command();
   const DirectoryFilter filter{.Postoffice = command.Postoffice};
   const std::string collection = CollectionHref(CollectionPath(command));
-  size_t passed = 0;
+  size_t reported = 0;
   for (auto entry = Directory_FindFirstEntry(filter); entry; entry = Directory_FindNextEntry(filter, *entry)) {
     const std::string id = GetDirectoryPropertyAsString(*entry, "TQ_ITEM_ID").value_or("");
     if (id.empty()) continue;
     std::optional<std::string> text;
     if (matches && !matches(*entry, text)) continue;
-    if (limit && passed == *limit) return passed + 1;
-    ++passed;
+    if (limit && reported == *limit) return true;
+    ++reported;
     answer.Report({.Class = ObjectClass::DirectoryEntry,
                    .Role = CollectionRole::AddressBook,
                    .Href = HrefBelow(collection, id),
@@ -198,7 +198,7 @@ size_t ReportDirectoryItems(
                    .Address = &*entry,
                    .Text = text ? &*text : nullptr});
   }
-  return passed;
+  return false;
 }
 
 }  // namespace ombrelin

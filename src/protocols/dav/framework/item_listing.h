@@ -47,9 +47,9 @@ void ReportSelectedItems(Multistatus& answer, StoreFolder& store, const std::set
                          std::string_view folder, ObjectClass object_class);
 
 /// Reports the entries of the caller's postoffice in the address list, each filtered by `matches` when given, which
-/// may leave the entry's card in `text` as Matches does. At most `limit` are reported; the answer is how many passed,
-/// the one past the limit included.
-size_t ReportDirectoryItems(
+/// may leave the entry's card in `text` as Matches does. At most `limit` are reported; true when more passed, as
+/// ItemQuery::Cut tells of a folder's items.
+bool ReportDirectoryItems(
     Multistatus& answer,
     const std::function<bool(const DirectoryEntry& entry, std::optional<std::string>& text)>& matches = {},
     std::optional<size_t> limit = std::nullopt);
