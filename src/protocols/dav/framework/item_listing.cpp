@@ -97,6 +97,22 @@ bool ReportItem(Multistatus& answer, const StoreFolder& folder, std::string_view
   return answer.Report(entry);
 }
 
+/// Reports those of the open folder's items whose ids are in `ids`, in the order of a listing of `folder`, without
+/// walking the folder.
+void ReportSelectedItems(Multistatus& answer, StoreFolder& store, const std::set<std::string, std::less<>>& ids,
+                         std::string_view folder, ObjectClass object_class) {
+  // A listing goes in the order of the rows' UIDs.
+  std::map<uint32_t, std::string_view> by_uid;
+  for (const std::string& id : ids) {
+    if (store.SelectItem(id))
+      by_uid.emplace(static_cast<uint32_t>(store.CurrentItem().GetPropertyAsInteger("UID")), id);
+  }
+  const std::string collection = CollectionHref(CollectionPath(answer.Command()));
+  for (const auto& [uid, id] : by_uid) {
+    if (store.SelectItem(id)) ReportItem(answer, store, collection, folder, object_class);
+  }
+}
+
 }  // namespace
 
 bool ReportFolderItems(Multistatus& answer, ItemQuery* query, std::string_view folder, ObjectClass object_class) {
@@ -161,18 +177,29 @@ bool ReportvCalendarItem(Multistatus& answer, std::string_view folder, std::stri
   return ReportItem(answer, *store, CollectionHref(ItemCollectionPath(answer.Command())), folder, object_class);
 }
 
-void ReportSelectedItems(Multistatus& answer, StoreFolder& store, const std::set<std::string, std::less<>>& ids,
-                         std::string_view folder, ObjectClass object_class) {
-  // A listing goes in the order of the rows' UIDs.
-  std::map<uint32_t, std::string_view> by_uid;
-  for (const std::string& id : ids) {
-    if (store.SelectItem(id))
-      by_uid.emplace(static_cast<uint32_t>(store.CurrentItem().GetPropertyAsInteger("UID")), id);
+std::vector<MultigetHref> ReadMultigetHrefs(XmlNode multiget) {
+  std::vector<MultigetHref> hrefs;
+  for (const XmlNode& child : multiget.Children()) {
+    if (!Contains(child.Name(), "href")) continue;
+    const std::string href = child.Text();
+    hrefs.push_back({.Href = std::string(Trim(href)), .Name = HrefItemName(href)});
   }
-  const std::string collection = CollectionHref(CollectionPath(answer.Command()));
-  for (const auto& [uid, id] : by_uid) {
-    if (store.SelectItem(id)) ReportItem(answer, store, collection, folder, object_class);
+  return hrefs;
+}
+
+void ReportMultigetItems(Multistatus& answer, StoreFolder* store, const std::vector<MultigetHref>& hrefs,
+                         ObjectClass object_class) {
+  std::set<std::string, std::less<>> found;
+  std::vector<std::string_view> missing;
+  for (const MultigetHref& href : hrefs) {
+    if (store && href.Name && SelectItemByHrefName(*store, *href.Name)) {
+      found.insert(store->CurrentItem().Id());
+    } else {
+      missing.push_back(href.Href);
+    }
   }
+  if (store) ReportSelectedItems(answer, *store, found, answer.Command().Resource.ResourceFolder, object_class);
+  for (const std::string_view href : missing) answer.ReportStatus(href, kStatusNotFound);
 }
 
 bool ReportDirectoryItems(
