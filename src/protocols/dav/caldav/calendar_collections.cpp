@@ -24,6 +24,11 @@ std::unique_ptr<StoreFolder> OpenResourceCalendar(const MESSAGECOMMANDPACK& comm
   return OpenResourceFolder(command, KindOfCalendar(object_class));
 }
 
+std::unique_ptr<StoreFolder> OpenResourceCalendar(const MESSAGECOMMANDPACK& command, ObjectClass object_class,
+                                                  bool& busy) {
+  return OpenResourceFolder(command, KindOfCalendar(object_class), busy);
+}
+
 std::unique_ptr<StoreFolder> OpenResourceCalendar(Multistatus& answer, ObjectClass object_class) {
   return OpenResourceFolder(answer, KindOfCalendar(object_class));
 }

@@ -13,15 +13,18 @@
 namespace ombrelin {
 
 std::unique_ptr<StoreFolder> OpenResourceFolder(const MESSAGECOMMANDPACK& command, StoreKind kind) {
+  bool busy = false;
+  return OpenResourceFolder(command, kind, busy);
+}
+
+std::unique_ptr<StoreFolder> OpenResourceFolder(const MESSAGECOMMANDPACK& command, StoreKind kind, bool& busy) {
   const TQ_RESOURCE& resource = command.Resource;
-  return StoreFolder_Open(resource.ResourcePostoffice, resource.ResourceMailbox, resource.ResourceFolder, kind);
+  return StoreFolder_Open(resource.ResourcePostoffice, resource.ResourceMailbox, resource.ResourceFolder, kind, busy);
 }
 
 std::unique_ptr<StoreFolder> OpenResourceFolder(Multistatus& answer, StoreKind kind) {
-  const TQ_RESOURCE& resource = answer.Command().Resource;
   bool busy = false;
-  auto folder =
-      StoreFolder_Open(resource.ResourcePostoffice, resource.ResourceMailbox, resource.ResourceFolder, kind, busy);
+  auto folder = OpenResourceFolder(answer.Command(), kind, busy);
   if (!folder && busy) answer.MarkBusy();
   return folder;
 }
