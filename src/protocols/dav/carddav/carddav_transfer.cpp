@@ -12,6 +12,7 @@
 #include "protocols/dav/carddav/carddav_methods.h"
 #include "protocols/dav/framework/dav_dump.h"
 #include "protocols/dav/framework/item_hrefs.h"
+#include "protocols/dav/framework/item_urls.h"
 #include "protocols/dav/framework/methods.h"
 #include "protocols/dav/framework/resource_folder.h"
 #include "protocols/dav/framework/uid_conflicts.h"
@@ -32,22 +33,12 @@ struct CardDestination {
   bool Missing = false;      ///< the folder is not there
 };
 
-/// The path of a "Destination:" header, without the scheme and host of an absolute URL.
-std::string_view DestinationPath(std::string_view destination) {
-  for (const std::string_view scheme : {"http://", "https://"}) {
-    if (!StartsWithNoCase(destination, scheme)) continue;
-    const size_t slash = destination.find('/', scheme.size());
-    return slash == npos ? std::string_view("/") : destination.substr(slash);
-  }
-  return destination;
-}
-
 /// The destination, when it names a card in an address book of the resource's own mailbox. A destination in another
 /// mailbox is refused: the caller's rights were looked at for this one alone.
 std::optional<CardDestination> ReadDestination(const MESSAGECOMMANDPACK& command) {
   const auto header = command.Header("Destination");
   if (!header) return std::nullopt;
-  const std::string path = DecodeURLSegment(TerminateAtChar(DestinationPath(Trim(*header)), '?'));
+  const std::string path = DecodeURLSegment(TerminateAtChar(WithoutSchemeAndHost(Trim(*header)), '?'));
   const std::string_view postoffice = ResourcePostoffice(command);
   const std::string& mailbox = GetCurrentResourceUserId(command);
   const std::string home = Concat(kAddressBookHomeRoot, GetPrincipalUserName(mailbox, postoffice), "/");
