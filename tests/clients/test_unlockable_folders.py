@@ -84,3 +84,31 @@ def test_a_held_lock_is_still_waited_for(host):
     threading.Timer(SOON + 1, lock.unlink).start()
     status, seconds = timed(host, "PUT", CALENDAR + "e.ics", EVENT)
     assert status == 201 and seconds > SOON
+
+
+MULTIGET = ('<{0}:{1} xmlns:D="DAV:" xmlns:{0}="urn:ietf:params:xml:ns:{2}"><D:prop><D:getetag/></D:prop>'
+            '<D:href>{3}</D:href></{0}:{1}>')
+
+
+@pytest.mark.parametrize("folder, item, text, multiget", [
+    ("Calendar", CALENDAR + "e.ics", EVENT, MULTIGET.format("C", "calendar-multiget", "caldav", CALENDAR + "e.ics")),
+    ("Contacts", BOOK + "c.vcf", CARD, MULTIGET.format("V", "addressbook-multiget", "carddav", BOOK + "c.vcf")),
+])
+def test_an_item_of_a_folder_that_cannot_be_read_is_not_answered_as_gone(host, folder, item, text, multiget):
+    """A client deletes its copy of an item that a multiget, a PROPFIND or a GET answers 404 for, and takes a DELETE
+    answered so for done; a card that a MOVE or COPY cannot find now is not the server's failure either."""
+    assert host.request("PUT", item, text).status == 201
+    collection = item.rsplit("/", 1)[0] + "/"
+    (host.mailbox() / folder / "_CHANGE.DTY").write_text("changed")
+    with directory_at_lock_path(host.mailbox() / folder):
+        # A card moves to another name; the whole calendar is one GET.
+        own = ([(method, item, None, {"Destination": collection + "moved" + item[-4:]}) for method in ("MOVE", "COPY")]
+               if folder == "Contacts" else [("GET", collection, None, {})])
+        for method, path, body, headers in [("REPORT", collection, multiget, {"Depth": "1"}),
+                                            ("PROPFIND", item, None, {"Depth": "0"}), ("GET", item, None, {}),
+                                            ("DELETE", item, None, {})] + own:
+            answer = host.request(method, path, body, headers)
+            assert (answer.status, answer.headers["Retry-After"]) == (503, "1"), method
+    assert host.request("REPORT", collection, multiget, {"Depth": "1"}).status == 207
+    assert host.request("GET", item).status == 200
+    assert host.request("GET", collection).status == 200 or folder == "Contacts"

@@ -31,10 +31,11 @@ bool SelectNamedItem(StoreFolder& folder, const MESSAGECOMMANDPACK& command, std
 }
 
 Removal DeleteCalendarItem(const MESSAGECOMMANDPACK& command, std::string_view name) {
-  const auto folder = OpenResourceFolder(command, StoreKind::Calendar);
-  if (!folder) return Removal::NotFound;
+  bool busy = false;
+  const auto folder = OpenResourceFolder(command, StoreKind::Calendar, busy);
+  if (!folder) return busy ? Removal::Busy : Removal::NotFound;
   const StoreIndexLock lock(*folder);
-  if (!lock.IsLocked()) return Removal::Failed;
+  if (!lock.IsLocked()) return Removal::Busy;
   if (!SelectNamedItem(*folder, command, name)) return Removal::NotFound;
   if (!IfMatchHolds(command, *folder)) return Removal::Refused;
   const std::string id = folder->CurrentItem().Id();
@@ -60,7 +61,7 @@ HandlerReply CalDAV_HTTPMsgDELETE(const RequestAttributes& attributes, MESSAGECO
     return dump.Response(DavResponse(command, kHttpDeleted));
   }
   const Removal removal = DeleteCalendarItem(command, ClientItemName(command.RequestURI).value_or(""));
-  return dump.Response(DavResponse(command, RemovalStatus(removal)));
+  return dump.Response(RemovalResponse(command, removal));
 }
 
 }  // namespace ombrelin

@@ -1,5 +1,6 @@
 #include "foundation/strings.h"
 #include "http/logs/activity_log.h"
+#include "http/plain_answers.h"
 #include "protocols/dav/caldav/caldav_methods.h"
 #include "protocols/dav/caldav/calendar_collections.h"
 #include "protocols/dav/caldav/calendar_text.h"
@@ -26,7 +27,9 @@ HttpResponse CalendarResponse(const MESSAGECOMMANDPACK& command, std::string tex
 
 HttpResponse HTTPRESPONSE_Send_Calendar_Item(const MESSAGECOMMANDPACK& command, ObjectClass object_class) {
   const auto name = ClientItemName(command.RequestURI);
-  const auto folder = OpenResourceCalendar(command, object_class);
+  bool busy = false;
+  const auto folder = OpenResourceCalendar(command, object_class, busy);
+  if (name && !folder && busy) return FolderBusy(command);
   if (!name || !folder || !SelectItemByHrefName(*folder, *name)) return NotFoundResponse(command);
   const IndexItem& item = folder->CurrentItem();
   const std::string tag = folder->GetItemModifiedDate() == 0 ? "" : GetCurrentItemETag(*folder);
@@ -39,7 +42,10 @@ constexpr bool kUTF8 = true;
 
 HttpResponse HTTPRESPONSE_Send_Calendar(const MESSAGECOMMANDPACK& command) {
   std::string zones, components;
-  if (const auto folder = OpenResourceCalendar(command, ObjectClass::Appointment)) {
+  bool busy = false;
+  const auto folder = OpenResourceCalendar(command, ObjectClass::Appointment, busy);
+  if (!folder && busy) return FolderBusy(command);
+  if (folder) {
     for (bool more = folder->FindFirstItem(); more; more = folder->FindNextItem()) {
       StoreItem_GetAppointmentData(folder->CurrentItem(), zones, components, ObjectClass::Appointment, kUTF8);
     }

@@ -12,8 +12,25 @@ bool IsCalendarCollectionURL(const RequestAttributes& attributes, std::string_vi
          URLMatchesCollection(url, "tasks");
 }
 
+namespace {
+
+StoreKind KindOfCalendar(ObjectClass object_class) {
+  return object_class == ObjectClass::Task ? StoreKind::Tasks : StoreKind::Calendar;
+}
+
+}  // namespace
+
 std::unique_ptr<StoreFolder> OpenResourceCalendar(const MESSAGECOMMANDPACK& command, ObjectClass object_class) {
-  return OpenResourceFolder(command, object_class == ObjectClass::Task ? StoreKind::Tasks : StoreKind::Calendar);
+  return OpenResourceFolder(command, KindOfCalendar(object_class));
+}
+
+std::unique_ptr<StoreFolder> OpenResourceCalendar(const MESSAGECOMMANDPACK& command, ObjectClass object_class,
+                                                  bool& busy) {
+  return OpenResourceFolder(command, KindOfCalendar(object_class), busy);
+}
+
+std::unique_ptr<StoreFolder> OpenResourceCalendar(Multistatus& answer, ObjectClass object_class) {
+  return OpenResourceFolder(answer, KindOfCalendar(object_class));
 }
 
 }  // namespace ombrelin

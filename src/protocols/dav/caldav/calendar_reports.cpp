@@ -1,5 +1,3 @@
-#include <set>
-
 #include "foundation/debug_log.h"
 #include "foundation/strings.h"
 #include "http/url_scheme.h"
@@ -23,11 +21,6 @@ namespace {
 
 ObjectClass CollectionClass(const RequestAttributes& attributes) {
   return attributes.IsTaskCollection() || attributes.IsTask ? ObjectClass::Task : ObjectClass::Appointment;
-}
-
-/// The component that the items of a folder of that class hold.
-std::string_view ComponentOfClass(ObjectClass object_class) {
-  return object_class == ObjectClass::Task ? "VTODO" : "VEVENT";
 }
 
 /// A calendar-data element that asks for what cannot be answered is a request that cannot be, too (400).
@@ -83,13 +76,6 @@ std::optional<HandlerReply> WriteCalendarQuery(Multistatus& answer) {
   return std::nullopt;
 }
 
-/// The id of the item that an href names.
-std::optional<std::string> FindNamedItem(StoreFolder& folder, std::string_view href) {
-  const auto name = HrefItemName(href);
-  if (!name || !SelectItemByHrefName(folder, *name)) return std::nullopt;
-  return folder.CurrentItem().Id();
-}
-
 std::optional<HandlerReply> WriteCalendarMultiget(Multistatus& answer) {
   const XmlDocument* body = answer.Body();
   const XmlNode multiget =
@@ -100,21 +86,8 @@ std::optional<HandlerReply> WriteCalendarMultiget(Multistatus& answer) {
   const ObjectClass object_class =
       answer.Attributes().ContainerClass == kTaskContainer ? ObjectClass::Task : ObjectClass::Appointment;
 
-  // Every href gets an answer: one that names no item is 404, so that a client learns of a deletion.
-  std::set<std::string, std::less<>> found;
-  std::vector<std::string> missing;
-  const auto folder = OpenResourceCalendar(command, object_class);
-  for (const XmlNode& child : multiget.Children()) {
-    if (!Contains(child.Name(), "href")) continue;
-    const std::string href = child.Text();
-    if (auto id = folder ? FindNamedItem(*folder, href) : std::nullopt) {
-      found.insert(*std::move(id));
-    } else {
-      missing.emplace_back(Trim(href));
-    }
-  }
-  if (folder) ReportSelectedItems(answer, *folder, found, command.Resource.ResourceFolder, object_class);
-  for (const std::string& href : missing) answer.ReportStatus(href, kStatusNotFound);
+  const auto folder = OpenResourceCalendar(answer, object_class);
+  if (!answer.IsBusy()) ReportMultigetItems(answer, folder.get(), ReadMultigetHrefs(multiget), object_class);
   return std::nullopt;
 }
 

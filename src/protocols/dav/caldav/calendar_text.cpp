@@ -13,7 +13,6 @@
 #include "store/items/calendar/calendar_expansion.h"
 #include "store/items/calendar/task_text.h"
 #include "store/items/item_values.h"
-#include "store/items/mailbox_time_zone.h"
 
 namespace ombrelin {
 namespace {
@@ -94,13 +93,14 @@ std::optional<std::string> ReturnVCALENDARProp(const IndexItem& item, ObjectClas
   return MakeStringSafeForXML(UTF8_Validate(text));
 }
 
+std::string_view ComponentOfClass(ObjectClass object_class) {
+  return object_class == ObjectClass::Task ? "VTODO" : "VEVENT";
+}
+
 std::string SelectCalendarData(std::string text, const DataSelection& selection, ObjectClass object_class,
-                               const MESSAGECOMMANDPACK& command) {
-  const std::string_view component = object_class == ObjectClass::Task ? "VTODO" : "VEVENT";
+                               const TQ_VCAL_TZ& owner_zone) {
+  const std::string_view component = ComponentOfClass(object_class);
   if (selection.Expand || selection.LimitRecurrenceSet) {
-    const TQ_RESOURCE& resource = command.Resource;
-    const TQ_VCAL_TZ owner_zone =
-        VCAL_GetMailboxTimeZone(resource.ResourcePostoffice, resource.ResourceMailbox).value_or(TQ_VCAL_TZ{});
     text = selection.Expand ? ExpandCalendar(std::move(text), component, *selection.Expand, owner_zone)
                             : LimitRecurrenceSet(std::move(text), component, *selection.LimitRecurrenceSet, owner_zone);
   }

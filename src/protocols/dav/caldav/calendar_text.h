@@ -3,7 +3,9 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
+#include "formats/vdata/time_zone.h"
 #include "http/request_record.h"
 #include "protocols/dav/framework/data_selection.h"
 #include "protocols/dav/framework/object_class.h"
@@ -29,10 +31,13 @@ std::string CalendarItemText(const IndexItem& item, ObjectClass object_class);
 /// UTF-8. Nothing for an item that selects no row.
 std::optional<std::string> ReturnVCALENDARProp(const IndexItem& item, ObjectClass object_class, bool utf8);
 
+/// The component that the items of a folder of that class hold: VTODO for tasks, else VEVENT.
+std::string_view ComponentOfClass(ObjectClass object_class);
+
 /// An item's text for "calendar-data" as a request's calendar-data element asks for it: its occurrences in a range
 /// expanded, or its overrides and busy periods limited to one, then only the asked blocks and properties. Floating
-/// times are the resource mailbox's.
+/// times are `owner_zone`'s, the resource mailbox's.
 std::string SelectCalendarData(std::string text, const DataSelection& selection, ObjectClass object_class,
-                               const MESSAGECOMMANDPACK& command);
+                               const TQ_VCAL_TZ& owner_zone);
 
 }  // namespace ombrelin

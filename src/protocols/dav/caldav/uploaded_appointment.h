@@ -64,10 +64,8 @@ struct UploadResult {
 
 /// Stores the body's event in the resource's calendar folder as the appointment that `item_name` names (see
 /// SelectItemByHrefName), else under a new id, unless another appointment holds the event's UID (a conflict); then
-/// mails the attendees when
-/// "Allow EMail Scheduling" is on and the user organises a new meeting or changed one. An item that `item_name` did
-/// not name keeps `client_name`, when given, as the name that its client put it under. A body without a VEVENT is
-/// ignored.
+/// mails the attendees when "Allow EMail Scheduling" is on and the user organises a new meeting or changed one. A new
+/// item keeps `client_name`, when given, as the name that its client put it under. A body without a VEVENT is ignored.
 UploadResult ProcessUploadedAppointment(const MESSAGECOMMANDPACK& command, std::string_view item_name,
                                         std::string_view client_name = {});
 

@@ -13,10 +13,12 @@ namespace ombrelin {
 namespace {
 
 Removal DeleteFrom(const MESSAGECOMMANDPACK& command, StoreKind kind, std::string_view name) {
-  const auto folder = OpenResourceFolder(command, kind);
+  bool busy = false;
+  const auto folder = OpenResourceFolder(command, kind, busy);
+  if (!folder && busy) return Removal::Busy;
   if (!folder || folder->Location().Kind != kind) return Removal::NotFound;
   const StoreIndexLock lock(*folder);
-  if (!lock.IsLocked()) return Removal::Failed;
+  if (!lock.IsLocked()) return Removal::Busy;
   if (!SelectItemByHrefName(*folder, name)) return Removal::NotFound;
   if (!IfMatchHolds(command, *folder)) return Removal::Refused;
   return folder->DeleteItem(folder->CurrentItem().Id()) ? Removal::Deleted : Removal::Failed;
@@ -38,7 +40,7 @@ HandlerReply CardDAV_HTTPMsgDELETE(const RequestAttributes& attributes, MESSAGEC
   if (removal == Removal::NotFound) removal = DeleteFrom(command, StoreKind::ContactGroups, name);
   if (removal == Removal::Deleted)
     NotifyItemChange(command, "DEL", command.Resource.ResourceFolder, attributes.ItemName);
-  return dump.Response(DavResponse(command, RemovalStatus(removal)));
+  return dump.Response(RemovalResponse(command, removal));
 }
 
 }  // namespace ombrelin

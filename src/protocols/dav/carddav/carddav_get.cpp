@@ -32,9 +32,12 @@ HttpResponse SendCard(const MESSAGECOMMANDPACK& command, std::string card, const
   return response;
 }
 
-/// The contact in the form that "address-data" gives it; nothing when the folder has no such contact.
+/// The contact in the form that "address-data" gives it, or 503 when its folder cannot be read now; nothing when the
+/// folder has no such contact.
 std::optional<HttpResponse> SendContact(const MESSAGECOMMANDPACK& command, std::string_view name) {
-  const auto contacts = OpenResourceFolder(command, StoreKind::Contacts);
+  bool busy = false;
+  const auto contacts = OpenResourceFolder(command, StoreKind::Contacts, busy);
+  if (!contacts && busy) return FolderBusy(command);
   if (!contacts || contacts->Location().Kind != StoreKind::Contacts) return std::nullopt;
   if (!SelectItemByHrefName(*contacts, name)) return std::nullopt;
   auto card = ReturnVCARDProp(contacts->CurrentItem());
@@ -42,9 +45,11 @@ std::optional<HttpResponse> SendContact(const MESSAGECOMMANDPACK& command, std::
   return SendCard(command, *std::move(card), *contacts);
 }
 
-/// The group as a vCard 3.0; nothing when the folder has no such group.
+/// The group as a vCard 3.0, or 503 as for a contact; nothing when the folder has no such group.
 std::optional<HttpResponse> SendGroup(const MESSAGECOMMANDPACK& command, std::string_view name) {
-  const auto groups = OpenResourceFolder(command, StoreKind::ContactGroups);
+  bool busy = false;
+  const auto groups = OpenResourceFolder(command, StoreKind::ContactGroups, busy);
+  if (!groups && busy) return FolderBusy(command);
   if (!groups || groups->Location().Kind != StoreKind::ContactGroups || !SelectItemByHrefName(*groups, name)) {
     return std::nullopt;
   }

@@ -28,52 +28,28 @@ bool IsServed(const RequestAttributes& attributes) {
          attributes.IsWebCal;
 }
 
-/// Each href of a multiget, as the client wrote it, with the decoded name that it ends with.
-std::vector<std::pair<std::string, std::optional<std::string>>> RequestedNames(const XmlNode& multiget) {
-  std::vector<std::pair<std::string, std::optional<std::string>>> names;
-  for (const XmlNode& child : multiget.Children()) {
-    if (!Contains(child.Name(), "href")) continue;
-    const std::string href = child.Text();
-    names.emplace_back(std::string(Trim(href)), HrefItemName(href));
-  }
-  return names;
-}
-
-// Every href gets an answer: one that names no card is 404, so that a client learns of a deletion.
 void CardDAV_HTTPMsgREPORT_MultiGet(Multistatus& answer, const XmlNode& multiget, bool address_list) {
-  const auto names = RequestedNames(multiget);
-  std::vector<std::string_view> missing;
-  if (address_list) {
-    std::set<std::string, std::less<>> wanted;
-    for (const auto& [href, name] : names) {
-      if (name) wanted.insert(*name);
-    }
-    std::set<std::string, std::less<>> found;
-    ReportDirectoryItems(answer, [&](const DirectoryEntry& entry, std::optional<std::string>&) {
-      const std::string id = GetDirectoryPropertyAsString(entry, "TQ_ITEM_ID").value_or("");
-      if (!wanted.contains(id)) return false;
-      found.insert(id);
-      return true;
-    });
-    for (const auto& [href, name] : names) {
-      if (!name || !found.contains(*name)) missing.push_back(href);
-    }
-  } else {
-    std::set<std::string, std::less<>> found;
-    const auto folder = OpenResourceFolder(answer.Command(), StoreKind::ContactsWithGroups);
-    for (const auto& [href, name] : names) {
-      if (folder && name && SelectItemByHrefName(*folder, *name)) {
-        found.insert(folder->CurrentItem().Id());
-      } else {
-        missing.push_back(href);
-      }
-    }
-    if (folder) {
-      ReportSelectedItems(answer, *folder, found, answer.Command().Resource.ResourceFolder,
-                          ObjectClass::ContactOrGroup);
-    }
+  const std::vector<MultigetHref> hrefs = ReadMultigetHrefs(multiget);
+  if (!address_list) {
+    const auto folder = OpenResourceFolder(answer, StoreKind::ContactsWithGroups);
+    if (!answer.IsBusy()) ReportMultigetItems(answer, folder.get(), hrefs, ObjectClass::ContactOrGroup);
+    return;
   }
-  for (const std::string_view href : missing) answer.ReportStatus(href, kStatusNotFound);
+  // The address list is walked once for all the names; an href that names no entry is 404, as in a folder.
+  std::set<std::string, std::less<>> wanted;
+  for (const MultigetHref& href : hrefs) {
+    if (href.Name) wanted.insert(*href.Name);
+  }
+  std::set<std::string, std::less<>> found;
+  ReportDirectoryItems(answer, [&](const DirectoryEntry& entry, std::optional<std::string>&) {
+    const std::string id = GetDirectoryPropertyAsString(entry, "TQ_ITEM_ID").value_or("");
+    if (!wanted.contains(id)) return false;
+    found.insert(id);
+    return true;
+  });
+  for (const MultigetHref& href : hrefs) {
+    if (!href.Name || !found.contains(*href.Name)) answer.ReportStatus(href.Href, kStatusNotFound);
+  }
 }
 
 /// The card of a contact or group as "address-data" hands it out.
@@ -94,9 +70,8 @@ void CardDAV_HTTPMsgREPORT_Query(Multistatus& answer, const CardQuery& query, bo
       text = DirectoryEntryCard(entry);
       return passes(text);
     };
-    const size_t passed = query.Props.empty() ? ReportDirectoryItems(answer, {}, query.Limit)
-                                              : ReportDirectoryItems(answer, matches, query.Limit);
-    cut = query.Limit && passed > *query.Limit;
+    cut = query.Props.empty() ? ReportDirectoryItems(answer, {}, query.Limit)
+                              : ReportDirectoryItems(answer, matches, query.Limit);
   } else {
     ItemQuery filter{.Limit = query.Limit};
     if (!query.Props.empty()) {

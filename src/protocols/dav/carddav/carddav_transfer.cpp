@@ -12,6 +12,7 @@
 #include "protocols/dav/carddav/carddav_methods.h"
 #include "protocols/dav/framework/dav_dump.h"
 #include "protocols/dav/framework/item_hrefs.h"
+#include "protocols/dav/framework/item_urls.h"
 #include "protocols/dav/framework/methods.h"
 #include "protocols/dav/framework/resource_folder.h"
 #include "protocols/dav/framework/uid_conflicts.h"
@@ -32,22 +33,12 @@ struct CardDestination {
   bool Missing = false;      ///< the folder is not there
 };
 
-/// The path of a "Destination:" header, without the scheme and host of an absolute URL.
-std::string_view DestinationPath(std::string_view destination) {
-  for (const std::string_view scheme : {"http://", "https://"}) {
-    if (!StartsWithNoCase(destination, scheme)) continue;
-    const size_t slash = destination.find('/', scheme.size());
-    return slash == npos ? std::string_view("/") : destination.substr(slash);
-  }
-  return destination;
-}
-
 /// The destination, when it names a card in an address book of the resource's own mailbox. A destination in another
 /// mailbox is refused: the caller's rights were looked at for this one alone.
 std::optional<CardDestination> ReadDestination(const MESSAGECOMMANDPACK& command) {
   const auto header = command.Header("Destination");
   if (!header) return std::nullopt;
-  const std::string path = DecodeURLSegment(TerminateAtChar(DestinationPath(Trim(*header)), '?'));
+  const std::string path = DecodeURLSegment(TerminateAtChar(WithoutSchemeAndHost(Trim(*header)), '?'));
   const std::string_view postoffice = ResourcePostoffice(command);
   const std::string& mailbox = GetCurrentResourceUserId(command);
   const std::string home = Concat(kAddressBookHomeRoot, GetPrincipalUserName(mailbox, postoffice), "/");
@@ -89,13 +80,18 @@ HttpResponse Transfer(const MESSAGECOMMANDPACK& command, CopyOperation operation
   const auto destination = ReadDestination(command);
   if (!name || !destination) return DavResponse(command, kHttpForbidden);
   if (destination->Missing) return DavResponse(command, kHttpConflict);
-  const auto source = OpenResourceFolder(command, StoreKind::Contacts);
+  const TQ_RESOURCE& resource = command.Resource;
+  // A folder that is there but cannot be read or locked now is busy: the card is not gone, nor did the server fail.
+  bool busy = false;
+  const auto source = StoreFolder_Open(resource.ResourcePostoffice, resource.ResourceMailbox, resource.ResourceFolder,
+                                       StoreKind::Contacts, busy);
+  if (!source && busy) return FolderBusy(command);
   if (!source || source->Location().Kind != StoreKind::Contacts) return DavResponse(command, kHttpNotFound);
   std::string id;
   std::string uid;
   {
     const StoreIndexLock lock(*source);
-    if (!lock.IsLocked()) return DavResponse(command, kHttpInternalError);
+    if (!lock.IsLocked()) return FolderBusy(command);
     if (!SelectItemByHrefName(*source, *name)) return DavResponse(command, kHttpNotFound);
     if (!IfMatchHolds(command, *source)) return DavResponse(command, kHttpPreconditionFailed);
     id = source->CurrentItem().Id();
@@ -108,18 +104,19 @@ HttpResponse Transfer(const MESSAGECOMMANDPACK& command, CopyOperation operation
     }
   }
 
-  const TQ_RESOURCE& resource = command.Resource;
   const std::string postoffice(ResourcePostoffice(command));
   bool replaced = false;
   // A moved card takes a new id, since its id names it too: within one folder a move is a copy, and the card then
   // goes; into another folder its id, often the name it was put under, would still name it there.
   const bool within = SameFolder(source->Location().Folder, destination->Folder);
   const std::string own_id = within ? id : "";
-  const auto target = StoreFolder_Open(postoffice, resource.ResourceMailbox, destination->Folder, StoreKind::Contacts);
+  const auto target =
+      StoreFolder_Open(postoffice, resource.ResourceMailbox, destination->Folder, StoreKind::Contacts, busy);
+  if (!target && busy) return FolderBusy(command);
   if (!target || target->Location().Kind != StoreKind::Contacts) return DavResponse(command, kHttpConflict);
   {
     const StoreIndexLock lock(*target);
-    if (!lock.IsLocked()) return DavResponse(command, kHttpInternalError);
+    if (!lock.IsLocked()) return FolderBusy(command);
     if (auto refused = ClearName(command, *target, destination->Name, own_id, replaced)) {
       return DavResponse(command, *refused);
     }

@@ -38,8 +38,8 @@ StoredContact ProcessUploadedContact(const MESSAGECOMMANDPACK& command, std::str
 /// Stores the body's group card as the group that `client_name` names (see SelectItemByHrefName), else the group
 /// `item_id` (a ".GRP" id), else the group with the card's UID, else as the new group `item_id`; a group put under a
 /// new name whose UID another group holds is a conflict. A group that `client_name` did not name keeps it as the
-/// name that its client put it under. Members are kept as the ids of the
-/// folder's contacts where the folder has them. No stamp is given back.
+/// name that its client put it under. Members are kept as the ids of the folder's contacts where the folder has them.
+/// No stamp is given back.
 StoredContact ProcessUploadedGroup(const MESSAGECOMMANDPACK& command, std::string_view item_id,
                                    std::string_view client_name = {});
 

@@ -7,6 +7,7 @@
 #include "http/url_scheme.h"
 #include "platform/ascii.h"
 #include "platform/paths.h"
+#include "protocols/dav/framework/item_urls.h"
 #include "store/folders/folder_names.h"
 #include "store/folders/store_path.h"
 
@@ -14,16 +15,6 @@ namespace ombrelin {
 namespace {
 
 constexpr std::string_view kClientRoot = "/MyFiles";
-
-/// The path of an absolute URL, from the first "/" after its host.
-std::string_view WithoutSchemeAndHost(std::string_view uri) {
-  for (const std::string_view scheme : {"http://", "https://"}) {
-    if (!StartsWithNoCase(uri, scheme)) continue;
-    const size_t path = uri.find('/', scheme.size());
-    return path == npos ? std::string_view() : uri.substr(path);
-  }
-  return uri;
-}
 
 bool IsAcceptableSegment(std::string_view decoded) {
   return decoded != "." && decoded != ".." &&

@@ -56,10 +56,9 @@ void StoredFileWriter::Write(std::string_view data) {
   }
   constexpr size_t kBatch = kBase64BytesPerLine * 4096;
   const size_t whole = data.size() - data.size() % kBase64BytesPerLine;
-  for (size_t start = 0; start < whole || !completed.empty(); completed = {}) {
-    const size_t count = std::min(kBatch, whole - start);
-    WriteLines(completed, data.substr(start, count));
-    start += count;
+  if (!completed.empty() || whole > 0) WriteLines(completed, data.substr(0, std::min(kBatch, whole)));
+  for (size_t start = kBatch; start < whole; start += kBatch) {
+    WriteLines({}, data.substr(start, std::min(kBatch, whole - start)));
   }
   rest_.assign(data.substr(whole));
 }

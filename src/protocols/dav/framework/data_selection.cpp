@@ -6,6 +6,7 @@
 #include "foundation/dates.h"
 #include "foundation/strings.h"
 #include "protocols/dav/properties/dav_namespaces.h"
+#include "store/items/contacts/vcard_fields.h"
 
 namespace ombrelin {
 namespace {
@@ -55,11 +56,6 @@ std::optional<PartSelection> ReadComp(XmlNode comp, std::string_view namespace_u
     }
   }
   return selection;
-}
-
-std::string_view WithoutGroup(std::string_view name) {
-  const size_t dot = name.rfind('.');
-  return dot == std::string_view::npos ? name : name.substr(dot + 1);
 }
 
 /// One open block of the text: whether it is written, and what of it.
@@ -151,7 +147,7 @@ std::string SelectParts(std::string_view text, const PartSelection& selection) {
       selected += whole;
       continue;
     }
-    const std::string_view name = WithoutGroup(line.Name);
+    const std::string_view name = GetVCardLineName(line);
     const auto& props = level.Selection->Props;
     const auto asked = std::ranges::find_if(props, [&](const auto& prop) { return EqualsNoCase(prop.Name, name); });
     if (asked == props.end()) continue;

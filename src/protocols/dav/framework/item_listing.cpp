@@ -97,6 +97,22 @@ bool ReportItem(Multistatus& answer, const StoreFolder& folder, std::string_view
   return answer.Report(entry);
 }
 
+/// Reports those of the open folder's items whose ids are in `ids`, in the order of a listing of `folder`, without
+/// walking the folder.
+void ReportSelectedItems(Multistatus& answer, StoreFolder& store, const std::set<std::string, std::less<>>& ids,
+                         std::string_view folder, ObjectClass object_class) {
+  // A listing goes in the order of the rows' UIDs.
+  std::map<uint32_t, std::string_view> by_uid;
+  for (const std::string& id : ids) {
+    if (store.SelectItem(id))
+      by_uid.emplace(static_cast<uint32_t>(store.CurrentItem().GetPropertyAsInteger("UID")), id);
+  }
+  const std::string collection = CollectionHref(CollectionPath(answer.Command()));
+  for (const auto& [uid, id] : by_uid) {
+    if (store.SelectItem(id)) ReportItem(answer, store, collection, folder, object_class);
+  }
+}
+
 }  // namespace
 
 bool ReportFolderItems(Multistatus& answer, ItemQuery* query, std::string_view folder, ObjectClass object_class) {
@@ -152,42 +168,55 @@ bool ReportFolderItems(Multistatus& answer, ItemQuery* query, std::string_view f
 bool ReportvCalendarItem(Multistatus& answer, std::string_view folder, std::string_view item_name,
                          ObjectClass object_class) {
   const TQ_RESOURCE& resource = answer.Command().Resource;
+  bool busy = false;
   const auto store =
-      StoreFolder_Open(resource.ResourcePostoffice, resource.ResourceMailbox, folder, KindOfClass(object_class));
+      StoreFolder_Open(resource.ResourcePostoffice, resource.ResourceMailbox, folder, KindOfClass(object_class), busy);
+  if (!store && busy) answer.MarkBusy();
   if (!store || !SelectItemByHrefName(*store, item_name)) return false;
   // The URI names the item, whatever its name looks like: its collection is the rest.
   return ReportItem(answer, *store, CollectionHref(ItemCollectionPath(answer.Command())), folder, object_class);
 }
 
-void ReportSelectedItems(Multistatus& answer, StoreFolder& store, const std::set<std::string, std::less<>>& ids,
-                         std::string_view folder, ObjectClass object_class) {
-  // A listing goes in the order of the rows' UIDs.
-  std::map<uint32_t, std::string_view> by_uid;
-  for (const std::string& id : ids) {
-    if (store.SelectItem(id))
-      by_uid.emplace(static_cast<uint32_t>(store.CurrentItem().GetPropertyAsInteger("UID")), id);
+std::vector<MultigetHref> ReadMultigetHrefs(XmlNode multiget) {
+  std::vector<MultigetHref> hrefs;
+  for (const XmlNode& child : multiget.Children()) {
+    if (!Contains(child.Name(), "href")) continue;
+    const std::string href = child.Text();
+    hrefs.push_back({.Href = std::string(Trim(href)), .Name = HrefItemName(href)});
   }
-  const std::string collection = CollectionHref(CollectionPath(answer.Command()));
-  for (const auto& [uid, id] : by_uid) {
-    if (store.SelectItem(id)) ReportItem(answer, store, collection, folder, object_class);
-  }
+  return hrefs;
 }
 
-size_t ReportDirectoryItems(
+void ReportMultigetItems(Multistatus& answer, StoreFolder* store, const std::vector<MultigetHref>& hrefs,
+                         ObjectClass object_class) {
+  std::set<std::string, std::less<>> found;
+  std::vector<std::string_view> missing;
+  for (const MultigetHref& href : hrefs) {
+    if (store && href.Name && SelectItemByHrefName(*store, *href.Name)) {
+      found.insert(store->CurrentItem().Id());
+    } else {
+      missing.push_back(href.Href);
+    }
+  }
+  if (store) ReportSelectedItems(answer, *store, found, answer.Command().Resource.ResourceFolder, object_class);
+  for (const std::string_view href : missing) answer.ReportStatus(href, kStatusNotFound);
+}
+
+bool ReportDirectoryItems(
     Multistatus& answer,
     const std::function<bool(const DirectoryEntry& entry, std::optional<std::string>& text)>& matches,
     std::optional<size_t> limit) {
   const MESSAGECOMMANDPACK& command = answer.Command();
   const DirectoryFilter filter{.Postoffice = command.Postoffice};
   const std::string collection = CollectionHref(CollectionPath(command));
-  size_t passed = 0;
+  size_t reported = 0;
   for (auto entry = Directory_FindFirstEntry(filter); entry; entry = Directory_FindNextEntry(filter, *entry)) {
     const std::string id = GetDirectoryPropertyAsString(*entry, "TQ_ITEM_ID").value_or("");
     if (id.empty()) continue;
     std::optional<std::string> text;
     if (matches && !matches(*entry, text)) continue;
-    if (limit && passed == *limit) return passed + 1;
-    ++passed;
+    if (limit && reported == *limit) return true;
+    ++reported;
     answer.Report({.Class = ObjectClass::DirectoryEntry,
                    .Role = CollectionRole::AddressBook,
                    .Href = HrefBelow(collection, id),
@@ -196,7 +225,7 @@ size_t ReportDirectoryItems(
                    .Address = &*entry,
                    .Text = text ? &*text : nullptr});
   }
-  return passed;
+  return false;
 }
 
 }  // namespace ombrelin

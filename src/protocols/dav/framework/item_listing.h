@@ -6,7 +6,9 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "foundation/xml_document.h"
 #include "platform/clock.h"
 #include "protocols/dav/properties/multistatus.h"
 #include "store/items/calendar/time_range_match.h"
@@ -36,19 +38,30 @@ struct ItemQuery {
 bool ReportFolderItems(Multistatus& answer, ItemQuery* query, std::string_view folder, ObjectClass object_class);
 
 /// Reports one item of such a folder by a name of it (SelectItemByHrefName), with its own class. The href is that of
-/// a listing. False when there is none.
+/// a listing. False when there is none, or when the folder is there but cannot be read now (the answer is then
+/// marked busy).
 bool ReportvCalendarItem(Multistatus& answer, std::string_view folder, std::string_view item_name,
                          ObjectClass object_class);
 
-/// Reports those of the open folder's items whose ids are in `ids`, in the order of a listing of `folder`, without
-/// walking the folder.
-void ReportSelectedItems(Multistatus& answer, StoreFolder& store, const std::set<std::string, std::less<>>& ids,
-                         std::string_view folder, ObjectClass object_class);
+/// An href of a multiget, as the client wrote it but for blanks around it, and the decoded name that it ends with.
+struct MultigetHref {
+  std::string Href{};
+  std::optional<std::string> Name{};
+};
+
+/// Each href of a multiget element, in its order.
+std::vector<MultigetHref> ReadMultigetHrefs(XmlNode multiget);
+
+/// Reports the items of the resource's folder `store` that the hrefs name, in the order of a listing and without
+/// walking the folder, then each href that names none as 404, so that a client learns of a deletion. Without a
+/// folder every href is 404.
+void ReportMultigetItems(Multistatus& answer, StoreFolder* store, const std::vector<MultigetHref>& hrefs,
+                         ObjectClass object_class);
 
 /// Reports the entries of the caller's postoffice in the address list, each filtered by `matches` when given, which
-/// may leave the entry's card in `text` as Matches does. At most `limit` are reported; the answer is how many passed,
-/// the one past the limit included.
-size_t ReportDirectoryItems(
+/// may leave the entry's card in `text` as Matches does. At most `limit` are reported; true when more passed, as
+/// ItemQuery::Cut tells of a folder's items.
+bool ReportDirectoryItems(
     Multistatus& answer,
     const std::function<bool(const DirectoryEntry& entry, std::optional<std::string>& text)>& matches = {},
     std::optional<size_t> limit = std::nullopt);

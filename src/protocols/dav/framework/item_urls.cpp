@@ -26,4 +26,13 @@ std::optional<std::string> DAV_GetFileNameFromRequest(const MESSAGECOMMANDPACK& 
   return name;
 }
 
+std::string_view WithoutSchemeAndHost(std::string_view uri) {
+  for (const std::string_view scheme : {"http://", "https://"}) {
+    if (!StartsWithNoCase(uri, scheme)) continue;
+    const size_t path = uri.find('/', scheme.size());
+    return path == npos ? std::string_view() : uri.substr(path);
+  }
+  return uri;
+}
+
 }  // namespace ombrelin

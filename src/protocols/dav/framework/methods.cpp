@@ -24,18 +24,20 @@ HandlerReply ServeMethod(std::span<const DavMethod> methods, const RequestAttrib
   return HandlerResult::NotHandled;
 }
 
-std::string_view RemovalStatus(Removal removal) {
+HttpResponse RemovalResponse(const MESSAGECOMMANDPACK& command, Removal removal) {
   switch (removal) {
     case Removal::Deleted:
-      return kHttpDeleted;
+      return DavResponse(command, kHttpDeleted);
     case Removal::NotFound:
-      return kHttpNotFound;
+      return DavResponse(command, kHttpNotFound);
     case Removal::Refused:
-      return kHttpPreconditionFailed;
+      return DavResponse(command, kHttpPreconditionFailed);
+    case Removal::Busy:
+      return FolderBusy(command);
     case Removal::Failed:
       break;
   }
-  return kHttpInternalError;
+  return DavResponse(command, kHttpInternalError);
 }
 
 HttpResponse DavResponse(const MESSAGECOMMANDPACK& command, std::string_view status_line, std::string body,

@@ -21,10 +21,11 @@ enum class Removal {
   NotFound,
   Refused,  ///< "If-Match:" named another version
   Failed,   ///< the store could not be changed
+  Busy,     ///< the folder is there, but could not be read or locked now
 };
 
-/// The status line of each: 204, 404, 412 and 500.
-std::string_view RemovalStatus(Removal removal);
+/// The answer to each: 204, 404, 412, 500, and 503 with "Retry-After".
+HttpResponse RemovalResponse(const MESSAGECOMMANDPACK& command, Removal removal);
 
 /// What a method does to the resource. Changing it takes full access; changing the caller's own settings for it
 /// takes only the access that reading it does.

@@ -243,11 +243,12 @@ bool HomeFolderExists(const Walk& walk) {
   return directory && FolderExists(*directory);
 }
 
-/// The class of an item whose name has no ".", as "team-meeting": the URL names no folder of the store, and its
-/// parent is the resource's collection of calendar items or cards. Nothing for any other URL.
+/// For a URL below a home-set whose folder is not there: the class of an item whose name has no ".", as
+/// "team-meeting", when the URL's parent is the resource's collection of calendar items or cards. Nothing for any
+/// other URL.
 std::optional<ObjectClass> BareItemClass(const Walk& walk) {
   const RequestAttributes& attributes = walk.Attributes;
-  if (!NamesFolderOfHome(walk) || walk.Path.ends_with('/') || HomeFolderExists(walk)) return std::nullopt;
+  if (walk.Path.ends_with('/')) return std::nullopt;
   const std::string_view parent = TrimLeft(GetParentFromPath(attributes.FolderPath), "/");
   if (!EqualsNoCase(parent, TrimLeft(walk.Command.Resource.ResourceFolder, "/"))) return std::nullopt;
   const std::string container =
@@ -258,7 +259,8 @@ std::optional<ObjectClass> BareItemClass(const Walk& walk) {
   return std::nullopt;
 }
 
-bool ReportBareItem(const Walk& walk, ObjectClass object_class) {
+/// The item of the resource's folder that the URL's last segment names.
+bool ReportNamedItem(const Walk& walk, ObjectClass object_class) {
   const auto name = ClientItemName(walk.Command.RequestURI);
   return name && ReportvCalendarItem(walk.Answer, walk.Command.Resource.ResourceFolder, *name, object_class);
 }
@@ -284,16 +286,14 @@ bool WalkPropfind(Multistatus& answer) {
   const Walk walk{answer, attributes, command, DecodeURLSegment(TerminateAtChar(command.RequestURI, '?'))};
 
   if (attributes.IsWebCal) return ReportPublishedCalendar(walk);
-  if (const auto item_class = ShortFormCalendarItemClass(attributes, command)) {
-    const auto name = ClientItemName(command.RequestURI);
-    return name && ReportvCalendarItem(answer, command.Resource.ResourceFolder, *name, *item_class);
-  }
+  if (const auto item_class = ShortFormCalendarItemClass(attributes, command))
+    return ReportNamedItem(walk, *item_class);
   const bool is_item = IsItemRequest(walk);
   // A qualified URL of a folder is looked for below its owner's home, as the long form is.
   if ((is_item || !Contains(walk.Path, "@")) && NamesOtherContactsFolder(attributes, command, is_item)) return false;
   if (NamesFolderOfHome(walk) && !is_item && !HomeFolderExists(walk)) {
     const auto bare_item = BareItemClass(walk);
-    return bare_item && ReportBareItem(walk, *bare_item);
+    return bare_item && ReportNamedItem(walk, *bare_item);
   }
   const bool has_depth = attributes.Depth != 0;
   if (has_depth && ListsCollections(walk)) ListCollections(walk);

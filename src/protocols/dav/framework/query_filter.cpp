@@ -11,6 +11,7 @@
 #include "protocols/dav/framework/methods.h"
 #include "protocols/dav/properties/dav_namespaces.h"
 #include "store/items/calendar/event_times.h"
+#include "store/items/contacts/vcard_fields.h"
 
 namespace ombrelin {
 namespace {
@@ -219,13 +220,6 @@ bool TextMatches(const TextMatch& match, std::string_view value) {
   return matches != match.Negate;
 }
 
-/// A line's name without its group ("item1.EMAIL" is EMAIL).
-std::string_view PropertyName(const VContentLine& line) {
-  const std::string_view name = line.Name;
-  const size_t dot = name.rfind('.');
-  return dot == std::string_view::npos ? name : name.substr(dot + 1);
-}
-
 /// The value of a text property as a client wrote it: its escapes undone, and a quoted-printable one of a vCard 2.1
 /// (as cards of the address list may be) decoded.
 std::string TextValue(const VContentLine& line) {
@@ -405,7 +399,7 @@ bool FilterSubject::BlockPasses(const CompFilter& filter, const Block& block, st
 }
 
 bool FilterSubject::PropPasses(const PropFilter& filter, const Block& block) const {
-  const auto named = [&](size_t line) { return EqualsNoCase(PropertyName(lines_[line]), filter.Name); };
+  const auto named = [&](size_t line) { return EqualsNoCase(GetVCardLineName(lines_[line]), filter.Name); };
   const bool defined = std::ranges::any_of(block.Lines, named);
   if (!defined && !item_id_.empty() && EqualsNoCase(filter.Name, "ID")) {
     return !filter.IsNotDefined && filter.Params.empty() && !filter.Range &&
@@ -416,15 +410,20 @@ bool FilterSubject::PropPasses(const PropFilter& filter, const Block& block) con
 }
 
 bool FilterSubject::LinePasses(const PropFilter& filter, const VContentLine& line) const {
-  std::vector<bool> tests;
-  if (filter.Range) tests.push_back(PropertyInTimeRange(line, *filter.Range));
+  // The tests in order, until one decides: one that fails where all must hold, one that holds where any will do.
+  const bool decisive = !filter.AllOf;
+  if (filter.Range && PropertyInTimeRange(line, *filter.Range) == decisive) return decisive;
   if (!filter.Matches.empty()) {
     const std::string value = TextValue(line);
-    for (const TextMatch& match : filter.Matches) tests.push_back(TextMatches(match, value));
+    for (const TextMatch& match : filter.Matches) {
+      if (TextMatches(match, value) == decisive) return decisive;
+    }
   }
-  for (const ParamFilter& param : filter.Params) tests.push_back(ParamPasses(param, line));
-  if (tests.empty()) return true;
-  return filter.AllOf ? std::ranges::all_of(tests, std::identity()) : std::ranges::any_of(tests, std::identity());
+  for (const ParamFilter& param : filter.Params) {
+    if (ParamPasses(param, line) == decisive) return decisive;
+  }
+  const bool tested = filter.Range || !filter.Matches.empty() || !filter.Params.empty();
+  return !tested || !decisive;
 }
 
 bool FilterSubject::InTimeRange(const Block& block, std::string_view parent_name, const TimeRange& range) const {
@@ -461,7 +460,7 @@ bool FilterSubject::InTimeRange(const Block& block, std::string_view parent_name
 
 bool FilterSubject::PropertyInTimeRange(const VContentLine& line, const TimeRange& range) const {
   const CalendarEvent holder(text_, line.Text, owner_zone_);
-  const auto time = holder.TimeOf(PropertyName(line));
+  const auto time = holder.TimeOf(GetVCardLineName(line));
   if (!time) return false;
   const bool is_date = !Contains(line.Value, "T");  // a bare date stands for its day
   return Overlaps(range, *time, is_date ? FILETIME_AddSeconds(*time, kSecondsPerDay) : *time);

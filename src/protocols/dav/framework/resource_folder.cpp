@@ -6,14 +6,27 @@
 #include "foundation/strings.h"
 #include "http/url_scheme.h"
 #include "platform/paths.h"
+#include "protocols/dav/properties/multistatus.h"
 #include "store/folders/folder_paths.h"
 #include "store/items/store_provider.h"
 
 namespace ombrelin {
 
 std::unique_ptr<StoreFolder> OpenResourceFolder(const MESSAGECOMMANDPACK& command, StoreKind kind) {
+  bool busy = false;
+  return OpenResourceFolder(command, kind, busy);
+}
+
+std::unique_ptr<StoreFolder> OpenResourceFolder(const MESSAGECOMMANDPACK& command, StoreKind kind, bool& busy) {
   const TQ_RESOURCE& resource = command.Resource;
-  return StoreFolder_Open(resource.ResourcePostoffice, resource.ResourceMailbox, resource.ResourceFolder, kind);
+  return StoreFolder_Open(resource.ResourcePostoffice, resource.ResourceMailbox, resource.ResourceFolder, kind, busy);
+}
+
+std::unique_ptr<StoreFolder> OpenResourceFolder(Multistatus& answer, StoreKind kind) {
+  bool busy = false;
+  auto folder = OpenResourceFolder(answer.Command(), kind, busy);
+  if (!folder && busy) answer.MarkBusy();
+  return folder;
 }
 
 bool ResourceFolderExists(const MESSAGECOMMANDPACK& command) {

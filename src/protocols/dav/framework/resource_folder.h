@@ -11,11 +11,20 @@
 
 namespace ombrelin {
 
+class Multistatus;
 class StoreFolder;
 
 /// The resource's folder, opened as `kind`; null when it does not open. Handlers open this one, never a folder that
 /// they read from the URL themselves.
 std::unique_ptr<StoreFolder> OpenResourceFolder(const MESSAGECOMMANDPACK& command, StoreKind kind);
+
+/// The same, and on failure `busy` tells whether the folder is there but could not be read now (see StoreFolder_Open):
+/// an item of it is then not answered as gone.
+std::unique_ptr<StoreFolder> OpenResourceFolder(const MESSAGECOMMANDPACK& command, StoreKind kind, bool& busy);
+
+/// The same for an answer about the folder's items: a folder that is there but cannot be read now marks the answer
+/// busy, so that none of its items is answered as gone.
+std::unique_ptr<StoreFolder> OpenResourceFolder(Multistatus& answer, StoreKind kind);
 
 /// Whether the resource's folder is there. A PUT into one that is not is a client's conflict (409), never a failure
 /// of the server.

@@ -29,10 +29,11 @@ std::string_view DeleteTarget(MESSAGECOMMANDPACK& command) {
   // Without a folder the URL names the mailbox's own directory; the public store is the postoffice's.
   if (!request || request->Folder.empty() || IsPublicStoreFolder(request->Folder)) return kHttpForbidden;
   if (request->MessageId.empty()) return RemoveFolder(request->Directory) ? kHttpMultiStatus : kHttpInternalError;
+  // Marked before the removal, so that the index is looked at again even where the request ends before the mark.
   SetDirtyFolderNotification(command.Postoffice, command.Mailbox, request->Folder);
   // A message that is already gone is no failure.
   const FileStatus removed = RemoveFile(request->Path());
-  if (removed) MarkFolderChanged(command, request->Folder, "DEL", request->MessageId);
+  if (removed) AnnounceMessageChange(command, request->Folder, "DEL", request->MessageId);
   return removed || removed.NotFound() ? kHttpMultiStatus : kHttpInternalError;
 }
 

@@ -9,10 +9,9 @@
 
 namespace ombrelin {
 
-void MarkFolderChanged(const MESSAGECOMMANDPACK& command, std::string_view folder, std::string_view action,
-                       std::string_view message_id) {
+void AnnounceMessageChange(const MESSAGECOMMANDPACK& command, std::string_view folder, std::string_view action,
+                           std::string_view message_id) {
   if (IsPublicStoreFolder(folder)) return;
-  SetDirtyFolderNotification(command.Postoffice, command.Mailbox, folder);
   GenerateNotifications({.Action = action,
                          .ObjectType = "MSG",
                          .AccountName = command.Postoffice,
@@ -20,6 +19,13 @@ void MarkFolderChanged(const MESSAGECOMMANDPACK& command, std::string_view folde
                          .FolderPath = folder,
                          .MessageID = Concat(message_id, "\r\n")},
                         {.Protocol = "HTTPMAIL"});
+}
+
+void MarkFolderChanged(const MESSAGECOMMANDPACK& command, std::string_view folder, std::string_view action,
+                       std::string_view message_id) {
+  if (IsPublicStoreFolder(folder)) return;
+  SetDirtyFolderNotification(command.Postoffice, command.Mailbox, folder);
+  AnnounceMessageChange(command, folder, action, message_id);
 }
 
 FileStatus TransferMessage(const MESSAGECOMMANDPACK& command, std::string_view from_folder, std::string_view to_folder,

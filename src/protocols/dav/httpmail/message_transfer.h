@@ -12,8 +12,12 @@ namespace ombrelin {
 
 enum class TransferKind { Move, Copy };
 
-/// Marks a folder whose message files were changed dirty, unless public, and announces the change ("ADD" or "DEL"),
-/// so that whoever waits on the folder need not wait for the next look.
+/// Announces a change ("ADD" or "DEL") of a message file of a folder, unless public, so that whoever waits on the
+/// folder need not wait for the next look.
+void AnnounceMessageChange(const MESSAGECOMMANDPACK& command, std::string_view folder, std::string_view action,
+                           std::string_view message_id);
+
+/// Marks a folder whose message files were changed dirty, unless public, and announces the change.
 void MarkFolderChanged(const MESSAGECOMMANDPACK& command, std::string_view folder, std::string_view action,
                        std::string_view message_id);
 

@@ -37,10 +37,9 @@ std::optional<std::string> WholeAddressData(const PropertyRequest& request) {
 
 std::optional<std::string> EntryAddressData(const PropertyRequest& request) {
   std::optional<std::string> card = WholeAddressData(request);
-  if (!card || card->empty() || !request.Asked) return card;
-  const auto selection = ReadAddressDataSelection(request.Asked);
-  if (!selection || !selection->Parts) return card;
-  return SelectParts(*card, *selection->Parts);
+  const RequestedProperty* asked = request.Asked;
+  if (!card || card->empty() || !asked || !asked->Selection || !asked->Selection->Parts) return card;
+  return SelectParts(*card, *asked->Selection->Parts);
 }
 
 }  // namespace ombrelin

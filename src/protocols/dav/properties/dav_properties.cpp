@@ -13,6 +13,7 @@
 #include "providers/address_map.h"
 #include "store/folders/folder_options.h"
 #include "store/items/item_values.h"
+#include "store/items/mailbox_time_zone.h"
 
 namespace ombrelin {
 namespace {
@@ -432,9 +433,18 @@ std::string_view WrittenElementName(std::string_view xml) {
   return xml.substr(0, xml.find_first_of(" />"));
 }
 
-RequestedProperty ResolveRequestedProperty(XmlNode node) {
+RequestedProperty ResolveRequestedProperty(XmlNode node, const TQ_RESOURCE& resource) {
   RequestedProperty requested;
   requested.Node = node;
+  if (PropNameMatches(node, kCalDAVNamespace, "calendar-data")) {
+    requested.Selection = ReadCalendarDataSelection(node);
+    if (requested.Selection && (requested.Selection->Expand || requested.Selection->LimitRecurrenceSet)) {
+      requested.OwnerZone =
+          VCAL_GetMailboxTimeZone(resource.ResourcePostoffice, resource.ResourceMailbox).value_or(TQ_VCAL_TZ{});
+    }
+  } else if (PropNameMatches(node, kCardDAVNamespace, "address-data")) {
+    requested.Selection = ReadAddressDataSelection(node);
+  }
   requested.StrangersProperty = FindStrangersProperty(node);
   for (size_t at = 0; at < std::size(kProperties); ++at) {
     if (PropNameMatches(node, kProperties[at].Namespace, kProperties[at].Name)) {
@@ -485,16 +495,16 @@ bool IsCalendarContext(const PropertyRequest& request) {
          attributes.IsTask || attributes.IsGroupDAV;
 }
 
-std::vector<RequestedProperty> ResolveRequestedProperties(XmlNode prop) {
+std::vector<RequestedProperty> ResolveRequestedProperties(XmlNode prop, const TQ_RESOURCE& resource) {
   std::vector<RequestedProperty> requested;
   for (XmlNode node = prop.FirstChild(); node; node = node.NextSibling()) {
-    requested.push_back(ResolveRequestedProperty(node));
+    requested.push_back(ResolveRequestedProperty(node, resource));
   }
   return requested;
 }
 
 bool Generic_FetchProp(const PropertyRequest& request, const RequestedProperty& property, XmlWriter& xml) {
-  const PropertyRequest asked{request.Attributes, request.Command, request.Entry, property.Node};
+  const PropertyRequest asked{request.Attributes, request.Command, request.Entry, &property};
   for (const uint8_t candidate : property.Candidates) {
     if (kProperties[candidate].Write(asked, xml)) return true;
   }

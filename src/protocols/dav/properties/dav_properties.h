@@ -5,22 +5,16 @@
 #include <optional>
 #include <vector>
 
+#include "formats/vdata/time_zone.h"
 #include "foundation/xml_document.h"
 #include "foundation/xml_writer.h"
 #include "http/request_attributes.h"
+#include "protocols/dav/framework/data_selection.h"
 #include "protocols/dav/properties/dav_entry.h"
 
 namespace ombrelin {
 
 /// The entry whose properties are being written, and the request that asks for them.
-struct PropertyRequest {
-  const RequestAttributes& Attributes;
-  const MESSAGECOMMANDPACK& Command;
-  const DavEntry& Entry;
-  /// The element of the request that names the property being written; null for allprop.
-  XmlNode Asked{};
-};
-
 /// A property that the request names, matched once with those the engine knows, so that a listing of many entries
 /// does not match every name again for each. Borrows the request's body.
 struct RequestedProperty {
@@ -32,10 +26,24 @@ struct RequestedProperty {
   uint8_t StrangersProperty = 0;
   /// Its empty element for the 404 list.
   XmlWriter Missing;
+  /// What a "calendar-data" or "address-data" element asks of each item's text; nothing for another property, and for
+  /// an element that cannot be read, which gets the whole text.
+  std::optional<DataSelection> Selection;
+  /// The zone of the floating times of a calendar-data element that expands occurrences or limits them: the resource
+  /// mailbox's.
+  TQ_VCAL_TZ OwnerZone;
 };
 
-/// Each property that a "prop" element of the request names, in its order.
-std::vector<RequestedProperty> ResolveRequestedProperties(XmlNode prop);
+struct PropertyRequest {
+  const RequestAttributes& Attributes;
+  const MESSAGECOMMANDPACK& Command;
+  const DavEntry& Entry;
+  /// The property of the request being written; null for allprop.
+  const RequestedProperty* Asked = nullptr;
+};
+
+/// Each property that a "prop" element of the request names, in its order; `resource` is the request's.
+std::vector<RequestedProperty> ResolveRequestedProperties(XmlNode prop, const TQ_RESOURCE& resource);
 
 /// Writes the property that the request names. False when it is unknown or has no value for this entry: it then
 /// belongs in the 404 list.

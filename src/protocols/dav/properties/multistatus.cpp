@@ -54,7 +54,7 @@ Multistatus::Multistatus(const RequestAttributes& attributes, const MESSAGECOMMA
   if (query_node_) {
     if (const XmlNode prop = DavChild(query_node_, "prop")) {
       asks_ = Asks::Named;
-      requested_ = ResolveRequestedProperties(prop);
+      requested_ = ResolveRequestedProperties(prop, command.Resource);
     } else if (DavChild(query_node_, "propname")) {
       asks_ = Asks::Names;
     } else {

@@ -9,7 +9,6 @@
 #include "platform/paths.h"
 #include "protocols/dav/caldav/caldav_methods.h"
 #include "protocols/dav/caldav/calendar_text.h"
-#include "protocols/dav/framework/data_selection.h"
 #include "protocols/dav/properties/entity_tags.h"
 #include "providers/directory.h"
 #include "providers/postoffices.h"
@@ -271,10 +270,8 @@ std::optional<std::string> EntryCalendarData(const PropertyRequest& request) {
       if (source.Class == request.Entry.Class) text = source.Write(request.Entry, request.Command);
     }
   }
-  if (!text || !request.Asked) return text;
-  const auto selection = ReadCalendarDataSelection(request.Asked);
-  if (!selection) return text;
-  return SelectCalendarData(*std::move(text), *selection, request.Entry.Class, request.Command);
+  if (!text || !request.Asked || !request.Asked->Selection) return text;
+  return SelectCalendarData(*std::move(text), *request.Asked->Selection, request.Entry.Class, request.Asked->OwnerZone);
 }
 
 }  // namespace ombrelin
