@@ -249,3 +249,40 @@ def test_a_devices_edit_of_a_series_deleted_elsewhere_is_kept(host, tmp_path):
         reply = again.send(sync(*CALENDAR, commands))
         assert [uri for command, uri, _ in server_items(reply) if command == "Delete"] == [], server_items(reply)
     assert read_event(caldav(host)[2]) == common("event", {**RESTORED, "summary": "Stand-up, renamed"})
+
+
+def finished(device, reply):
+    """The device's answer to the server's `Sync`, which ends its session."""
+    [server_sync] = reply.commands("Sync")
+    device.send(status_for("Sync", 200, source_ref="cal", target_ref="./calendar", cmd_ref=server_sync.findtext("CmdID"),
+                           msg_ref=str(device.msg_id)))
+
+
+def test_a_raw_devices_instance_edit_sent_as_its_series_keeps_a_series_changed_elsewhere_and_it_reaches_the_device(
+        host, tmp_path):
+    anchors, series, moved = raw_device_holding_the_moved_instance(host, tmp_path, "IMEI:M6")
+    anchors.append(str(int(anchors[-1]) + 100))
+    elsewhere = {**EVENT, "summary": "Stand-up, renamed elsewhere"}
+    put(host, elsewhere)
+
+    # The device sends its edit of the moved instance as its series' item: that instance changes, the rest of the
+    # series keeps the change made elsewhere.
+    device = Device(host, "IMEI:M6").session()
+    device.send(alert(200, *CALENDAR, last=anchors[0], next_anchor=anchors[1]))
+    edited = moved[1].replace("Stand-up, later", "Stand-up, moved on the device")
+    reply = device.send(sync(*CALENDAR, item("Replace", "s", edited, kind="text/x-vcalendar")))
+    assert item_codes(reply, "Replace") == [("s", "200")]
+    both = {**elsewhere, "moved": {MOVED: {**EVENT["moved"][MOVED], "summary": "Stand-up, moved on the device"}}}
+    assert read_event(caldav(host)[2]) == common("event", both)
+    finished(device, reply)
+
+    # The next sync brings the device the series as the server holds it, and the one after has nothing more.
+    sent = []
+    for n in (2, 3):
+        again = Device(host, "IMEI:M6").session()
+        assert again.send(alert(200, *CALENDAR, last=anchors[n - 1], next_anchor=anchors[n])).codes("Alert") == ["200"]
+        reply = again.send(sync(*CALENDAR))
+        sent.append({uri: data for command, uri, data in server_items(reply) if command == "Replace"})
+        finished(again, reply)
+    assert "Stand-up, renamed elsewhere" in sent[0]["s"] and "Stand-up, moved on the device" in sent[0]["m"], sent
+    assert sent[1] == {}

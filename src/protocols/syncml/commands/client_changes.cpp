@@ -161,7 +161,9 @@ bool ProcessStoreSync(ClientSync& sync, XmlNode sync_node, bool has_changes, std
   }
   status = "200";
   AppendSyncStatus(sync, sync_node, status);
+  std::string before;
   if (folder) {
+    before = SYNC_Engine::GetSyncKey(device.Postoffice, device.Mailbox, sync.FolderName, SyncObject::Items);
     sync.Folder = folder.get();
     ApplyChanges(sync, state);
     SaveAndDiscardStoreIndex(folder);
@@ -170,7 +172,10 @@ bool ProcessStoreSync(ClientSync& sync, XmlNode sync_node, bool has_changes, std
 
   SYNCDATASTORE& store = session.Store(sync.Index);
   const auto record = DeviceDataMgr().GetOrCreate(device);
-  store.FolderStamp = SYNC_Engine::GetSyncKey(device.Postoffice, device.Mailbox, sync.FolderName, SyncObject::Items);
+  // A folder that holds changes the device has not got stays changed for it.
+  store.FolderStamp = sync.SeriesLeftBehind ? before
+                                            : SYNC_Engine::GetSyncKey(device.Postoffice, device.Mailbox,
+                                                                      sync.FolderName, SyncObject::Items);
   SYNCDATASTORE& tasks = session.Store(SyncStoreIndex::Tasks);
   if (state.CarriesTasks) {
     tasks.FolderStamp = SYNC_Engine::GetSyncKey(device.Postoffice, device.Mailbox, "/Tasks", SyncObject::Items);

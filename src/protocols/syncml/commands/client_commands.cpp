@@ -184,16 +184,44 @@ SyncItemResult CalendarConflict(const ClientSync& sync) {
   return client_next < server_last ? kServerWins : kFailed;
 }
 
+/// The stamp that the device's list gave an entry when this sync began. A sync that lists the folder brings the list
+/// up to date before the server's changes are sent, and its engine keeps the list as it was.
+std::optional<std::uint32_t> StampAtLastSync(const ClientSync& sync, SyncMessageClass message_class,
+                                             const FOLDERITEMLISTTYPE& list, std::string_view id) {
+  const SyncStoreIndex index = SyncMLServer_GetDataStoreIndex(message_class);
+  const FOLDERITEMLISTTYPE* known = &list;
+  if (index != SyncStoreIndex::None && sync.Session.Store(index).Engine.IsLoaded()) {
+    known = &sync.Session.Store(index).Engine.Saved;
+  }
+  const FOLDERSYNCITEMTYPE* entry = known->GetEntryByServerItemId(id);
+  return entry ? std::optional(entry->ModifiedDate) : std::nullopt;
+}
+
+/// The entry of an item that the device changed takes the item's new stamp, as it holds what the server holds. Where
+/// the device's text was one moved instance of a series whose entry had an older stamp at its last sync, the rest of
+/// the series changed elsewhere meanwhile: the entry keeps that older stamp, so that the next sync sends it.
+void TakeStamp(ClientSync& sync, SyncMessageClass message_class, FOLDERITEMLISTTYPE& list, std::string_view id,
+               std::string_view client_id, const StoredItem& stored) {
+  const auto last = stored.PartOf ? StampAtLastSync(sync, message_class, list, id) : std::nullopt;
+  if (last && *last != *stored.PartOf) {
+    list.Update(id, client_id, *last);
+    sync.SeriesLeftBehind = true;
+  } else {
+    list.Update(id, client_id, stored.ModifiedDate);
+  }
+}
+
 /// The other entries of a series that the device changed one item of, a moved instance or the series itself, take the
-/// item's new stamp: their texts are as the device holds them, and are not sent back.
-void KeepSiblingsCurrent(FOLDERITEMLISTTYPE& list, std::string_view changed, std::uint32_t modified_date) {
+/// stamp as that item does: their texts are as the device holds them, and are not sent back.
+void KeepSiblingsCurrent(ClientSync& sync, SyncMessageClass message_class, FOLDERITEMLISTTYPE& list,
+                         std::string_view changed, const StoredItem& stored) {
   const std::string_view item_id = SplitEntryId(changed).ItemId;
   std::vector<std::string> siblings;
   for (auto entry = list.Items().lower_bound(item_id); entry != list.Items().end(); ++entry) {
     if (SplitEntryId(entry->first).ItemId != item_id) break;
     if (entry->first != changed) siblings.push_back(entry->first);
   }
-  for (const std::string& id : siblings) list.Update(id, {}, modified_date);
+  for (const std::string& id : siblings) TakeStamp(sync, message_class, list, id, {}, stored);
 }
 
 /// The entry that named the client's item before its Replace made a new one (a series that another protocol deleted,
@@ -262,8 +290,8 @@ SyncItemResult ReplaceItem(ClientSync& sync, XmlNode command, XmlNode item, Sync
   } else if (stored.Result == kExists) {
     // The save set takes the item's new stamp, so that the client's own change is not sent back to it next time.
     const std::string changed = stored.ServerID.empty() ? server_id : stored.ServerID;
-    list.Update(changed, client_id, stored.ModifiedDate);
-    KeepSiblingsCurrent(list, changed, stored.ModifiedDate);
+    TakeStamp(sync, target.MessageClass, list, changed, client_id, stored);
+    KeepSiblingsCurrent(sync, target.MessageClass, list, changed, stored);
   }
   if (stored.Result == kCreated || stored.Result == kExists) {
     NoteClientChange(sync, target.MessageClass, stored.ServerID.empty() ? server_id : stored.ServerID);

@@ -39,6 +39,9 @@ struct ClientSync {
   bool TasksListReady = false;  ///< `TasksList` holds the "/Tasks" save set
   /// The client ids and server ids of the items that were new to the server, for the `Map` sent back.
   std::vector<std::pair<std::string, std::string>> MapItems;
+  /// An item of the store holds changes made elsewhere that the device has not got, though the device changed it in
+  /// this sync; the next sync compares the folder with the device's list again.
+  bool SeriesLeftBehind = false;
 
   /// The "/Tasks" list, read on first use.
   FOLDERITEMLISTTYPE& Tasks();

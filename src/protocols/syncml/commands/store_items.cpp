@@ -83,9 +83,10 @@ std::string CurrentCalendar(const StoreFolder& folder) {
 }
 
 /// The stored calendar text of an item of the folder; nothing when there is no such item.
-std::optional<std::string> StoredCalendar(StoreFolder& folder, std::string_view id) {
+std::optional<std::string> StoredCalendar(StoreFolder& folder, std::string_view id, std::uint32_t* stamp = nullptr) {
   const StoreIndexLock lock(folder);
   if (!folder.SelectItem(id)) return std::nullopt;
+  if (stamp) *stamp = ModifiedSeconds(folder);
   return CurrentCalendar(folder);
 }
 
@@ -133,7 +134,16 @@ std::optional<StoredItem> AddMovedInstance(const DeviceIdentity& device, StoreFo
 StoredItem UpdateEvent(const DeviceIdentity& device, StoreFolder& folder, std::string_view entry_id,
                        const std::string& calendar) {
   const EntryIdParts parts = SplitEntryId(entry_id);
-  const auto stored = entry_id.empty() ? std::nullopt : StoredCalendar(folder, parts.ItemId);
+  std::uint32_t former = 0;
+  const auto stored = entry_id.empty() ? std::nullopt : StoredCalendar(folder, parts.ItemId, &former);
+  if (stored && !parts.MovedKey) {
+    // A moved instance alone, sent as its series' item: it changes that instance, and the series keeps the rest.
+    if (auto instance = FoldDeviceInstance(*stored, calendar)) {
+      StoredItem result = FromImport(CreateEventsFromVCALENDAR(folder, instance->Text, {.ItemID = parts.ItemId}));
+      if (result.Result == 2) result.PartOf = former;
+      return result;
+    }
+  }
   if (stored) {
     if (auto folded = FoldDeviceItem(*stored, parts.MovedKey, calendar)) {
       StoredItem result = FromImport(CreateEventsFromVCALENDAR(folder, *folded, {.ItemID = parts.ItemId}));

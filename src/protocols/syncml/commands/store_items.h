@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -48,6 +49,9 @@ struct StoredItem {
   SyncItemResult Result = 0;
   std::string ServerID;            ///< the new item's id
   std::uint32_t ModifiedDate = 0;  ///< its stamp, in seconds since 1970
+  /// For a device's text of a moved instance sent as its series' item, folded into the series: the stamp that the
+  /// series had before. The rest of the series is as the device holds it only when its entry had that stamp.
+  std::optional<std::uint32_t> PartOf;
 };
 
 /// Adds one client item to the open folder, or to the class's folder without one. 2 when the store's engine knows the
