@@ -27,11 +27,6 @@ std::string TimeLine(std::string_view name, FileTime time, const CalendarEvent& 
   return Concat(name, ";VALUE=DATE:", FileTimeToGMTVCALTime(wall).substr(0, 8), "\r\n");
 }
 
-bool Overlaps(const TimeRange& range, FileTime start, FileTime end) {
-  if (end > start) return (!range.Start || *range.Start < end) && (!range.End || *range.End > start);
-  return (!range.Start || *range.Start <= start) && (!range.End || *range.End > start);
-}
-
 std::string ExpandedBlock(std::string_view component, const EventInstance& instance) {
   const CalendarEvent& event = *instance.Event;
   std::string block = Concat("BEGIN:", component, "\r\n");
@@ -68,7 +63,7 @@ std::string ExpandCalendar(std::string calendar, std::string_view component, con
     const FileTime from = range.Start.value_or(first);
     const FileTime to = range.End.value_or(FILETIME_AddSeconds(std::max(from, first), int64_t{3660} * kSecondsPerDay));
     for (const EventInstance& instance : series.InstancesNear(from, to)) {
-      if (Overlaps(range, instance.Start, instance.End)) blocks += ExpandedBlock(component, instance);
+      if (SpanOverlapsTimeRange(range, instance.Start, instance.End)) blocks += ExpandedBlock(component, instance);
     }
   } else if (const auto master = FindVSection(text, component)) {
     blocks = std::string(master->Whole);  // a task without a start is no series, and is kept as it is
@@ -127,7 +122,7 @@ std::string LimitFreeBusySet(std::string_view calendar, const TimeRange& range) 
       if (!end) {
         if (const auto seconds = GetISO8601Seconds(rest)) end = FILETIME_AddSeconds(*start, *seconds);
       }
-      if (end && Overlaps(range, *start, *end)) kept += Concat(kept.empty() ? "" : ",", period);
+      if (end && SpanOverlapsTimeRange(range, *start, *end)) kept += Concat(kept.empty() ? "" : ",", period);
     }
     if (!kept.empty()) limited += Concat(line.NamePart(), ":", kept, "\r\n");
   }

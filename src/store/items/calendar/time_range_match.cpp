@@ -26,11 +26,6 @@ struct Bounds {
   bool EndsAtOrAfter(FileTime time) const { return !Range.End || *Range.End >= time; }
 };
 
-bool EventOverlaps(const Bounds& range, FileTime start, FileTime end) {
-  const bool begins_in_time = end > start ? range.StartsBefore(end) : range.StartsAtOrBefore(start);
-  return begins_in_time && range.EndsAfter(start);
-}
-
 FileTime ShiftedBy(FileTime time, FileTime from, FileTime to) {
   return FILETIME_AddSeconds(time, FileTime_DiffInSecs(from, to));
 }
@@ -108,7 +103,7 @@ std::vector<std::string_view> AlarmsGoingOffIn(const Bounds& range, const EventI
 
 /// Whether one occurrence lies in the range as the table of its kind says.
 bool InstanceOverlaps(const Bounds& range, const EventInstance& instance, bool is_task) {
-  return is_task ? TaskOverlaps(range, instance) : EventOverlaps(range, instance.Start, instance.End);
+  return is_task ? TaskOverlaps(range, instance) : SpanOverlapsTimeRange(range.Range, instance.Start, instance.End);
 }
 
 /// Every occurrence of the series that may lie in the range, or whose alarms may go off in it. A series without a
@@ -127,7 +122,7 @@ std::vector<EventInstance> InstancesToTest(const EventSeries& series, const Time
 std::optional<bool> DecideFromRow(const IndexItem& item, const Bounds& range) {
   const std::optional<RowSpan> span = SingleOccurrenceSpan(item);
   if (!span) return std::nullopt;
-  return EventOverlaps(range, span->First, span->Last);
+  return SpanOverlapsTimeRange(range.Range, span->First, span->Last);
 }
 
 }  // namespace
@@ -139,6 +134,12 @@ std::optional<RowSpan> SingleOccurrenceSpan(const IndexItem& item) {
   if (!start && !end) return std::nullopt;
   const FileTime first = start.value_or(*end);
   return RowSpan{first, std::max(first, end.value_or(first))};
+}
+
+bool SpanOverlapsTimeRange(const TimeRange& range, FileTime start, FileTime end) {
+  const Bounds bounds{range};
+  const bool begins_in_time = end > start ? bounds.StartsBefore(end) : bounds.StartsAtOrBefore(start);
+  return begins_in_time && bounds.EndsAfter(start);
 }
 
 bool ItemOverlapsTimeRange(const IndexItem& item, bool is_task, const TimeRange& range, const TQ_VCAL_TZ& owner_zone) {

@@ -34,6 +34,10 @@ std::optional<RowSpan> SingleOccurrenceSpan(const IndexItem& item);
 /// date, duration, completion and creation; one with none of them is always in the range.
 bool ItemOverlapsTimeRange(const IndexItem& item, bool is_task, const TimeRange& range, const TQ_VCAL_TZ& owner_zone);
 
+/// Whether a span lies in the range as an event's table says: one that takes time overlaps it, one that takes none
+/// begins in it.
+bool SpanOverlapsTimeRange(const TimeRange& range, FileTime start, FileTime end);
+
 /// The blocks of the first series of `component` blocks in a calendar text ("VEVENT", "VTODO", "VJOURNAL") that have
 /// an occurrence in the range, as ItemOverlapsTimeRange tests it: each an offset into `calendar` of the block's inner
 /// text. With `range.Alarms`, the offsets of the inner texts of the blocks' VALARMs that go off in the range instead.
