@@ -40,11 +40,7 @@ std::string ExpandedBlock(std::string_view component, const EventInstance& insta
   std::string times;
   if (event.Start()) times += TimeLine("DTSTART", instance.Start, event);
   if (event.TimeOf("DTEND")) times += TimeLine("DTEND", instance.End, event);
-  if (const auto due = event.TimeOf("DUE")) {
-    const FileTime moved =
-        event.Start() ? FILETIME_AddSeconds(*due, FileTime_DiffInSecs(*event.Start(), instance.Start)) : *due;
-    times += TimeLine("DUE", moved, event);
-  }
+  if (const auto due = InstanceDue(instance)) times += TimeLine("DUE", *due, event);
   if (instance.RecurrenceId) times += TimeLine("RECURRENCE-ID", *instance.RecurrenceId, event);
   const size_t first_nested = block.find("\r\nBEGIN:", component.size() + 6);
   block.insert(first_nested == std::string::npos ? block.size() : first_nested + 2, times);

@@ -49,6 +49,13 @@ std::string ItemCalendarText(const IndexItem& item, std::string_view component) 
   return GenerateVEVENTFromStoreItemProps(item).value_or("");
 }
 
+std::optional<FileTime> InstanceDue(const EventInstance& instance) {
+  const CalendarEvent& event = *instance.Event;
+  const auto due = event.TimeOf("DUE");
+  if (!due || !event.Start()) return due;
+  return FILETIME_AddSeconds(*due, FileTime_DiffInSecs(*event.Start(), instance.Start));
+}
+
 EventSeries::EventSeries(std::string calendar, std::string_view component, const TQ_VCAL_TZ& owner_zone)
     : calendar_(std::move(calendar)), zones_(WithoutBlocks(calendar_, component)) {
   const std::string_view master = FindMasterComponent(calendar_, component).value_or("");

@@ -26,16 +26,11 @@ struct Bounds {
   bool EndsAtOrAfter(FileTime time) const { return !Range.End || *Range.End >= time; }
 };
 
-FileTime ShiftedBy(FileTime time, FileTime from, FileTime to) {
-  return FILETIME_AddSeconds(time, FileTime_DiffInSecs(from, to));
-}
-
 /// The table of calendar-query for tasks, on one occurrence.
 bool TaskOverlaps(const Bounds& range, const EventInstance& instance) {
   const CalendarEvent& task = *instance.Event;
   const auto start = task.Start();
-  auto due = task.TimeOf("DUE");
-  if (start && due) due = ShiftedBy(*due, *task.Start(), instance.Start);
+  const auto due = InstanceDue(instance);
   if (start && HasVCALProperty(task.Properties(), "DURATION")) {
     return range.StartsAtOrBefore(instance.End) &&
            (range.EndsAfter(instance.Start) || range.EndsAtOrAfter(instance.End));
@@ -72,8 +67,8 @@ std::vector<FileTime> AlarmTimes(std::string_view alarm, const EventInstance& in
       if (event.Start()) base = instance.Start;
     } else if (!is_task || HasVCALProperty(event.Properties(), "DURATION")) {
       if (event.Start()) base = instance.End;
-    } else if (auto due = event.TimeOf("DUE")) {
-      base = event.Start() ? ShiftedBy(*due, *event.Start(), instance.Start) : *due;
+    } else {
+      base = InstanceDue(instance);
     }
     if (base) first = FILETIME_AddSeconds(*base, *offset);
   } else {
