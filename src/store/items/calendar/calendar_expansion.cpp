@@ -55,10 +55,7 @@ std::string ExpandCalendar(std::string calendar, std::string_view component, con
   const std::string_view text = series.Text();
   std::string blocks;
   if (series.HasStart()) {
-    const FileTime first = *series.Master().Start();
-    const FileTime from = range.Start.value_or(first);
-    const FileTime to = range.End.value_or(FILETIME_AddSeconds(std::max(from, first), int64_t{3660} * kSecondsPerDay));
-    for (const EventInstance& instance : series.InstancesNear(from, to)) {
+    for (const EventInstance& instance : InstancesNearTimeRange(series, range)) {
       if (SpanOverlapsTimeRange(range, instance.Start, instance.End)) blocks += ExpandedBlock(component, instance);
     }
   } else if (const auto master = FindVSection(text, component)) {

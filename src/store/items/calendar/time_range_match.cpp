@@ -101,18 +101,6 @@ bool InstanceOverlaps(const Bounds& range, const EventInstance& instance, bool i
   return is_task ? TaskOverlaps(range, instance) : SpanOverlapsTimeRange(range.Range, instance.Start, instance.End);
 }
 
-/// Every occurrence of the series that may lie in the range, or whose alarms may go off in it. A series without a
-/// start has its one block alone, at no time.
-std::vector<EventInstance> InstancesToTest(const EventSeries& series, const TimeRange& range) {
-  if (!series.HasStart()) return {{.Event = &series.Master()}};
-  const int64_t reach = range.Alarms ? kAlarmReachDays * kSecondsPerDay : 0;
-  const FileTime from = FILETIME_AddSeconds(range.Start.value_or(*series.Master().Start()), -reach);
-  const FileTime to =
-      range.End ? FILETIME_AddSeconds(*range.End, reach)
-                : FILETIME_AddSeconds(std::max(from, *series.Master().Start()), kOpenEndDays * kSecondsPerDay);
-  return series.InstancesNear(from, to);
-}
-
 /// An appointment that happens once is decided from its row, so that most files need not be read.
 std::optional<bool> DecideFromRow(const IndexItem& item, const Bounds& range) {
   const std::optional<RowSpan> span = SingleOccurrenceSpan(item);
@@ -137,6 +125,16 @@ bool SpanOverlapsTimeRange(const TimeRange& range, FileTime start, FileTime end)
   return begins_in_time && bounds.EndsAfter(start);
 }
 
+std::vector<EventInstance> InstancesNearTimeRange(const EventSeries& series, const TimeRange& range) {
+  if (!series.HasStart()) return {{.Event = &series.Master()}};
+  const int64_t reach = range.Alarms ? kAlarmReachDays * kSecondsPerDay : 0;
+  const FileTime from = FILETIME_AddSeconds(range.Start.value_or(*series.Master().Start()), -reach);
+  const FileTime to =
+      range.End ? FILETIME_AddSeconds(*range.End, reach)
+                : FILETIME_AddSeconds(std::max(from, *series.Master().Start()), kOpenEndDays * kSecondsPerDay);
+  return series.InstancesNear(from, to);
+}
+
 bool ItemOverlapsTimeRange(const IndexItem& item, bool is_task, const TimeRange& range, const TQ_VCAL_TZ& owner_zone) {
   if (!range.Start && !range.End) return true;
   const Bounds bounds{range};
@@ -156,7 +154,7 @@ std::vector<size_t> BlocksInTimeRange(std::string calendar, std::string_view com
   std::vector<size_t> blocks;
   const Bounds bounds{range};
   if (!series.HasStart() && !is_task && !range.Alarms) return blocks;
-  for (const EventInstance& instance : InstancesToTest(series, range)) {
+  for (const EventInstance& instance : InstancesNearTimeRange(series, range)) {
     if (range.Alarms) {
       for (const std::string_view alarm : AlarmsGoingOffIn(bounds, instance, is_task)) blocks.push_back(offset(alarm));
     } else if (instance.Event->Start() || is_task) {
