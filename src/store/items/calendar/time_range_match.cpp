@@ -151,14 +151,14 @@ std::vector<size_t> BlocksInTimeRange(std::string calendar, std::string_view com
   const EventSeries series(std::move(calendar), component, owner_zone);
   const std::string_view text = series.Text();
   const auto offset = [&](std::string_view inner) { return static_cast<size_t>(inner.data() - text.data()); };
+  if (!series.HasStart() && !is_task && !range.Alarms) return {};  // an event without a start is at no time
   std::vector<size_t> blocks;
   const Bounds bounds{range};
-  if (!series.HasStart() && !is_task && !range.Alarms) return blocks;
   for (const EventInstance& instance : InstancesNearTimeRange(series, range)) {
     if (range.Alarms) {
       for (const std::string_view alarm : AlarmsGoingOffIn(bounds, instance, is_task)) blocks.push_back(offset(alarm));
-    } else if (instance.Event->Start() || is_task) {
-      if (InstanceOverlaps(bounds, instance, is_task)) blocks.push_back(offset(instance.Event->Text()));
+    } else if (InstanceOverlaps(bounds, instance, is_task)) {
+      blocks.push_back(offset(instance.Event->Text()));
     }
   }
   std::ranges::sort(blocks);
