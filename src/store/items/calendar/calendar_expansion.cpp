@@ -1,6 +1,7 @@
 #include "store/items/calendar/calendar_expansion.h"
 
 #include <algorithm>
+#include <map>
 
 #include "formats/vdata/content_lines.h"
 #include "foundation/dates.h"
@@ -27,24 +28,36 @@ std::string TimeLine(std::string_view name, FileTime time, const CalendarEvent& 
   return Concat(name, ";VALUE=DATE:", FileTimeToGMTVCALTime(wall).substr(0, 8), "\r\n");
 }
 
-std::string ExpandedBlock(std::string_view component, const EventInstance& instance) {
-  const CalendarEvent& event = *instance.Event;
+/// A block's lines as each occurrence that it describes repeats them, without the series' times: `Before` up to where
+/// the occurrence's own times go, the end of its top-level lines, and `After` from its first nested block (a VALARM,
+/// say) through its END line.
+struct CopiedLines {
+  std::string Before;
+  std::string After;
+  bool HasEnd = false;  ///< whether the block states a DTEND
+};
+
+CopiedLines CopyLines(std::string_view component, const CalendarEvent& event) {
   std::string block = Concat("BEGIN:", component, "\r\n");
   for (const VContentLine& line : SplitVContentLines(event.Text())) {
-    if (Trim(line.Text).empty()) continue;
-    if (EqualsNoCase(line.Name, "BEGIN") || EqualsNoCase(line.Name, "END") || !IsReplaced(line.Name)) {
-      block.append(line.Text).append("\r\n");
-    }
+    if (!Trim(line.Text).empty() && !IsReplaced(line.Name)) block.append(line.Text).append("\r\n");
   }
-  // Lines of nested blocks were copied as they stand; the times of the occurrence go after them at the top level.
-  std::string times;
-  if (event.Start()) times += TimeLine("DTSTART", instance.Start, event);
-  if (event.TimeOf("DTEND")) times += TimeLine("DTEND", instance.End, event);
-  if (const auto due = InstanceDue(instance)) times += TimeLine("DUE", *due, event);
-  if (instance.RecurrenceId) times += TimeLine("RECURRENCE-ID", *instance.RecurrenceId, event);
   const size_t first_nested = block.find("\r\nBEGIN:", component.size() + 6);
-  block.insert(first_nested == std::string::npos ? block.size() : first_nested + 2, times);
-  return block.append(Concat("END:", component, "\r\n"));
+  const size_t times = first_nested == std::string::npos ? block.size() : first_nested + 2;
+  return {.Before = block.substr(0, times),
+          .After = Concat(std::string_view(block).substr(times), "END:", component, "\r\n"),
+          .HasEnd = event.TimeOf("DTEND").has_value()};
+}
+
+/// The occurrence as a block of its own, after `blocks`.
+void AppendExpandedBlock(std::string& blocks, const EventInstance& instance, const CopiedLines& lines) {
+  const CalendarEvent& event = *instance.Event;
+  blocks += lines.Before;
+  if (event.Start()) blocks += TimeLine("DTSTART", instance.Start, event);
+  if (lines.HasEnd) blocks += TimeLine("DTEND", instance.End, event);
+  if (const auto due = InstanceDue(instance)) blocks += TimeLine("DUE", *due, event);
+  if (instance.RecurrenceId) blocks += TimeLine("RECURRENCE-ID", *instance.RecurrenceId, event);
+  blocks += lines.After;
 }
 
 }  // namespace
@@ -55,8 +68,12 @@ std::string ExpandCalendar(std::string calendar, std::string_view component, con
   const std::string_view text = series.Text();
   std::string blocks;
   if (series.HasStart()) {
+    std::map<const CalendarEvent*, CopiedLines> copied;  // once for every occurrence that a block describes
     for (const EventInstance& instance : InstancesNearTimeRange(series, range)) {
-      if (SpanOverlapsTimeRange(range, instance.Start, instance.End)) blocks += ExpandedBlock(component, instance);
+      if (!SpanOverlapsTimeRange(range, instance.Start, instance.End)) continue;
+      auto [lines, is_new] = copied.try_emplace(instance.Event);
+      if (is_new) lines->second = CopyLines(component, *instance.Event);
+      AppendExpandedBlock(blocks, instance, lines->second);
     }
   } else if (const auto master = FindVSection(text, component)) {
     blocks = std::string(master->Whole);  // a task without a start is no series, and is kept as it is
