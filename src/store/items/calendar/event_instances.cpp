@@ -83,9 +83,11 @@ std::vector<EventInstance> EventSeries::InstancesNear(FileTime from, FileTime to
     std::ranges::copy(named, std::back_inserter(replaced));
     if (!changed->Start()) continue;
     instances.push_back(InstanceAt(*changed, *changed->Start()));
-    if (!named.empty()) instances.back().RecurrenceId = InUtc(*master_, named.front());
-    if (!named.empty() && MovesTheFuture(*changed))
+    if (named.empty()) continue;
+    instances.back().RecurrenceId = InUtc(*master_, named.front());
+    if (MovesTheFuture(*changed)) {
       shifts.push_back({named.front(), changed.get(), FileTime_DiffInSecs(named.front(), *changed->Start())});
+    }
   }
   if (HasStart()) {
     std::ranges::sort(replaced);
