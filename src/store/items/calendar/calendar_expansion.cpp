@@ -19,13 +19,11 @@ bool IsReplaced(std::string_view name) {
   return std::ranges::any_of(kReplacedLines, [&](std::string_view replaced) { return EqualsNoCase(name, replaced); });
 }
 
-std::string UtcText(FileTime time) { return Concat(FileTimeToGMTVCALTime(time), "Z"); }
-
 /// "DTSTART:..." for a time of an occurrence: UTC, or the date on the series' own clock for an all-day one.
 std::string TimeLine(std::string_view name, FileTime time, const CalendarEvent& event) {
-  if (!event.IsAllDay()) return Concat(name, ":", UtcText(time), "\r\n");
+  if (!event.IsAllDay()) return Concat(name, ":", FileTimeToGMTVCALTime(time), "Z\r\n");
   const FileTime wall = FileTime_ApplyBias(time, VCalendar_GetApplicableOffset(event.Zone(), time, TimeBasis::Utc));
-  return Concat(name, ";VALUE=DATE:", FileTimeToGMTVCALTime(wall).substr(0, 8), "\r\n");
+  return Concat(name, ";VALUE=DATE:", FileTimeToGMTVCALDate(wall), "\r\n");
 }
 
 /// A block's lines as each occurrence that it describes repeats them, without the series' times: `Before` up to where
