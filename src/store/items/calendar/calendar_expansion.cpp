@@ -66,7 +66,7 @@ std::string ExpandCalendar(std::string calendar, std::string_view component, con
   const std::string_view text = series.Text();
   std::string blocks;
   if (series.HasStart()) {
-    std::map<const CalendarEvent*, CopiedLines> copied;  // once for every occurrence that a block describes
+    std::map<const CalendarEvent*, CopiedLines> copied;  // each block once, for all the occurrences it describes
     for (const EventInstance& instance : InstancesNearTimeRange(series, range)) {
       if (!SpanOverlapsTimeRange(range, instance.Start, instance.End)) continue;
       auto [lines, is_new] = copied.try_emplace(instance.Event);
