@@ -5,9 +5,7 @@ host's pass over all waits every five seconds finds. PING_BENCH_DEVICES sets the
 over PING_BENCH_MAILBOXES mailboxes (100); with BENCH_FIGURES naming a folder, the figures are left there as ping.json
 for the aims of the whole run."""
 import concurrent.futures
-import json
 import os
-import pathlib
 import uuid
 import random
 import selectors
@@ -15,6 +13,7 @@ import socket
 import time
 
 from activesync import URL, WBXML, encode
+from aims import leave_figures
 from host import Host, basic
 
 LOGS_OFF = {"Debug Enabled": 0, "Activity Log Enabled": 0, "W3C Logging Enabled": 0}
@@ -22,7 +21,6 @@ DEVICES = int(os.environ.get("PING_BENCH_DEVICES", "10000"))
 MAILBOXES = int(os.environ.get("PING_BENCH_MAILBOXES", "100"))
 PASS = 5  # seconds between the host's looks at the folders that Pings wait on
 ROUNDS = 5  # changes of each kind, each to a mailbox of its own
-FIGURES = os.environ.get("BENCH_FIGURES")
 MAIL = "From: al@example.test\r\nTo: {to}\r\nSubject: News {n}\r\nMessage-ID: <{n}@example.test>\r\n\r\nText\r\n"
 
 
@@ -141,8 +139,7 @@ def main():
             figures[f"ActiveSync Ping answered after {kind}, slowest ms"] = {"Ombrelin": slowest}
         if DEVICES == 10000:
             figures["ActiveSync: 10,000 parked Pings, resident MB"] = {"Ombrelin": rss}
-        if FIGURES:
-            (pathlib.Path(FIGURES) / "ping.json").write_text(json.dumps(figures, indent=1))
+        leave_figures("ping.json", figures)
         for connection in waiting:
             connection.close()
 

@@ -1,14 +1,12 @@
 """Sync through the host: a first sync of a large Inbox in windows of 100, and a Sync that has nothing to report. Only
 the time that the host takes to answer is counted, not the client's encoding. With BENCH_FIGURES naming a folder, the
 window's cost at each size is left there for the run's aims (aims.py)."""
-import json
-import os
-import pathlib
 import statistics
 import tempfile
 import time
 
 from activesync import Collection, Device, decode, encode, sync, sync_body
+from aims import leave_figures
 from host import Host
 
 LOGS_OFF = {"Debug Enabled": 0, "Activity Log Enabled": 0, "W3C Logging Enabled": 0}
@@ -36,7 +34,6 @@ def timed_sync(device, collection, window=None):
     return root, elapsed
 
 
-FIGURES = os.environ.get("BENCH_FIGURES")
 WINDOW = "ActiveSync first sync, one window of 100 in {count:,} messages"
 
 
@@ -70,6 +67,4 @@ def measure(count):
         return {WINDOW.format(count=count): {"Ombrelin": window}}
 
 
-figures = measure(1000) | measure(10000)
-if FIGURES:
-    (pathlib.Path(FIGURES) / "activesync_sync.json").write_text(json.dumps(figures, indent=1))
+leave_figures("activesync_sync.json", measure(1000) | measure(10000))

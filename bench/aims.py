@@ -3,12 +3,14 @@
 run, from the folder where the race left its figures and the index benchmark its JSON:
     aims.py FOLDER"""
 import json
+import os
 import pathlib
 import re
 import sys
 
 OURS = "Ombrelin"
 MILLISECONDS = {"ns": 1e-6, "us": 1e-3, "ms": 1, "s": 1000}
+FIGURES = os.environ.get("BENCH_FIGURES")  # the folder where a whole run leaves its figures for its aims
 FLOOR = "disk floor: a new 1 KB file written, flushed and renamed, and its directory flushed"
 
 # What is held, against what (None: the figure itself), the aim, and which way it must fall. Each figure is a work of
@@ -76,6 +78,14 @@ AIMS += [
 ]
 HOLDS = {"within": lambda value, aim: value <= aim, "at least": lambda value, aim: value >= aim,
          "under": lambda value, aim: value < aim}
+
+
+def leave_figures(name, figures):
+    """Leaves `figures` as the file `name` in the run's folder, where main reads them; whether there is such a
+    folder."""
+    if FIGURES:
+        (pathlib.Path(FIGURES) / name).write_text(json.dumps(figures, indent=1))
+    return bool(FIGURES)
 
 
 def print_aims(figures):

@@ -19,7 +19,7 @@ import tempfile
 import threading
 import time
 
-from host import JO, PASSWORD, Host, basic
+from host import JO, Host, basic
 
 SIZE = int(os.environ.get("CROWD_BENCH_SIZE", "10000"))
 SECONDS = int(os.environ.get("CROWD_BENCH_SECONDS", "20"))

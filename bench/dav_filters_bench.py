@@ -5,22 +5,19 @@ sequential requests; every answer is checked for the count that it must hold. Th
 most twice the query without it. With BENCH_FIGURES naming a folder, the figures are left there as dav_filters.json
 for the aims of the whole run (aims.py) instead."""
 import contextlib
-import json
 import os
-import pathlib
 import re
 import sqlite3
 import tempfile
 import time
 
-from aims import OURS, print_aims
+from aims import OURS, leave_figures, print_aims
 from caldav_bench import BOOK, CALENDAR, Client, fill_address_book, fill_calendar, month_query
 from host import JO, Host
 from unflushed import unflushed
 
 CARDS = int(os.environ.get("DAV_FILTERS_BENCH_CARDS", "10000"))
 EVENTS = int(os.environ.get("DAV_FILTERS_BENCH_EVENTS", "50000"))
-FIGURES = os.environ.get("BENCH_FIGURES")
 LOGS_OFF = {"Debug Enabled": 0, "Activity Log Enabled": 0, "W3C Logging Enabled": 0}
 ADDRESS_LIST = f"/dav/addressbooks/user/{JO}/%24VCFROOT/"
 RESPONSE = re.compile(rb"<D:response>")
@@ -109,7 +106,5 @@ def measure():
 
 if __name__ == "__main__":
     results = measure()
-    if FIGURES:
-        (pathlib.Path(FIGURES) / "dav_filters.json").write_text(json.dumps(results, indent=1))
-    else:
+    if not leave_figures("dav_filters.json", results):
         print_aims(results)

@@ -12,7 +12,6 @@ import contextlib
 import hashlib
 import http.client
 import itertools
-import json
 import os
 import pathlib
 import re
@@ -25,7 +24,7 @@ import tempfile
 import time
 
 from activesync import Collection, Device, decode, encode, sync_body, sync_until_done
-from aims import FLOOR, print_aims
+from aims import FLOOR, leave_figures, print_aims
 from caldav_bench import calendar, fill_calendar, month_query
 from caldav_bench import event as bench_event
 from host import JO, PASSWORD, Host, basic
@@ -40,7 +39,6 @@ MESSAGES = [int(size) for size in os.environ.get("PEERS_BENCH_MESSAGES", "1000,1
 WRK_SECONDS = int(os.environ.get("PEERS_BENCH_SECONDS", "3"))
 # Which works run, of "files", "calendars" and "mail": all of them unless told.
 WORKS = set(os.environ.get("PEERS_BENCH_WORKS", "files,calendars,mail").split(","))
-FIGURES = os.environ.get("BENCH_FIGURES")  # a folder to leave the figures in for the run's aims, rather than print them
 LOGS_OFF = {"Debug Enabled": 0, "Activity Log Enabled": 0, "W3C Logging Enabled": 0}
 PEER_USER = "bench"
 PEER_PASSWORD = secrets.token_urlsafe(12)
@@ -492,7 +490,5 @@ if __name__ == "__main__":
     for name, work in (("files", file_area), ("calendars", calendars), ("mail", mail)):
         if name in WORKS:
             work()
-    if FIGURES:
-        (pathlib.Path(FIGURES) / "peers.json").write_text(json.dumps(results, indent=1))
-    else:
+    if not leave_figures("peers.json", results):
         print_aims(results)

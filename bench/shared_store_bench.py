@@ -1,7 +1,6 @@
 """One small PUT and GET through a host whose store is on a mount of a replicated GlusterFS volume, each beside the
 bare write and read of the same size on that mount; and the same on a local folder. With BENCH_FIGURES naming a
 folder, the figures are left there for the aims of the whole run."""
-import json
 import os
 import pathlib
 import statistics
@@ -9,7 +8,7 @@ import tempfile
 import time
 
 import gluster
-from aims import OURS
+from aims import OURS, leave_figures
 from host import Host
 
 BARE = "the file system"
@@ -87,8 +86,7 @@ def main():
                     figures |= measure("a GlusterFS mount", volume.mounts[0])
                 finally:
                     volume.__exit__()
-    if target := os.environ.get("BENCH_FIGURES"):
-        (pathlib.Path(target) / "shared_store.json").write_text(json.dumps(figures, indent=1))
+    leave_figures("shared_store.json", figures)
 
 
 if __name__ == "__main__":

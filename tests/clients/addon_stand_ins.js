@@ -1,6 +1,8 @@
 // What both desktop add-on harnesses stand in for alike: the framework's status values, the mail program's
-// preferences and its URIs.
+// preferences and its URIs; and how each takes its commands.
 "use strict";
+
+const readline = require("readline");
 
 class StatusData {
   constructor(type = StatusData.SUCCESS, message = "", details = "") {
@@ -49,4 +51,27 @@ function standInURI(address, parts) {
   });
 }
 
-module.exports = { StatusData, preferenceService, standInURI };
+/// Takes one command a line of standard input as JSON, `{"op": ..., ...arguments}`, and answers each in turn with one
+/// line of JSON on standard output: what `commands[op]` answered, or the error it threw, with what `drain` hands over
+/// of what was noted since the last answer: every problem, and the last 40 lines of the trail.
+function serveCommands(commands, drain) {
+  const lines = readline.createInterface({ input: process.stdin });
+  let queue = Promise.resolve();
+  lines.on("line", (line) => {
+    queue = queue.then(async () => {
+      const { op, ...arguments_ } = JSON.parse(line);
+      let answer;
+      try {
+        answer = { ok: true, ...(await commands[op](arguments_)) };
+      } catch (error) {
+        answer = { ok: false, error: String(error?.stack || error?.message || error), statusData: error?.statusData };
+      }
+      const { problems, trail } = drain();
+      answer.problems = problems;
+      answer.trail = trail.slice(-40);
+      process.stdout.write(JSON.stringify(answer) + "\n");
+    });
+  });
+}
+
+module.exports = { StatusData, preferenceService, serveCommands, standInURI };

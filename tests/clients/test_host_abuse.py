@@ -9,7 +9,7 @@ import time
 
 import pytest
 
-from host import JO, PATIENCE, basic, wait_for
+from host import JO, PATIENCE, basic
 
 PROPFIND = ("PROPFIND", "/MyFiles/", None, {"Depth": "0"})
 HEADER = "PUT /MyFiles/big.bin HTTP/1.1\r\nHost: h\r\n{fields}\r\n"

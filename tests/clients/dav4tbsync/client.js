@@ -6,13 +6,12 @@
 
 const fs = require("fs");
 const path = require("path");
-const readline = require("readline");
 const vm = require("vm");
 
 const framework = require("./framework");
 const mail = require("./mail_program");
 const { HttpRequest } = require("./http_request");
-const { preferenceService, standInURI } = require("../addon_stand_ins");
+const { preferenceService, serveCommands, standInURI } = require("../addon_stand_ins");
 
 const root = path.resolve(process.argv[2]);
 const TbSync = framework.makeTbSync({ cal: mail.cal, keepLogin: mail.keepLogin });
@@ -104,19 +103,7 @@ const commands = {
   async remove({ href, uid }) { return { result: await collection(href).remove(uid) }; },
 };
 
-const lines = readline.createInterface({ input: process.stdin });
-let queue = Promise.resolve();
-lines.on("line", (line) => {
-  queue = queue.then(async () => {
-    const { op, ...arguments_ } = JSON.parse(line);
-    let answer;
-    try {
-      answer = { ok: true, ...(await commands[op](arguments_)) };
-    } catch (error) {
-      answer = { ok: false, error: String(error?.stack || error?.message || error), statusData: error?.statusData };
-    }
-    answer.problems = [...framework.problems.splice(0), ...mail.problems.splice(0)];
-    answer.trail = framework.trail.splice(0).slice(-40);
-    process.stdout.write(JSON.stringify(answer) + "\n");
-  });
-});
+serveCommands(commands, () => ({
+  problems: [...framework.problems.splice(0), ...mail.problems.splice(0)],
+  trail: framework.trail.splice(0),
+}));

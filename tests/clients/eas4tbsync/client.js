@@ -6,7 +6,6 @@
 
 const fs = require("fs");
 const path = require("path");
-const readline = require("readline");
 const vm = require("vm");
 
 const platform = require("./platform");
@@ -14,7 +13,7 @@ const lightning = require("./lightning");
 const { AbItem, VCardProperties, VCardPropertyEntry } = require("./address_book");
 const { AccountData, SyncData } = require("./account");
 const items = require("./items");
-const { StatusData } = require("../addon_stand_ins");
+const { StatusData, serveCommands } = require("../addon_stand_ins");
 
 const root = path.resolve(process.argv[2]);
 const problems = platform.problems;
@@ -193,19 +192,4 @@ const commands = {
   },
 };
 
-const lines = readline.createInterface({ input: process.stdin });
-let queue = Promise.resolve();
-lines.on("line", (line) => {
-  queue = queue.then(async () => {
-    const { op, ...arguments_ } = JSON.parse(line);
-    let answer;
-    try {
-      answer = { ok: true, ...(await commands[op](arguments_)) };
-    } catch (error) {
-      answer = { ok: false, error: String(error?.stack || error?.message || error), statusData: error?.statusData };
-    }
-    answer.problems = problems.splice(0);
-    answer.trail = trail.splice(0).slice(-40);
-    process.stdout.write(JSON.stringify(answer) + "\n");
-  });
-});
+serveCommands(commands, () => ({ problems: problems.splice(0), trail: trail.splice(0) }));

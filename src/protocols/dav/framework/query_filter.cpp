@@ -285,11 +285,6 @@ bool ParamPasses(const ParamFilter& filter, const VContentLine& line) {
   return std::ranges::any_of(*values, [&](std::string_view value) { return TextMatches(*filter.Match, value); });
 }
 
-bool Overlaps(const TimeRange& range, FileTime start, FileTime end) {
-  if (end > start) return (!range.Start || *range.Start < end) && (!range.End || *range.End > start);
-  return (!range.Start || *range.Start <= start) && (!range.End || *range.End > start);
-}
-
 }  // namespace
 
 HttpResponse QueryRefusalResponse(const MESSAGECOMMANDPACK& command, const FilterRefusal& refusal,
@@ -433,7 +428,7 @@ bool FilterSubject::InTimeRange(const Block& block, std::string_view parent_name
     const CalendarEvent busy(text_, inner, owner_zone_);
     const auto start = busy.TimeOf("DTSTART");
     const auto end = busy.TimeOf("DTEND");
-    if (start && end) return Overlaps(range, *start, *end);
+    if (start && end) return SpanOverlapsTimeRange(range, *start, *end);
     for (const std::string& periods : getVCALStrings(busy.Properties(), "FREEBUSY")) {
       for (const std::string_view period : SplitDelimitedString(periods, ',')) {
         const auto from = ConvertVCALTimetoFILETIME(TerminateAtChar(period, '/'));
@@ -442,7 +437,7 @@ bool FilterSubject::InTimeRange(const Block& block, std::string_view parent_name
         if (from && !to) {
           if (const auto seconds = GetISO8601Seconds(rest)) to = FILETIME_AddSeconds(*from, *seconds);
         }
-        if (from && to && Overlaps(range, *from, *to)) return true;
+        if (from && to && SpanOverlapsTimeRange(range, *from, *to)) return true;
       }
     }
     return false;
@@ -463,7 +458,7 @@ bool FilterSubject::PropertyInTimeRange(const VContentLine& line, const TimeRang
   const auto time = holder.TimeOf(GetVCardLineName(line));
   if (!time) return false;
   const bool is_date = !Contains(line.Value, "T");  // a bare date stands for its day
-  return Overlaps(range, *time, is_date ? FILETIME_AddSeconds(*time, kSecondsPerDay) : *time);
+  return SpanOverlapsTimeRange(range, *time, is_date ? FILETIME_AddSeconds(*time, kSecondsPerDay) : *time);
 }
 
 }  // namespace ombrelin

@@ -1,6 +1,7 @@
 #include "store/items/calendar/calendar_expansion.h"
 
 #include <algorithm>
+#include <map>
 
 #include "formats/vdata/content_lines.h"
 #include "foundation/dates.h"
@@ -18,42 +19,43 @@ bool IsReplaced(std::string_view name) {
   return std::ranges::any_of(kReplacedLines, [&](std::string_view replaced) { return EqualsNoCase(name, replaced); });
 }
 
-std::string UtcText(FileTime time) { return Concat(FileTimeToGMTVCALTime(time), "Z"); }
-
 /// "DTSTART:..." for a time of an occurrence: UTC, or the date on the series' own clock for an all-day one.
 std::string TimeLine(std::string_view name, FileTime time, const CalendarEvent& event) {
-  if (!event.IsAllDay()) return Concat(name, ":", UtcText(time), "\r\n");
+  if (!event.IsAllDay()) return Concat(name, ":", FileTimeToGMTVCALTime(time), "Z\r\n");
   const FileTime wall = FileTime_ApplyBias(time, VCalendar_GetApplicableOffset(event.Zone(), time, TimeBasis::Utc));
-  return Concat(name, ";VALUE=DATE:", FileTimeToGMTVCALTime(wall).substr(0, 8), "\r\n");
+  return Concat(name, ";VALUE=DATE:", FileTimeToGMTVCALDate(wall), "\r\n");
 }
 
-bool Overlaps(const TimeRange& range, FileTime start, FileTime end) {
-  if (end > start) return (!range.Start || *range.Start < end) && (!range.End || *range.End > start);
-  return (!range.Start || *range.Start <= start) && (!range.End || *range.End > start);
-}
+/// A block's lines as each occurrence that it describes repeats them, without the series' times: `Before` up to where
+/// the occurrence's own times go, the end of its top-level lines, and `After` from its first nested block (a VALARM,
+/// say) through its END line.
+struct CopiedLines {
+  std::string Before;
+  std::string After;
+  bool HasEnd = false;  ///< whether the block states a DTEND
+};
 
-std::string ExpandedBlock(std::string_view component, const EventInstance& instance) {
-  const CalendarEvent& event = *instance.Event;
+CopiedLines CopyLines(std::string_view component, const CalendarEvent& event) {
   std::string block = Concat("BEGIN:", component, "\r\n");
   for (const VContentLine& line : SplitVContentLines(event.Text())) {
-    if (Trim(line.Text).empty()) continue;
-    if (EqualsNoCase(line.Name, "BEGIN") || EqualsNoCase(line.Name, "END") || !IsReplaced(line.Name)) {
-      block.append(line.Text).append("\r\n");
-    }
+    if (!Trim(line.Text).empty() && !IsReplaced(line.Name)) block.append(line.Text).append("\r\n");
   }
-  // Lines of nested blocks were copied as they stand; the times of the occurrence go after them at the top level.
-  std::string times;
-  if (event.Start()) times += TimeLine("DTSTART", instance.Start, event);
-  if (event.TimeOf("DTEND")) times += TimeLine("DTEND", instance.End, event);
-  if (const auto due = event.TimeOf("DUE")) {
-    const FileTime moved =
-        event.Start() ? FILETIME_AddSeconds(*due, FileTime_DiffInSecs(*event.Start(), instance.Start)) : *due;
-    times += TimeLine("DUE", moved, event);
-  }
-  if (instance.RecurrenceId) times += TimeLine("RECURRENCE-ID", *instance.RecurrenceId, event);
   const size_t first_nested = block.find("\r\nBEGIN:", component.size() + 6);
-  block.insert(first_nested == std::string::npos ? block.size() : first_nested + 2, times);
-  return block.append(Concat("END:", component, "\r\n"));
+  const size_t times = first_nested == std::string::npos ? block.size() : first_nested + 2;
+  return {.Before = block.substr(0, times),
+          .After = Concat(std::string_view(block).substr(times), "END:", component, "\r\n"),
+          .HasEnd = event.TimeOf("DTEND").has_value()};
+}
+
+/// The occurrence as a block of its own, after `blocks`.
+void AppendExpandedBlock(std::string& blocks, const EventInstance& instance, const CopiedLines& lines) {
+  const CalendarEvent& event = *instance.Event;
+  blocks += lines.Before;
+  if (event.Start()) blocks += TimeLine("DTSTART", instance.Start, event);
+  if (lines.HasEnd) blocks += TimeLine("DTEND", instance.End, event);
+  if (const auto due = InstanceDue(instance)) blocks += TimeLine("DUE", *due, event);
+  if (instance.RecurrenceId) blocks += TimeLine("RECURRENCE-ID", *instance.RecurrenceId, event);
+  blocks += lines.After;
 }
 
 }  // namespace
@@ -64,11 +66,12 @@ std::string ExpandCalendar(std::string calendar, std::string_view component, con
   const std::string_view text = series.Text();
   std::string blocks;
   if (series.HasStart()) {
-    const FileTime first = *series.Master().Start();
-    const FileTime from = range.Start.value_or(first);
-    const FileTime to = range.End.value_or(FILETIME_AddSeconds(std::max(from, first), int64_t{3660} * kSecondsPerDay));
-    for (const EventInstance& instance : series.InstancesNear(from, to)) {
-      if (Overlaps(range, instance.Start, instance.End)) blocks += ExpandedBlock(component, instance);
+    std::map<const CalendarEvent*, CopiedLines> copied;  // each block once, for all the occurrences it describes
+    for (const EventInstance& instance : InstancesNearTimeRange(series, range)) {
+      if (!SpanOverlapsTimeRange(range, instance.Start, instance.End)) continue;
+      auto [lines, is_new] = copied.try_emplace(instance.Event);
+      if (is_new) lines->second = CopyLines(component, *instance.Event);
+      AppendExpandedBlock(blocks, instance, lines->second);
     }
   } else if (const auto master = FindVSection(text, component)) {
     blocks = std::string(master->Whole);  // a task without a start is no series, and is kept as it is
@@ -127,7 +130,7 @@ std::string LimitFreeBusySet(std::string_view calendar, const TimeRange& range) 
       if (!end) {
         if (const auto seconds = GetISO8601Seconds(rest)) end = FILETIME_AddSeconds(*start, *seconds);
       }
-      if (end && Overlaps(range, *start, *end)) kept += Concat(kept.empty() ? "" : ",", period);
+      if (end && SpanOverlapsTimeRange(range, *start, *end)) kept += Concat(kept.empty() ? "" : ",", period);
     }
     if (!kept.empty()) limited += Concat(line.NamePart(), ":", kept, "\r\n");
   }

@@ -49,6 +49,13 @@ std::string ItemCalendarText(const IndexItem& item, std::string_view component) 
   return GenerateVEVENTFromStoreItemProps(item).value_or("");
 }
 
+std::optional<FileTime> InstanceDue(const EventInstance& instance) {
+  const CalendarEvent& event = *instance.Event;
+  const auto due = event.TimeOf("DUE");
+  if (!due || !event.Start()) return due;
+  return FILETIME_AddSeconds(*due, FileTime_DiffInSecs(*event.Start(), instance.Start));
+}
+
 EventSeries::EventSeries(std::string calendar, std::string_view component, const TQ_VCAL_TZ& owner_zone)
     : calendar_(std::move(calendar)), zones_(WithoutBlocks(calendar_, component)) {
   const std::string_view master = FindMasterComponent(calendar_, component).value_or("");
@@ -76,9 +83,11 @@ std::vector<EventInstance> EventSeries::InstancesNear(FileTime from, FileTime to
     std::ranges::copy(named, std::back_inserter(replaced));
     if (!changed->Start()) continue;
     instances.push_back(InstanceAt(*changed, *changed->Start()));
-    if (!named.empty()) instances.back().RecurrenceId = InUtc(*master_, named.front());
-    if (!named.empty() && MovesTheFuture(*changed))
+    if (named.empty()) continue;
+    instances.back().RecurrenceId = InUtc(*master_, named.front());
+    if (MovesTheFuture(*changed)) {
       shifts.push_back({named.front(), changed.get(), FileTime_DiffInSecs(named.front(), *changed->Start())});
+    }
   }
   if (HasStart()) {
     std::ranges::sort(replaced);

@@ -25,6 +25,9 @@ struct EventInstance {
   std::optional<FileTime> RecurrenceId{};
 };
 
+/// The DUE of an occurrence: its block's, moved as far as the occurrence is from the block's start where it has one.
+std::optional<FileTime> InstanceDue(const EventInstance& instance);
+
 /// The first series of VEVENT or VTODO blocks of a calendar text and its overrides. The zone must outlive it.
 class EventSeries {
  public:

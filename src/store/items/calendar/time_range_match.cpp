@@ -26,21 +26,11 @@ struct Bounds {
   bool EndsAtOrAfter(FileTime time) const { return !Range.End || *Range.End >= time; }
 };
 
-bool EventOverlaps(const Bounds& range, FileTime start, FileTime end) {
-  const bool begins_in_time = end > start ? range.StartsBefore(end) : range.StartsAtOrBefore(start);
-  return begins_in_time && range.EndsAfter(start);
-}
-
-FileTime ShiftedBy(FileTime time, FileTime from, FileTime to) {
-  return FILETIME_AddSeconds(time, FileTime_DiffInSecs(from, to));
-}
-
 /// The table of calendar-query for tasks, on one occurrence.
 bool TaskOverlaps(const Bounds& range, const EventInstance& instance) {
   const CalendarEvent& task = *instance.Event;
   const auto start = task.Start();
-  auto due = task.TimeOf("DUE");
-  if (start && due) due = ShiftedBy(*due, *task.Start(), instance.Start);
+  const auto due = InstanceDue(instance);
   if (start && HasVCALProperty(task.Properties(), "DURATION")) {
     return range.StartsAtOrBefore(instance.End) &&
            (range.EndsAfter(instance.Start) || range.EndsAtOrAfter(instance.End));
@@ -77,8 +67,8 @@ std::vector<FileTime> AlarmTimes(std::string_view alarm, const EventInstance& in
       if (event.Start()) base = instance.Start;
     } else if (!is_task || HasVCALProperty(event.Properties(), "DURATION")) {
       if (event.Start()) base = instance.End;
-    } else if (auto due = event.TimeOf("DUE")) {
-      base = event.Start() ? ShiftedBy(*due, *event.Start(), instance.Start) : *due;
+    } else {
+      base = InstanceDue(instance);
     }
     if (base) first = FILETIME_AddSeconds(*base, *offset);
   } else {
@@ -108,26 +98,14 @@ std::vector<std::string_view> AlarmsGoingOffIn(const Bounds& range, const EventI
 
 /// Whether one occurrence lies in the range as the table of its kind says.
 bool InstanceOverlaps(const Bounds& range, const EventInstance& instance, bool is_task) {
-  return is_task ? TaskOverlaps(range, instance) : EventOverlaps(range, instance.Start, instance.End);
-}
-
-/// Every occurrence of the series that may lie in the range, or whose alarms may go off in it. A series without a
-/// start has its one block alone, at no time.
-std::vector<EventInstance> InstancesToTest(const EventSeries& series, const TimeRange& range) {
-  if (!series.HasStart()) return {{.Event = &series.Master()}};
-  const int64_t reach = range.Alarms ? kAlarmReachDays * kSecondsPerDay : 0;
-  const FileTime from = FILETIME_AddSeconds(range.Start.value_or(*series.Master().Start()), -reach);
-  const FileTime to =
-      range.End ? FILETIME_AddSeconds(*range.End, reach)
-                : FILETIME_AddSeconds(std::max(from, *series.Master().Start()), kOpenEndDays * kSecondsPerDay);
-  return series.InstancesNear(from, to);
+  return is_task ? TaskOverlaps(range, instance) : SpanOverlapsTimeRange(range.Range, instance.Start, instance.End);
 }
 
 /// An appointment that happens once is decided from its row, so that most files need not be read.
 std::optional<bool> DecideFromRow(const IndexItem& item, const Bounds& range) {
   const std::optional<RowSpan> span = SingleOccurrenceSpan(item);
   if (!span) return std::nullopt;
-  return EventOverlaps(range, span->First, span->Last);
+  return SpanOverlapsTimeRange(range.Range, span->First, span->Last);
 }
 
 }  // namespace
@@ -139,6 +117,22 @@ std::optional<RowSpan> SingleOccurrenceSpan(const IndexItem& item) {
   if (!start && !end) return std::nullopt;
   const FileTime first = start.value_or(*end);
   return RowSpan{first, std::max(first, end.value_or(first))};
+}
+
+bool SpanOverlapsTimeRange(const TimeRange& range, FileTime start, FileTime end) {
+  const Bounds bounds{range};
+  const bool begins_in_time = end > start ? bounds.StartsBefore(end) : bounds.StartsAtOrBefore(start);
+  return begins_in_time && bounds.EndsAfter(start);
+}
+
+std::vector<EventInstance> InstancesNearTimeRange(const EventSeries& series, const TimeRange& range) {
+  if (!series.HasStart()) return {{.Event = &series.Master()}};
+  const int64_t reach = range.Alarms ? kAlarmReachDays * kSecondsPerDay : 0;
+  const FileTime from = FILETIME_AddSeconds(range.Start.value_or(*series.Master().Start()), -reach);
+  const FileTime to =
+      range.End ? FILETIME_AddSeconds(*range.End, reach)
+                : FILETIME_AddSeconds(std::max(from, *series.Master().Start()), kOpenEndDays * kSecondsPerDay);
+  return series.InstancesNear(from, to);
 }
 
 bool ItemOverlapsTimeRange(const IndexItem& item, bool is_task, const TimeRange& range, const TQ_VCAL_TZ& owner_zone) {
@@ -157,14 +151,14 @@ std::vector<size_t> BlocksInTimeRange(std::string calendar, std::string_view com
   const EventSeries series(std::move(calendar), component, owner_zone);
   const std::string_view text = series.Text();
   const auto offset = [&](std::string_view inner) { return static_cast<size_t>(inner.data() - text.data()); };
+  if (!series.HasStart() && !is_task && !range.Alarms) return {};  // an event without a start is at no time
   std::vector<size_t> blocks;
   const Bounds bounds{range};
-  if (!series.HasStart() && !is_task && !range.Alarms) return blocks;
-  for (const EventInstance& instance : InstancesToTest(series, range)) {
+  for (const EventInstance& instance : InstancesNearTimeRange(series, range)) {
     if (range.Alarms) {
       for (const std::string_view alarm : AlarmsGoingOffIn(bounds, instance, is_task)) blocks.push_back(offset(alarm));
-    } else if (instance.Event->Start() || is_task) {
-      if (InstanceOverlaps(bounds, instance, is_task)) blocks.push_back(offset(instance.Event->Text()));
+    } else if (InstanceOverlaps(bounds, instance, is_task)) {
+      blocks.push_back(offset(instance.Event->Text()));
     }
   }
   std::ranges::sort(blocks);

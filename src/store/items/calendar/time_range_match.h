@@ -8,6 +8,7 @@
 
 #include "formats/vdata/time_zone.h"
 #include "store/index/index_item.h"
+#include "store/items/calendar/event_instances.h"
 
 namespace ombrelin {
 
@@ -33,6 +34,15 @@ std::optional<RowSpan> SingleOccurrenceSpan(const IndexItem& item);
 /// the range ends and ends after it starts, one of no length when it starts within it. A task goes by its start, due
 /// date, duration, completion and creation; one with none of them is always in the range.
 bool ItemOverlapsTimeRange(const IndexItem& item, bool is_task, const TimeRange& range, const TQ_VCAL_TZ& owner_zone);
+
+/// Whether a span lies in the range as an event's table says: one that takes time overlaps it, one that takes none
+/// begins in it.
+bool SpanOverlapsTimeRange(const TimeRange& range, FileTime start, FileTime end);
+
+/// Every occurrence of the series that may lie in the range, or with `range.Alarms` whose alarms may go off in it, as
+/// EventSeries::InstancesNear gives them; a range without an end reaches ten years on. A series without a start has
+/// its one block alone, at no time.
+std::vector<EventInstance> InstancesNearTimeRange(const EventSeries& series, const TimeRange& range);
 
 /// The blocks of the first series of `component` blocks in a calendar text ("VEVENT", "VTODO", "VJOURNAL") that have
 /// an occurrence in the range, as ItemOverlapsTimeRange tests it: each an offset into `calendar` of the block's inner
