@@ -24,6 +24,11 @@ class NotedFolders {
     return found->second;
   }
 
+  void Forget(std::string_view path) {
+    const std::lock_guard lock(mutex_);
+    if (const auto found = noted_.find(path); found != noted_.end()) noted_.erase(found);
+  }
+
   void Note(std::string_view path, const Noted& noted) {
     const std::lock_guard lock(mutex_);
     if (noted_.size() >= kMaxFolders && !noted_.contains(path)) noted_.clear();

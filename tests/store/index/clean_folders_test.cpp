@@ -1,5 +1,8 @@
 #include "store/index/files/clean_folders.h"
 
+#include <optional>
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "platform/file_system.h"
@@ -48,6 +51,52 @@ TEST(OwnFolderChanges, AFlagRaisedMeanwhileIsFoundOnceTheVersionSettles) {
     EXPECT_EQ(clean_now, !settled_at_finish) << settled_at_finish;
     clock.Advance(Seconds(3));
     EXPECT_FALSE(SharedCleanFolders().IsClean(index_path, version(), true)) << settled_at_finish;
+  }
+}
+
+// Uploads into one folder overlap: each moves the directory past the look of the next. A change that starts while
+// another that began clean is under way trusts the folder too, so that the last to finish leaves it clean; a change
+// that ends unfinished (its rows may not record it) leaves it to be listed, whatever the others noted meanwhile.
+TEST(OwnFolderChanges, OverlappingChangesKeepTheFolderCleanUnlessOneEndsUnfinished) {
+  struct Case {
+    const char* Name;
+    bool FirstFinishes;
+    bool SecondFinishes;
+    bool CleanAfter;
+  };
+  for (const Case& test : {Case{"both finish", true, true, true}, Case{"the second fails", true, false, false},
+                           Case{"the first fails", false, true, false}}) {
+    Sandbox box;
+    const std::string index_path = box.Write("folder/_index.xml", "");
+    int step = 0;
+    // Each change gives the directory a version of its own, as it would have in a later step of the clock.
+    const auto change = [&](std::string_view name) {
+      box.Write(std::string("folder/") + std::string(name), "own");
+      ASSERT_TRUE(SetFileModifiedTime(box.Path("folder"), FileTime{kUnixEpoch.Ticks + ++step * kTicksPerSecond}));
+    };
+    const auto version = [] { return FolderVersion{*GetFileInfo("folder"), *GetFileInfo("folder/_index.xml"), true}; };
+    SharedCleanFolders().Note(index_path, version());
+    {
+      auto first = std::make_optional<OwnFolderChanges>(box.Path("folder"), StoreKind::FileArea);
+      change("0123456789ABCDEF0123456789ABCDE1.MAI");
+      OwnFolderChanges second(box.Path("folder"), StoreKind::FileArea);
+      change("0123456789ABCDEF0123456789ABCDE2.MAI");
+      if (test.FirstFinishes) first->Finish();
+      first.reset();
+      // The second's own change then lies in what the first noted.
+      if (test.SecondFinishes) {
+        change("0123456789ABCDEF0123456789ABCDE3.MAI");
+        second.Finish();
+      }
+    }
+    EXPECT_EQ(SharedCleanFolders().IsClean(index_path, version(), true), test.CleanAfter) << test.Name;
+
+    // Once the run has ended, a clean look starts trust again.
+    SharedCleanFolders().Note(index_path, version());
+    OwnFolderChanges later(box.Path("folder"), StoreKind::FileArea);
+    change("0123456789ABCDEF0123456789ABCDE4.MAI");
+    later.Finish();
+    EXPECT_TRUE(SharedCleanFolders().IsClean(index_path, version(), true)) << test.Name;
   }
 }
 

@@ -1,6 +1,9 @@
 #include "store/index/files/clean_folders.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <mutex>
+#include <unordered_map>
 
 #include "platform/file_system.h"
 #include "store/folders/flag_files.h"
@@ -29,6 +32,73 @@ CleanFolders& SharedCleanFolders() {
   return folders;
 }
 
+namespace {
+
+// The changes of this process under way in a folder, by index file. A change that ends unfinished starts a new
+// round of the run: those that began before it may take in what it left unrecorded.
+struct ChangeRun {
+  size_t Changes = 0;
+  uint64_t Round = 0;
+  std::optional<uint64_t> CleanRound{};    ///< where a change of this round began with a look that found it clean
+  std::vector<std::string> HeldUploads{};  ///< those of that look
+};
+
+class ChangeRuns {
+ public:
+  /// Joins the run in the folder, as a change that found it clean or not; whether the run lets it trust the folder,
+  /// with the held uploads that it then keeps, and its round.
+  bool Join(const std::string& index_path, std::optional<FolderVersion> clean, std::vector<std::string>& held,
+            uint64_t& round) {
+    const std::lock_guard lock(mutex_);
+    ChangeRun& run = runs_[index_path];
+    ++run.Changes;
+    round = run.Round;
+    if (clean) {
+      if (run.CleanRound != run.Round) {
+        run.CleanRound = run.Round;
+        run.HeldUploads = clean->HeldUploads;
+      }
+      held = std::move(clean->HeldUploads);
+      return true;
+    }
+    if (run.CleanRound != run.Round) return false;
+    held = run.HeldUploads;
+    return true;
+  }
+
+  /// Notes the folder clean at `version` unless a change of the run ended unfinished since the change of `round`
+  /// began: under the runs' lock, so that such an end forgets the notes made before it.
+  void NoteInRound(const std::string& index_path, uint64_t round, FolderVersion version) {
+    const std::lock_guard lock(mutex_);
+    const auto found = runs_.find(index_path);
+    if (found == runs_.end() || found->second.Round != round) return;
+    SharedCleanFolders().Note(index_path, version);
+  }
+
+  void Leave(const std::string& index_path, bool finished) {
+    const std::lock_guard lock(mutex_);
+    const auto found = runs_.find(index_path);
+    if (found == runs_.end()) return;
+    if (!finished) {
+      ++found->second.Round;
+      SharedCleanFolders().Forget(index_path);
+    }
+    if (--found->second.Changes == 0) runs_.erase(found);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::unordered_map<std::string, ChangeRun, HashNoCase, EqualNoCase> runs_;
+};
+
+ChangeRuns& Runs() {
+  // Never destroyed: a change may end while the process does.
+  static ChangeRuns& runs = *new ChangeRuns;
+  return runs;
+}
+
+}  // namespace
+
 OwnFolderChanges::OwnFolderChanges(std::string_view folder, StoreKind kind)
     : folder_(folder), index_path_(IndexFileName{folder, kind}.Path()) {
   const auto directory = GetFileInfo(folder_);
@@ -37,11 +107,16 @@ OwnFolderChanges::OwnFolderChanges(std::string_view folder, StoreKind kind)
   if (!index_file) return;
   auto clean =
       SharedCleanFolders().FindClean(index_path_, {*directory, *index_file, true}, true, CleanFolders::Trust::Writers);
-  was_clean_ = clean.has_value();
-  if (clean) held_uploads_ = std::move(clean->HeldUploads);
+  in_run_ = true;
+  was_clean_ = Runs().Join(index_path_, std::move(clean), held_uploads_, round_);
+}
+
+OwnFolderChanges::~OwnFolderChanges() {
+  if (in_run_) Runs().Leave(index_path_, finished_);
 }
 
 void OwnFolderChanges::Finish() {
+  finished_ = true;
   if (!was_clean_) return;
   // The directory first: whatever changes after this look moves it past the version noted.
   const auto directory = GetFileInfo(folder_);
@@ -50,7 +125,7 @@ void OwnFolderChanges::Finish() {
   // change flag itself: a flag raised since the start is then missed no longer than a file dropped meanwhile.
   if (IsSettledVersion(*directory) && TestDirtyFlag(folder_, DirtyFlag::Items)) return;
   if (const auto index_file = GetFileInfo(index_path_)) {
-    SharedCleanFolders().Note(index_path_, {*directory, *index_file, true, std::move(held_uploads_)});
+    Runs().NoteInRound(index_path_, round_, {*directory, *index_file, true, std::move(held_uploads_)});
   }
 }
 

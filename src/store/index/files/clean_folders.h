@@ -1,6 +1,7 @@
 // Which folders were last found with nothing for a rescan to do, so that a reader need not look again.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -46,6 +47,9 @@ class CleanFolders {
   /// the first reader after that looks again. A look noted for writers alone is not trusted by readers.
   void Note(std::string_view index_path, const FolderVersion& version, Trust trust = Trust::Readers);
 
+  /// The next look at the folder lists it again.
+  void Forget(std::string_view index_path) { clean_.Forget(index_path); }
+
  private:
   struct Noted {
     FolderVersion Version;
@@ -63,9 +67,19 @@ CleanFolders& SharedCleanFolders();
 /// written and indexed, a sub-folder made), so that the next reader need not list the folder again for them. Made
 /// before the first change and finished after the last; a file that another program drops in between is missed until
 /// the directory's version settles, as one dropped within the same tick of the directory's clock would be.
+///
+/// Changes of this process that overlap in one folder form a run: one that starts while a run that began with a clean
+/// look is under way needs no look of its own, since each change of the run is its own and noted when it is made.
+/// Sixteen uploads into one folder would otherwise keep moving the directory past each other's looks, and every
+/// reader would list it. A change that ends without `Finish` (it failed, and its rows may not record it) ends the
+/// trust of the run so far: no change that was under way with it notes the folder clean, and the next look lists it.
+/// Safe on any thread; one object to a thread.
 class OwnFolderChanges {
  public:
   OwnFolderChanges(std::string_view folder, StoreKind kind);
+  ~OwnFolderChanges();
+  OwnFolderChanges(const OwnFolderChanges&) = delete;
+  OwnFolderChanges& operator=(const OwnFolderChanges&) = delete;
 
   /// Notes the folder clean as it is now, when it was clean as this found it and, where the directory's version has
   /// settled, no change flag was raised since.
@@ -75,6 +89,9 @@ class OwnFolderChanges {
   std::string folder_;
   std::string index_path_;
   bool was_clean_ = false;
+  bool in_run_ = false;
+  bool finished_ = false;
+  uint64_t round_ = 0;
   std::vector<std::string> held_uploads_;  ///< those of the look that found it clean
 };
 
