@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "platform/directory_names.h"
 #include "platform/paths.h"
 
 namespace ombrelin {
@@ -17,9 +18,10 @@ constexpr size_t kMostDescriptors = 32;
 
 struct Seen {
   std::unordered_set<std::string> Folders{};
+  bool KeepsDescriptors = false;
   std::unordered_map<std::string, int> Descriptors{};
 
-  Seen() = default;
+  explicit Seen(bool keeps_descriptors) : KeepsDescriptors(keeps_descriptors) {}
   Seen(const Seen&) = delete;
   Seen& operator=(const Seen&) = delete;
   ~Seen() { CloseAll(); }
@@ -71,8 +73,10 @@ thread_local std::unique_ptr<Seen> seen;
 
 }  // namespace
 
-SeenFoldersScope::SeenFoldersScope() : opened_(!seen) {
-  if (opened_) seen = std::make_unique<Seen>();
+SeenFoldersScope::SeenFoldersScope(Descriptors descriptors) : opened_(!seen) {
+  if (opened_) {
+    seen = std::make_unique<Seen>(descriptors == Descriptors::Always || IsOnSharedFileSystem(DataFolder()));
+  }
 }
 
 SeenFoldersScope::~SeenFoldersScope() {
@@ -95,7 +99,7 @@ void ForgetSeenFolders() {
 
 PathAt InSeenFolder(const std::string& real_path) {
   const PathAt whole = {.Directory = AT_FDCWD, .Name = real_path.c_str()};
-  if (!seen) return whole;
+  if (!seen || !seen->KeepsDescriptors) return whole;
   const size_t last = real_path.find_last_not_of('/');
   const size_t slash = last == std::string::npos ? std::string::npos : real_path.rfind('/', last);
   if (slash == std::string::npos || slash == 0) return whole;

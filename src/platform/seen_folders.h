@@ -8,14 +8,18 @@ namespace ombrelin {
 
 /// While one lives on a thread, a folder that the thread found there is taken to be there until the scope ends or
 /// the thread removes or moves any folder. On a network file system each look at a path is a trip to the server for
-/// each of its folders, and a request asks after its mailbox's folders several times. The scope therefore also keeps
-/// a descriptor of each folder in which the thread's calls were made, and makes the next calls there relative to it:
-/// one step from that folder instead of a walk from the root. A folder that another machine removes meanwhile makes
-/// the request's later operations in it fail, as they would have a moment later. A scope opened inside another adds
+/// each of its folders, and a request asks after its mailbox's folders several times. There the scope therefore also
+/// keeps a descriptor of each folder in which the thread's calls were made, and makes the next calls there relative to
+/// it: one step from that folder instead of a walk from the root. On a local disk a walk costs less than the opening
+/// and closing of the descriptors, and calls go by path. A folder that another machine removes meanwhile makes the
+/// request's later operations in it fail, as they would have a moment later. A scope opened inside another adds
 /// nothing to it.
 class SeenFoldersScope {
  public:
-  SeenFoldersScope();
+  /// Where the scope keeps descriptors of folders: where the data folder lies on a network file system, or always.
+  enum class Descriptors { WhereLookupsAreTrips, Always };
+
+  explicit SeenFoldersScope(Descriptors descriptors = Descriptors::WhereLookupsAreTrips);
   ~SeenFoldersScope();
   SeenFoldersScope(const SeenFoldersScope&) = delete;
   SeenFoldersScope& operator=(const SeenFoldersScope&) = delete;

@@ -261,7 +261,7 @@ TEST(SeenFolders, CallsInAFolderRemovedMeanwhileFailAsThoseByPathWould) {
       box.Write("Area/jo/file", "");
       box.Write("Area/other", "");
       std::optional<SeenFoldersScope> scope;
-      if (in_scope) scope.emplace();
+      if (in_scope) scope.emplace(SeenFoldersScope::Descriptors::Always);
       ASSERT_TRUE(ListNames("Area/jo/sub")) << "the folders are used, and their descriptors kept";
       ASSERT_TRUE(GetFileInfo("Area/jo/file"));
       // Behind the library's back, as another machine would.
@@ -279,7 +279,7 @@ TEST(SeenFolders, CallsInAFolderRemovedMeanwhileFailAsThoseByPathWould) {
 
 TEST(SeenFolders, WhatTheThreadRemovesOrMovesIsNotReachedThroughItsOldDescriptors) {
   Sandbox box;
-  const SeenFoldersScope scope;
+  const SeenFoldersScope scope(SeenFoldersScope::Descriptors::Always);
   box.Write("Area/jo/sub/file", "");
   ASSERT_TRUE(ReplaceFile("Area/jo/sub/file", "one"));
   ASSERT_TRUE(RemoveRecursively("Area/jo"));
