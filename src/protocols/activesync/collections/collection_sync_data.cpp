@@ -4,6 +4,7 @@
 #include "foundation/strings.h"
 #include "protocols/activesync/activesync_settings.h"
 #include "protocols/activesync/collections/collection_work.h"
+#include "protocols/activesync/device/device_cache.h"
 #include "protocols/activesync/response.h"
 #include "store/index/change_notices.h"
 
@@ -18,13 +19,20 @@ CollectionSyncData::CollectionSyncData(AS_HTTPResponse& response, std::string co
                                        std::shared_ptr<SyncCollection> state)
     : CollectionId(std::move(collection_id)), Response(response), State(std::move(state)) {}
 
-// An answer that never reached the device leaves it where the disk says it is. A collection with no lists to go on
-// with keeps nothing between requests: its saved list and index are on the disk, and a device that waits in a Ping
-// would otherwise hold them while it sleeps.
+// An answer that never reached the device leaves it where the disk says it is.
 CollectionSyncData::~CollectionSyncData() {
-  if (!Work) return;
-  if (!committed_ && ConsumedChanges) Work->Reset();
-  if (lock_.owns_lock() && State->Work == Work && !Work->HasLists() && !Work->HasUnsavedList()) State->Work.reset();
+  if (Work && !committed_ && ConsumedChanges) Work->Reset();
+}
+
+// The next Sync of a collection finds its saved list and index in memory, and a change in a large folder costs what
+// the change costs. A device that goes to wait needs neither while it sleeps: both are on the disk.
+void ReleaseIdleCollectionWork(DeviceCache& device) {
+  device.ForEachCollection([](SyncCollection& collection) {
+    const std::unique_lock work(collection.WorkLock, std::try_to_lock);
+    if (work && collection.Work && !collection.Work->HasLists() && !collection.Work->HasUnsavedList()) {
+      collection.Work.reset();
+    }
+  });
 }
 
 void CollectionSyncData::Lock() {

@@ -16,6 +16,7 @@
 namespace ombrelin {
 
 class AS_HTTPResponse;
+class DeviceCache;
 struct CollectionWork;
 
 /// What the device's commands did, for the notices that other services get.
@@ -73,5 +74,9 @@ class CollectionSyncData {
   std::unique_lock<std::recursive_mutex> lock_;
   bool committed_ = false;
 };
+
+/// Lets go of the saved lists and indexes that the device's collections keep between Syncs, except where a Sync is at
+/// work on one or has lists to go on with: for a device that is about to wait.
+void ReleaseIdleCollectionWork(DeviceCache& device);
 
 }  // namespace ombrelin

@@ -129,6 +129,11 @@ std::shared_ptr<SyncCollection> DeviceCache::GetCollection(std::string_view coll
   return collection;
 }
 
+void DeviceCache::ForEachCollection(const std::function<void(SyncCollection&)>& visit) {
+  const StateLock lock(*mutex_);
+  for (const auto& [id, collection] : collections_) visit(*collection);
+}
+
 std::string DeviceCache::getLastChangeSyncKey(std::string_view collection_id, const CollectionResolver& resolver) {
   return LocateCollection(collection_id, resolver)->getLastChangeSyncKey();
 }

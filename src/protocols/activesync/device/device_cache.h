@@ -65,6 +65,9 @@ class DeviceCache : public StatefulCache {
   std::string getLastReturnedFolderSyncKey();
   void setLastReturnedFolderSyncKey(std::string_view key);
 
+  /// Calls `visit` with each remembered collection, under the device's lock.
+  void ForEachCollection(const std::function<void(SyncCollection&)>& visit);
+
   /// The folders of the last Ping, in memory only.
   std::vector<FolderMonitor> getCachedPingFolders();
   void setChangedPingFolders(std::vector<FolderMonitor> folders);

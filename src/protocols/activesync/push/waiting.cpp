@@ -1,6 +1,7 @@
 #include "protocols/activesync/push/waiting.h"
 
 #include "foundation/debug_log.h"
+#include "protocols/activesync/collections/collection_sync_data.h"
 #include "protocols/activesync/device/device_cache.h"
 #include "protocols/activesync/push/event_response.h"
 #include "protocols/activesync/push/ping_manager.h"
@@ -20,6 +21,7 @@ HandlerResult WaitAsSync(MonitorRequestData wait, AS_HTTPResponse& response, con
 
 HandlerResult HoldBackAndWait(MonitorRequestData wait, AS_HTTPResponse& response) {
   response.Request.ReleaseBeforeWaiting();
+  ReleaseIdleCollectionWork(wait.Device());
   wait.EventResponse = HoldBack(response);
   if (wait.HangingSync) {
     DebugLog("Async [Event Driven] Response with Key: %s issued for request:%s.\n", response.EventId, wait.GetKey());
