@@ -80,11 +80,9 @@ HttpResponse Transfer(const MESSAGECOMMANDPACK& command, CopyOperation operation
   const auto destination = ReadDestination(command);
   if (!name || !destination) return DavResponse(command, kHttpForbidden);
   if (destination->Missing) return DavResponse(command, kHttpConflict);
-  const TQ_RESOURCE& resource = command.Resource;
   // A folder that is there but cannot be read or locked now is busy: the card is not gone, nor did the server fail.
   bool busy = false;
-  const auto source = StoreFolder_Open(resource.ResourcePostoffice, resource.ResourceMailbox, resource.ResourceFolder,
-                                       StoreKind::Contacts, busy);
+  const auto source = OpenResourceFolder(command, StoreKind::Contacts, busy);
   if (!source && busy) return FolderBusy(command);
   if (!source || source->Location().Kind != StoreKind::Contacts) return DavResponse(command, kHttpNotFound);
   std::string id;
@@ -104,6 +102,7 @@ HttpResponse Transfer(const MESSAGECOMMANDPACK& command, CopyOperation operation
     }
   }
 
+  const TQ_RESOURCE& resource = command.Resource;
   const std::string postoffice(ResourcePostoffice(command));
   bool replaced = false;
   // A moved card takes a new id, since its id names it too: within one folder a move is a copy, and the card then
