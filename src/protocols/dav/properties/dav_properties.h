@@ -14,7 +14,6 @@
 
 namespace ombrelin {
 
-/// The entry whose properties are being written, and the request that asks for them.
 /// A property that the request names, matched once with those the engine knows, so that a listing of many entries
 /// does not match every name again for each. Borrows the request's body.
 struct RequestedProperty {
@@ -34,6 +33,7 @@ struct RequestedProperty {
   TQ_VCAL_TZ OwnerZone;
 };
 
+/// The entry whose properties are being written, and the request that asks for them.
 struct PropertyRequest {
   const RequestAttributes& Attributes;
   const MESSAGECOMMANDPACK& Command;
