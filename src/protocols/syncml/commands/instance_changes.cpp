@@ -134,21 +134,18 @@ std::optional<std::string> FoldSeries(std::string_view stored, std::string_view 
   return text;
 }
 
-std::optional<std::string> FoldInstance(std::string_view stored, std::string_view key, std::string_view device) {
-  const std::vector<MovedBlock> moved = MovedBlocks(stored);
-  const auto target = std::ranges::find(moved, key, &MovedBlock::Key);
-  const auto changed = FindVSection(device, "VEVENT");
-  if (target == moved.end() || !changed) return std::nullopt;
-
-  std::string block(changed->Whole);
+/// The device's event `changed` in place of the stored moved instance `target`.
+std::optional<std::string> FoldInstance(std::string_view stored, const MovedBlock& target, const VSectionText& changed,
+                                        std::string_view device) {
+  std::string block(changed.Whole);
   for (const std::string_view name : {"RECURRENCE-ID", "X-RECURRENCE-ID", "RRULE", "RDATE", "EXDATE", "EXRULE"}) {
     RemoveVPropLines(block, name);
   }
-  const auto named = GetVCALItem(target->Block.Inner, "RECURRENCE-ID");
+  const auto named = GetVCALItem(target.Block.Inner, "RECURRENCE-ID");
   if (!named) return std::nullopt;
   InsertVCALLineBefore(block, RecurrenceIdLine(*named), "END:VEVENT");
-  block = WithUid(std::move(block), getVCALString(target->Block.Inner, "UID"));
-  return WithZonesOf(Splice(stored, target->Block, block), device);
+  block = WithUid(std::move(block), getVCALString(target.Block.Inner, "UID"));
+  return WithZonesOf(Splice(stored, target.Block, block), device);
 }
 
 }  // namespace
@@ -159,9 +156,11 @@ std::optional<FoldedInstance> FoldDeviceInstance(std::string_view stored, std::s
   if (!changed || !own || SeriesBlock(device) || !OverridesOccurrence(changed->Inner)) return std::nullopt;
   const auto instant = RecurrenceInstant(device, changed->Inner);
   if (!instant) return std::nullopt;
-  for (const MovedBlock& block : MovedBlocks(stored)) {
+  const std::vector<MovedBlock> moved = MovedBlocks(stored);
+  for (const MovedBlock& block : moved) {
     if (RecurrenceInstant(stored, block.Block.Inner) != instant) continue;
-    auto text = FoldInstance(stored, block.Key, device);
+    // The first instance under that key, as the entry of that key names it.
+    auto text = FoldInstance(stored, *std::ranges::find(moved, block.Key, &MovedBlock::Key), *changed, device);
     if (!text) return std::nullopt;
     return FoldedInstance{*std::move(text), block.Key};
   }
@@ -183,7 +182,12 @@ std::optional<FoldedInstance> FoldDeviceInstance(std::string_view stored, std::s
 
 std::optional<std::string> FoldDeviceItem(std::string_view stored, std::optional<std::string_view> moved_key,
                                           std::string_view device) {
-  return moved_key ? FoldInstance(stored, *moved_key, device) : FoldSeries(stored, device);
+  if (!moved_key) return FoldSeries(stored, device);
+  const std::vector<MovedBlock> moved = MovedBlocks(stored);
+  const auto target = std::ranges::find(moved, *moved_key, &MovedBlock::Key);
+  const auto changed = FindVSection(device, "VEVENT");
+  if (target == moved.end() || !changed) return std::nullopt;
+  return FoldInstance(stored, *target, *changed, device);
 }
 
 std::optional<std::string> DropMovedInstance(std::string_view stored, std::string_view moved_key) {
