@@ -222,7 +222,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
     seat_ = std::move(seat);
     peer_.Server = site_.Address.empty() ? AddressText(socket_.local_endpoint().address()) : site_.Address;
     peer_.Id = ++site_.LastConnectionId;
-    // So that a read or a write that cannot end at once says so, and is then waited for.
+    // For the connection's whole life, parked and closing too: a read or a write that cannot end at once says so, and
+    // is then waited for.
     socket_.non_blocking(true);
     first_header_by_ = Clock::now() + FirstHeaderTime();
     StartRequestTime();
@@ -568,8 +569,6 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // Nothing that it may still send matters, so the reading passes by TLS, and the connection closes after the answer.
   void Park(Gate::Pass unanswered) {
     unanswered_ = std::move(unanswered);
-    beast::error_code ignored;
-    socket_.non_blocking(true, ignored);
     AwaitClientWhileParked();
   }
 
@@ -655,7 +654,6 @@ class Connection : public std::enable_shared_from_this<Connection> {
       beast::error_code ignored;
       socket_.shutdown(asio::socket_base::shutdown_send, ignored);
       std::array<char, 512> unread;
-      socket_.non_blocking(true, ignored);
       while (socket_.read_some(asio::buffer(unread), ignored) > 0) continue;
       co_return;
     }

@@ -339,13 +339,8 @@ FileStatus WorkingCopy::CommitLeavingDirectory(std::string_view path, FileTime m
 FileStatus FlushDirectory(std::string_view directory) {
   // The entry of any name in it stands for the directory's own flush. The spelling as given first: another is looked
   // for only where that finds nothing.
-  const auto as_given = PathAsGiven(directory);
-  if (!as_given) return as_given.Error();
-  const FileStatus flushed = system_calls::FlushParent(JoinPath(*as_given, "."));
-  if (!flushed.NotFound()) return flushed;
-  const auto real_path = RealPathOfMissing(directory);
-  if (!real_path) return real_path.Error();
-  return *real_path == *as_given ? flushed : system_calls::FlushParent(JoinPath(*real_path, "."));
+  return OnPathAsGivenFirst(
+      directory, [](const std::string& real_path) { return system_calls::FlushParent(JoinPath(real_path, ".")); });
 }
 
 std::optional<std::string_view> WorkingCopyTarget(std::string_view name) {

@@ -150,17 +150,10 @@ bool IsSettledVersion(const FileInfo& info) {
 }
 
 FileStatus SetFileModifiedTime(std::string_view path, FileTime time) {
-  const auto set = [&](const std::string& real_path) -> FileStatus {
-    return system_calls::SetModifiedTime(real_path, time) ? FileError::None : LastError(real_path);
-  };
   // The spelling as given first, as for a look: another is looked for only where that finds nothing.
-  const auto as_given = PathAsGiven(path);
-  if (!as_given) return as_given.Error();
-  const FileStatus given = set(*as_given);
-  if (!given.NotFound()) return given;
-  const auto real_path = RealPathOfMissing(path);
-  if (!real_path) return real_path.Error();
-  return *real_path == *as_given ? given : set(*real_path);
+  return OnPathAsGivenFirst(path, [&](const std::string& real_path) -> FileStatus {
+    return system_calls::SetModifiedTime(real_path, time) ? FileError::None : LastError(real_path);
+  });
 }
 
 FileStatus RemoveFile(std::string_view path) {

@@ -55,6 +55,19 @@ FileResult<std::string> RealPathOfMissing(std::string_view path, bool* has_paren
 /// the path anyway, and looks for another spelling only when that finds nothing.
 FileResult<std::string> PathAsGiven(std::string_view path);
 
+/// `operation` on the real path as `PathAsGiven` and `RealPathOfMissing` find it: on the spelling as given, and again
+/// on the one on disk only where that found nothing and the disk spells the path otherwise.
+template <typename Operation>
+FileStatus OnPathAsGivenFirst(std::string_view path, Operation operation) {
+  const auto as_given = PathAsGiven(path);
+  if (!as_given) return as_given.Error();
+  const FileStatus given = operation(*as_given);
+  if (!given.NotFound()) return given;
+  const auto real_path = RealPathOfMissing(path);
+  if (!real_path) return real_path.Error();
+  return *real_path == *as_given ? given : operation(*real_path);
+}
+
 /// The directory of the settings file; until there is one, the working directory.
 std::string DataFolder();
 void SetDataFolder(std::string_view real_path);
