@@ -48,8 +48,10 @@ bool ListInto(const std::string& directory, Names& names, std::optional<FileInfo
   return static_cast<bool>(system_calls::ForEachEntry(directory + '/', add, version));
 }
 
+enum class FileSystemKind { Local, Fuse, OtherShared };
+
 // File systems whose directories other machines change too, of which this machine's notices say nothing.
-std::optional<bool> IsOfSharedType(const std::string& directory) {
+std::optional<FileSystemKind> KindOf(const std::string& directory) {
   constexpr long kFuse = 0x65735546;
   constexpr long kNfs = 0x6969;
   constexpr long kCifs = static_cast<long>(0xFF534D42);
@@ -57,7 +59,25 @@ std::optional<bool> IsOfSharedType(const std::string& directory) {
   struct statfs status {};
   if (statfs(directory.c_str(), &status) != 0) return std::nullopt;
   const long type = static_cast<long>(status.f_type);
-  return type == kFuse || type == kNfs || type == kCifs || type == kSmb2;
+  if (type == kFuse) return FileSystemKind::Fuse;
+  return type == kNfs || type == kCifs || type == kSmb2 ? FileSystemKind::OtherShared : FileSystemKind::Local;
+}
+
+// Learnt once for each directory; one that cannot be checked counts as shared, so that nothing is kept for it.
+FileSystemKind LearntKindOf(const std::string& real_directory) {
+  constexpr size_t kMostLearnt = 4096;
+  static std::mutex mutex;
+  static std::unordered_map<std::string, FileSystemKind>& learnt = *new std::unordered_map<std::string, FileSystemKind>;
+  {
+    const std::lock_guard lock(mutex);
+    if (const auto found = learnt.find(real_directory); found != learnt.end()) return found->second;
+  }
+  const std::optional<FileSystemKind> kind = KindOf(real_directory);
+  if (!kind) return FileSystemKind::OtherShared;
+  const std::lock_guard lock(mutex);
+  if (learnt.size() >= kMostLearnt) learnt.clear();
+  learnt.emplace(real_directory, *kind);
+  return *kind;
 }
 
 /// The names of a directory on a shared file system, good while it stays at the version seen before the listing.
@@ -210,19 +230,11 @@ class KeptDirectories {
 }  // namespace
 
 bool IsOnSharedFileSystem(const std::string& real_directory) {
-  constexpr size_t kMostLearnt = 4096;
-  static std::mutex mutex;
-  static std::unordered_map<std::string, bool>& learnt = *new std::unordered_map<std::string, bool>;
-  {
-    const std::lock_guard lock(mutex);
-    if (const auto found = learnt.find(real_directory); found != learnt.end()) return found->second;
-  }
-  const std::optional<bool> shared = IsOfSharedType(real_directory);
-  if (!shared) return true;  // nothing that cannot be checked is kept
-  const std::lock_guard lock(mutex);
-  if (learnt.size() >= kMostLearnt) learnt.clear();
-  learnt.emplace(real_directory, *shared);
-  return *shared;
+  return LearntKindOf(real_directory) != FileSystemKind::Local;
+}
+
+bool LookupsBringAttributes(const std::string& real_directory) {
+  return LearntKindOf(real_directory) == FileSystemKind::Fuse;
 }
 
 std::optional<std::string> FindSpellingInDirectory(const std::string& real_directory, std::string_view name,

@@ -20,4 +20,9 @@ std::optional<std::string> FindSpellingInDirectory(const std::string& real_direc
 /// at a name costs a trip to the server. Learnt once for each directory. Safe on any thread.
 bool IsOnSharedFileSystem(const std::string& real_directory);
 
+/// Whether each look at a name below the directory asks the server about that name and keeps the attributes that it
+/// answers, so that they need not be asked for again: so FUSE does, on a mount that keeps no names (see
+/// docs/shared-store.md). Learnt once for each directory. Safe on any thread.
+bool LookupsBringAttributes(const std::string& real_directory);
+
 }  // namespace ombrelin

@@ -15,6 +15,7 @@
 namespace ombrelin {
 namespace {
 
+using system_calls::Attributes;
 using system_calls::Describe;
 using system_calls::FlushParent;
 using system_calls::ForEachEntry;
@@ -89,9 +90,10 @@ bool IsOfKind(bool is_directory, EntryKind kind) {
   return kind == EntryKind::Any || is_directory == (kind == EntryKind::Directories);
 }
 
-bool IsEntryOfKind(int directory, const char* name, unsigned char type, EntryKind kind) {
+bool IsEntryOfKind(int directory, const char* name, unsigned char type, EntryKind kind,
+                   Attributes attributes = Attributes::Asked) {
   if (kind == EntryKind::Any || type == DT_DIR || type == DT_REG) return IsOfKind(type == DT_DIR, kind);
-  const auto info = Describe(directory, name);
+  const auto info = Describe(directory, name, attributes);
   return info && IsOfKind(info->IsDirectory, kind);
 }
 
@@ -227,9 +229,10 @@ FileResult<std::vector<std::string>> ListNames(std::string_view directory, std::
 FileResult<std::vector<FileInfo>> ListDirectory(std::string_view directory, std::string_view pattern, EntryKind kind) {
   std::vector<FileInfo> entries;
   const FileStatus status = OnRealPath(directory, [&](const std::string& real_path) {
+    const auto attributes = WalkBringsAttributes(real_path) ? Attributes::AsWalked : Attributes::Asked;
     return ForEachEntry(real_path, [&](int descriptor, const char* name, unsigned char type) {
-      if (!MatchesPattern(name, pattern) || !IsEntryOfKind(descriptor, name, type, kind)) return;
-      if (auto info = Describe(descriptor, name)) entries.push_back(*std::move(info));
+      if (!MatchesPattern(name, pattern) || !IsEntryOfKind(descriptor, name, type, kind, attributes)) return;
+      if (auto info = Describe(descriptor, name, attributes)) entries.push_back(*std::move(info));
     });
   });
   if (!status) return status.Error();

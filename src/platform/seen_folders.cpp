@@ -19,9 +19,10 @@ constexpr size_t kMostDescriptors = 32;
 struct Seen {
   std::unordered_set<std::string> Folders{};
   bool KeepsDescriptors = false;
+  std::string Data{};  ///< the data folder, where walks below it bring current attributes
   std::unordered_map<std::string, int> Descriptors{};
 
-  explicit Seen(bool keeps_descriptors) : KeepsDescriptors(keeps_descriptors) {}
+  Seen(bool keeps_descriptors, std::string data) : KeepsDescriptors(keeps_descriptors), Data(std::move(data)) {}
   Seen(const Seen&) = delete;
   Seen& operator=(const Seen&) = delete;
   ~Seen() { CloseAll(); }
@@ -74,9 +75,11 @@ thread_local std::unique_ptr<Seen> seen;
 }  // namespace
 
 SeenFoldersScope::SeenFoldersScope(Descriptors descriptors) : opened_(!seen) {
-  if (opened_) {
-    seen = std::make_unique<Seen>(descriptors == Descriptors::Always || IsOnSharedFileSystem(DataFolder()));
-  }
+  if (!opened_) return;
+  std::string data = DataFolder();
+  const bool shared = IsOnSharedFileSystem(data);
+  if (!shared || !LookupsBringAttributes(data)) data.clear();
+  seen = std::make_unique<Seen>(descriptors == Descriptors::Always || shared, std::move(data));
 }
 
 SeenFoldersScope::~SeenFoldersScope() {
@@ -106,6 +109,28 @@ PathAt InSeenFolder(const std::string& real_path) {
   const int directory = seen->Open(std::string_view(real_path).substr(0, slash));
   if (directory < 0) return whole;
   return {.Directory = directory, .Name = real_path.c_str() + slash + 1};
+}
+
+int KeptFolderDescriptor(std::string_view real_path) {
+  if (!seen || !seen->KeepsDescriptors) return -1;
+  const auto kept = seen->Descriptors.find(std::string(real_path));
+  return kept == seen->Descriptors.end() ? -1 : kept->second;
+}
+
+void KeepFolderDescriptor(std::string_view real_path, int descriptor) {
+  const bool kept = seen && seen->KeepsDescriptors && seen->Descriptors.size() < kMostDescriptors &&
+                    seen->Descriptors.emplace(real_path, descriptor).second;
+  if (!kept) close(descriptor);
+}
+
+bool WalkBringsAttributes(std::string_view real_path) {
+  if (!seen || !seen->KeepsDescriptors || seen->Data.empty()) return false;
+  const std::string_view data = seen->Data;
+  const std::string_view trimmed = real_path.substr(0, real_path.find_last_not_of('/') + 1);
+  const std::string_view name = trimmed.substr(trimmed.rfind('/') + 1);
+  // "." and ".." name folders that the walk has already passed, and asks nothing about.
+  return trimmed.size() > data.size() + 1 && trimmed.starts_with(data) && trimmed[data.size()] == '/' && name != "." &&
+         name != "..";
 }
 
 }  // namespace ombrelin

@@ -52,4 +52,17 @@ struct PathAt {
 PathAt InSeenFolder(const std::string& real_path);
 PathAt InSeenFolder(std::string&&) = delete;
 
+/// The descriptor that the thread's scope keeps of the folder `real_path` itself (without a trailing "/"), or -1.
+/// Opens nothing.
+int KeptFolderDescriptor(std::string_view real_path);
+
+/// Hands the scope the `O_PATH` descriptor of the folder at `real_path`, which the thread has just opened, to name
+/// the request's later calls in it; closed at once where the scope keeps none or no more.
+void KeepFolderDescriptor(std::string_view real_path, int descriptor);
+
+/// Whether, within the scope, the attributes that the walk to the last segment of `real_path` brought are current
+/// (see `LookupsBringAttributes`), so that a look there needs no second trip for them. Only below the data folder:
+/// the data folder itself may be a mount's root, which no walk asks the server about.
+bool WalkBringsAttributes(std::string_view real_path);
+
 }  // namespace ombrelin

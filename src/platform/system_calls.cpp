@@ -40,6 +40,20 @@ FileTime ToTicks(const statx_timestamp& time) {
   return {kUnixEpoch.Ticks + time.tv_sec * kTicksPerSecond + time.tv_nsec / kNanosecondsPerTick};
 }
 
+FileInfo Described(const struct statx& status, std::string_view name) {
+  return FileInfo{
+      .Name = std::string(name),
+      .IsDirectory = S_ISDIR(status.stx_mode),
+      .Size = static_cast<int64_t>(status.stx_size),
+      .Modified = ToTicks(status.stx_mtime),
+      .Created = ToTicks(status.stx_mask & STATX_BTIME ? status.stx_btime : status.stx_mtime),
+      .Accessed = ToTicks(status.stx_atime),
+      .Inode = status.stx_ino,
+      .ModifiedNanoseconds = Nanoseconds(status.stx_mtime),
+      .ChangedNanoseconds = Nanoseconds(status.stx_ctime),
+  };
+}
+
 }  // namespace
 
 void SetFileFaultHook(FileFaultHook hook) {
@@ -87,6 +101,7 @@ FileError InjectedFault(FileOperation operation, std::string_view real_path) {
 }
 
 bool IsThere(const std::string& real_path) {
+  if (KeptFolderDescriptor(real_path) >= 0) return Describe(real_path).has_value();
   const PathAt at = InSeenFolder(real_path);
   return faccessat(at.Directory, at.Name, F_OK, 0) == 0;
 }
@@ -103,24 +118,39 @@ bool Link(const std::string& from, const std::string& to) {
 }
 
 std::optional<FileInfo> Describe(const std::string& real_path) {
+  const std::string_view folder = std::string_view(real_path).substr(0, real_path.find_last_not_of('/') + 1);
+  if (const int kept = KeptFolderDescriptor(folder); kept >= 0) {
+    // The folder that the request holds is asked about through its descriptor: no walk to its name. One that was
+    // removed meanwhile may still be described by a local descriptor, with no links left.
+    struct statx status = {};
+    const bool described = statx(kept, "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &status) == 0;
+    if (!described || status.stx_nlink == 0) {
+      if (described || errno == ESTALE) errno = ENOENT;
+      return std::nullopt;
+    }
+    return Described(status, GetFileNameFromPath(folder));
+  }
   const PathAt at = InSeenFolder(real_path);
-  return Describe(at.Directory, at.Name);
+  if (!WalkBringsAttributes(real_path)) return Describe(at.Directory, at.Name);
+  // The walk to the name brings its attributes, which are then taken as they came: one trip. A folder found so is
+  // kept for the request's later calls in it and looks at it.
+  const int descriptor = openat(at.Directory, at.Name, O_PATH | O_CLOEXEC);
+  if (descriptor < 0) return std::nullopt;
+  auto info = Describe(descriptor, "", Attributes::AsWalked, GetFileNameFromPath(folder));
+  if (info && info->IsDirectory) {
+    KeepFolderDescriptor(folder, descriptor);
+  } else {
+    close(descriptor);
+  }
+  return info;
 }
 
-std::optional<FileInfo> Describe(int directory, const char* name) {
+std::optional<FileInfo> Describe(int directory, const char* name, Attributes attributes,
+                                 std::optional<std::string_view> as_named) {
   struct statx status = {};
-  if (statx(directory, name, AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &status) != 0) return std::nullopt;
-  return FileInfo{
-      .Name = std::string(GetFileNameFromPath(name)),
-      .IsDirectory = S_ISDIR(status.stx_mode),
-      .Size = static_cast<int64_t>(status.stx_size),
-      .Modified = ToTicks(status.stx_mtime),
-      .Created = ToTicks(status.stx_mask & STATX_BTIME ? status.stx_btime : status.stx_mtime),
-      .Accessed = ToTicks(status.stx_atime),
-      .Inode = status.stx_ino,
-      .ModifiedNanoseconds = Nanoseconds(status.stx_mtime),
-      .ChangedNanoseconds = Nanoseconds(status.stx_ctime),
-  };
+  const int flags = AT_EMPTY_PATH | (attributes == Attributes::AsWalked ? AT_STATX_DONT_SYNC : 0);
+  if (statx(directory, name, flags, STATX_BASIC_STATS | STATX_BTIME, &status) != 0) return std::nullopt;
+  return Described(status, as_named.value_or(GetFileNameFromPath(name)));
 }
 
 FileStatus ForEachEntry(const std::string& real_directory,

@@ -28,8 +28,14 @@ bool Link(const std::string& from, const std::string& to);
 /// Describes the entry; sets `errno` on failure.
 std::optional<FileInfo> Describe(const std::string& real_path);
 
-/// Describes `name` in the open `directory`, or that descriptor itself when the name is empty. Sets `errno` on failure.
-std::optional<FileInfo> Describe(int directory, const char* name);
+/// Where a description's attributes come from: asked of the server, or as the walk to the name just brought them
+/// (only where `WalkBringsAttributes`, platform/seen_folders.h, says that they are current).
+enum class Attributes { Asked, AsWalked };
+
+/// Describes `name` in the open `directory`, or that descriptor itself when the name is empty, under the name
+/// `as_named` where one is given. Sets `errno` on failure.
+std::optional<FileInfo> Describe(int directory, const char* name, Attributes attributes = Attributes::Asked,
+                                 std::optional<std::string_view> as_named = std::nullopt);
 
 /// Calls `visit` with the descriptor of the directory and the name and `d_type` of each entry but "." and "..".
 /// A `version` given gets the directory's own description, taken through its descriptor before any entry is read.

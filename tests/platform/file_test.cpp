@@ -243,6 +243,8 @@ TEST(SeenFolders, CallsInAFolderRemovedMeanwhileFailAsThoseByPathWould) {
       {"create", [] { return File::Open("Area/jo/new", OpenMode::CreateNew).Error(); }},
       {"append", [] { return AppendToFile("Area/jo/new", "x").Error(); }},
       {"look", [] { return GetFileInfo("Area/jo/file").Error(); }},
+      {"look at the folder", [] { return GetFileInfo("Area/jo").Error(); }},
+      {"look at the folder below", [] { return GetFileInfo("Area/jo/sub/").Error(); }},
       {"list", [] { return ListNames("Area/jo").Error(); }},
       {"list below", [] { return ListNames("Area/jo/sub").Error(); }},
       {"make folder", [] { return CreateDirectory("Area/jo/sub").Error(); }},
