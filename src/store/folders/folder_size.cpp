@@ -18,21 +18,28 @@ constexpr Seconds kLockTimeOut(5);
 // Far beyond any real size, and safe to add up and to turn into bytes.
 constexpr int64_t kMaxKilobytes = int64_t{1} << 50;
 
+struct SizeText {
+  int64_t Kilobytes = 0;
+  size_t Length = 0;  ///< of the text read: all of the file where it is below `kMaxSizeText`
+};
+
 // The file is changed in place, so its readers take the lock too.
-std::optional<int64_t> LockAndRead(FileResult<File>& file) {
+std::optional<SizeText> LockAndRead(FileResult<File>& file) {
   if (!file || !file->LockExclusively(kLockTimeOut)) return std::nullopt;
   const FileResult<std::string> text = file->ReadAt(0, kMaxSizeText);
   if (!text) return std::nullopt;
-  return std::clamp<int64_t>(ToInt64(*text), 0, kMaxKilobytes);
+  return SizeText{.Kilobytes = std::clamp<int64_t>(ToInt64(*text), 0, kMaxKilobytes), .Length = text->size()};
 }
 
 bool AddToFolderSize(std::string_view directory, int64_t kilobytes) {
   const std::string path = JoinPath(directory, kFolderSizeFile);
   FileResult<File> file = File::Open(path, OpenMode::Update);
   if (file.NotFound()) return false;
-  if (const std::optional<int64_t> size = LockAndRead(file)) {
-    const std::string text = std::to_string(std::max<int64_t>(*size + kilobytes, 0));
-    if (file->WriteAt(0, text) && file->Truncate(std::ssize(text))) return true;
+  if (const std::optional<SizeText> size = LockAndRead(file)) {
+    const std::string text = std::to_string(std::max<int64_t>(size->Kilobytes + kilobytes, 0));
+    // Only a text longer than the new one leaves something to cut off.
+    const bool longer = size->Length >= kMaxSizeText || size->Length > text.size();
+    if (file->WriteAt(0, text) && (!longer || file->Truncate(std::ssize(text)))) return true;
   }
   // No size is better than a wrong one: it will be worked out again.
   RemoveFile(path);
@@ -45,7 +52,8 @@ int64_t ToNearestKilobytes(int64_t bytes) { return (bytes + 512) >> 10; }
 
 int64_t ReadFolderSize(std::string_view directory) {
   FileResult<File> file = File::Open(JoinPath(directory, kFolderSizeFile), OpenMode::Read);
-  return LockAndRead(file).value_or(0);
+  const std::optional<SizeText> size = LockAndRead(file);
+  return size ? size->Kilobytes : 0;
 }
 
 bool WriteFolderSize(std::string_view directory, int64_t kilobytes) {

@@ -44,11 +44,12 @@ bool SetCacheDetailsToFile(std::string_view file, const FOLDERSTATUSTYPE& status
   const std::string_view bytes(reinterpret_cast<const char*>(&record), sizeof record);
   // Counters that have not changed leave the file alone, so that a rescan which finds nothing writes nothing.
   auto existing = File::Open(file, OpenMode::Update);
-  if (existing && existing->ReadAt(0, sizeof record + 1).value_or("") == bytes) return true;
+  const FileResult<std::string> before = existing ? existing->ReadAt(0, sizeof record + 1) : existing.Error();
+  if (before && *before == bytes) return true;
   // Rewritten where it stands, as a record of one sector that can be worked out again needs no copy: a copy and a
-  // rename would make a new file and drop the old one on every save.
+  // rename would make a new file and drop the old one on every save. Only a longer file has something to cut off.
   FileStatus written = existing ? existing->WriteAt(0, bytes) : ReplaceFile(file, bytes, {.Flush = false});
-  if (existing && written) written = existing->Truncate(sizeof record);
+  if (existing && written && (!before || before->size() > sizeof record)) written = existing->Truncate(sizeof record);
   if (!written && !written.NotFound()) {
     DebugLog("Cache File: %s could not be written. Error: %d\n", file, written.Error());
   }

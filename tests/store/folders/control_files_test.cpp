@@ -115,6 +115,13 @@ TEST_F(ControlFiles, CountersKeepTheirPlacesAndStayWithinTheMessageCount) {
             (FOLDERSTATUSTYPE{.Flagged = 9, .Messages = 2, .Seen = 2, .Recent = 2, .LastUID = 7}));
   sandbox_.Write(InInbox(kFolderStatusFile), "short");
   EXPECT_EQ(GetCacheDetailsFromFile(InInbox(kFolderStatusFile)), std::nullopt);
+
+  // Rewritten where it stands: what a longer file had past the record goes, and a shorter one is filled.
+  for (const size_t length : {60, 8}) {
+    sandbox_.Write(InInbox(kFolderStatusFile), std::string(length, '\x7f'));
+    ASSERT_TRUE(SetCachedStatus("po", "jo", "Inbox", {.Messages = 2, .LastUID = 7}));
+    EXPECT_EQ(sandbox_.Read(InInbox(kFolderStatusFile)).size(), 52U) << length;
+  }
 }
 
 TEST_F(ControlFiles, SizesChangeOnlyWhereTheyAreCachedAndStopAtZero) {
