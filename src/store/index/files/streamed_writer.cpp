@@ -165,12 +165,16 @@ std::optional<InPlaceRewrite> PlanRewriteInPlace(const File& file, const StoredI
   return rewrite;
 }
 
-FileStatus ApplyPatches(File& file, const std::vector<Patch>& patches, int64_t size, FileTime stamp) {
+// `size_before`, where known, spares the cut where the patches end the file at `size` by themselves.
+FileStatus ApplyPatches(File& file, const std::vector<Patch>& patches, int64_t size, FileTime stamp,
+                        std::optional<int64_t> size_before = std::nullopt) {
   FileStatus status;
+  std::optional<int64_t> end = size_before;
   for (const Patch& patch : patches) {
     if (status) status = file.WriteAt(patch.Offset, patch.Bytes);
+    if (end) end = std::max(*end, patch.Offset + static_cast<int64_t>(patch.Bytes.size()));
   }
-  if (status) status = file.Truncate(size);
+  if (status && end != size) status = file.Truncate(size);
   if (status) status = file.SetModifiedTime(stamp);
   return status ? file.Flush() : status;
 }
@@ -184,7 +188,7 @@ FileStatus RewriteInPlace(File& file, const FileInfo& old_file, const InPlaceRew
   }
 
   const auto size = static_cast<int64_t>(rewrite.Layout.RowsEnd + kRootEndTag.size());
-  const FileStatus status = ApplyPatches(file, rewrite.Patches, size, stamp);
+  const FileStatus status = ApplyPatches(file, rewrite.Patches, size, stamp, old_file.Size);
   if (!status) ApplyPatches(file, undo, old_file.Size, old_file.Modified);
   return status;
 }
