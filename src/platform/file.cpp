@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <mutex>
 #include <unordered_map>
+#include <utility>
 
 #include <climits>
 
@@ -27,6 +28,7 @@ constexpr unsigned kSharedPermissions = 0666;  // the umask and the data folder 
 constexpr unsigned kOwnerPermissions = 0600;
 constexpr Seconds kTurnTimeout(60);
 constexpr int64_t kHandedToDiskInSteps = 4 << 20;
+constexpr size_t kGatheredWrites = 64 << 10;
 
 int OpenFlags(OpenMode mode) {
   switch (mode) {
@@ -280,10 +282,26 @@ WorkingCopy::~WorkingCopy() {
   held_copies().Drop(file_.real_path_);
 }
 
-// A large copy is handed to the disk as it grows, so that its flush at the end, which a durable answer waits for,
-// finds little left to write. Starting the writes waits for none of them.
+// Small pieces go to the file together: on a network file system each write is a trip to the server.
 void WorkingCopy::Write(std::string_view data) {
   if (!status_) return;
+  if (gathered_.size() + data.size() <= kGatheredWrites) {
+    gathered_.append(data);
+    return;
+  }
+  WriteGathered();
+  if (status_) WriteOut(data);
+}
+
+void WorkingCopy::WriteGathered() {
+  if (!status_ || gathered_.empty()) return;
+  const std::string pieces = std::exchange(gathered_, {});
+  WriteOut(pieces);
+}
+
+// A large copy is handed to the disk as it grows, so that its flush at the end, which a durable answer waits for,
+// finds little left to write. Starting the writes waits for none of them.
+void WorkingCopy::WriteOut(std::string_view data) {
   status_ = file_.Write(data);
   written_ += static_cast<int64_t>(data.size());
   if (status_ && options_.Flush && written_ - handed_to_disk_ >= kHandedToDiskInSteps) {
@@ -294,6 +312,7 @@ void WorkingCopy::Write(std::string_view data) {
 
 FileStatus WorkingCopy::FlushAhead(FileTime modified) {
   if (committed_) return status_;
+  WriteGathered();
   if (status_) status_ = file_.SetModifiedTime(modified);
   if (status_ && options_.Flush) status_ = file_.Flush();
   if (status_) flushed_with_ = modified;
@@ -303,6 +322,7 @@ FileStatus WorkingCopy::FlushAhead(FileTime modified) {
 FileStatus WorkingCopy::Place(bool flush_directory) {
   using system_calls::IfTaken;
   if (committed_) return status_;
+  WriteGathered();
   const bool flushed = flushed_with_ && (!options_.Modified || *options_.Modified == *flushed_with_);
   if (status_ && options_.Modified && !flushed) status_ = file_.SetModifiedTime(*options_.Modified);
   if (status_ && options_.Flush && !flushed) status_ = file_.Flush();

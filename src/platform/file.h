@@ -129,6 +129,8 @@ class WorkingCopy {
   friend bool RemoveAbandonedWorkingCopy(std::string_view path);
 
   [[nodiscard]] FileStatus Place(bool flush_directory);
+  void WriteGathered();
+  void WriteOut(std::string_view data);
   static bool TakeAbandoned(std::string_view path, bool remove);
 
   WorkingCopy(File file, std::string target, const ReplaceOptions& options);
@@ -138,6 +140,7 @@ class WorkingCopy {
   ReplaceOptions options_;
   FileStatus status_;
   std::optional<FileTime> flushed_with_;  ///< the time with which the copy was flushed ahead
+  std::string gathered_;                  ///< small pieces not yet written
   int64_t written_ = 0;
   int64_t handed_to_disk_ = 0;  ///< the bytes whose writing has been started
   bool committed_ = false;
