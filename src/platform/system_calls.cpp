@@ -158,9 +158,12 @@ FileStatus ForEachEntry(const std::string& real_directory,
                         std::optional<FileInfo>* version) {
   // Read in large steps straight from the system: a directory stream would look at the directory once more first.
   constexpr size_t kStep = 64 * 1024;
-  const PathAt at = InSeenFolder(real_directory);
+  // A folder that the request holds is opened through its descriptor, with no walk to its name.
+  const std::string_view folder = std::string_view(real_directory).substr(0, real_directory.find_last_not_of('/') + 1);
+  const int kept = KeptFolderDescriptor(folder);
+  const PathAt at = kept >= 0 ? PathAt{.Directory = kept, .Name = "."} : InSeenFolder(real_directory);
   const Descriptor open(openat(at.Directory, at.Name, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!open) return errno == ENOENT ? FileError::PathNotFound : LastError(real_directory);
+  if (!open) return errno == ENOENT || errno == ESTALE ? FileError::PathNotFound : LastError(real_directory);
   const int descriptor = open.Number();
   if (version) *version = Describe(descriptor, "");
   const auto buffer = std::make_unique_for_overwrite<char[]>(kStep);
@@ -168,6 +171,8 @@ FileStatus ForEachEntry(const std::string& real_directory,
     const ssize_t length = getdents64(descriptor, buffer.get(), kStep);
     if (length == 0) return FileError::None;
     if (length < 0 && errno == EINTR) continue;
+    // A directory removed since it was opened: gone, as it would be to a walk to it.
+    if (length < 0 && (errno == ENOENT || errno == ESTALE)) return FileError::PathNotFound;
     if (length < 0) return LastError(real_directory);
     for (ssize_t offset = 0; offset < length;) {
       const auto* entry = reinterpret_cast<const dirent64*>(buffer.get() + offset);
