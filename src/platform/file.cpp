@@ -373,17 +373,24 @@ std::optional<std::string_view> WorkingCopyTarget(std::string_view name) {
 // A writer holds its copy's lock from `Begin` until the copy is renamed or removed, so that taking the lock
 // proves that no writer is left. A copy that a writer has just created, and not yet locked, it finds unlinked
 // once it has the lock, and begins again.
-bool WorkingCopy::TakeAbandoned(std::string_view path, bool remove) {
+WorkingCopyState WorkingCopy::TakeAbandoned(std::string_view path, bool remove) {
   const auto real_path = PathAsGiven(path);
-  if (!real_path || held_copies().IsHeld(*real_path)) return false;
+  if (!real_path || held_copies().IsHeld(*real_path)) return WorkingCopyState::Held;
   auto file = File::OpenReal(*real_path, O_RDONLY | O_NOFOLLOW, kSharedPermissions);
-  if (!file || flock(file->descriptor_, LOCK_EX | LOCK_NB) != 0 || !file->IsStillLinked()) return false;
-  return !remove || Unlink(*real_path);
+  if (!file) return file.Error() == FileError::FileNotFound ? WorkingCopyState::Gone : WorkingCopyState::Held;
+  if (flock(file->descriptor_, LOCK_EX | LOCK_NB) != 0 || !file->IsStillLinked()) return WorkingCopyState::Held;
+  return !remove || Unlink(*real_path) ? WorkingCopyState::Abandoned : WorkingCopyState::Held;
 }
 
-bool IsAbandonedWorkingCopy(std::string_view path) { return WorkingCopy::TakeAbandoned(path, false); }
+WorkingCopyState StateOfWorkingCopy(std::string_view path) { return WorkingCopy::TakeAbandoned(path, false); }
 
-bool RemoveAbandonedWorkingCopy(std::string_view path) { return WorkingCopy::TakeAbandoned(path, true); }
+bool IsAbandonedWorkingCopy(std::string_view path) {
+  return WorkingCopy::TakeAbandoned(path, false) == WorkingCopyState::Abandoned;
+}
+
+bool RemoveAbandonedWorkingCopy(std::string_view path) {
+  return WorkingCopy::TakeAbandoned(path, true) == WorkingCopyState::Abandoned;
+}
 
 FileStatus ReplaceFile(std::string_view path, std::string_view data, const ReplaceOptions& options) {
   auto copy = WorkingCopy::Begin(path, options);

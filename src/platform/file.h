@@ -96,6 +96,13 @@ struct ReplaceOptions {
 bool IsAbandonedWorkingCopy(std::string_view path);
 bool RemoveAbandonedWorkingCopy(std::string_view path);
 
+/// Where a working copy that a writer held stands: held still (or not to be told), left by a writer that died, or gone
+/// from its folder, renamed into place or removed, so that no writer can die holding it any more.
+enum class WorkingCopyState { Held, Abandoned, Gone };
+
+/// One look at the working copy at `path`.
+WorkingCopyState StateOfWorkingCopy(std::string_view path);
+
 /// The next version of a file, written beside it as "_<name>.work". Readers and crashes see the old file or the new
 /// one, never a part. Writers of the same file take turns. Without `Commit` the copy is thrown away.
 class WorkingCopy {
@@ -127,11 +134,12 @@ class WorkingCopy {
  private:
   friend bool IsAbandonedWorkingCopy(std::string_view path);
   friend bool RemoveAbandonedWorkingCopy(std::string_view path);
+  friend WorkingCopyState StateOfWorkingCopy(std::string_view path);
 
   [[nodiscard]] FileStatus Place(bool flush_directory);
   void WriteGathered();
   void WriteOut(std::string_view data);
-  static bool TakeAbandoned(std::string_view path, bool remove);
+  static WorkingCopyState TakeAbandoned(std::string_view path, bool remove);
 
   WorkingCopy(File file, std::string target, const ReplaceOptions& options);
 

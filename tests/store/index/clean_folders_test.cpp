@@ -2,9 +2,11 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "platform/file.h"
 #include "platform/file_system.h"
 #include "support/sandbox.h"
 
@@ -29,6 +31,31 @@ TEST(CleanFolders, AVersionNotedBeforeItSettledHoldsOnlyUntilItSettles) {
   EXPECT_FALSE(folders.IsClean("folder/_index.xml", version, true));
   folders.Note("folder/_index.xml", version);
   EXPECT_TRUE(folders.IsClean("folder/_index.xml", version, true));
+}
+
+// A working copy that its writer held at the look is looked at again while it is there, since a writer that dies
+// changes nothing in the directory; one that is gone can be left by nobody any more, and is no longer handed on.
+TEST(CleanFolders, HeldUploadsAreWatchedUntilTheyAreGone) {
+  Sandbox box;
+  box.Write("folder/_index.xml", "");
+  const auto directory = GetFileInfo("folder");
+  const auto index_file = GetFileInfo("folder/_index.xml");
+  ASSERT_TRUE(directory && index_file);
+  auto held = WorkingCopy::Begin("folder/held.MAI");
+  ASSERT_TRUE(held);
+  const std::string gone = box.Path("folder/_gone.MAI.work");
+  const std::string left = box.Path("folder/_left.MAI.work");
+  const std::string holding = box.Path("folder/_held.MAI.work");
+
+  CleanFolders folders;
+  folders.Note("folder/_index.xml", {*directory, *index_file, true, {gone, holding}});
+  const auto found = folders.FindClean("folder/_index.xml", {*directory, *index_file, true}, true);
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->HeldUploads, std::vector<std::string>{holding});
+
+  box.Write("folder/_left.MAI.work", "a writer died");
+  folders.Note("folder/_index.xml", {*directory, *index_file, true, {gone, left, holding}});
+  EXPECT_FALSE(folders.IsClean("folder/_index.xml", {*directory, *index_file, true}, true));
 }
 
 // A change flag that another program raises while a writer makes its own changes is missed only as long as a file

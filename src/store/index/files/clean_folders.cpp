@@ -19,8 +19,18 @@ std::optional<FolderVersion> CleanFolders::FindClean(std::string_view index_path
   const bool clean_then = clean.Directory.SameVersion(version.Directory) &&
                           clean.IndexFile.SameVersion(version.IndexFile) && (clean.ListingMatched || !with_listing) &&
                           (noted->Settled || !IsSettledVersion(version.Directory));
-  if (!clean_then || std::ranges::any_of(clean.HeldUploads, IsAbandonedWorkingCopy)) return std::nullopt;
-  return std::move(noted->Version);
+  if (!clean_then) return std::nullopt;
+  // One that is gone was renamed into place or removed, each a change of its own: only one that is still there can
+  // be left by a writer that died, and the version handed on keeps only those.
+  FolderVersion found = std::move(noted->Version);
+  bool abandoned = false;
+  std::erase_if(found.HeldUploads, [&](const std::string& upload) {
+    const WorkingCopyState state = StateOfWorkingCopy(upload);
+    abandoned = abandoned || state == WorkingCopyState::Abandoned;
+    return state == WorkingCopyState::Gone;
+  });
+  if (abandoned) return std::nullopt;
+  return found;
 }
 
 void CleanFolders::Note(std::string_view index_path, const FolderVersion& version, Trust trust) {
