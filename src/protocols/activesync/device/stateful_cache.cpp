@@ -140,7 +140,10 @@ StatefulCache::State StatefulCache::StateOf(XmlNode element) {
   }
   XmlWriter xml(XmlReader::Store);
   element.WriteTo(xml);
-  return {.Name = std::string(element.Name()), .Value = xml.Finish(), .IsElement = true};
+  // Kept for as long as the device is in memory: without the room that the writer grew into.
+  std::string text = xml.Finish();
+  text.shrink_to_fit();
+  return {.Name = std::string(element.Name()), .Value = std::move(text), .IsElement = true};
 }
 
 std::optional<XmlDocument> StatefulCache::ElementOf(const State& state) {
