@@ -21,8 +21,7 @@ void Report(EventType type, const Texts&... pieces) {
 // The state of that name, or where it would go.
 template <typename States>
 auto PlaceIn(States& states, std::string_view name) {
-  return std::ranges::lower_bound(states, name, std::less<>(),
-                                  [](const auto& state) -> std::string_view { return state.Name; });
+  return std::ranges::lower_bound(states, name, std::less<>(), [](const auto& state) { return state.Name(); });
 }
 
 void TraceUpdate(XmlNode element, std::string_view xml, std::string_view path) {
@@ -113,7 +112,7 @@ void StatefulCache::ReadDocument() {
   for (const XmlNode element : children) {
     // Of two with one name, the first counts.
     const auto place = PlaceIn(states_, element.Name());
-    if (place == states_.end() || place->Name != element.Name()) states_.insert(place, StateOf(element));
+    if (place == states_.end() || place->Name() != element.Name()) states_.insert(place, StateOf(element));
   }
   on_disk_ = !states_.empty();
 }
@@ -136,26 +135,23 @@ void StatefulCache::ForgetState() {
 
 StatefulCache::State StatefulCache::StateOf(XmlNode element) {
   if (!element.FirstChild() && element.Attributes().empty()) {
-    return {.Name = std::string(element.Name()), .Value = element.Text()};
+    return State(element.Name(), element.Text());
   }
   XmlWriter xml(XmlReader::Store);
   element.WriteTo(xml);
-  // Kept for as long as the device is in memory: without the room that the writer grew into.
-  std::string text = xml.Finish();
-  text.shrink_to_fit();
-  return {.Name = std::string(element.Name()), .Value = std::move(text), .IsElement = true};
+  return State(element.Name(), xml.Finish(), true);
 }
 
 std::optional<XmlDocument> StatefulCache::ElementOf(const State& state) {
-  if (state.IsElement) return XmlDocument::Parse(state.Value);
-  XmlDocument value(state.Name);
-  value.Root().SetText(state.Value);
+  if (state.IsElement) return XmlDocument::Parse(state.Value());
+  XmlDocument value(state.Name());
+  value.Root().SetText(state.Value());
   return value;
 }
 
 const StatefulCache::State* StatefulCache::FindState(std::string_view name) const {
   const auto found = PlaceIn(states_, name);
-  return found != states_.end() && found->Name == name ? &*found : nullptr;
+  return found != states_.end() && found->Name() == name ? &*found : nullptr;
 }
 
 bool StatefulCache::HasUnsavedStates() const { return std::ranges::any_of(states_, &State::Unsaved); }
@@ -167,16 +163,16 @@ std::optional<XmlDocument> StatefulCache::getState(std::string_view name) const 
 
 std::string StatefulCache::getStateText(std::string_view name) const {
   const State* found = FindState(name);
-  return found && !found->IsElement ? found->Value : std::string();
+  return found && !found->IsElement ? std::string(found->Value()) : std::string();
 }
 
 void StatefulCache::updateState(XmlNode element) {
   State state = StateOf(element);
   state.Unsaved = true;
-  const auto place = PlaceIn(states_, state.Name);
-  if (place == states_.end() || place->Name != state.Name) {
+  const auto place = PlaceIn(states_, state.Name());
+  if (place == states_.end() || place->Name() != state.Name()) {
     states_.insert(place, std::move(state));
-  } else if (place->IsElement != state.IsElement || place->Value != state.Value) {
+  } else if (place->IsElement != state.IsElement || place->Value() != state.Value()) {
     *place = std::move(state);
   }
 }
@@ -193,7 +189,7 @@ void StatefulCache::ApplyUnsavedStates(XmlNode root) const {
     const auto element = state.Unsaved ? ElementOf(state) : std::nullopt;
     if (!element) continue;
     if (DebugStatefulCache()) TraceUpdate(element->Root(), state.Xml(), *path_);
-    root.Child(state.Name).Remove();
+    root.Child(state.Name()).Remove();
     root.AppendCopy(element->Root());
   }
 }

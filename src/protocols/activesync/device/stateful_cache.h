@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "foundation/strings.h"
 #include "foundation/xml_document.h"
 #include "platform/file_system.h"
 #include "sync/state_paths.h"
@@ -85,14 +86,21 @@ class StatefulCache {
 
  private:
   /// Most states are a key or a number: those keep their text alone, as every device holds a dozen of them; one with
-  /// children or attributes keeps its element written out.
+  /// children or attributes keeps its element written out. The name and the value share one text, the name first and
+  /// ended by a NUL, which no name holds.
   struct State {
-    std::string Name;
-    std::string Value;
+    State(std::string_view name, std::string_view value, bool is_element = false)
+        : IsElement(is_element), text_(Concat(name, std::string_view("\0", 1), value)) {}
+
+    std::string_view Name() const { return std::string_view(text_).substr(0, text_.find('\0')); }
+    std::string_view Value() const { return std::string_view(text_).substr(text_.find('\0') + 1); }
+    std::string_view Xml() const { return IsElement ? Value() : std::string_view(); }
+
     bool IsElement = false;
     bool Unsaved = false;
 
-    std::string_view Xml() const { return IsElement ? std::string_view(Value) : std::string_view(); }
+   private:
+    std::string text_;
   };
 
   static State StateOf(XmlNode element);
