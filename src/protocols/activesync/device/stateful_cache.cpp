@@ -74,6 +74,23 @@ bool SaveStateDocument(const XmlDocument& document, std::string_view path) {
   return static_cast<bool>(status);
 }
 
+std::optional<StatefulCache::Version> StatefulCache::Version::Of(const std::optional<FileInfo>& info) {
+  if (!info) return std::nullopt;
+  return Version{.Inode = info->Inode,
+                 .Size = info->Size,
+                 .ModifiedNanoseconds = info->ModifiedNanoseconds,
+                 .ChangedNanoseconds = info->ChangedNanoseconds};
+}
+
+bool StatefulCache::Version::Is(const FileInfo& info) const {
+  FileInfo seen;
+  seen.Inode = Inode;
+  seen.Size = Size;
+  seen.ModifiedNanoseconds = ModifiedNanoseconds;
+  seen.ChangedNanoseconds = ChangedNanoseconds;
+  return info.SameVersion(seen);
+}
+
 StatefulCache::StatefulCache(DeviceIdentity identity, DeviceMutex mutex)
     : mutex_(std::move(mutex)), identity_(std::move(identity)) {}
 
@@ -97,14 +114,14 @@ void StatefulCache::NoticeDeletion() {
 void StatefulCache::NoticeChange() {
   if (!loaded_ || !path_ || HasUnsavedStates()) return;
   const auto info = VersionOf(*path_);
-  const bool same = info && seen_ ? info->SameVersion(*seen_) : !info && !seen_;
+  const bool same = info && seen_ ? seen_->Is(*info) : !info && !seen_;
   if (!same) ForgetState();
 }
 
 void StatefulCache::ReadDocument() {
   if (!path_) return;
   // Taken first: a write that comes between is noticed on the next call.
-  seen_ = VersionOf(*path_);
+  seen_ = Version::Of(VersionOf(*path_));
   const auto document = getStateDocument(*path_);
   if (!document) throw ComError(kInvalidPointer, "Invalid pointer", "StatefulCache::getState", *path_);
   const std::vector<XmlNode> children = document->Root().Children();
@@ -211,7 +228,7 @@ bool StatefulCache::SaveChangedStates() {
   // A device keeps its states for hours, and rarely gains another after its first requests.
   states_.shrink_to_fit();
   on_disk_ = true;
-  seen_ = VersionOf(*path_);
+  seen_ = Version::Of(VersionOf(*path_));
   return true;
 }
 

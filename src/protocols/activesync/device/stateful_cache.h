@@ -118,8 +118,18 @@ class StatefulCache {
   std::vector<State> states_;
   bool loaded_ = false;
   bool on_disk_ = false;
-  /// The file as it was last read or written here.
-  std::optional<FileInfo> seen_;
+  /// What `FileInfo::SameVersion` compares of the file as it was last read or written here, and no more: every device
+  /// keeps two for as long as it is in memory.
+  struct Version {
+    std::uint64_t Inode = 0;
+    std::int64_t Size = 0;
+    std::int64_t ModifiedNanoseconds = 0;
+    std::int64_t ChangedNanoseconds = 0;
+
+    static std::optional<Version> Of(const std::optional<FileInfo>& info);
+    bool Is(const FileInfo& info) const;
+  };
+  std::optional<Version> seen_;
   std::uint64_t generation_ = 0;
 };
 
