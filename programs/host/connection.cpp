@@ -198,7 +198,7 @@ Begun AskLibraryToBegin(const std::string& header, const OmbrelinConnection& con
 class Connection : public std::enable_shared_from_this<Connection> {
  public:
   Connection(asio::ip::tcp::socket socket, std::string client, Site& site)
-      : site_(site), peer_{.Client = std::move(client)}, socket_(std::move(socket)), timer_(Executor()) {}
+      : site_(site), peer_{.Client = std::move(client)}, socket_(std::move(socket)) {}
 
   asio::any_io_executor Executor() { return socket_.get_executor(); }
 
@@ -279,15 +279,21 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // costs no timer, nor the wake-up of another thread for its cancellation.
   void ArmTimer() {
     if (deadline_ == Clock::time_point::max()) return;
-    if (!timer_waits_ || timer_.expiry() > deadline_) WakeAt(deadline_);
+    if (!timer_waits_ || timer_->expiry() > deadline_) WakeAt(deadline_);
   }
 
+  // A connection that no longer waits for a time lets its timer lapse.
   void WakeAt(Clock::time_point time) {
+    if (!timer_) timer_.emplace(Executor());
     timer_waits_ = true;
-    timer_.expires_at(time);
-    timer_.async_wait([weak = weak_from_this()](beast::error_code cancelled) {
+    timer_->expires_at(time);
+    timer_->async_wait([weak = weak_from_this()](beast::error_code cancelled) {
       const auto self = weak.lock();
       if (cancelled || !self) return;
+      if (self->deadline_ == Clock::time_point::max()) {
+        self->timer_waits_ = false;
+        return;
+      }
       if (self->deadline_ > Clock::now()) return self->WakeAt(self->deadline_);
       self->timer_waits_ = false;
       self->timed_out_ = true;
@@ -564,11 +570,13 @@ class Connection : public std::enable_shared_from_this<Connection> {
     };
   }
 
-  // Many connections wait at once, for minutes, so a parked one keeps no coroutine, request or buffer: only what it
-  // is and the wait for the client's bytes. Those are read as they come, as only that shows when the client goes.
+  // Many connections wait at once, for minutes, so a parked one keeps no coroutine, request, buffer or timer: only what
+  // it is and the wait for the client's bytes. Those are read as they come, as only that shows when the client goes.
   // Nothing that it may still send matters, so the reading passes by TLS, and the connection closes after the answer.
   void Park(Gate::Pass unanswered) {
     unanswered_ = std::move(unanswered);
+    timer_.reset();  // a wait for a time that has ended is cancelled with it
+    timer_waits_ = false;
     AwaitClientWhileParked();
   }
 
@@ -675,7 +683,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   Peer peer_;
   asio::ip::tcp::socket socket_;
   std::unique_ptr<asio::ssl::stream<asio::ip::tcp::socket&>> tls_;  ///< only where it is TLS
-  asio::steady_timer timer_;
+  std::optional<asio::steady_timer> timer_;                         ///< made when the connection first waits for a time
   bool timer_waits_ = false;
   Clock::time_point deadline_ = Clock::time_point::max();
   bool timed_out_ = false;

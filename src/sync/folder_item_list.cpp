@@ -21,7 +21,7 @@ const FOLDERSYNCITEMTYPE* FOLDERITEMLISTTYPE::FindByField(FieldIndex& index, std
                                                           std::string_view value) const {
   if (value.empty()) return nullptr;
   if (!index) {
-    index.emplace();
+    index = std::make_unique<FieldIndex::element_type>();
     for (const auto& [id, item] : items_) index->emplace(item.*field, id);
   }
   const auto first = index->lower_bound({std::string(value), std::string()});

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -132,8 +133,9 @@ class FOLDERITEMLISTTYPE {
   std::string SyncKey;
 
  private:
-  /// Pairs of a field's value and an id. Made by the first search for that field, and kept up from then on.
-  using FieldIndex = std::optional<std::set<std::pair<std::string, std::string>>>;
+  /// Pairs of a field's value and an id. Made by the first search for that field, and kept up from then on; null
+  /// until then, as most lists are never searched so and a device keeps several lists between its requests.
+  using FieldIndex = std::unique_ptr<std::set<std::pair<std::string, std::string>>>;
 
   const FOLDERSYNCITEMTYPE* FindByField(FieldIndex& index, std::string FOLDERSYNCITEMTYPE::*field,
                                         std::string_view value) const;

@@ -80,6 +80,38 @@ def test_the_answer_to_a_sync_outlives_the_host_that_gave_it(tmp_path):
         assert stored(host) == ["Ann", "Cy", "Di", "Ed", "Flo", "Gil"]
 
 
+def test_the_answer_to_a_sync_outlives_the_wait_that_follows_it(tmp_path):
+    """A device that goes on to wait lets go of what it was sent, and a Sync asked again after the wait is answered
+    from what the disk keeps: the same answer, and one item for the device's Add."""
+    with Host(tmp_path) as host:
+        phone, contacts = Device(host, "P1"), Collection("Contacts")
+        phone.folder_sync()
+        put(host, "Ann")
+        sync_until_done(phone, contacts)
+        for name in ("Bo", "Cy", "Di"):
+            put(host, name)
+        body = encode("Sync", f"<Collections>{request(contacts, add('c1', 'Gil'))}</Collections>")
+        lost = phone.send("Sync", body)
+        assert lost.status == 200
+
+        woken = []
+        ping = f"<HeartbeatInterval>300</HeartbeatInterval><Folders><Folder><Id>{contacts.id}</Id><Class>Contacts</Class></Folder></Folders>"
+        waiting = threading.Thread(target=lambda: woken.append(phone.command("Ping", ping)))
+        waiting.start()
+        time.sleep(1)  # long enough for the Ping to find nothing and wait
+        put(host, "Eve")
+        waiting.join(30)
+        assert [answer.findtext("Status") for answer in woken] == ["2"]
+
+        again = phone.send("Sync", body)
+        assert again.status == 200 and again.body == lost.body
+        sync(phone, contacts, window=2, commands={contacts: add("c1", "Gil")})
+        assert contacts.statuses == [("Add", "1")]
+        sync_until_done(phone, contacts)
+        assert stored(host) == ["Ann", "Bo", "Cy", "Di", "Eve", "Gil"]
+        assert names(contacts) == ["Ann", "Bo", "Cy", "Di", "Eve"]
+
+
 def test_an_item_gone_before_a_lost_answer_is_sent_again_comes_back_as_new(tmp_path):
     with Host(tmp_path) as host:
         phone, contacts = Device(host, "P1"), Collection("Contacts")

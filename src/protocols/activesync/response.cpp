@@ -70,7 +70,9 @@ void AS_HTTPResponse::SetBareAnswer() {
   Headers.SendVersion = false;
 }
 
-void AS_HTTPResponse::SetPreparedResponse(HttpResponse response) { prepared_ = std::move(response); }
+void AS_HTTPResponse::SetPreparedResponse(HttpResponse response) {
+  prepared_ = std::make_unique<HttpResponse>(std::move(response));
+}
 
 void AS_HTTPResponse::SetRetryAfterProvision() {
   SetPreparedResponse(TQ_HTTP_Response(nullptr, "HTTP/1.1 449 Retry after sending a PROVISION command\r\n"));

@@ -100,7 +100,8 @@ class AS_HTTPResponse : public std::enable_shared_from_this<AS_HTTPResponse> {
   std::string xml_;
   std::string raw_body_;
   std::vector<std::string> parts_;
-  std::optional<HttpResponse> prepared_;
+  /// Rare, and so kept apart: a response that waits is held for minutes, thousands at a time.
+  std::unique_ptr<HttpResponse> prepared_;
 };
 
 }  // namespace ombrelin

@@ -25,11 +25,14 @@ CollectionSyncData::~CollectionSyncData() {
 }
 
 // The next Sync of a collection finds its saved list and index in memory, and a change in a large folder costs what
-// the change costs. A device that goes to wait needs neither while it sleeps: both are on the disk.
+// the change costs. A device that goes to wait needs neither while it sleeps: both are on the disk, as are the items
+// of its last answer, which a device that has gone on to wait has had.
 void ReleaseIdleCollectionWork(DeviceCache& device) {
   device.ForEachCollection([](SyncCollection& collection) {
     const std::unique_lock work(collection.WorkLock, std::try_to_lock);
-    if (work && collection.Work && !collection.Work->HasLists() && !collection.Work->HasUnsavedList()) {
+    if (!work) return;
+    collection.ReleasePreviousAnswer();
+    if (collection.Work && !collection.Work->HasLists() && !collection.Work->HasUnsavedList()) {
       collection.Work.reset();
     }
   });

@@ -76,7 +76,8 @@ class CollectionSyncData {
 };
 
 /// Lets go of the saved lists and indexes that the device's collections keep between Syncs, except where a Sync is at
-/// work on one or has lists to go on with: for a device that is about to wait.
+/// work on one or has lists to go on with, and of the commands of their last answers: for a device that is about to
+/// wait.
 void ReleaseIdleCollectionWork(DeviceCache& device);
 
 }  // namespace ombrelin

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -29,13 +30,14 @@ struct CollectionWork {
     const FOLDERSYNCITEMTYPE* entry = Engine.Saved.GetEntryByServerItemId(id);
     if (!entry) return NoteSavedChange();
     if (saved_change_ == SavedChange::Any) return;
-    saved_entries_.Put(*entry);
+    if (!saved_entries_) saved_entries_ = std::make_unique<FOLDERITEMLISTTYPE>();
+    saved_entries_->Put(*entry);
     saved_change_ = SavedChange::Entries;
   }
 
   /// Records any other change of `Engine.Saved`, such as a removal.
   void NoteSavedChange() {
-    saved_entries_.Clear();
+    saved_entries_.reset();
     saved_change_ = SavedChange::Any;
   }
 
@@ -48,9 +50,9 @@ struct CollectionWork {
     if (saved_change_ != SavedChange::None) Engine.Saved.SyncKey = key;
     const SavedChange change = std::exchange(saved_change_, SavedChange::None);
     const bool saved = change == SavedChange::None      ? true
-                       : change == SavedChange::Entries ? Engine.SaveCacheMapSupplement(saved_entries_)
+                       : change == SavedChange::Entries ? Engine.SaveCacheMapSupplement(*saved_entries_)
                                                         : Engine.SaveCacheMap();
-    saved_entries_.Clear();
+    saved_entries_.reset();
     return saved;
   }
 
@@ -61,14 +63,15 @@ struct CollectionWork {
     StoreIndex_Release(Index);
     ListsStamp.clear();
     AddedByClientId.clear();
-    saved_entries_.Clear();
+    saved_entries_.reset();
     saved_change_ = SavedChange::None;
   }
 
  private:
   enum class SavedChange { None, Entries, Any };
 
-  FOLDERITEMLISTTYPE saved_entries_;
+  /// Only while `saved_change_` is `Entries`: most collections keep their work between Syncs with nothing unsaved.
+  std::unique_ptr<FOLDERITEMLISTTYPE> saved_entries_;
   SavedChange saved_change_ = SavedChange::None;
 };
 

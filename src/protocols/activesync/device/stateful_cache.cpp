@@ -21,8 +21,7 @@ void Report(EventType type, const Texts&... pieces) {
 // The state of that name, or where it would go.
 template <typename States>
 auto PlaceIn(States& states, std::string_view name) {
-  return std::ranges::lower_bound(states, name, std::less<>(),
-                                  [](const auto& state) -> std::string_view { return state.Name; });
+  return std::ranges::lower_bound(states, name, std::less<>(), [](const auto& state) { return state.Name(); });
 }
 
 void TraceUpdate(XmlNode element, std::string_view xml, std::string_view path) {
@@ -75,6 +74,23 @@ bool SaveStateDocument(const XmlDocument& document, std::string_view path) {
   return static_cast<bool>(status);
 }
 
+std::optional<StatefulCache::Version> StatefulCache::Version::Of(const std::optional<FileInfo>& info) {
+  if (!info) return std::nullopt;
+  return Version{.Inode = info->Inode,
+                 .Size = info->Size,
+                 .ModifiedNanoseconds = info->ModifiedNanoseconds,
+                 .ChangedNanoseconds = info->ChangedNanoseconds};
+}
+
+bool StatefulCache::Version::Is(const FileInfo& info) const {
+  FileInfo seen;
+  seen.Inode = Inode;
+  seen.Size = Size;
+  seen.ModifiedNanoseconds = ModifiedNanoseconds;
+  seen.ChangedNanoseconds = ChangedNanoseconds;
+  return info.SameVersion(seen);
+}
+
 StatefulCache::StatefulCache(DeviceIdentity identity, DeviceMutex mutex)
     : mutex_(std::move(mutex)), identity_(std::move(identity)) {}
 
@@ -98,14 +114,14 @@ void StatefulCache::NoticeDeletion() {
 void StatefulCache::NoticeChange() {
   if (!loaded_ || !path_ || HasUnsavedStates()) return;
   const auto info = VersionOf(*path_);
-  const bool same = info && seen_ ? info->SameVersion(*seen_) : !info && !seen_;
+  const bool same = info && seen_ ? seen_->Is(*info) : !info && !seen_;
   if (!same) ForgetState();
 }
 
 void StatefulCache::ReadDocument() {
   if (!path_) return;
   // Taken first: a write that comes between is noticed on the next call.
-  seen_ = VersionOf(*path_);
+  seen_ = Version::Of(VersionOf(*path_));
   const auto document = getStateDocument(*path_);
   if (!document) throw ComError(kInvalidPointer, "Invalid pointer", "StatefulCache::getState", *path_);
   const std::vector<XmlNode> children = document->Root().Children();
@@ -113,7 +129,7 @@ void StatefulCache::ReadDocument() {
   for (const XmlNode element : children) {
     // Of two with one name, the first counts.
     const auto place = PlaceIn(states_, element.Name());
-    if (place == states_.end() || place->Name != element.Name()) states_.insert(place, StateOf(element));
+    if (place == states_.end() || place->Name() != element.Name()) states_.insert(place, StateOf(element));
   }
   on_disk_ = !states_.empty();
 }
@@ -136,23 +152,23 @@ void StatefulCache::ForgetState() {
 
 StatefulCache::State StatefulCache::StateOf(XmlNode element) {
   if (!element.FirstChild() && element.Attributes().empty()) {
-    return {.Name = std::string(element.Name()), .Value = element.Text()};
+    return State(element.Name(), element.Text());
   }
   XmlWriter xml(XmlReader::Store);
   element.WriteTo(xml);
-  return {.Name = std::string(element.Name()), .Value = xml.Finish(), .IsElement = true};
+  return State(element.Name(), xml.Finish(), true);
 }
 
 std::optional<XmlDocument> StatefulCache::ElementOf(const State& state) {
-  if (state.IsElement) return XmlDocument::Parse(state.Value);
-  XmlDocument value(state.Name);
-  value.Root().SetText(state.Value);
+  if (state.IsElement) return XmlDocument::Parse(state.Value());
+  XmlDocument value(state.Name());
+  value.Root().SetText(state.Value());
   return value;
 }
 
 const StatefulCache::State* StatefulCache::FindState(std::string_view name) const {
   const auto found = PlaceIn(states_, name);
-  return found != states_.end() && found->Name == name ? &*found : nullptr;
+  return found != states_.end() && found->Name() == name ? &*found : nullptr;
 }
 
 bool StatefulCache::HasUnsavedStates() const { return std::ranges::any_of(states_, &State::Unsaved); }
@@ -164,16 +180,16 @@ std::optional<XmlDocument> StatefulCache::getState(std::string_view name) const 
 
 std::string StatefulCache::getStateText(std::string_view name) const {
   const State* found = FindState(name);
-  return found && !found->IsElement ? found->Value : std::string();
+  return found && !found->IsElement ? std::string(found->Value()) : std::string();
 }
 
 void StatefulCache::updateState(XmlNode element) {
   State state = StateOf(element);
   state.Unsaved = true;
-  const auto place = PlaceIn(states_, state.Name);
-  if (place == states_.end() || place->Name != state.Name) {
+  const auto place = PlaceIn(states_, state.Name());
+  if (place == states_.end() || place->Name() != state.Name()) {
     states_.insert(place, std::move(state));
-  } else if (place->IsElement != state.IsElement || place->Value != state.Value) {
+  } else if (place->IsElement != state.IsElement || place->Value() != state.Value()) {
     *place = std::move(state);
   }
 }
@@ -190,7 +206,7 @@ void StatefulCache::ApplyUnsavedStates(XmlNode root) const {
     const auto element = state.Unsaved ? ElementOf(state) : std::nullopt;
     if (!element) continue;
     if (DebugStatefulCache()) TraceUpdate(element->Root(), state.Xml(), *path_);
-    root.Child(state.Name).Remove();
+    root.Child(state.Name()).Remove();
     root.AppendCopy(element->Root());
   }
 }
@@ -212,7 +228,7 @@ bool StatefulCache::SaveChangedStates() {
   // A device keeps its states for hours, and rarely gains another after its first requests.
   states_.shrink_to_fit();
   on_disk_ = true;
-  seen_ = VersionOf(*path_);
+  seen_ = Version::Of(VersionOf(*path_));
   return true;
 }
 

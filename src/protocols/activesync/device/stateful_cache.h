@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "foundation/strings.h"
 #include "foundation/xml_document.h"
 #include "platform/file_system.h"
 #include "sync/state_paths.h"
@@ -85,14 +86,21 @@ class StatefulCache {
 
  private:
   /// Most states are a key or a number: those keep their text alone, as every device holds a dozen of them; one with
-  /// children or attributes keeps its element written out.
+  /// children or attributes keeps its element written out. The name and the value share one text, the name first and
+  /// ended by a NUL, which no name holds.
   struct State {
-    std::string Name;
-    std::string Value;
+    State(std::string_view name, std::string_view value, bool is_element = false)
+        : IsElement(is_element), text_(Concat(name, std::string_view("\0", 1), value)) {}
+
+    std::string_view Name() const { return std::string_view(text_).substr(0, text_.find('\0')); }
+    std::string_view Value() const { return std::string_view(text_).substr(text_.find('\0') + 1); }
+    std::string_view Xml() const { return IsElement ? Value() : std::string_view(); }
+
     bool IsElement = false;
     bool Unsaved = false;
 
-    std::string_view Xml() const { return IsElement ? std::string_view(Value) : std::string_view(); }
+   private:
+    std::string text_;
   };
 
   static State StateOf(XmlNode element);
@@ -110,8 +118,18 @@ class StatefulCache {
   std::vector<State> states_;
   bool loaded_ = false;
   bool on_disk_ = false;
-  /// The file as it was last read or written here.
-  std::optional<FileInfo> seen_;
+  /// What `FileInfo::SameVersion` compares of the file as it was last read or written here, and no more: every device
+  /// keeps two for as long as it is in memory.
+  struct Version {
+    std::uint64_t Inode = 0;
+    std::int64_t Size = 0;
+    std::int64_t ModifiedNanoseconds = 0;
+    std::int64_t ChangedNanoseconds = 0;
+
+    static std::optional<Version> Of(const std::optional<FileInfo>& info);
+    bool Is(const FileInfo& info) const;
+  };
+  std::optional<Version> seen_;
   std::uint64_t generation_ = 0;
 };
 

@@ -222,6 +222,13 @@ void SyncCollection::setPreviousAnswer(PreviousAnswer answer) {
   previous_answer_read_ = true;
 }
 
+// The document's state holds what the disk keeps of the answer, and is read again on its next use.
+void SyncCollection::ReleasePreviousAnswer() {
+  const StateLock lock(*mutex_);
+  previous_answer_ = {};
+  previous_answer_read_ = false;
+}
+
 std::string SyncCollection::getSavedListSyncKey() {
   const StateLock lock = LockState();
   return getStateText(kSavedListSyncKey);

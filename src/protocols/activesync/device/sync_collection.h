@@ -76,6 +76,9 @@ class SyncCollection : public StatefulCache {
   PreviousAnswer getPreviousAnswer();
   /// Also keeps the last change key as it is now, for `LoadState` to go back to.
   void setPreviousAnswer(PreviousAnswer answer);
+  /// Lets go of the answer's commands as they were sent, for a device that goes to wait: should it ask again with the
+  /// same key, its items are written again from the store, as after a restart. Takes the device's lock alone.
+  void ReleasePreviousAnswer();
 
   /// The key of the answer that last changed the device's saved list, which the save set carries too. An answer is
   /// recorded here first and then in the save set; a save set without the key lacks that answer, which the device
