@@ -37,8 +37,8 @@ std::string FileAreaEntityTag(std::string_view id, const FileInfo& version);
 /// The size of the file that a stored file holds, without decoding it where its body is the file area's own base64.
 std::optional<int64_t> StoredFileLength(std::string_view path);
 
-/// The same for a stored file whose version is known, as a listing knows it: a version that was measured before is
-/// answered without opening the file. Safe on any thread.
-std::optional<int64_t> StoredFileLength(std::string_view path, const FileInfo& version);
+/// The same for the stored file of that id in that directory, whose version is known, as a listing knows it: a version
+/// that was measured before is answered without opening the file. Safe on any thread.
+std::optional<int64_t> StoredFileLength(std::string_view directory, std::string_view id, const FileInfo& version);
 
 }  // namespace ombrelin
