@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cstdlib>
 #include <limits>
 
@@ -22,14 +21,6 @@ constexpr std::array<std::string_view, 12> kMonthNames = {"Jan", "Feb", "Mar", "
 constexpr std::array<std::string_view, 7> kDayNames = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 
 /// A number that is not negative, with zeros in front up to `width` digits, as "%0*d" writes it.
-void AppendZeroPadded(std::string& text, int number, int width) {
-  std::array<char, 16> digits{};
-  const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), number).ptr;
-  const auto length = static_cast<int>(end - digits.data());
-  if (length < width) text.append(static_cast<size_t>(width - length), '0');
-  text.append(digits.data(), end);
-}
-
 struct MailZone {
   std::string_view Name;
   int Hours = 0;
@@ -245,21 +236,22 @@ std::string FormatZoneOffset(int minutes) {
 }
 
 std::string FileTimeToHTTPDate(FileTime value) {
-  // By hand rather than through a format: a listing writes one for each of its files.
+  // Into the fixed places of the form, by hand: a listing writes one for each of its files.
   const SystemTime time = ToSystemTime(value);
-  std::string text;
-  text.reserve(29);
-  text.append(kDayNames[time.DayOfWeek]).append(", ");
-  AppendZeroPadded(text, time.Day, 2);
-  text.append(" ").append(kMonthNames[time.Month - 1]).append(" ");
-  AppendZeroPadded(text, time.Year, 4);
-  text += ' ';
-  AppendZeroPadded(text, time.Hour, 2);
-  text += ':';
-  AppendZeroPadded(text, time.Minute, 2);
-  text += ':';
-  AppendZeroPadded(text, time.Second, 2);
-  return text.append(" GMT");
+  std::string text = "Sun, 00 Jan 0000 00:00:00 GMT";
+  const auto put = [&text](size_t at, std::string_view part) { text.replace(at, part.size(), part); };
+  const auto put_digits = [&text](size_t end, int number, int width) {
+    for (; width > 0; --width, number /= 10) text[--end] = static_cast<char>('0' + number % 10);
+  };
+  put(0, kDayNames[time.DayOfWeek]);
+  put_digits(7, time.Day, 2);
+  put(8, kMonthNames[time.Month - 1]);
+  put_digits(16, time.Year, 4);
+  if (time.Year > 9999) text.insert(12, std::to_string(time.Year / 10000));
+  put_digits(text.size() - 10, time.Hour, 2);
+  put_digits(text.size() - 7, time.Minute, 2);
+  put_digits(text.size() - 4, time.Second, 2);
+  return text;
 }
 
 std::optional<FileTime> HTTPDateToFileTime(std::string_view text) {
