@@ -62,12 +62,13 @@ void AppendDataInURLAsHexChars(std::string& url, std::string_view text, bool kee
   }();
   // Upper-case digits, as RFC 3986 asks of URLs: clients that key items by href compare them as text, and write their
   // own escapes that way.
-  for (const char c : text) {
-    if (kEscaped[static_cast<unsigned char>(c)] && !(keep_at && c == '@')) {
-      AppendHexEscape(url, '%', c, kUpperCaseHexDigits);
-    } else {
-      url += c;
-    }
+  const auto escaped = [keep_at](char c) { return kEscaped[static_cast<unsigned char>(c)] && !(keep_at && c == '@'); };
+  while (!text.empty()) {
+    const auto* special = std::ranges::find_if(text, escaped);
+    url.append(text.data(), special);
+    if (special == text.end()) return;
+    AppendHexEscape(url, '%', *special, kUpperCaseHexDigits);
+    text = {special + 1, text.end()};
   }
 }
 

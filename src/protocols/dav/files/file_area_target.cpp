@@ -115,14 +115,14 @@ std::optional<FileAreaTarget> GetFileAreaTarget(const MESSAGECOMMANDPACK& comman
   return FileAreaTarget{command.Postoffice, command.Mailbox, std::move(*path)};
 }
 
-std::string FileAreaEntityTag(std::string_view id, const FileInfo& version) {
+std::string FileAreaEntityTag(std::string_view id, const FileInfo& version, std::string_view quote) {
   // The time and the size in hexadecimal, without zeros in front, as "%llx%llx" writes them.
   std::array<char, 2 * std::numeric_limits<unsigned long long>::digits / 4> digits{};
   char* end = std::to_chars(digits.data(), digits.data() + digits.size(),
                             static_cast<unsigned long long>(version.ModifiedNanoseconds), 16)
                   .ptr;
   end = std::to_chars(end, digits.data() + digits.size(), static_cast<unsigned long long>(version.Size), 16).ptr;
-  return Concat(id, "-", std::string_view(digits.data(), end));
+  return Concat(quote, id, "-", std::string_view(digits.data(), end), quote);
 }
 
 std::optional<int64_t> StoredFileLength(std::string_view path) { return MeasureStoredFile(path).Length; }

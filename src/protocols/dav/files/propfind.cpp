@@ -82,7 +82,7 @@ class StoredFileVersion {
 
   std::string EntityTag() {
     const FileInfo* version = Version();
-    return version ? Concat("\"", FileAreaEntityTag(id_, *version), "\"") : std::string();
+    return version ? FileAreaEntityTag(id_, *version, "\"") : std::string();
   }
 
   std::optional<int64_t> Length() {
