@@ -1,5 +1,6 @@
 #include "foundation/encoded_words.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "foundation/base64.h"
@@ -46,7 +47,7 @@ void AppendPlain(std::string& result, std::string_view text, const EncodedWordOp
 
 void AppendWord(std::string& result, const EncodedWord& word, const EncodedWordOptions& options) {
   // A "Q" word without escapes or blanks, as the file area names nearly every file, is its own bytes.
-  if (!word.IsBase64 && options.Decode && word.Text.find_first_of("_=") == npos) {
+  if (!word.IsBase64 && options.Decode && std::ranges::none_of(word.Text, [](char c) { return c == '_' || c == '='; })) {
     ConvertCharsetStringAppend(word.Charset, word.Text, result, options.TargetCharset);
     return;
   }
