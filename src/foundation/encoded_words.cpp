@@ -47,7 +47,8 @@ void AppendPlain(std::string& result, std::string_view text, const EncodedWordOp
 
 void AppendWord(std::string& result, const EncodedWord& word, const EncodedWordOptions& options) {
   // A "Q" word without escapes or blanks, as the file area names nearly every file, is its own bytes.
-  if (!word.IsBase64 && options.Decode && std::ranges::none_of(word.Text, [](char c) { return c == '_' || c == '='; })) {
+  if (!word.IsBase64 && options.Decode &&
+      std::ranges::none_of(word.Text, [](char c) { return c == '_' || c == '='; })) {
     ConvertCharsetStringAppend(word.Charset, word.Text, result, options.TargetCharset);
     return;
   }
