@@ -235,24 +235,35 @@ std::string FormatZoneOffset(int minutes) {
   return Printf("%s%02d%02d", minutes < 0 ? "-" : "+", distance / 60, distance % 60);
 }
 
-std::string FileTimeToHTTPDate(FileTime value) {
+HTTPDateText::HTTPDateText(FileTime value) {
   // Into the fixed places of the form, by hand: a listing writes one for each of its files.
   const SystemTime time = ToSystemTime(value);
-  std::string text = "Sun, 00 Jan 0000 00:00:00 GMT";
-  const auto put = [&text](size_t at, std::string_view part) { text.replace(at, part.size(), part); };
-  const auto put_digits = [&text](size_t end, int number, int width) {
-    for (; width > 0; --width, number /= 10) text[--end] = static_cast<char>('0' + number % 10);
+  const std::string year_above = time.Year > 9999 ? std::to_string(time.Year / 10000) : std::string();
+  char* out = text_.data();
+  const auto put = [&out](std::string_view part) { out = std::copy(part.begin(), part.end(), out); };
+  const auto put_digits = [&out](int number, int width) {
+    out += width;
+    for (char* digit = out; width > 0; --width, number /= 10) *--digit = static_cast<char>('0' + number % 10);
   };
-  put(0, kDayNames[time.DayOfWeek]);
-  put_digits(7, time.Day, 2);
-  put(8, kMonthNames[time.Month - 1]);
-  put_digits(16, time.Year, 4);
-  if (time.Year > 9999) text.insert(12, std::to_string(time.Year / 10000));
-  put_digits(text.size() - 10, time.Hour, 2);
-  put_digits(text.size() - 7, time.Minute, 2);
-  put_digits(text.size() - 4, time.Second, 2);
-  return text;
+  put(kDayNames[time.DayOfWeek]);
+  put(", ");
+  put_digits(time.Day, 2);
+  put(" ");
+  put(kMonthNames[time.Month - 1]);
+  put(" ");
+  put(year_above);
+  put_digits(time.Year, 4);
+  put(" ");
+  put_digits(time.Hour, 2);
+  put(":");
+  put_digits(time.Minute, 2);
+  put(":");
+  put_digits(time.Second, 2);
+  put(" GMT");
+  length_ = static_cast<size_t>(out - text_.data());
 }
+
+std::string FileTimeToHTTPDate(FileTime value) { return std::string(HTTPDateText(value).Text()); }
 
 std::optional<FileTime> HTTPDateToFileTime(std::string_view text) {
   DateScanner scanner(text);
