@@ -130,16 +130,14 @@ bool ReportFiles(const FileAreaTarget& target, std::string_view folder, Director
   const auto open = OpenFileFolder(target.Postoffice, target.Mailbox, folder);
   if (!open) return !FolderExists(listing.Directory());
   const std::string folder_href = HrefOf(Concat(target.Path.Path, "/"));
-  for (bool found = open->FindFirstItem(); found; found = open->FindNextItem()) {
-    const IndexItem& row = open->CurrentItem();
-    // Read where the row keeps them: the snapshot does not change while the folder is listed.
+  // Each row read where the snapshot keeps it, which does not change while the folder is listed.
+  open->Index().SortedIndex.ForEachItem([&](const IndexItem& row) {
     std::string name = RemoveQPMarkup(row.PropertyText("SUBJECT"));
-    if (name.empty()) continue;
+    if (name.empty()) return;
     StoredFileVersion file(listing.Directory(), row.PropertyText("ID"), &listing);
     std::string href = HrefBelow(folder_href, name);
     report(FileEntry(std::move(href), folder, std::move(name), row, file));
-  }
-  open->FindClose();
+  });
   return true;
 }
 
