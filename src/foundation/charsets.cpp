@@ -157,6 +157,9 @@ constexpr CodePageNames kCodePages[] = {
     {57011, "x-iscii-pa"},
 };
 
+/// An unnamed character set is UTF-8.
+std::string_view CharsetOrUTF8(std::string_view charset) { return charset.empty() ? "UTF-8" : charset; }
+
 }  // namespace
 
 int GetCodePageFromCharsetName(std::string_view name) {
@@ -173,8 +176,8 @@ int GetCodePageFromCharsetName(std::string_view name) {
 
 std::optional<std::string> ConvertCharset(std::string_view from_charset, std::string_view text,
                                           std::string_view to_charset) {
-  if (from_charset.empty()) from_charset = "UTF-8";
-  if (to_charset.empty()) to_charset = "UTF-8";
+  from_charset = CharsetOrUTF8(from_charset);
+  to_charset = CharsetOrUTF8(to_charset);
   if (EqualsNoCase(from_charset, to_charset)) return std::string(text);
 
   const int from = GetCodePageFromCharsetName(from_charset);
@@ -186,6 +189,11 @@ std::optional<std::string> ConvertCharset(std::string_view from_charset, std::st
 
 bool ConvertCharsetStringAppend(std::string_view from_charset, std::string_view text, std::string& result,
                                 std::string_view to_charset) {
+  // Nothing to convert, and nothing to copy twice.
+  if (EqualsNoCase(CharsetOrUTF8(from_charset), CharsetOrUTF8(to_charset))) {
+    result += text;
+    return true;
+  }
   const auto converted = ConvertCharset(from_charset, text, to_charset);
   result += converted ? std::string_view(*converted) : text;
   return converted.has_value();

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cstdlib>
 #include <limits>
 
@@ -22,14 +21,6 @@ constexpr std::array<std::string_view, 12> kMonthNames = {"Jan", "Feb", "Mar", "
 constexpr std::array<std::string_view, 7> kDayNames = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 
 /// A number that is not negative, with zeros in front up to `width` digits, as "%0*d" writes it.
-void AppendZeroPadded(std::string& text, int number, int width) {
-  std::array<char, 16> digits{};
-  const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), number).ptr;
-  const auto length = static_cast<int>(end - digits.data());
-  if (length < width) text.append(static_cast<size_t>(width - length), '0');
-  text.append(digits.data(), end);
-}
-
 struct MailZone {
   std::string_view Name;
   int Hours = 0;
@@ -244,23 +235,35 @@ std::string FormatZoneOffset(int minutes) {
   return Printf("%s%02d%02d", minutes < 0 ? "-" : "+", distance / 60, distance % 60);
 }
 
-std::string FileTimeToHTTPDate(FileTime value) {
-  // By hand rather than through a format: a listing writes one for each of its files.
+HTTPDateText::HTTPDateText(FileTime value) {
+  // Into the fixed places of the form, by hand: a listing writes one for each of its files.
   const SystemTime time = ToSystemTime(value);
-  std::string text;
-  text.reserve(29);
-  text.append(kDayNames[time.DayOfWeek]).append(", ");
-  AppendZeroPadded(text, time.Day, 2);
-  text.append(" ").append(kMonthNames[time.Month - 1]).append(" ");
-  AppendZeroPadded(text, time.Year, 4);
-  text += ' ';
-  AppendZeroPadded(text, time.Hour, 2);
-  text += ':';
-  AppendZeroPadded(text, time.Minute, 2);
-  text += ':';
-  AppendZeroPadded(text, time.Second, 2);
-  return text.append(" GMT");
+  const std::string year_above = time.Year > 9999 ? std::to_string(time.Year / 10000) : std::string();
+  char* out = text_.data();
+  const auto put = [&out](std::string_view part) { out = std::copy(part.begin(), part.end(), out); };
+  const auto put_digits = [&out](int number, int width) {
+    out += width;
+    for (char* digit = out; width > 0; --width, number /= 10) *--digit = static_cast<char>('0' + number % 10);
+  };
+  put(kDayNames[time.DayOfWeek]);
+  put(", ");
+  put_digits(time.Day, 2);
+  put(" ");
+  put(kMonthNames[time.Month - 1]);
+  put(" ");
+  put(year_above);
+  put_digits(time.Year, 4);
+  put(" ");
+  put_digits(time.Hour, 2);
+  put(":");
+  put_digits(time.Minute, 2);
+  put(":");
+  put_digits(time.Second, 2);
+  put(" GMT");
+  length_ = static_cast<size_t>(out - text_.data());
 }
+
+std::string FileTimeToHTTPDate(FileTime value) { return std::string(HTTPDateText(value).Text()); }
 
 std::optional<FileTime> HTTPDateToFileTime(std::string_view text) {
   DateScanner scanner(text);

@@ -2,6 +2,7 @@
 // ("FileTime64" in the store's vocabulary) and protocol texts. Times are UTC unless said otherwise.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -76,6 +77,17 @@ std::string FileTimeToISOTime(FileTime value);
 
 /// "yyyy-mm-ddThh:mm:ss.mmm", without "Z"; empty for a time outside the years 1601 to 9999.
 std::string FileTimeToGMTISOTime_Ex(FileTime value);
+
+/// An HTTP date in a buffer of its own, for a caller that writes thousands of them and keeps none.
+class HTTPDateText {
+ public:
+  explicit HTTPDateText(FileTime value);
+  std::string_view Text() const { return {text_.data(), length_}; }
+
+ private:
+  std::array<char, 32> text_{};  // 29, and a digit more for the years past 9999 that a file time reaches
+  size_t length_ = 0;
+};
 
 /// "Tue, 05 Mar 2024 13:07:09 GMT".
 std::string FileTimeToHTTPDate(FileTime value);

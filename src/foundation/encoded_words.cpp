@@ -1,5 +1,6 @@
 #include "foundation/encoded_words.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "foundation/base64.h"
@@ -45,6 +46,12 @@ void AppendPlain(std::string& result, std::string_view text, const EncodedWordOp
 }
 
 void AppendWord(std::string& result, const EncodedWord& word, const EncodedWordOptions& options) {
+  // A "Q" word without escapes or blanks, as the file area names nearly every file, is its own bytes.
+  if (!word.IsBase64 && options.Decode &&
+      std::ranges::none_of(word.Text, [](char c) { return c == '_' || c == '='; })) {
+    ConvertCharsetStringAppend(word.Charset, word.Text, result, options.TargetCharset);
+    return;
+  }
   std::string text = word.IsBase64 ? std::string(word.Text) : ReplaceCharacter(word.Text, '_', ' ');
   if (!word.IsBase64 && options.UnderscoreRule) text = StringReplaceAll(text, "=5F", " ");
   if (!options.Decode) {

@@ -1,6 +1,7 @@
 #include "foundation/url_coding.h"
 
 #include <algorithm>
+#include <array>
 
 #include "foundation/hex_escapes.h"
 #include "foundation/strings.h"
@@ -43,10 +44,32 @@ size_t AppendNumberedCharacter(std::string& decoded, std::string_view text) {
 }  // namespace
 
 std::string EncodeDataInURLAsHexChars(std::string_view text) {
+  std::string escaped;
+  escaped.reserve(text.size());
+  AppendDataInURLAsHexChars(escaped, text);
+  return escaped;
+}
+
+void AppendDataInURLAsHexChars(std::string& url, std::string_view text, bool keep_at) {
+  // A listing escapes a name for each of its entries: the bytes that need it are looked up, not searched for.
+  static constexpr std::array<bool, 256> kEscaped = [] {
+    std::array<bool, 256> escaped = {};
+    for (int c = 0; c < 256; ++c) {
+      escaped[c] = IsControl(static_cast<char>(c)) || IsEightBit(static_cast<char>(c)) ||
+                   kReservedInData.find(static_cast<char>(c)) != npos;
+    }
+    return escaped;
+  }();
   // Upper-case digits, as RFC 3986 asks of URLs: clients that key items by href compare them as text, and write their
   // own escapes that way.
-  return EscapeWhere(text, kUpperCaseHexDigits,
-                     [](char c) { return IsControl(c) || IsEightBit(c) || kReservedInData.find(c) != npos; });
+  const auto escaped = [keep_at](char c) { return kEscaped[static_cast<unsigned char>(c)] && !(keep_at && c == '@'); };
+  while (!text.empty()) {
+    const auto* special = std::ranges::find_if(text, escaped);
+    url.append(text.data(), special);
+    if (special == text.end()) return;
+    AppendHexEscape(url, '%', *special, kUpperCaseHexDigits);
+    text = {special + 1, text.end()};
+  }
 }
 
 std::string EncodeURLHexChars(std::string_view text, PathCharacters path_characters) {

@@ -10,6 +10,9 @@ namespace ombrelin {
 /// from 128 up, so that a UTF-8 name becomes a URL that clients can read back. Escapes have upper-case digits.
 std::string EncodeDataInURLAsHexChars(std::string_view text);
 
+/// The same appended to `url`; with `keep_at`, "@" stays as it is, as hrefs write the "user@domain" of a login.
+void AppendDataInURLAsHexChars(std::string& url, std::string_view text, bool keep_at = false);
+
 /// Whether "/", "\", "." and "-" are escaped.
 enum class PathCharacters { Encode, Keep };
 

@@ -13,6 +13,8 @@ namespace ombrelin {
 namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
+constexpr std::string_view kContentLengthZero = "Content-Length: 0\r\n";
+constexpr std::string_view kKeepAliveLine = "Connection: Keep-Alive\r\n";
 
 void AppendPrintable(std::string& head, std::string_view text) {
   while (!text.empty()) {
@@ -91,10 +93,24 @@ HttpResponse& HttpResponse::WithoutBody() {
   return *this;
 }
 
-std::string HttpResponse::Text() const { return Concat(TextBeforeSharedBody(), shared_.Part); }
+std::string HttpResponse::Text() const {
+  // The body copied once, with room for AnnounceKeepAlive to write its line in place: a listing's answer runs to
+  // megabytes, and each copy of it costs fresh pages.
+  std::string text;
+  text.reserve(head_.size() + kContentLengthZero.size() + kLineEnd.size() + body_.size() + shared_.Part.size() +
+               kKeepAliveLine.size());
+  AppendTextBeforeSharedBody(text);
+  return text.append(shared_.Part);
+}
 
 std::string HttpResponse::TextBeforeSharedBody() const {
-  return Concat(head_, has_length_ ? "" : "Content-Length: 0\r\n", kLineEnd, body_);
+  std::string text;
+  AppendTextBeforeSharedBody(text);
+  return text;
+}
+
+void HttpResponse::AppendTextBeforeSharedBody(std::string& text) const {
+  text.append(head_).append(has_length_ ? "" : kContentLengthZero).append(kLineEnd).append(body_);
 }
 
 bool AnnounceKeepAlive(std::string& answer) {
@@ -103,11 +119,10 @@ bool AnnounceKeepAlive(std::string& answer) {
   std::string_view fields = pieces.Headers;
   const std::string_view status_line = TakeLine(fields);
   if (FindHeaderField(fields, "Transfer-Encoding") || !FindHeaderField(fields, "Content-Length")) return false;
-  constexpr std::string_view kKeepAlive = "Connection: Keep-Alive\r\n";
   if (const std::optional<HeaderField> connection = FindHeaderField(fields, "Connection")) {
-    answer.replace(connection->Text.data() - answer.data(), connection->Text.size(), kKeepAlive);
+    answer.replace(connection->Text.data() - answer.data(), connection->Text.size(), kKeepAliveLine);
   } else {
-    answer.insert(status_line.size(), kKeepAlive);
+    answer.insert(status_line.size(), kKeepAliveLine);
   }
   return true;
 }

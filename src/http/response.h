@@ -77,6 +77,8 @@ class HttpResponse {
   const SharedBody& Shared() const { return shared_; }
 
  private:
+  void AppendTextBeforeSharedBody(std::string& text) const;
+
   std::string head_;
   std::string body_;
   SharedBody shared_;

@@ -226,7 +226,8 @@ FileResult<std::vector<std::string>> ListNames(std::string_view directory, std::
   return names;
 }
 
-FileResult<std::vector<FileInfo>> ListDirectory(std::string_view directory, std::string_view pattern, EntryKind kind) {
+FileResult<std::vector<FileInfo>> ListDirectory(std::string_view directory, std::string_view pattern, EntryKind kind,
+                                                ListingOrder order) {
   std::vector<FileInfo> entries;
   const FileStatus status = OnRealPath(directory, [&](const std::string& real_path) {
     const auto attributes = WalkBringsAttributes(real_path) ? Attributes::AsWalked : Attributes::Asked;
@@ -236,7 +237,7 @@ FileResult<std::vector<FileInfo>> ListDirectory(std::string_view directory, std:
     });
   });
   if (!status) return status.Error();
-  std::ranges::sort(entries, LessNoCase(), &FileInfo::Name);
+  if (order == ListingOrder::ByName) std::ranges::sort(entries, LessNoCase(), &FileInfo::Name);
   return entries;
 }
 

@@ -60,8 +60,13 @@ enum class EntryKind { Any, Files, Directories };
 FileResult<std::vector<std::string>> ListNames(std::string_view directory, std::string_view pattern = "*",
                                                EntryKind kind = EntryKind::Any);
 
+/// In which order a listing hands out its entries: sorted as `ListNames` sorts them, or as the directory holds them,
+/// for a caller that looks its entries up by name and would only pay for the sorting.
+enum class ListingOrder { ByName, AsFound };
+
 /// The same with sizes and times, which costs a system call for each entry.
 FileResult<std::vector<FileInfo>> ListDirectory(std::string_view directory, std::string_view pattern = "*",
-                                                EntryKind kind = EntryKind::Any);
+                                                EntryKind kind = EntryKind::Any,
+                                                ListingOrder order = ListingOrder::ByName);
 
 }  // namespace ombrelin

@@ -144,7 +144,10 @@ std::string_view GetParentFromPath(std::string_view path) {
 }
 
 std::string_view GetFileNameFromPath(std::string_view path) {
-  return path.substr(path.find_last_of(kPathSeparators) + 1);
+  // By hand: find_last_of searches the set anew for each byte, and every listed entry's name comes through here.
+  size_t start = path.size();
+  while (start > 0 && !IsPathSeparator(path[start - 1])) --start;
+  return path.substr(start);
 }
 
 bool IsPlainName(std::string_view name) {
@@ -155,6 +158,7 @@ bool IsPlainName(std::string_view name) {
 bool IsValidPath(std::string_view path) { return Normalise(path).has_value(); }
 
 bool MatchesPattern(std::string_view name, std::string_view pattern) {
+  if (pattern == "*") return true;  // what nearly every listing asks for
   if (name.find('.') == std::string_view::npos) {
     if (pattern.ends_with(".*")) pattern.remove_suffix(2);
     if (pattern.ends_with('.')) pattern.remove_suffix(1);

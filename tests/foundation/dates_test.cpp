@@ -83,6 +83,7 @@ TEST(Dates, WritesHTTPDatesWithEveryFieldAtItsWidth) {
       {{.Year = 2027, .Month = 1, .Day = 3, .Hour = 23, .Minute = 59, .Second = 59}, "Sun, 03 Jan 2027 23:59:59 GMT"},
       {{.Year = 1601, .Month = 1, .Day = 1}, "Mon, 01 Jan 1601 00:00:00 GMT"},
       {{.Year = 9999, .Month = 12, .Day = 31, .Hour = 12}, "Fri, 31 Dec 9999 12:00:00 GMT"},
+      {{.Year = 30000, .Month = 1, .Day = 1, .Hour = 7, .Minute = 8, .Second = 9}, "Sat, 01 Jan 30000 07:08:09 GMT"},
   };
   for (const Case& test : cases) EXPECT_EQ(FileTimeToHTTPDate(*ToFileTime(test.Time)), test.Text) << test.Text;
 }

@@ -150,6 +150,8 @@ TEST(EncodedWords, Decoding) {
            {"=?utf-8?Q?=C3=A4?=", "ä"},
            {"a=?utf-8?B?!!?=b", "ab"},
            {"=?klingon?Q?=E4?=", "\xe4"},
+           {"=?klingon?Q?plain?=", "plain"},
+           {"=?ISO-8859-1?Q?\xe9t\xe9?=", "été"},
            {"is x=? or =?utf-8?Q?y?=", "is x=? or y"},
            {"=?utf-8?Q?open", "=?utf-8?Q?open"},
            {"=?", "=?"},
@@ -159,6 +161,7 @@ TEST(EncodedWords, Decoding) {
   EXPECT_EQ(DecodeEncodedWords("=?UTF-8?Q?=C3=A4_b=5F?=", {.Decode = false}), "=C3=A4 b=5F");
   EXPECT_EQ(DecodeEncodedWords("=?UTF-8?Q?a=5Fb?=", {.UnderscoreRule = true}), "a b");
   EXPECT_EQ(DecodeEncodedWords("ä =?UTF-8?Q?=C3=A4?=", {.TargetCharset = "latin1", .ConvertPlain = true}), "\xe4 \xe4");
+  EXPECT_EQ(DecodeEncodedWords("=?UTF-8?Q?caf\xc3\xa9?=", {.TargetCharset = "latin1"}), "caf\xe9");
 }
 
 TEST(EncodedWords, OnlyNonAsciiTextIsEncoded) {

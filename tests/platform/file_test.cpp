@@ -19,6 +19,7 @@ namespace ombrelin {
 namespace {
 
 using testing::ElementsAre;
+using testing::UnorderedElementsAre;
 
 TEST(Paths, AnySeparatorAndCaseReachTheSameFile) {
   Sandbox box;
@@ -123,6 +124,13 @@ TEST(Paths, ALargeDirectoryIsSeenAsItIsWhoeverChangesIt) {
     EXPECT_EQ(found("top/big/N5.TXT"), (big / "N5.TXT").string());
     for (int n = 2; n < 300; ++n) std::ofstream(big / ("n" + std::to_string(n) + ".txt"));
     EXPECT_EQ(found("top/big/N5.TXT"), (big / "n5.txt").string());
+  }
+}
+
+TEST(Paths, ANameIsWhatFollowsTheLastSeparatorOfEitherKind) {
+  for (const auto& [path, name] : std::initializer_list<std::pair<std::string_view, std::string_view>>{
+           {"a/b\\c.txt", "c.txt"}, {"a\\b/c", "c"}, {"c.txt", "c.txt"}, {"a/", ""}, {"/", ""}, {"", ""}}) {
+    EXPECT_EQ(GetFileNameFromPath(path), name) << path;
   }
 }
 
@@ -322,6 +330,14 @@ TEST(Listing, IsSortedWithoutCaseAndKnowsTheOldPatterns) {
   EXPECT_THAT(*ListNames("d", "*", EntryKind::Directories), ElementsAre("Sub"));
   EXPECT_EQ(ListDirectory("d", "_*.new")->at(0).Size, 5);
   EXPECT_EQ(ListNames("none").Error(), FileError::PathNotFound);
+  // "*" takes every name, also one without a dot; as found, the same entries come in the directory's order.
+  EXPECT_THAT(*ListNames("d"), ElementsAre("A.vcf", "b.VCF", "c", "Sub", "_1.NEW"));
+  const auto as_found = ListDirectory("d", "*", EntryKind::Any, ListingOrder::AsFound);
+  ASSERT_TRUE(as_found);
+  std::vector<std::string> found;
+  for (const FileInfo& entry : *as_found) found.push_back(entry.Name);
+  EXPECT_THAT(found, UnorderedElementsAre("A.vcf", "b.VCF", "c", "Sub", "_1.NEW"));
+  EXPECT_EQ(ListDirectory("none", "*", EntryKind::Any, ListingOrder::AsFound).Error(), FileError::PathNotFound);
 }
 
 TEST(ReplaceFile, AFailureAtAnyStepLeavesTheOldFileAndNoLitter) {

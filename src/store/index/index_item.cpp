@@ -58,8 +58,15 @@ std::string IndexItem::GetPropertyAsString(std::string_view name) const {
   return std::to_string(place_in_file != 0 ? place_in_file : slot_ + 1);
 }
 
+std::string_view IndexItem::PropertyText(std::string_view name) const {
+  const IndexItemPropertyContainer* row = Row();
+  return row ? row->Text(name) : std::string_view();
+}
+
 int32_t IndexItem::GetPropertyAsInteger(std::string_view name) const {
-  return static_cast<int32_t>(ToInt64(GetPropertyAsString(name)));
+  // In place, as a listing reads each of its rows' dates; the places are made up.
+  const bool is_place = name == "SEQ" || name == "IDX";
+  return static_cast<int32_t>(ToInt64(is_place ? GetPropertyAsString(name) : PropertyText(name)));
 }
 
 bool IndexItem::SetAttributeText(std::string_view name, std::string_view value) {

@@ -65,6 +65,10 @@ class IndexItem {
   /// The property's text, numbers in decimal; empty when absent.
   std::string GetPropertyAsString(std::string_view name) const;
 
+  /// A text property where the row keeps it, without a copy: valid while the row stays as it is, which is for as long
+  /// as its index is not changed. Not for SEQ and IDX.
+  std::string_view PropertyText(std::string_view name) const;
+
   /// The property's number, or the leading number of its text; 0 when absent.
   int32_t GetPropertyAsInteger(std::string_view name) const;
 

@@ -94,6 +94,18 @@ std::optional<IndexItem> SORTEDSTOREINDEXTYPE::SelectLastNode() const {
 
 IndexItemList SORTEDSTOREINDEXTYPE::SelectAll() const { return ItemsBetween(0, table_->CompactRows().RowCount()); }
 
+void SORTEDSTOREINDEXTYPE::ForEachItem(const std::function<void(const IndexItem&)>& visit) const {
+  const IndexTable& table = table_->CompactRows();
+  IndexItem item;
+  item.table_ = table_;
+  item.location_ = location_;
+  for (size_t slot = 0; slot < table.RowCount(); ++slot) {
+    item.id_ = table.Slots()[slot].Row->Id();
+    item.slot_ = slot;
+    visit(item);
+  }
+}
+
 IndexItemList SORTEDSTOREINDEXTYPE::SelectNodesByMessageUID(std::span<const uint32_t> uids) const {
   const IndexTable& table = table_->CompactRows();
   IndexItemList items;

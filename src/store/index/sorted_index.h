@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -118,6 +119,11 @@ class SORTEDSTOREINDEXTYPE {
   std::optional<IndexItem> SelectLastNode() const;
 
   IndexItemList SelectAll() const;
+
+  /// Each row in the order of SelectAll, handed to `visit` as one item that moves from row to row, so that a listing of
+  /// thousands of rows makes no item for each: the item is valid during its call only, and `visit` changes nothing of
+  /// the index.
+  void ForEachItem(const std::function<void(const IndexItem&)>& visit) const;
 
   /// The rows with these UIDs, which ascend; a UID without a row is skipped.
   IndexItemList SelectNodesByMessageUID(std::span<const uint32_t> uids) const;

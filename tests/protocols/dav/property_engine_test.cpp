@@ -234,6 +234,23 @@ TEST(Hrefs, EscapeANameBelowACollectionAsInItsWholePath) {
   }
 }
 
+TEST(Hrefs, EscapeEachSegmentAsClientsWriteIt) {
+  for (const auto& [path, href] : std::initializer_list<std::pair<std::string_view, std::string_view>>{
+           {"/MyFiles/a b.txt", "/MyFiles/a%20b.txt"},
+           {"/dav/calendars/user/jo@example.test/Calendar/", "/dav/calendars/user/jo@example.test/Calendar/"},
+           {"x&y{1}%~!*'().ics", "/x%26y%7B1%7D%25~!*'().ics"},
+           {"caf\xC3\xA9 +;=?#.pdf", "/caf%C3%A9%20%2B%3B%3D%3F%23.pdf"},
+           {"a\tb\x7f\"<>|\\^[]`$,:", "/a%09b%7F%22%3C%3E%7C%5C%5E%5B%5D%60%24%2C%3A"},
+           {"%40 @", "/%2540%20@"},
+           {"//a//b/", "/a/b/"},
+           {"", "/"},
+       }) {
+    EXPECT_EQ(HrefOf(path), href) << path;
+  }
+  EXPECT_EQ(HrefBelow("/MyFiles/full/", "x@y z"), "/MyFiles/full/x@y%20z");
+  EXPECT_EQ(HrefBelow("/MyFiles/full/", ""), "/MyFiles/full/");
+}
+
 TEST(ClientPaths, RefuseWhatDecodesToAnotherPlace) {
   struct Case {
     std::string_view URI;

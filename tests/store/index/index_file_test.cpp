@@ -334,6 +334,14 @@ TEST_P(IndexFile, AnIdIsReadAsItIsKept) {
   std::vector<std::string> ids;
   for (const IndexItem& item : loaded.SortedIndex.SelectAll()) ids.emplace_back(item.Id());
   EXPECT_THAT(ids, Not(testing::Contains("--")));
+  // A walk of the rows, one item moving from row to row, meets those rows in that order, each with its own text.
+  std::vector<std::string> walked;
+  loaded.SortedIndex.ForEachItem([&](const IndexItem& item) {
+    walked.emplace_back(item.Id());
+    EXPECT_EQ(item.PropertyText("UID"),
+              loaded.SortedIndex.SelectNodeByMessageID(item.Id())->GetPropertyAsString("UID"));
+  });
+  EXPECT_EQ(walked, ids);
   ASSERT_TRUE(StoreIndex_SaveAndClose(loaded, SaveIndex::Yes));
   EXPECT_EQ(folder_.ColdRows().size(), ids.size());
 }

@@ -3,12 +3,14 @@
 #include <array>
 #include <charconv>
 #include <limits>
+#include <mutex>
+#include <unordered_map>
 
 #include "formats/mime/header_files.h"
 #include "foundation/strings.h"
+#include "platform/paths.h"
 #include "protocols/dav/files/file_items.h"
 #include "protocols/dav/files/file_sender.h"
-#include "store/folders/noted_folders.h"
 
 namespace ombrelin {
 namespace {
@@ -57,6 +59,42 @@ MeasuredFile MeasureStoredFile(std::string_view path) {
   return measured;
 }
 
+/// The lengths that were measured, each with the id and the version of the file that it was measured in. Found by
+/// the file's inode, which a listing has at hand: a number is quicker to look up than a path, and the id and the
+/// version tell whether the file is still the one that was measured. Safe on any thread.
+class MeasuredLengths {
+ public:
+  std::optional<int64_t> Find(std::string_view id, const FileInfo& version) const {
+    const std::lock_guard lock(mutex_);
+    const auto found = by_inode_.find(version.Inode);
+    if (found == by_inode_.end() || found->second.Id != id || !found->second.Version.SameVersion(version)) {
+      return std::nullopt;
+    }
+    return found->second.Length;
+  }
+
+  void Note(std::string_view id, const FileInfo& version, int64_t length) {
+    const std::lock_guard lock(mutex_);
+    if (by_inode_.size() >= kMaxFiles && !by_inode_.contains(version.Inode)) by_inode_.clear();
+    Measured& measured = by_inode_[version.Inode];
+    measured.Id = id;
+    measured.Version = version;
+    measured.Length = length;
+  }
+
+ private:
+  static constexpr size_t kMaxFiles = 65536;
+
+  struct Measured {
+    std::string Id;
+    FileInfo Version;
+    int64_t Length = 0;
+  };
+
+  mutable std::mutex mutex_;
+  std::unordered_map<uint64_t, Measured> by_inode_;
+};
+
 }  // namespace
 
 std::optional<std::string> FileAreaTarget::Folder() const { return GetClientFolder(Postoffice, Mailbox, Path.Path); }
@@ -77,26 +115,25 @@ std::optional<FileAreaTarget> GetFileAreaTarget(const MESSAGECOMMANDPACK& comman
   return FileAreaTarget{command.Postoffice, command.Mailbox, std::move(*path)};
 }
 
-std::string FileAreaEntityTag(std::string_view id, const FileInfo& version) {
+std::string FileAreaEntityTag(std::string_view id, const FileInfo& version, std::string_view quote) {
   // The time and the size in hexadecimal, without zeros in front, as "%llx%llx" writes them.
   std::array<char, 2 * std::numeric_limits<unsigned long long>::digits / 4> digits{};
   char* end = std::to_chars(digits.data(), digits.data() + digits.size(),
                             static_cast<unsigned long long>(version.ModifiedNanoseconds), 16)
                   .ptr;
   end = std::to_chars(end, digits.data() + digits.size(), static_cast<unsigned long long>(version.Size), 16).ptr;
-  return Concat(id, "-", std::string_view(digits.data(), end));
+  return Concat(quote, id, "-", std::string_view(digits.data(), end), quote);
 }
 
 std::optional<int64_t> StoredFileLength(std::string_view path) { return MeasureStoredFile(path).Length; }
 
-std::optional<int64_t> StoredFileLength(std::string_view path, const FileInfo& version) {
+std::optional<int64_t> StoredFileLength(std::string_view directory, std::string_view id, const FileInfo& version) {
   // Never destroyed: a listing may still run while the process ends.
-  static NotedFolders<MeasuredFile>& measured = *new NotedFolders<MeasuredFile>;
-  if (const auto known = measured.Find(path); known && known->Version && known->Version->SameVersion(version)) {
-    return known->Length;
-  }
+  static MeasuredLengths& measured = *new MeasuredLengths;
+  if (const auto known = measured.Find(id, version)) return known;
+  const std::string path = JoinPath(directory, id);
   const MeasuredFile found = MeasureStoredFile(path);
-  if (found.Version && found.Length) measured.Note(path, found);
+  if (found.Version && found.Length) measured.Note(id, *found.Version, *found.Length);
   return found.Length;
 }
 

@@ -30,15 +30,15 @@ struct FileAreaTarget {
 /// logged in.
 std::optional<FileAreaTarget> GetFileAreaTarget(const MESSAGECOMMANDPACK& command, std::string_view uri);
 
-/// The entity tag of a stored file, without its quotes: its id and the version of its file, so that a replaced file
-/// gets a new one.
-std::string FileAreaEntityTag(std::string_view id, const FileInfo& version);
+/// The entity tag of a stored file: its id and the version of its file, so that a replaced file gets a new one. Without
+/// quotes unless `quote` gives them.
+std::string FileAreaEntityTag(std::string_view id, const FileInfo& version, std::string_view quote = {});
 
 /// The size of the file that a stored file holds, without decoding it where its body is the file area's own base64.
 std::optional<int64_t> StoredFileLength(std::string_view path);
 
-/// The same for a stored file whose version is known, as a listing knows it: a version that was measured before is
-/// answered without opening the file. Safe on any thread.
-std::optional<int64_t> StoredFileLength(std::string_view path, const FileInfo& version);
+/// The same for the stored file of that id in that directory, whose version is known, as a listing knows it: a version
+/// that was measured before is answered without opening the file. Safe on any thread.
+std::optional<int64_t> StoredFileLength(std::string_view directory, std::string_view id, const FileInfo& version);
 
 }  // namespace ombrelin

@@ -1,6 +1,7 @@
 // PROPFIND in the file area: the folder or file itself, and with a depth a folder's files and subfolders.
 #include "protocols/dav/framework/propfind.h"
 
+#include <algorithm>
 #include <optional>
 #include <unordered_map>
 #include <utility>
@@ -37,11 +38,14 @@ class DirectoryVersions {
  public:
   explicit DirectoryVersions(std::string_view directory) : directory_(directory) {}
 
+  const std::string& Directory() const { return directory_; }
+
   /// The version of the file of that exact name, as the listing found it; null when it found none.
   const FileInfo* Find(std::string_view name) {
     if (!listed_) {
       listed_ = true;
-      files_ = ListDirectory(directory_).value_or(std::vector<FileInfo>());
+      // Found by name, so left in the directory's order.
+      files_ = ListDirectory(directory_, "*", EntryKind::Any, ListingOrder::AsFound).value_or(std::vector<FileInfo>());
       by_name_.reserve(files_.size());
       for (const FileInfo& file : files_) by_name_.emplace(file.Name, &file);
     }
@@ -56,6 +60,7 @@ class DirectoryVersions {
     for (const FileInfo& entry : files_) {
       if (entry.IsDirectory) names.push_back(entry.Name);
     }
+    std::ranges::sort(names, LessNoCase());
     return names;
   }
 
@@ -68,20 +73,21 @@ class DirectoryVersions {
 };
 
 /// The file of a stored file that an entry describes. Its version is looked at once, by whichever of its entity tag and
-/// length is asked for first, and only when one is. Lives while its entry is written.
+/// length is asked for first, and only when one is. Borrows the directory and the id, and lives while its entry is
+/// written.
 class StoredFileVersion {
  public:
-  StoredFileVersion(std::string path, std::string_view id, DirectoryVersions* directory = nullptr)
-      : path_(std::move(path)), id_(id), directory_(directory) {}
+  StoredFileVersion(std::string_view directory, std::string_view id, DirectoryVersions* listing = nullptr)
+      : directory_(directory), id_(id), listing_(listing) {}
 
   std::string EntityTag() {
     const FileInfo* version = Version();
-    return version ? Concat("\"", FileAreaEntityTag(id_, *version), "\"") : std::string();
+    return version ? FileAreaEntityTag(id_, *version, "\"") : std::string();
   }
 
   std::optional<int64_t> Length() {
     const FileInfo* version = Version();
-    return version ? StoredFileLength(path_, *version) : StoredFileLength(path_);
+    return version ? StoredFileLength(directory_, id_, *version) : StoredFileLength(JoinPath(directory_, id_));
   }
 
  private:
@@ -89,50 +95,49 @@ class StoredFileVersion {
   const FileInfo* Version() {
     if (!looked_) {
       looked_ = true;
-      if (directory_) version_ = directory_->Find(id_);
+      if (listing_) version_ = listing_->Find(id_);
       if (!version_) {
-        if (auto info = GetFileInfo(path_)) version_ = &own_.emplace(*std::move(info));
+        if (auto info = GetFileInfo(JoinPath(directory_, id_))) version_ = &own_.emplace(*std::move(info));
       }
     }
     return version_;
   }
 
-  std::string path_;
+  std::string_view directory_;
   std::string_view id_;
-  DirectoryVersions* directory_;
+  DirectoryVersions* listing_;
   bool looked_ = false;
   const FileInfo* version_ = nullptr;
   std::optional<FileInfo> own_;
 };
 
 // The entry borrows `file`, which outlives it.
-DavEntry FileEntry(std::string href, std::string_view folder, std::string_view name, const IndexItem& row,
+DavEntry FileEntry(std::string href, std::string_view folder, std::string name, const IndexItem& row,
                    StoredFileVersion& file) {
   return {.Class = ObjectClass::File,
           .Role = CollectionRole::Files,
           .Href = std::move(href),
           .Folder = std::string(folder),
-          .Name = std::string(name),
+          .Name = std::move(name),
           .Item = &row,
           .EntityTag = [&file] { return file.EntityTag(); },
           .ContentLength = [&file] { return file.Length(); }};
 }
 
 // False when the folder, which is there, cannot be opened now.
-bool ReportFiles(const FileAreaTarget& target, std::string_view folder, std::string_view directory,
-                 DirectoryVersions& versions, const EntryReporter& report) {
+bool ReportFiles(const FileAreaTarget& target, std::string_view folder, DirectoryVersions& listing,
+                 const EntryReporter& report) {
   const auto open = OpenFileFolder(target.Postoffice, target.Mailbox, folder);
-  if (!open) return !FolderExists(directory);
+  if (!open) return !FolderExists(listing.Directory());
   const std::string folder_href = HrefOf(Concat(target.Path.Path, "/"));
-  for (bool found = open->FindFirstItem(); found; found = open->FindNextItem()) {
-    const IndexItem& row = open->CurrentItem();
-    const std::string name = RemoveQPMarkup(row.GetPropertyAsString("SUBJECT"));
-    if (name.empty()) continue;
-    const std::string id = row.Id();
-    StoredFileVersion file(JoinPath(directory, id), id, &versions);
-    report(FileEntry(HrefBelow(folder_href, name), folder, name, row, file));
-  }
-  open->FindClose();
+  // Each row read where the snapshot keeps it, which does not change while the folder is listed.
+  open->Index().SortedIndex.ForEachItem([&](const IndexItem& row) {
+    std::string name = RemoveQPMarkup(row.PropertyText("SUBJECT"));
+    if (name.empty()) return;
+    StoredFileVersion file(listing.Directory(), row.PropertyText("ID"), &listing);
+    std::string href = HrefBelow(folder_href, name);
+    report(FileEntry(std::move(href), folder, std::move(name), row, file));
+  });
   return true;
 }
 
@@ -153,7 +158,7 @@ void ReportFile(const FileAreaTarget& target, const EntryReporter& report) {
   if (!open || !SelectItemByClientFileName(*open, target.Path.Name)) return;
   const IndexItem& row = open->CurrentItem();
   const std::string id = row.Id();
-  StoredFileVersion file(JoinPath(*directory, id), id);
+  StoredFileVersion file(*directory, id);
   report(FileEntry(HrefOf(target.Path.Path), *folder, target.Path.Name, row, file));
 }
 
@@ -167,9 +172,9 @@ bool WalkTarget(const FileAreaTarget& target, int depth, const EntryReporter& re
   report(FolderEntry(target.Path.Path, *folder, {}));
   if (depth == 0) return true;
   // The files' versions and the subfolders from one listing of the directory, where the files asked for it.
-  DirectoryVersions versions(*directory);
-  if (!ReportFiles(target, *folder, *directory, versions, report)) return false;
-  ReportSubfolders(target, *folder, versions, report);
+  DirectoryVersions listing(*directory);
+  if (!ReportFiles(target, *folder, listing, report)) return false;
+  ReportSubfolders(target, *folder, listing, report);
   return true;
 }
 

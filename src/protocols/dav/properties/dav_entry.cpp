@@ -1,25 +1,44 @@
 #include "protocols/dav/properties/dav_entry.h"
 
-#include "foundation/strings.h"
+#include <algorithm>
+
 #include "foundation/url_coding.h"
-#include "http/url_scheme.h"
 
 namespace ombrelin {
 
+namespace {
+
+// Each segment is escaped on its own, keeping the "@" of a login, and empty ones are dropped. What the escapes leave
+// holds none of the characters that EncodeSpecialURLCharacters changes.
+void AppendHrefSegments(std::string& href, std::string_view path) {
+  while (!path.empty()) {
+    const std::string_view segment = path.substr(0, path.find('/'));
+    path.remove_prefix(std::min(path.size(), segment.size() + 1));
+    if (segment.empty()) continue;
+    href += '/';
+    AppendDataInURLAsHexChars(href, segment, true);
+  }
+}
+
+}  // namespace
+
 std::string HrefOf(std::string_view path) {
   std::string href;
-  for (const std::string_view segment : SplitDelimitedString(path, '/')) {
-    if (segment.empty()) continue;
-    href += "/" + EncodeDataInURLAsHexChars(segment);
-  }
-  if (href.empty() || path.ends_with('/')) href += "/";
-  return EncodeSpecialURLCharacters(StringReplaceAll(href, "%40", "@"));
+  href.reserve(path.size() + 2);
+  AppendHrefSegments(href, path);
+  if (href.empty() || path.ends_with('/')) href += '/';
+  return href;
 }
 
 std::string HrefBelow(std::string_view collection_href, std::string_view name) {
-  // Each segment is escaped on its own, so the two halves are escaped apart as they would be together.
   if (collection_href.ends_with('/')) collection_href.remove_suffix(1);
-  return Concat(collection_href, HrefOf(name));
+  std::string href;
+  href.reserve(collection_href.size() + name.size() + 2);
+  href += collection_href;
+  const size_t start = href.size();
+  AppendHrefSegments(href, name);
+  if (href.size() == start || name.ends_with('/')) href += '/';
+  return href;
 }
 
 }  // namespace ombrelin

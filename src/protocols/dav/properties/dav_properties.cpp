@@ -392,7 +392,7 @@ const DavProperty kProperties[] = {
        if (!IsStoreItemEntry(request)) return false;
        const auto time = StoreItem_GetModifiedTime(*request.Entry.Item);
        if (!time) return false;
-       xml.Element("D:getlastmodified", FileTimeToHTTPDate(*time));
+       xml.Element("D:getlastmodified", HTTPDateText(*time).Text());
        return true;
      }},
     {kDavNamespace, "name", true,

@@ -105,41 +105,34 @@ bool Multistatus::Write(const DavEntry& entry, const MESSAGECOMMANDPACK& command
   const PropertyRequest request{attributes_, command, entry};
   const bool is_stranger = command.AuthState != CredentialState::Authenticated;
 
-  const auto response = xml_.Nest("D:response");
-  xml_.Element("D:href", entry.Href);
+  // The frame of a response as it stands, with only the href and the properties written through the checks of the
+  // writer: a listing writes one for each of its thousands of entries.
+  xml_.Markup("<D:response><D:href>").Text(entry.Href).Markup("</D:href><D:propstat><D:prop>");
   missing_.clear();
-  {
-    const auto propstat = xml_.Nest("D:propstat");
-    {
-      const auto prop = xml_.Nest("D:prop");
-      switch (asks_) {
-        case Asks::Named:
-          for (const RequestedProperty& property : requested_) {
-            const bool found = is_stranger ? Generic_FetchProp_UnAuthenticated(request, property, xml_)
-                                           : Generic_FetchProp(request, property, xml_);
-            if (!found) missing_.push_back(&property);
-          }
-          break;
-        case Asks::Names:
-          if (!is_stranger) Generic_FetchAllPropNames(request, xml_);
-          break;
-        case Asks::All:
-          if (!is_stranger) Generic_FetchAllProps(request, xml_, &fixed_);
-          break;
-        case Asks::Nothing:
-          break;
+  switch (asks_) {
+    case Asks::Named:
+      for (const RequestedProperty& property : requested_) {
+        const bool found = is_stranger ? Generic_FetchProp_UnAuthenticated(request, property, xml_)
+                                       : Generic_FetchProp(request, property, xml_);
+        if (!found) missing_.push_back(&property);
       }
-    }
-    xml_.Element("D:status", "HTTP/1.1 200 OK");
+      break;
+    case Asks::Names:
+      if (!is_stranger) Generic_FetchAllPropNames(request, xml_);
+      break;
+    case Asks::All:
+      if (!is_stranger) Generic_FetchAllProps(request, xml_, &fixed_);
+      break;
+    case Asks::Nothing:
+      break;
   }
+  xml_.Markup("</D:prop><D:status>HTTP/1.1 200 OK</D:status></D:propstat>");
   if (!missing_.empty()) {
-    const auto propstat = xml_.Nest("D:propstat");
-    {
-      const auto prop = xml_.Nest("D:prop");
-      for (const RequestedProperty* property : missing_) xml_.Append(property->Missing);
-    }
-    xml_.Element("D:status", "HTTP/1.1 404 Not Found");
+    xml_.Markup("<D:propstat><D:prop>");
+    for (const RequestedProperty* property : missing_) xml_.Append(property->Missing);
+    xml_.Markup("</D:prop><D:status>HTTP/1.1 404 Not Found</D:status></D:propstat>");
   }
+  xml_.Markup("</D:response>");
   ++count_;
   return true;
 }

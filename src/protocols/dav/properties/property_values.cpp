@@ -67,8 +67,8 @@ void Report(XmlWriter& xml, std::string_view name) {
 
 }  // namespace
 
-std::string EntryItemId(const DavEntry& entry) {
-  if (entry.Item) return entry.Item->Id();
+std::string_view EntryItemId(const DavEntry& entry) {
+  if (entry.Item) return entry.Item->PropertyText("ID");
   if (entry.Class == ObjectClass::PublishedCalendar) return entry.Name;
   return {};
 }
@@ -139,7 +139,7 @@ std::string GetObjectDisplayName(const PropertyRequest& request) {
   const DavEntry& entry = request.Entry;
   if (IsStoreItem(entry.Class)) {
     if (!entry.Name.empty()) return entry.Name;
-    return EntryItemId(entry);
+    return std::string(EntryItemId(entry));
   }
   if (!entry.Name.empty()) return entry.Name;
   return GetFolderDisplayName(request);

@@ -10,8 +10,9 @@
 
 namespace ombrelin {
 
-/// The entry's item id: the row's, or the name of a published calendar. Empty for a collection.
-std::string EntryItemId(const DavEntry& entry);
+/// The entry's item id: the row's, or the name of a published calendar, borrowed from the entry. Empty for a
+/// collection.
+std::string_view EntryItemId(const DavEntry& entry);
 
 /// The postoffice that the resource lies in, else the caller's.
 std::string_view ResourcePostoffice(const MESSAGECOMMANDPACK& command);
