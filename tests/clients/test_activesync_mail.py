@@ -53,7 +53,9 @@ def test_sendmail_spools_the_message_byte_for_byte_and_keeps_a_copy(host):
     headers, body = spooled.split(b"\r\n\r\n", 1)
     assert body == EIGHT_BIT
     assert headers.startswith(f"Received: from ([127.0.0.1]) by {DOMAIN} with Tessaroute EAS; ".encode())
-    assert b"BCC" not in headers.upper() and b"Subject: Gr\xc3\xbc\xc3\x9fe" in headers
+    # The blind copy goes in the command alone; the message id's hex may spell "BCC" by chance.
+    assert not re.search(rb"(?im)^bcc:", headers) and b"hidden@elsewhere.test" not in headers
+    assert b"Subject: Gr\xc3\xbc\xc3\x9fe" in headers
     assert re.search(rb"\r\nMessage-ID: <[0-9A-F]{32}\.MAI@mail\.example\.test>\r\n", headers)
     assert list(sent_items(host).values()) == [spooled]
     sent_folder = Collection("Sent Items")
