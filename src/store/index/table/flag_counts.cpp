@@ -48,7 +48,8 @@ FOLDERSTATUSTYPE CountFlagsAfter(const FOLDERSTATUSTYPE& counted, const IndexTab
   }
 
   // The rows before the old first seen one that did not change are still unseen; it, or one after it, may not be.
-  if (counted.FirstSeen > 0 && static_cast<size_t>(counted.FirstSeen) <= before.Slots().size()) {
+  // With none seen left there is none to look for: in a large folder that nobody reads, the look would go to its end.
+  if (counts.Seen > 0 && counted.FirstSeen > 0 && static_cast<size_t>(counted.FirstSeen) <= before.Slots().size()) {
     const uint32_t uid = before.Slots()[static_cast<size_t>(counted.FirstSeen) - 1].Uid;
     for (size_t slot = after.LowerBound(uid); slot < first_seen; ++slot) {
       if (IsSeen(*after.Slots()[slot].Row)) first_seen = slot;
