@@ -47,16 +47,11 @@ bool ReplaceVCALPropertyValue(std::string& text, std::string_view name, std::str
 
 std::string EditVSections(std::string_view text, std::string_view name,
                           const std::function<void(std::string& inner)>& edit) {
-  std::string edited;
-  size_t copied = 0;
-  for (const VSectionText& section : FindVSections(text, name)) {
-    const auto inner_begin = static_cast<size_t>(section.Inner.data() - text.data());
+  return EditVSectionBlocks(text, name, [&](const VSectionText& section, std::string& whole) {
     std::string inner(section.Inner);
     edit(inner);
-    edited.append(text.substr(copied, inner_begin - copied)).append(inner);
-    copied = inner_begin + section.Inner.size();
-  }
-  return edited.append(text.substr(copied));
+    whole.replace(static_cast<size_t>(section.Inner.data() - section.Whole.data()), section.Inner.size(), inner);
+  });
 }
 
 std::string EditVSectionBlocks(std::string_view text, std::string_view name,
