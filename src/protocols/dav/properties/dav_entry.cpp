@@ -8,9 +8,12 @@ namespace ombrelin {
 
 namespace {
 
-// Each segment is escaped on its own, keeping the "@" of a login, and empty ones are dropped. What the escapes leave
-// holds none of the characters that EncodeSpecialURLCharacters changes.
-void AppendHrefSegments(std::string& href, std::string_view path) {
+// Each segment is escaped on its own, keeping the "@" of a login, and empty ones are dropped; a path that leaves none,
+// or ends with "/", ends with one. What the escapes leave holds none of the characters that
+// EncodeSpecialURLCharacters changes.
+void AppendHref(std::string& href, std::string_view path) {
+  const size_t start = href.size();
+  const bool ends_with_slash = path.ends_with('/');
   while (!path.empty()) {
     const std::string_view segment = path.substr(0, path.find('/'));
     path.remove_prefix(std::min(path.size(), segment.size() + 1));
@@ -18,6 +21,7 @@ void AppendHrefSegments(std::string& href, std::string_view path) {
     href += '/';
     AppendDataInURLAsHexChars(href, segment, true);
   }
+  if (href.size() == start || ends_with_slash) href += '/';
 }
 
 }  // namespace
@@ -25,8 +29,7 @@ void AppendHrefSegments(std::string& href, std::string_view path) {
 std::string HrefOf(std::string_view path) {
   std::string href;
   href.reserve(path.size() + 2);
-  AppendHrefSegments(href, path);
-  if (href.empty() || path.ends_with('/')) href += '/';
+  AppendHref(href, path);
   return href;
 }
 
@@ -35,9 +38,7 @@ std::string HrefBelow(std::string_view collection_href, std::string_view name) {
   std::string href;
   href.reserve(collection_href.size() + name.size() + 2);
   href += collection_href;
-  const size_t start = href.size();
-  AppendHrefSegments(href, name);
-  if (href.size() == start || name.ends_with('/')) href += '/';
+  AppendHref(href, name);
   return href;
 }
 
