@@ -384,9 +384,7 @@ WorkingCopyState WorkingCopy::TakeAbandoned(std::string_view path, bool remove) 
 
 WorkingCopyState StateOfWorkingCopy(std::string_view path) { return WorkingCopy::TakeAbandoned(path, false); }
 
-bool IsAbandonedWorkingCopy(std::string_view path) {
-  return WorkingCopy::TakeAbandoned(path, false) == WorkingCopyState::Abandoned;
-}
+bool IsAbandonedWorkingCopy(std::string_view path) { return StateOfWorkingCopy(path) == WorkingCopyState::Abandoned; }
 
 bool RemoveAbandonedWorkingCopy(std::string_view path) {
   return WorkingCopy::TakeAbandoned(path, true) == WorkingCopyState::Abandoned;

@@ -132,7 +132,6 @@ class WorkingCopy {
   [[nodiscard]] FileStatus CommitLeavingDirectory(std::string_view path, FileTime modified, bool new_name);
 
  private:
-  friend bool IsAbandonedWorkingCopy(std::string_view path);
   friend bool RemoveAbandonedWorkingCopy(std::string_view path);
   friend WorkingCopyState StateOfWorkingCopy(std::string_view path);
 
