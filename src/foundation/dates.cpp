@@ -20,7 +20,6 @@ constexpr std::array<std::string_view, 12> kMonthNames = {"Jan", "Feb", "Mar", "
                                                           "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 constexpr std::array<std::string_view, 7> kDayNames = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 
-/// A number that is not negative, with zeros in front up to `width` digits, as "%0*d" writes it.
 struct MailZone {
   std::string_view Name;
   int Hours = 0;

@@ -15,17 +15,23 @@ constexpr std::string_view kReservedInData = "\x7f \"$&+,/:;=?@<>#%{}|\\^[]`";
 constexpr std::string_view kUnreservedMarks = "~!*()'";
 constexpr std::string_view kPathMarks = "/\\.-";
 
+// The runs that need no escape are appended whole.
+template <typename Predicate>
+void AppendEscapedWhere(std::string& escaped, std::string_view text, std::string_view digits, Predicate needs_escape) {
+  while (!text.empty()) {
+    const auto* special = std::ranges::find_if(text, needs_escape);
+    escaped.append(text.data(), special);
+    if (special == text.end()) return;
+    AppendHexEscape(escaped, '%', *special, digits);
+    text = {special + 1, text.end()};
+  }
+}
+
 template <typename Predicate>
 std::string EscapeWhere(std::string_view text, std::string_view digits, Predicate needs_escape) {
   std::string escaped;
   escaped.reserve(text.size());
-  for (const char c : text) {
-    if (needs_escape(c)) {
-      AppendHexEscape(escaped, '%', c, digits);
-    } else {
-      escaped += c;
-    }
-  }
+  AppendEscapedWhere(escaped, text, digits, needs_escape);
   return escaped;
 }
 
@@ -62,14 +68,8 @@ void AppendDataInURLAsHexChars(std::string& url, std::string_view text, bool kee
   }();
   // Upper-case digits, as RFC 3986 asks of URLs: clients that key items by href compare them as text, and write their
   // own escapes that way.
-  const auto escaped = [keep_at](char c) { return kEscaped[static_cast<unsigned char>(c)] && !(keep_at && c == '@'); };
-  while (!text.empty()) {
-    const auto* special = std::ranges::find_if(text, escaped);
-    url.append(text.data(), special);
-    if (special == text.end()) return;
-    AppendHexEscape(url, '%', *special, kUpperCaseHexDigits);
-    text = {special + 1, text.end()};
-  }
+  AppendEscapedWhere(url, text, kUpperCaseHexDigits,
+                     [keep_at](char c) { return kEscaped[static_cast<unsigned char>(c)] && !(keep_at && c == '@'); });
 }
 
 std::string EncodeURLHexChars(std::string_view text, PathCharacters path_characters) {

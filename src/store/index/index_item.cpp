@@ -10,6 +10,9 @@
 namespace ombrelin {
 namespace {
 
+/// SEQ and IDX are no row's texts: they are made up from the row's place.
+bool IsPlaceName(std::string_view name) { return name == "SEQ" || name == "IDX"; }
+
 std::optional<std::string> FindItemFolder(const ItemLocation& location) {
   if (!location.FolderPath.empty()) return location.FolderPath;
   return GetItemFolderPath(location.Postoffice, location.Mailbox, location.Folder);
@@ -47,7 +50,7 @@ void IndexItem::ClearSelectedNode() {
 bool IndexItem::HasProperty(std::string_view name) const { return !GetPropertyAsString(name).empty(); }
 
 std::string IndexItem::GetPropertyAsString(std::string_view name) const {
-  const bool is_place = table_ && (name == "SEQ" || name == "IDX");
+  const bool is_place = table_ && IsPlaceName(name);
   if (is_place) table_->CompactRows();
 
   const IndexItemPropertyContainer* row = Row();
@@ -64,9 +67,8 @@ std::string_view IndexItem::PropertyText(std::string_view name) const {
 }
 
 int32_t IndexItem::GetPropertyAsInteger(std::string_view name) const {
-  // In place, as a listing reads each of its rows' dates; the places are made up.
-  const bool is_place = name == "SEQ" || name == "IDX";
-  return static_cast<int32_t>(ToInt64(is_place ? GetPropertyAsString(name) : PropertyText(name)));
+  // In place, as a listing reads each of its rows' dates.
+  return static_cast<int32_t>(ToInt64(IsPlaceName(name) ? GetPropertyAsString(name) : PropertyText(name)));
 }
 
 bool IndexItem::SetAttributeText(std::string_view name, std::string_view value) {
