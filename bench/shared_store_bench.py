@@ -63,7 +63,8 @@ def least_of_format(directory):
     path = ("data", "Postoffices", "example.test", "FILEROOT", "jo")
     folder_path = directory.joinpath(*path)
     folder_path.mkdir(parents=True)
-    (folder_path / "_index.xml").write_bytes(b'<BASEELEMENT LASTUID="x00000005">' + b"<ELEMENT/>" * 150 + b"</BASEELEMENT>")
+    index = b'<BASEELEMENT LASTUID="x00000005">' + b"<ELEMENT/>" * 150 + b"</BASEELEMENT>"
+    (folder_path / "_index.xml").write_bytes(index)
     (folder_path / "_FOLDER.DAT").write_bytes(bytes(52))
     (folder_path / "_DIRSIZE.TMP").write_bytes(b"10")
     (folder_path / "_index.stamp").write_bytes(b"")
