@@ -20,6 +20,7 @@ constexpr std::string_view kGroupMark = "$TQGROUP";
 class DirectTransaction {
  public:
   STOREINDEXTYPE Index;
+  std::optional<FolderStatusFile> CountersFile;  ///< read and written under the lock
   FOLDERSTATUSTYPE Counters;
   int64_t AddedKilobytes = 0;
 
@@ -30,13 +31,14 @@ class DirectTransaction {
       if (!Index.PhysicalFolderPath.empty()) SetDirtyPathNotification(Index.PhysicalFolderPath);
       return false;
     }
-    const auto cached = GetCacheDetailsFromFile(JoinPath(Index.PhysicalFolderPath, kFolderStatusFile));
+    const auto& cached = CountersFile.emplace(JoinPath(Index.PhysicalFolderPath, kFolderStatusFile)).Counters();
     Counters = cached ? *cached : Index.SortedIndex.GetFolderDetails();
     return true;
   }
 
   bool Finish() {
-    if (!StoreIndex_SaveAndClose(Index, Index.Dirty ? SaveIndex::Yes : SaveIndex::No, Counters)) return false;
+    const SaveIndex save = Index.Dirty ? SaveIndex::Yes : SaveIndex::No;
+    if (!StoreIndex_SaveAndClose(Index, save, Counters, CountersFile ? &*CountersFile : nullptr)) return false;
     UpdateMailboxSizeMetaData(Index.Postoffice, Index.Mailbox, AddedKilobytes, Index.Folder, SizeUnit::Kilobytes);
     return true;
   }
