@@ -295,8 +295,17 @@ void WorkingCopy::Write(std::string_view data) {
 
 void WorkingCopy::WriteGathered() {
   if (!status_ || gathered_.empty()) return;
-  const std::string pieces = std::exchange(gathered_, {});
+  std::string pieces = std::exchange(gathered_, {});
+  const bool first = written_ == 0;
   WriteOut(pieces);
+  if (first && status_) whole_ = std::move(pieces);
+}
+
+std::optional<std::string_view> WorkingCopy::WrittenWhole() const {
+  if (!status_ || !gathered_.empty() || whole_.empty() || static_cast<int64_t>(whole_.size()) != written_) {
+    return std::nullopt;
+  }
+  return whole_;
 }
 
 // A large copy is handed to the disk as it grows, so that its flush at the end, which a durable answer waits for,

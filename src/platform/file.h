@@ -131,6 +131,10 @@ class WorkingCopy {
   /// make one for many renames into it. With `new_name`, `path` is a name that the writer made up.
   [[nodiscard]] FileStatus CommitLeavingDirectory(std::string_view path, FileTime modified, bool new_name);
 
+  /// All that the copy holds, where it was small enough to go to the disk in one write that succeeded: the writer
+  /// need not read back what it has just written. Valid while the copy lives.
+  std::optional<std::string_view> WrittenWhole() const;
+
  private:
   friend bool RemoveAbandonedWorkingCopy(std::string_view path);
   friend WorkingCopyState StateOfWorkingCopy(std::string_view path);
@@ -148,6 +152,7 @@ class WorkingCopy {
   FileStatus status_;
   std::optional<FileTime> flushed_with_;  ///< the time with which the copy was flushed ahead
   std::string gathered_;                  ///< small pieces not yet written
+  std::string whole_;                     ///< the pieces of the first write, where it was the only one
   int64_t written_ = 0;
   int64_t handed_to_disk_ = 0;  ///< the bytes whose writing has been started
   bool committed_ = false;

@@ -22,6 +22,7 @@
 #include "store/folders/change_stamp.h"
 #include "store/index/direct_operations.h"
 #include "store/index/files/clean_folders.h"
+#include "store/index/message_summary.h"
 #include "store/items/store_provider.h"
 
 namespace ombrelin {
@@ -110,6 +111,7 @@ bool PlaceUnderLock(const UploadFolder& folder, const std::vector<WaitingUpload*
   OwnFolderChanges changes(open->Location().FolderPath, StoreKind::FileArea);
   std::map<std::string, std::string, std::less<>> given;  // client name -> id, of the new items of this group
   GroupRows rows;
+  WrittenMessageFiles written;  // the rows are made from what the uploads hold, not read back
   bool placed_any = false;
   for (WaitingUpload* upload : group) {
     upload->Result = Outcome::Failed;
@@ -124,6 +126,7 @@ bool PlaceUnderLock(const UploadFolder& folder, const std::vector<WaitingUpload*
     upload->Placed = upload->File->Keep(path, modified, !upload->Replaced);
     if (!upload->Placed) continue;
     placed_any = true;
+    if (const auto whole = upload->File->WrittenWhole()) written.Add({path, *whole, modified});
     if (!upload->Replaced) {
       given.emplace(upload->ClientName, upload->Id);
       rows.Added.push_back(upload->Id);
