@@ -108,7 +108,7 @@ bool PlaceUnderLock(const UploadFolder& folder, const std::vector<WaitingUpload*
   for (WaitingUpload* upload : group) upload->Result = Outcome::FolderBusy;
   if (!lock.IsLocked()) return false;
 
-  OwnFolderChanges changes(open->Location().FolderPath, StoreKind::FileArea);
+  OwnFolderChanges changes(open->Location().FolderPath, StoreKind::FileArea, open->IndexFileAtLock());
   std::map<std::string, std::string, std::less<>> given;  // client name -> id, of the new items of this group
   GroupRows rows;
   WrittenMessageFiles written;  // the rows are made from what the uploads hold, not read back

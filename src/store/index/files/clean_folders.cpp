@@ -109,11 +109,12 @@ ChangeRuns& Runs() {
 
 }  // namespace
 
-OwnFolderChanges::OwnFolderChanges(std::string_view folder, StoreKind kind)
+OwnFolderChanges::OwnFolderChanges(std::string_view folder, StoreKind kind, const std::optional<FileInfo>& known_index)
     : folder_(folder), index_path_(IndexFileName{folder, kind}.Path()) {
   const auto directory = GetFileInfo(folder_);
   if (!directory) return;
-  const auto index_file = GetFileInfo(index_path_);
+  // The version that the caller saw a moment ago under the folder's mutex serves as a look of its own would.
+  const FileResult<FileInfo> index_file = known_index ? FileResult<FileInfo>(*known_index) : GetFileInfo(index_path_);
   if (!index_file) return;
   auto clean =
       SharedCleanFolders().FindClean(index_path_, {*directory, *index_file, true}, true, CleanFolders::Trust::Writers);

@@ -76,7 +76,8 @@ CleanFolders& SharedCleanFolders();
 /// Safe on any thread; one object to a thread.
 class OwnFolderChanges {
  public:
-  OwnFolderChanges(std::string_view folder, StoreKind kind);
+  /// `index_file` is the index file's version where the caller has just looked at it, holding the folder's mutex.
+  OwnFolderChanges(std::string_view folder, StoreKind kind, const std::optional<FileInfo>& index_file = std::nullopt);
   ~OwnFolderChanges();
   OwnFolderChanges(const OwnFolderChanges&) = delete;
   OwnFolderChanges& operator=(const OwnFolderChanges&) = delete;
