@@ -372,6 +372,27 @@ FileStatus FlushDirectory(std::string_view directory) {
       directory, [](const std::string& real_path) { return system_calls::FlushParent(JoinPath(real_path, ".")); });
 }
 
+FileResult<DirectoryFlush> DirectoryFlush::Open(std::string_view directory) {
+  int descriptor = -1;
+  std::string entry;
+  const FileStatus opened = OnPathAsGivenFirst(directory, [&](const std::string& real_path) -> FileStatus {
+    entry = JoinPath(real_path, ".");
+    descriptor = system_calls::OpenParentToFlush(entry);
+    return descriptor >= 0 ? FileError::None : LastError(real_path);
+  });
+  if (!opened) return opened.Error();
+  return DirectoryFlush(descriptor, std::move(entry));
+}
+
+DirectoryFlush::~DirectoryFlush() {
+  if (descriptor_ >= 0) close(descriptor_);
+}
+
+FileStatus DirectoryFlush::Flush() {
+  if (descriptor_ < 0) return FileError::InvalidName;
+  return system_calls::FlushOpenedParent(std::exchange(descriptor_, -1), real_path_);
+}
+
 std::optional<std::string_view> WorkingCopyTarget(std::string_view name) {
   if (name.size() <= 1 + kWorkingCopySuffix.size() || name.front() != '_' || !name.ends_with(kWorkingCopySuffix)) {
     return std::nullopt;

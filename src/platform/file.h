@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/clock.h"
 #include "platform/file_status.h"
@@ -160,6 +161,26 @@ class WorkingCopy {
 
 /// Puts the latest renames into `directory` on the disk.
 [[nodiscard]] FileStatus FlushDirectory(std::string_view directory);
+
+/// `FlushDirectory` in two halves: the directory opened on the caller's thread, where its request keeps the
+/// descriptors of its folders (`seen_folders.h`) and the open is one step from one of them, then flushed on any thread.
+class DirectoryFlush {
+ public:
+  static FileResult<DirectoryFlush> Open(std::string_view directory);
+  DirectoryFlush(DirectoryFlush&& other) noexcept
+      : descriptor_(std::exchange(other.descriptor_, -1)), real_path_(std::move(other.real_path_)) {}
+  DirectoryFlush& operator=(DirectoryFlush&&) = delete;
+  ~DirectoryFlush();
+
+  /// Once only.
+  [[nodiscard]] FileStatus Flush();
+
+ private:
+  DirectoryFlush(int descriptor, std::string real_path) : descriptor_(descriptor), real_path_(std::move(real_path)) {}
+
+  int descriptor_;
+  std::string real_path_;  ///< an entry of the directory, as `FlushParent` takes it
+};
 
 /// The name of the file that a working copy of this name ("_<name>.work") was begun for; nothing for another name.
 std::optional<std::string_view> WorkingCopyTarget(std::string_view name);

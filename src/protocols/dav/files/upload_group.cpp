@@ -5,6 +5,7 @@
 #include <deque>
 #include <future>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -52,7 +53,11 @@ class DirectoryFlushes {
  public:
   /// Invalid where no thread could be had for it: the caller then flushes.
   std::future<FileStatus> Start(std::string_view directory) {
-    std::packaged_task<FileStatus()> flush([directory = std::string(directory)] { return FlushDirectory(directory); });
+    // Opened here, one step from the folders that the request holds: the thread that flushes holds none.
+    FileResult<DirectoryFlush> opened = DirectoryFlush::Open(directory);
+    if (!opened) return {};
+    std::packaged_task<FileStatus()> flush(
+        [opened = std::make_shared<DirectoryFlush>(*std::move(opened))] { return opened->Flush(); });
     std::future<FileStatus> flushed = flush.get_future();
     const std::lock_guard lock(mutex_);
     waiting_.push_back(std::move(flush));
