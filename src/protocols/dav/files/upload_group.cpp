@@ -36,13 +36,15 @@ struct GroupRows {
   std::vector<std::string> Added;
   std::vector<std::string> Changed;
 
-  bool Save(const UploadFolder& folder) const {
+  /// `saved_index` gets the index file's version as the save of new rows left it, where no other save came after.
+  bool Save(const UploadFolder& folder, std::optional<FileInfo>& saved_index) const {
     const bool added = Added.empty() || Direct_StoreIndex_InsertItem(folder.Postoffice, folder.Mailbox, folder.Folder,
-                                                                     stringVectorJoin(Added, ","));
-    const bool changed =
-        Changed.empty() || Direct_StoreIndex_UpdateItemEx(folder.Postoffice, folder.Mailbox, folder.Folder,
-                                                          stringVectorJoin(Changed, ","), {});
-    return added && changed;
+                                                                     stringVectorJoin(Added, ","), &saved_index);
+    if (Changed.empty()) return added;
+    saved_index.reset();
+    return Direct_StoreIndex_UpdateItemEx(folder.Postoffice, folder.Mailbox, folder.Folder,
+                                          stringVectorJoin(Changed, ","), {}) &&
+           added;
   }
 };
 
@@ -144,7 +146,8 @@ bool PlaceUnderLock(const UploadFolder& folder, const std::vector<WaitingUpload*
 
   // The index falls behind the files only where it cannot be changed: the next open then finds the new files and
   // rescans.
-  if (rows.Save(folder)) changes.Finish();
+  std::optional<FileInfo> saved_index;
+  if (rows.Save(folder, saved_index)) changes.Finish(saved_index);
   return true;
 }
 

@@ -83,8 +83,9 @@ class OwnFolderChanges {
   OwnFolderChanges& operator=(const OwnFolderChanges&) = delete;
 
   /// Notes the folder clean as it is now, when it was clean as this found it and, where the directory's version has
-  /// settled, no change flag was raised since.
-  void Finish();
+  /// settled, no change flag was raised since. `index_file` is the index file's version as the caller's last change
+  /// left it under the folder's lock, where it knows it.
+  void Finish(const std::optional<FileInfo>& index_file = std::nullopt);
 
  private:
   std::string folder_;
