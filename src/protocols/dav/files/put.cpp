@@ -55,7 +55,7 @@ class ArrivingUpload final : public ArrivingBody {
     OwnFolderChanges changes(place.Directory, StoreKind::FileArea);
     auto writer = StoredFileWriter::Begin(path, place.Target->Path.Name, {.NewName = true});
     if (!writer) return nullptr;
-    changes.Finish();
+    changes.Finish(changes.IndexFileAtStart());
     return std::make_unique<ArrivingUpload>(std::move(path), *std::move(writer));
   }
 

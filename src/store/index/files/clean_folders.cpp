@@ -116,6 +116,7 @@ OwnFolderChanges::OwnFolderChanges(std::string_view folder, StoreKind kind, cons
   // The version that the caller saw a moment ago under the folder's mutex serves as a look of its own would.
   const FileResult<FileInfo> index_file = known_index ? FileResult<FileInfo>(*known_index) : GetFileInfo(index_path_);
   if (!index_file) return;
+  index_file_at_start_ = *index_file;
   auto clean =
       SharedCleanFolders().FindClean(index_path_, {*directory, *index_file, true}, true, CleanFolders::Trust::Writers);
   in_run_ = true;

@@ -87,6 +87,10 @@ class OwnFolderChanges {
   /// left it under the folder's lock, where it knows it.
   void Finish(const std::optional<FileInfo>& index_file = std::nullopt);
 
+  /// The index file's version as this found it at the start, for the `Finish` of changes that leave the index alone
+  /// (a working copy); nothing where it found none.
+  const std::optional<FileInfo>& IndexFileAtStart() const { return index_file_at_start_; }
+
  private:
   std::string folder_;
   std::string index_path_;
@@ -95,6 +99,7 @@ class OwnFolderChanges {
   bool finished_ = false;
   uint64_t round_ = 0;
   std::vector<std::string> held_uploads_;  ///< those of the look that found it clean
+  std::optional<FileInfo> index_file_at_start_;
 };
 
 }  // namespace ombrelin
