@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "platform/clock.h"
@@ -32,6 +33,9 @@ class ArrivingBody {
   /// Makes what came the file `path`, which lies beside `Path()`, with `modified` as its time; with `new_name`, a
   /// name just made up. The directory's flush is the caller's. Without this call nothing of it is kept.
   [[nodiscard]] virtual FileStatus Keep(std::string_view path, FileTime modified, bool new_name) = 0;
+
+  /// All that the file holds, once flushed, where the body keeps it: small enough to have been written in one piece.
+  virtual std::optional<std::string_view> WrittenWhole() const { return std::nullopt; }
 
  protected:
   virtual void Store(std::string_view piece) = 0;

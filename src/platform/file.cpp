@@ -295,8 +295,17 @@ void WorkingCopy::Write(std::string_view data) {
 
 void WorkingCopy::WriteGathered() {
   if (!status_ || gathered_.empty()) return;
-  const std::string pieces = std::exchange(gathered_, {});
+  std::string pieces = std::exchange(gathered_, {});
+  const bool first = written_ == 0;
   WriteOut(pieces);
+  if (first && status_) whole_ = std::move(pieces);
+}
+
+std::optional<std::string_view> WorkingCopy::WrittenWhole() const {
+  if (!status_ || !gathered_.empty() || whole_.empty() || static_cast<int64_t>(whole_.size()) != written_) {
+    return std::nullopt;
+  }
+  return whole_;
 }
 
 // A large copy is handed to the disk as it grows, so that its flush at the end, which a durable answer waits for,
@@ -361,6 +370,27 @@ FileStatus FlushDirectory(std::string_view directory) {
   // for only where that finds nothing.
   return OnPathAsGivenFirst(
       directory, [](const std::string& real_path) { return system_calls::FlushParent(JoinPath(real_path, ".")); });
+}
+
+FileResult<DirectoryFlush> DirectoryFlush::Open(std::string_view directory) {
+  int descriptor = -1;
+  std::string entry;
+  const FileStatus opened = OnPathAsGivenFirst(directory, [&](const std::string& real_path) -> FileStatus {
+    entry = JoinPath(real_path, ".");
+    descriptor = system_calls::OpenParentToFlush(entry);
+    return descriptor >= 0 ? FileError::None : LastError(real_path);
+  });
+  if (!opened) return opened.Error();
+  return DirectoryFlush(descriptor, std::move(entry));
+}
+
+DirectoryFlush::~DirectoryFlush() {
+  if (descriptor_ >= 0) close(descriptor_);
+}
+
+FileStatus DirectoryFlush::Flush() {
+  if (descriptor_ < 0) return FileError::InvalidName;
+  return system_calls::FlushOpenedParent(std::exchange(descriptor_, -1), real_path_);
 }
 
 std::optional<std::string_view> WorkingCopyTarget(std::string_view name) {

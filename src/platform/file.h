@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/clock.h"
 #include "platform/file_status.h"
@@ -131,6 +132,10 @@ class WorkingCopy {
   /// make one for many renames into it. With `new_name`, `path` is a name that the writer made up.
   [[nodiscard]] FileStatus CommitLeavingDirectory(std::string_view path, FileTime modified, bool new_name);
 
+  /// All that the copy holds, where it was small enough to go to the disk in one write that succeeded: the writer
+  /// need not read back what it has just written. Valid while the copy lives.
+  std::optional<std::string_view> WrittenWhole() const;
+
  private:
   friend bool RemoveAbandonedWorkingCopy(std::string_view path);
   friend WorkingCopyState StateOfWorkingCopy(std::string_view path);
@@ -148,6 +153,7 @@ class WorkingCopy {
   FileStatus status_;
   std::optional<FileTime> flushed_with_;  ///< the time with which the copy was flushed ahead
   std::string gathered_;                  ///< small pieces not yet written
+  std::string whole_;                     ///< the pieces of the first write, where it was the only one
   int64_t written_ = 0;
   int64_t handed_to_disk_ = 0;  ///< the bytes whose writing has been started
   bool committed_ = false;
@@ -155,6 +161,26 @@ class WorkingCopy {
 
 /// Puts the latest renames into `directory` on the disk.
 [[nodiscard]] FileStatus FlushDirectory(std::string_view directory);
+
+/// `FlushDirectory` in two halves: the directory opened on the caller's thread, where its request keeps the
+/// descriptors of its folders (`seen_folders.h`) and the open is one step from one of them, then flushed on any thread.
+class DirectoryFlush {
+ public:
+  static FileResult<DirectoryFlush> Open(std::string_view directory);
+  DirectoryFlush(DirectoryFlush&& other) noexcept
+      : descriptor_(std::exchange(other.descriptor_, -1)), real_path_(std::move(other.real_path_)) {}
+  DirectoryFlush& operator=(DirectoryFlush&&) = delete;
+  ~DirectoryFlush();
+
+  /// Once only.
+  [[nodiscard]] FileStatus Flush();
+
+ private:
+  DirectoryFlush(int descriptor, std::string real_path) : descriptor_(descriptor), real_path_(std::move(real_path)) {}
+
+  int descriptor_;
+  std::string real_path_;  ///< an entry of the directory, as `FlushParent` takes it
+};
 
 /// The name of the file that a working copy of this name ("_<name>.work") was begun for; nothing for another name.
 std::optional<std::string_view> WorkingCopyTarget(std::string_view name);

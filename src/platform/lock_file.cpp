@@ -73,14 +73,15 @@ LockFile::~LockFile() { Release(); }
 
 FileResult<LockFile> LockFile::Acquire(std::string_view path, Milliseconds timeout, Foreign foreign) {
   std::optional<FileResult<LockFile>> result;
-  system_calls::Poll(timeout, [&] { return !IsLockBusy(result.emplace(TryAcquire(path, foreign)).Error()); });
+  system_calls::Poll(timeout, [&] { return !IsLockBusy(result.emplace(TryAcquire(path, foreign, !result)).Error()); });
   return *std::move(result);
 }
 
 // The holder is whoever has the system lock on the file that the name stands for. Taking over therefore deletes
 // nothing, and two who find the same orphan cannot both win.
-FileResult<LockFile> LockFile::TryAcquire(std::string_view path, Foreign foreign) {
-  const auto real_path = RealPath(path);
+FileResult<LockFile> LockFile::TryAcquire(std::string_view path, Foreign foreign, bool first_try) {
+  // A free lock, as most are, is told by the link's own answer; a busy one, tried again, by a look at its name.
+  const auto real_path = first_try ? RealPathToCreate(path) : RealPath(path);
   if (!real_path) return real_path.Error();
   std::optional<FileResult<LockFile>> linked = LinkSpare(*real_path);
   if (linked && (*linked || linked->Error() != FileError::FileExists)) return *std::move(linked);

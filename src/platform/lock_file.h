@@ -40,7 +40,7 @@ class LockFile {
 
  private:
   LockFile(File file, bool taken_over, std::string spare_path = {});
-  static FileResult<LockFile> TryAcquire(std::string_view path, Foreign foreign);
+  static FileResult<LockFile> TryAcquire(std::string_view path, Foreign foreign, bool first_try);
   static std::optional<FileResult<LockFile>> LinkSpare(const std::string& real_path);
   static std::optional<File> TakeSpare();
   static void KeepSpare(File spare);

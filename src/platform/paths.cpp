@@ -178,6 +178,18 @@ FileResult<std::string> RealPathOfMissing(std::string_view path, bool* has_paren
   return real_path;
 }
 
+FileResult<std::string> RealPathToCreate(std::string_view path) {
+  auto real_path = RealPathOfMissing(path);
+  if (!real_path) return real_path;
+  // Another spelling is taken only where the name as given is not there, as `RealPath` takes it.
+  const std::string_view given_name = GetFileNameFromPath(path);
+  if (GetFileNameFromPath(*real_path) != given_name) {
+    std::string as_given = JoinPath(GetParentFromPath(*real_path), given_name);
+    if (IsThere(as_given)) return as_given;
+  }
+  return real_path;
+}
+
 FileResult<std::string> PathAsGiven(std::string_view path) {
   auto normal = Normalise(path);
   if (!normal) return FileError::InvalidName;

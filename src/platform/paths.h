@@ -51,6 +51,11 @@ FileResult<std::string> RealPath(std::string_view path);
 /// `has_parent` given learns whether the directory that would hold it is there.
 FileResult<std::string> RealPathOfMissing(std::string_view path, bool* has_parent = nullptr);
 
+/// `RealPath` of a path that the caller goes on to create with a call that fails where the name as given is taken (a
+/// hard link, an exclusive create): the name as given is looked for only where another spelling of it is there, since
+/// the call itself tells whether it is.
+FileResult<std::string> RealPathToCreate(std::string_view path);
+
 /// What `RealPath` gives before it looks at the disk: the spelling as given. For a caller that asks the system about
 /// the path anyway, and looks for another spelling only when that finds nothing.
 FileResult<std::string> PathAsGiven(std::string_view path);

@@ -216,12 +216,20 @@ FileStatus Rename(const std::string& from, const std::string& to, IfTaken if_tak
 }
 
 FileStatus FlushParent(const std::string& real_path) {
+  const int descriptor = OpenParentToFlush(real_path);
+  if (descriptor < 0) return LastError(Parent(real_path));
+  return FlushOpenedParent(descriptor, real_path);
+}
+
+int OpenParentToFlush(const std::string& real_path) {
   const std::string parent = Parent(real_path);
   const PathAt at = InSeenFolder(parent);
-  const int descriptor = openat(at.Directory, at.Name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (descriptor < 0) return LastError(parent);
+  return openat(at.Directory, at.Name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+FileStatus FlushOpenedParent(int descriptor, const std::string& real_path) {
   // Some file systems cannot flush a directory, and say so with EINVAL.
-  const FileStatus status = fsync(descriptor) == 0 || errno == EINVAL ? FileError::None : LastError(parent);
+  const FileStatus status = fsync(descriptor) == 0 || errno == EINVAL ? FileError::None : LastError(Parent(real_path));
   close(descriptor);
   return status;
 }

@@ -50,6 +50,11 @@ FileStatus Rename(const std::string& from, const std::string& to, IfTaken if_tak
 /// Puts the latest change of the entry for `real_path` on the disk.
 FileStatus FlushParent(const std::string& real_path);
 
+/// The two halves of `FlushParent`, for a flush on another thread: the directory of the entry opened, or -1 with
+/// `errno` set; then flushed, and closed.
+int OpenParentToFlush(const std::string& real_path);
+FileStatus FlushOpenedParent(int descriptor, const std::string& real_path);
+
 /// Sets the modified time of the entry, or of the open `descriptor`.
 bool SetModifiedTime(const std::string& real_path, FileTime time);
 bool SetModifiedTime(int descriptor, FileTime time);

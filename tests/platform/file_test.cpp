@@ -430,6 +430,30 @@ TEST(WorkingCopy, FlushedAheadTakesTheNameAndTimeThatItIsGivenAfter) {
   EXPECT_THAT(*ListNames("d"), ElementsAre("new", "old"));
 }
 
+// Only a copy that went to the disk in one write holds all that it wrote, and only once that write is made.
+TEST(WorkingCopy, KeepsWhatItWroteOnlyWhereItWasOneWrite) {
+  Sandbox box;
+  box.Write("d/file", "old");
+  const std::string large(100'000, 'x');
+  const std::vector<std::string> pieces[] = {{"a"}, {"a", "b"}, {large}, {"a", large}, {}};
+  for (const std::vector<std::string>& written : pieces) {
+    auto copy = WorkingCopy::Begin("d/file");
+    ASSERT_TRUE(copy);
+    std::string whole;
+    for (const std::string& piece : written) {
+      copy->Write(piece);
+      whole += piece;
+    }
+    const bool one_write = !whole.empty() && whole.size() < large.size();
+    EXPECT_EQ(copy->WrittenWhole(), std::nullopt) << whole.size();
+    ASSERT_TRUE(copy->FlushAhead(FileTime{kUnixEpoch.Ticks + 1'000'000'000'000'000}));
+    EXPECT_EQ(copy->WrittenWhole(), one_write ? std::optional<std::string_view>(whole) : std::nullopt) << whole.size();
+    ASSERT_TRUE(copy->Commit());
+    EXPECT_EQ(box.Read("d/file"), whole);
+    EXPECT_EQ(copy->WrittenWhole(), one_write ? std::optional<std::string_view>(whole) : std::nullopt);
+  }
+}
+
 TEST(ReplaceFile, RacingWritersNeverShowAMixture) {
   Sandbox box;
   std::vector<std::jthread> writers;

@@ -1,4 +1,5 @@
 #include <deque>
+#include <fstream>
 #include <optional>
 #include <thread>
 
@@ -112,6 +113,26 @@ TEST(LockFile, AnotherProgramsFileIsRespectedUntilTakenOver) {
   EXPECT_EQ(LockFile::Acquire("_index.blk", Milliseconds(5)).Error(), FileError::FileExists);
   EXPECT_TRUE(LockFile::Acquire("_index.blk", Milliseconds(0), LockFile::Foreign::TakeOver));
   EXPECT_EQ(LockFile::Acquire("none/_index.blk", kPatience).Error(), FileError::PathNotFound);
+}
+
+// The name as given is found by the link that takes it; another spelling is looked for first, and where one is there
+// the name as given still wins, as it would for any look: a holder under it is never passed by for an orphan.
+TEST(LockFile, AnotherSpellingIsFoundButTheNameAsGivenComesFirst) {
+  const Sandbox box;
+  box.Write("a/_INDEX.BLK", "");
+  EXPECT_EQ(LockFile::Acquire("a/_index.blk", Milliseconds(5)).Error(), FileError::FileExists);
+  {
+    auto taken = LockFile::Acquire("a/_index.blk", Milliseconds(0), LockFile::Foreign::TakeOver);
+    ASSERT_TRUE(taken);
+    EXPECT_TRUE(taken->WasTakenOver());
+    EXPECT_EQ(*ListNames("a"), std::vector<std::string>{"_INDEX.BLK"});
+  }
+
+  box.Write("b/other", "");
+  auto held = LockFile::Acquire("b/_index.blk", Milliseconds(0));
+  ASSERT_TRUE(held);
+  std::ofstream(box.Path("b/") + "_INDEX.BLK") << "left by a holder that died";
+  EXPECT_TRUE(IsLockBusy(LockFile::Acquire("b/_index.blk", Milliseconds(0), LockFile::Foreign::TakeOver).Error()));
 }
 
 TEST(Mutex, ANamedOneIsSharedBetweenProcessesAndRecursive) {

@@ -3,7 +3,10 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
+
+#include "platform/file.h"
 
 namespace ombrelin {
 
@@ -34,6 +37,26 @@ std::optional<FOLDERSTATUSTYPE> GetCacheDetailsFromFile(std::string_view file);
 
 /// Writes the counters, limited in the same way. False when the file could not be written.
 bool SetCacheDetailsToFile(std::string_view file, const FOLDERSTATUSTYPE& status);
+
+/// The counter file of a folder that the caller holds under its lock from the read to the write: opened and read
+/// once, and rewritten through the same descriptor, where each open and read is a trip to a network file system's
+/// server.
+class FolderStatusFile {
+ public:
+  explicit FolderStatusFile(std::string_view file);
+
+  /// As `GetCacheDetailsFromFile` found them when this was made.
+  const std::optional<FOLDERSTATUSTYPE>& Counters() const { return counters_; }
+
+  /// As `SetCacheDetailsToFile`, against what the file held when this was made.
+  bool Write(const FOLDERSTATUSTYPE& status);
+
+ private:
+  std::string path_;
+  FileResult<File> file_;
+  FileResult<std::string> before_;
+  std::optional<FOLDERSTATUSTYPE> counters_{};
+};
 
 /// The same for a folder given by name; false too when a name is empty or refused.
 bool SetCachedStatus(std::string_view postoffice, std::string_view mailbox, std::string_view folder,

@@ -20,8 +20,10 @@ constexpr std::string_view kGroupMark = "$TQGROUP";
 class DirectTransaction {
  public:
   STOREINDEXTYPE Index;
+  std::optional<FolderStatusFile> CountersFile;  ///< read and written under the lock
   FOLDERSTATUSTYPE Counters;
   int64_t AddedKilobytes = 0;
+  std::optional<FileInfo>* SavedIndex = nullptr;  ///< gets the index file's version once saved
 
   bool Begin(std::string_view postoffice, std::string_view mailbox, std::string_view folder, std::string_view flags,
              Rescan rescan) {
@@ -30,13 +32,15 @@ class DirectTransaction {
       if (!Index.PhysicalFolderPath.empty()) SetDirtyPathNotification(Index.PhysicalFolderPath);
       return false;
     }
-    const auto cached = GetCacheDetailsFromFile(JoinPath(Index.PhysicalFolderPath, kFolderStatusFile));
+    const auto& cached = CountersFile.emplace(JoinPath(Index.PhysicalFolderPath, kFolderStatusFile)).Counters();
     Counters = cached ? *cached : Index.SortedIndex.GetFolderDetails();
     return true;
   }
 
   bool Finish() {
-    if (!StoreIndex_SaveAndClose(Index, Index.Dirty ? SaveIndex::Yes : SaveIndex::No, Counters)) return false;
+    const SaveIndex save = Index.Dirty ? SaveIndex::Yes : SaveIndex::No;
+    if (!StoreIndex_SaveAndClose(Index, save, Counters, CountersFile ? &*CountersFile : nullptr)) return false;
+    if (SavedIndex) *SavedIndex = Index.SortedIndex.LoadedFileVersion();
     UpdateMailboxSizeMetaData(Index.Postoffice, Index.Mailbox, AddedKilobytes, Index.Folder, SizeUnit::Kilobytes);
     return true;
   }
@@ -101,12 +105,10 @@ bool ApplyChange(IndexItem& item, std::string_view change, FOLDERSTATUSTYPE& cou
   return MergeItemFlagsWithNotifyFlags(flags, change, &counters) && item.SetNodeText("FLAGSTATUS", flags);
 }
 
-}  // namespace
-
-std::optional<uint32_t> Direct_StoreIndex_InsertItem_UID(std::string_view postoffice, std::string_view mailbox,
-                                                         std::string_view folder, std::string_view ids,
-                                                         std::string_view flags, std::string_view date) {
-  DirectTransaction transaction;
+std::optional<uint32_t> InsertItems(std::string_view postoffice, std::string_view mailbox, std::string_view folder,
+                                    std::string_view ids, std::string_view flags, std::string_view date,
+                                    std::optional<FileInfo>* saved_index) {
+  DirectTransaction transaction{.SavedIndex = saved_index};
   if (!transaction.Begin(postoffice, mailbox, folder, flags, Rescan::Never)) return std::nullopt;
 
   const std::vector<std::string_view> id_list = SplitDelimitedString(ids, ',');
@@ -117,14 +119,22 @@ std::optional<uint32_t> Direct_StoreIndex_InsertItem_UID(std::string_view postof
   return transaction.Finish() ? uid : std::nullopt;
 }
 
+}  // namespace
+
+std::optional<uint32_t> Direct_StoreIndex_InsertItem_UID(std::string_view postoffice, std::string_view mailbox,
+                                                         std::string_view folder, std::string_view ids,
+                                                         std::string_view flags, std::string_view date) {
+  return InsertItems(postoffice, mailbox, folder, ids, flags, date, nullptr);
+}
+
 bool Direct_StoreIndex_InsertItemEx(std::string_view postoffice, std::string_view mailbox, std::string_view folder,
                                     std::string_view ids, std::string_view flags) {
   return Direct_StoreIndex_InsertItem_UID(postoffice, mailbox, folder, ids, flags, {}).has_value();
 }
 
 bool Direct_StoreIndex_InsertItem(std::string_view postoffice, std::string_view mailbox, std::string_view folder,
-                                  std::string_view ids) {
-  return Direct_StoreIndex_InsertItemEx(postoffice, mailbox, folder, ids, {});
+                                  std::string_view ids, std::optional<FileInfo>* saved_index) {
+  return InsertItems(postoffice, mailbox, folder, ids, {}, {}, saved_index).has_value();
 }
 
 bool Direct_StoreIndex_UpdateItem(std::string_view postoffice, std::string_view mailbox, std::string_view folder,

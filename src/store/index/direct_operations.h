@@ -7,6 +7,8 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/file.h"
+
 namespace ombrelin {
 
 /// Indexes item files that lie in the folder. The n-th entry of `flags` goes to the n-th item (see
@@ -22,9 +24,10 @@ namespace ombrelin {
 bool Direct_StoreIndex_InsertItemEx(std::string_view postoffice, std::string_view mailbox, std::string_view folder,
                                     std::string_view ids, std::string_view flags);
 
-/// The same without flags.
+/// The same without flags. `saved_index`, where given, gets the version of the index file as the operation left it
+/// under the folder's lock (written, or as read where there was nothing to write), once it succeeded.
 bool Direct_StoreIndex_InsertItem(std::string_view postoffice, std::string_view mailbox, std::string_view folder,
-                                  std::string_view ids);
+                                  std::string_view ids, std::optional<FileInfo>* saved_index = nullptr);
 
 /// Applies a flag change (see MergeItemFlagsWithNotifyFlags), or "SIZE=" and a size, to the rows
 /// that exist. True also when that changed nothing; false when the index could not be loaded or saved.

@@ -1,5 +1,7 @@
 #include "store/index/message_summary.h"
 
+#include <algorithm>
+
 #include "formats/mime/boundary_list.h"
 #include "formats/mime/header_collection.h"
 #include "formats/mime/header_values.h"
@@ -217,10 +219,11 @@ bool SummaryNeedsBody(std::string_view headers) {
          ContainsNoCase(type, "text/calendar") || GetHeader(headers, "X-MS-Has-Attach").has_value();
 }
 
+constexpr size_t kHead = 64 << 10;
+
 // A large message of one plain part is read as far as its header block, which says all that is kept of it: a file
 // of the file area is not read whole for its name.
 FileResult<std::string> ReadSummarisedPart(const File& file, int64_t size) {
-  constexpr size_t kHead = 64 << 10;
   if (size <= static_cast<int64_t>(kHead)) return file.ReadAt(0, static_cast<size_t>(size));
   auto head = file.ReadAt(0, kHead);
   if (!head) return head;
@@ -230,23 +233,51 @@ FileResult<std::string> ReadSummarisedPart(const File& file, int64_t size) {
   return head;
 }
 
+thread_local WrittenMessageFiles* tWrittenFiles = nullptr;
+
 }  // namespace
+
+WrittenMessageFiles::WrittenMessageFiles() {
+  if (!tWrittenFiles) tWrittenFiles = this;
+}
+
+WrittenMessageFiles::~WrittenMessageFiles() {
+  if (tWrittenFiles == this) tWrittenFiles = nullptr;
+}
+
+const WrittenFile* WrittenMessageFiles::Find(std::string_view path) {
+  if (!tWrittenFiles) return nullptr;
+  const auto found = std::ranges::find(tWrittenFiles->files_, path, &WrittenFile::Path);
+  return found == tWrittenFiles->files_.end() ? nullptr : &*found;
+}
 
 std::optional<MessageSummary> GetMessageHeaders(std::string_view path, const MessageSummaryOptions& options) {
   static KeptSetting<bool> structured([] { return GetRegistryWord(kServerKey, "New Indexing").value_or(1) != 0; });
 
-  const auto file = File::Open(path, OpenMode::Read);
-  if (!file) return std::nullopt;
-  const auto info = file->Info();
-  if (!info) return std::nullopt;
-  const auto message = ReadSummarisedPart(*file, info->Size);
+  FileResult<std::string> message = FileError::FileNotFound;
+  FileTime modified{};
+  int64_t size = 0;
+  if (const WrittenFile* written = WrittenMessageFiles::Find(path); written && written->Contents.size() <= kHead) {
+    // A read back would take it whole too.
+    message = std::string(written->Contents);
+    modified = written->Modified;
+    size = static_cast<int64_t>(written->Contents.size());
+  } else {
+    auto opened = File::Open(path, OpenMode::Read);
+    if (!opened) return std::nullopt;
+    const auto info = opened->Info();
+    if (!info) return std::nullopt;
+    message = ReadSummarisedPart(*opened, info->Size);
+    modified = info->Modified;
+    size = info->Size;
+  }
   const bool by_lines = !structured();
   if (!message || (message->empty() && !by_lines)) return std::nullopt;
 
   MessageSummary summary = by_lines ? SummariseMessageByLines(*message, options) : SummariseMessage(*message, options);
-  summary.Modified = ConvertToFileTime64(info->Modified);
-  summary.Written = info->Modified;
-  summary.Size = static_cast<uint64_t>(info->Size);
+  summary.Modified = ConvertToFileTime64(modified);
+  summary.Written = modified;
+  summary.Size = static_cast<uint64_t>(size);
   return summary;
 }
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/clock.h"
 
@@ -40,6 +41,33 @@ struct MessageSummaryOptions {
   bool UidBranding = false;
   std::uint32_t FolderUidValidity = 0;
   bool IgnoreXRead = false;
+};
+
+/// A message file that a thread has just written whole, with the time that it gave it.
+struct WrittenFile {
+  std::string Path;
+  std::string_view Contents;
+  FileTime Modified;
+};
+
+/// While one lives on a thread, `GetMessageHeaders` there takes each file added to it from what the thread wrote
+/// instead of reading it back, where each read is a trip to a network file system's server: files that the thread has
+/// just renamed into place under their folder's lock. One at a time on a thread; the texts that it is handed must
+/// outlive it.
+class WrittenMessageFiles {
+ public:
+  WrittenMessageFiles();
+  ~WrittenMessageFiles();
+  WrittenMessageFiles(const WrittenMessageFiles&) = delete;
+  WrittenMessageFiles& operator=(const WrittenMessageFiles&) = delete;
+
+  void Add(WrittenFile file) { files_.push_back(std::move(file)); }
+
+  /// The file at `path` as added, on the thread of the one that lives there; nothing for another.
+  static const WrittenFile* Find(std::string_view path);
+
+ private:
+  std::vector<WrittenFile> files_;
 };
 
 /// Reads a message file with the reader that "New Indexing" selects. Nothing when the file cannot be read (or, for the

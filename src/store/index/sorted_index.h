@@ -84,6 +84,9 @@ class SORTEDSTOREINDEXTYPE {
   /// The index file's time when it was loaded or last saved; nothing when there was no file.
   std::optional<FileTime> GetFileModificationDate() const;
 
+  /// The version of the index file that the rows were read from or last written to; nothing without one.
+  std::optional<FileInfo> LoadedFileVersion() const;
+
   /// Whether the index file is still the one that was loaded or last saved here.
   bool IsCurrent() const;
 

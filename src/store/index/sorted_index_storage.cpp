@@ -260,6 +260,11 @@ std::optional<FileTime> SORTEDSTOREINDEXTYPE::GetFileModificationDate() const {
   return table_->Stored()->File->Modified;
 }
 
+std::optional<FileInfo> SORTEDSTOREINDEXTYPE::LoadedFileVersion() const {
+  if (!IsLoaded()) return std::nullopt;
+  return table_->Stored()->File;
+}
+
 bool SORTEDSTOREINDEXTYPE::IsCurrent() const {
   if (!IsLoaded()) return false;
   const std::optional<FileInfo>& loaded = table_->Stored()->File;

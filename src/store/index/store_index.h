@@ -141,10 +141,12 @@ bool StoreIndex_IsMarkAsDirty(const STOREINDEXTYPE& index);
 
 enum class SaveIndex { No, Yes };
 
-/// Saves when asked to, refreshes the folder's counter file (from `counters` when given) and
-/// always releases the lock file. The rows stay readable. False only when the write failed.
+/// Saves when asked to, refreshes the folder's counter file (from `counters` when given, and through `counters_file`
+/// where the caller read them from it under this lock) and always releases the lock file. The rows stay readable.
+/// False only when the write failed.
 bool StoreIndex_SaveAndClose(STOREINDEXTYPE& index, SaveIndex save,
-                             const std::optional<FOLDERSTATUSTYPE>& counters = std::nullopt);
+                             const std::optional<FOLDERSTATUSTYPE>& counters = std::nullopt,
+                             FolderStatusFile* counters_file = nullptr);
 
 /// On whose behalf a commit runs. One for a notice waits only so long for the handle's mutex.
 enum class CommitOwner { Request = 0, Notification = 1 };

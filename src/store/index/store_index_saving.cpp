@@ -72,12 +72,18 @@ bool SaveAndLog(STOREINDEXTYPE& index) {
   return false;
 }
 
-void WriteCounters(STOREINDEXTYPE& index, const std::optional<FOLDERSTATUSTYPE>& counters) {
+void WriteCounters(STOREINDEXTYPE& index, const std::optional<FOLDERSTATUSTYPE>& counters,
+                   FolderStatusFile* counters_file = nullptr) {
   index.FolderStatus = counters ? *counters : index.SortedIndex.GetFolderDetails();
-  SetCacheDetailsToFile(JoinPath(index.PhysicalFolderPath, kFolderStatusFile), index.FolderStatus);
+  if (counters_file) {
+    counters_file->Write(index.FolderStatus);
+  } else {
+    SetCacheDetailsToFile(JoinPath(index.PhysicalFolderPath, kFolderStatusFile), index.FolderStatus);
+  }
 }
 
-bool SaveBeforeClosing(STOREINDEXTYPE& index, const std::optional<FOLDERSTATUSTYPE>& counters) {
+bool SaveBeforeClosing(STOREINDEXTYPE& index, const std::optional<FOLDERSTATUSTYPE>& counters,
+                       FolderStatusFile* counters_file) {
   const std::string& path = index.PhysicalFolderPath;
   if (path.empty() || !index.SortedIndex.IsLoaded()) return false;
 
@@ -101,7 +107,7 @@ bool SaveBeforeClosing(STOREINDEXTYPE& index, const std::optional<FOLDERSTATUSTY
   // The file area's counters are its rescan's, which a one-shot change stands in for: they keep its last UID, so
   // that an index lost with it never gives a UID again.
   if (!ContainsNoCase(index.Folder, kFileRootFolderName) || counters) {
-    WriteCounters(index, counters);
+    WriteCounters(index, counters, counters_file);
     DebugLogByLevel(kCommitLogLevel, "StoreIndex_SaveAndClose::SetCacheDetailsToFile for folder %s\n", path);
   }
   return true;
@@ -117,8 +123,10 @@ bool StoreIndex_Save(STOREINDEXTYPE& index) {
   });
 }
 
-bool StoreIndex_SaveAndClose(STOREINDEXTYPE& index, SaveIndex save, const std::optional<FOLDERSTATUSTYPE>& counters) {
-  const bool saved = save == SaveIndex::No || Guarded(false, [&] { return SaveBeforeClosing(index, counters); });
+bool StoreIndex_SaveAndClose(STOREINDEXTYPE& index, SaveIndex save, const std::optional<FOLDERSTATUSTYPE>& counters,
+                             FolderStatusFile* counters_file) {
+  const bool saved =
+      save == SaveIndex::No || Guarded(false, [&] { return SaveBeforeClosing(index, counters, counters_file); });
   StoreIndex_ReleaseLock(index);
   return saved;
 }

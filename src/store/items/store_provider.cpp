@@ -174,7 +174,12 @@ bool StoreFolder::Lock() {
   if (state == LockState::Abandoned) state = folder_mutex_->Acquire(kFolderLockTimeout);
   if (state != LockState::Held) return false;
 
-  if (IsReadOnly() || index_.SortedIndex.IsCurrent() || (LockAndRefresh() && Unlock(SaveIndex::No))) return true;
+  index_file_at_lock_.reset();
+  if (!IsReadOnly() && index_.SortedIndex.IsCurrent()) {
+    index_file_at_lock_ = index_.SortedIndex.LoadedFileVersion();
+    return true;
+  }
+  if (IsReadOnly() || (LockAndRefresh() && Unlock(SaveIndex::No))) return true;
   UnLock();
   return false;
 }

@@ -102,6 +102,10 @@ class StoreFolder {
   [[nodiscard]] bool Lock();
   void UnLock();
 
+  /// The version of the index file that the last `Lock` found on the disk, where it looked and found the snapshot to
+  /// be of it, so that a writer under the lock need not look again.
+  const std::optional<FileInfo>& IndexFileAtLock() const { return index_file_at_lock_; }
+
  private:
   friend std::unique_ptr<StoreFolder> StoreFolder_Open(std::string_view postoffice, std::string_view mailbox,
                                                        std::string_view folder, StoreKind kind, bool& busy);
@@ -133,6 +137,7 @@ class StoreFolder {
   IdSet deleted_;     // gone from the disk, still in the saved index
   bool defer_saves_ = false;
   std::optional<Mutex> folder_mutex_;
+  std::optional<FileInfo> index_file_at_lock_;
 };
 
 /// Opens a folder, rescanning it when it is flagged as changed, and the file area also when its files are not those

@@ -124,6 +124,43 @@ TEST_F(ControlFiles, CountersKeepTheirPlacesAndStayWithinTheMessageCount) {
   }
 }
 
+// Held under the folder's lock, the file is read once and rewritten through the same descriptor: what it held when
+// opened decides whether and how much is written, as a fresh read would.
+TEST_F(ControlFiles, CountersHeldFromReadToWriteAreWrittenAsAFreshReadWould) {
+  const std::string file = InInbox(kFolderStatusFile);
+  const FOLDERSTATUSTYPE counters{.Messages = 2, .LastUID = 7};
+  ASSERT_TRUE(SetCachedStatus("po", "jo", "Inbox", counters));
+  const std::string record = sandbox_.Read(file);
+
+  struct Case {
+    std::optional<std::string> before;  ///< nothing: no file
+    std::optional<FOLDERSTATUSTYPE> read;
+  };
+  for (const Case& test : {Case{std::nullopt, std::nullopt}, Case{record, counters}, Case{record + "tail", counters},
+                           Case{"short", std::nullopt}}) {
+    const std::string name = test.before.value_or("none");
+    if (test.before) {
+      sandbox_.Write(file, *test.before);
+    } else {
+      ASSERT_TRUE(RemoveFile(file));
+    }
+    FolderStatusFile held(file);
+    EXPECT_EQ(held.Counters(), test.read) << name;
+    const FOLDERSTATUSTYPE next{.Messages = 3, .LastUID = 8};
+    ASSERT_TRUE(held.Write(next)) << name;
+    EXPECT_EQ(GetCacheDetailsFromFile(file), next) << name;
+    EXPECT_EQ(sandbox_.Read(file).size(), 52U) << name;
+    ASSERT_TRUE(held.Write(counters)) << name;
+    EXPECT_EQ(sandbox_.Read(file), record) << name;
+  }
+
+  // The counters as they were leave the file alone.
+  FolderStatusFile held(file);
+  const FileFault fault(FileOperation::Write, std::string(kFolderStatusFile));
+  EXPECT_TRUE(held.Write(counters));
+  EXPECT_FALSE(held.Write({.Messages = 4}));
+}
+
 TEST_F(ControlFiles, SizesChangeOnlyWhereTheyAreCachedAndStopAtZero) {
   EXPECT_FALSE(UpdateMailboxSizeMetaData("po", "jo", 5, "Inbox", SizeUnit::Kilobytes));
   EXPECT_FALSE(FileExists(InInbox(kFolderSizeFile)));

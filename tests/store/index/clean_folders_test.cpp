@@ -127,5 +127,42 @@ TEST(OwnFolderChanges, OverlappingChangesKeepTheFolderCleanUnlessOneEndsUnfinish
   }
 }
 
+// A writer may hand over the index file's version that it has just seen, instead of a look of its own. A version
+// that the index file is no longer at, because another writer has saved it since, leaves the folder to be listed,
+// whether it is handed to the start or to the finish.
+TEST(OwnFolderChanges, AnIndexVersionHandedOverServesOnlyWhileTheFileIsAtIt) {
+  struct Case {
+    const char* Name;
+    bool SavedBetween;  ///< another writer saves the index after the version was taken
+    bool AtStart;       ///< handed to the start; else to the finish
+  };
+  for (const Case& test : {Case{"current, at the start", false, true}, Case{"current, at the finish", false, false},
+                           Case{"stale, at the start", true, true}, Case{"stale, at the finish", true, false}}) {
+    Sandbox box;
+    const std::string index_path = box.Write("folder/_index.xml", "old");
+    const auto version = [] { return FolderVersion{*GetFileInfo("folder"), *GetFileInfo("folder/_index.xml"), true}; };
+    SharedCleanFolders().Note(index_path, version());
+    const auto taken = GetFileInfo(index_path);
+    ASSERT_TRUE(taken);
+    const auto save_theirs = [&] {
+      if (test.SavedBetween) box.Write("folder/_index.xml", "theirs, longer");
+    };
+    if (test.AtStart) save_theirs();
+    {
+      OwnFolderChanges changes(box.Path("folder"), StoreKind::FileArea,
+                               test.AtStart ? std::optional<FileInfo>(*taken) : std::nullopt);
+      if (!test.AtStart) save_theirs();
+      box.Write("folder/0123456789ABCDEF0123456789ABCDEF.MAI", "own");
+      if (test.AtStart) {
+        EXPECT_TRUE(changes.IndexFileAtStart()) << test.Name;
+        changes.Finish(changes.IndexFileAtStart());
+      } else {
+        changes.Finish(*taken);
+      }
+    }
+    EXPECT_EQ(SharedCleanFolders().IsClean(index_path, version(), true), !test.SavedBetween) << test.Name;
+  }
+}
+
 }  // namespace
 }  // namespace ombrelin

@@ -1,11 +1,14 @@
 #include "store/index/message_summary.h"
 
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include "foundation/base64.h"
 #include "foundation/dates.h"
 #include "foundation/files.h"
 #include "foundation/strings.h"
+#include "platform/file_system.h"
 #include "support/sandbox.h"
 
 namespace ombrelin {
@@ -130,6 +133,32 @@ TEST(MessageSummary, ALargeMessageIsReadAsFarAsItsSummaryNeeds) {
       EXPECT_EQ(summary->HeaderBlock, whole.HeaderBlock) << name;
     }
   }
+}
+
+// A file that the thread has just written whole is summarised from its bytes as a read would summarise it; any other
+// file, and the same file on another thread or once the note is gone, is read.
+TEST(MessageSummary, AFileJustWrittenIsSummarisedAsItsReadWould) {
+  Sandbox sandbox;
+  const std::string path = sandbox.Write("m.MAI", kMessage);
+  const auto read = GetMessageHeaders(path, {});
+  ASSERT_TRUE(read);
+  const std::string changed = Concat("Subject: other\r\n", kMessage);
+  const FileTime stamp{GetFileInfo(path)->Modified.Ticks + 2 * kTicksPerSecond};
+  {
+    WrittenMessageFiles written;
+    written.Add({path, changed, stamp});
+    const auto noted = GetMessageHeaders(path, {});
+    ASSERT_TRUE(noted);
+    const MessageSummary whole = SummariseMessage(changed, {});
+    EXPECT_EQ(noted->Subject, whole.Subject);
+    EXPECT_EQ(noted->Size, changed.size());
+    EXPECT_EQ(noted->Written, stamp);
+    EXPECT_EQ(noted->Modified, ConvertToFileTime64(stamp));
+    EXPECT_EQ(GetMessageHeaders(sandbox.Write("n.MAI", kMessage), {})->Subject, read->Subject);
+    std::thread([&] { EXPECT_EQ(GetMessageHeaders(path, {})->Subject, read->Subject); }).join();
+  }
+  EXPECT_EQ(GetMessageHeaders(path, {})->Subject, read->Subject);
+  EXPECT_EQ(GetMessageHeaders(path, {})->Size, kMessage.size());
 }
 
 }  // namespace

@@ -55,7 +55,7 @@ class ArrivingUpload final : public ArrivingBody {
     OwnFolderChanges changes(place.Directory, StoreKind::FileArea);
     auto writer = StoredFileWriter::Begin(path, place.Target->Path.Name, {.NewName = true});
     if (!writer) return nullptr;
-    changes.Finish();
+    changes.Finish(changes.IndexFileAtStart());
     return std::make_unique<ArrivingUpload>(std::move(path), *std::move(writer));
   }
 
@@ -64,6 +64,7 @@ class ArrivingUpload final : public ArrivingBody {
   FileStatus Keep(std::string_view path, FileTime modified, bool new_name) override {
     return writer_.CommitLeavingDirectory(path, modified, new_name);
   }
+  std::optional<std::string_view> WrittenWhole() const override { return writer_.WrittenWhole(); }
 
  private:
   void Store(std::string_view piece) override { writer_.Write(piece); }

@@ -42,6 +42,9 @@ class StoredFileWriter {
   /// `modified` as its time. The directory's flush is the caller's.
   [[nodiscard]] FileStatus CommitLeavingDirectory(std::string_view path, FileTime modified, bool new_name);
 
+  /// As `WorkingCopy::WrittenWhole`, once flushed or committed.
+  std::optional<std::string_view> WrittenWhole() const { return copy_.WrittenWhole(); }
+
  private:
   explicit StoredFileWriter(WorkingCopy copy) : copy_(std::move(copy)) {}
   void WriteLines(std::string_view first, std::string_view lines);

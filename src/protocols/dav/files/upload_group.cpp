@@ -5,6 +5,7 @@
 #include <deque>
 #include <future>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -22,6 +23,7 @@
 #include "store/folders/change_stamp.h"
 #include "store/index/direct_operations.h"
 #include "store/index/files/clean_folders.h"
+#include "store/index/message_summary.h"
 #include "store/items/store_provider.h"
 
 namespace ombrelin {
@@ -34,13 +36,15 @@ struct GroupRows {
   std::vector<std::string> Added;
   std::vector<std::string> Changed;
 
-  bool Save(const UploadFolder& folder) const {
+  /// `saved_index` gets the index file's version as the save of new rows left it, where no other save came after.
+  bool Save(const UploadFolder& folder, std::optional<FileInfo>& saved_index) const {
     const bool added = Added.empty() || Direct_StoreIndex_InsertItem(folder.Postoffice, folder.Mailbox, folder.Folder,
-                                                                     stringVectorJoin(Added, ","));
-    const bool changed =
-        Changed.empty() || Direct_StoreIndex_UpdateItemEx(folder.Postoffice, folder.Mailbox, folder.Folder,
-                                                          stringVectorJoin(Changed, ","), {});
-    return added && changed;
+                                                                     stringVectorJoin(Added, ","), &saved_index);
+    if (Changed.empty()) return added;
+    saved_index.reset();
+    return Direct_StoreIndex_UpdateItemEx(folder.Postoffice, folder.Mailbox, folder.Folder,
+                                          stringVectorJoin(Changed, ","), {}) &&
+           added;
   }
 };
 
@@ -51,7 +55,11 @@ class DirectoryFlushes {
  public:
   /// Invalid where no thread could be had for it: the caller then flushes.
   std::future<FileStatus> Start(std::string_view directory) {
-    std::packaged_task<FileStatus()> flush([directory = std::string(directory)] { return FlushDirectory(directory); });
+    // Opened here, one step from the folders that the request holds: the thread that flushes holds none.
+    FileResult<DirectoryFlush> opened = DirectoryFlush::Open(directory);
+    if (!opened) return {};
+    std::packaged_task<FileStatus()> flush(
+        [opened = std::make_shared<DirectoryFlush>(*std::move(opened))] { return opened->Flush(); });
     std::future<FileStatus> flushed = flush.get_future();
     const std::lock_guard lock(mutex_);
     waiting_.push_back(std::move(flush));
@@ -107,9 +115,10 @@ bool PlaceUnderLock(const UploadFolder& folder, const std::vector<WaitingUpload*
   for (WaitingUpload* upload : group) upload->Result = Outcome::FolderBusy;
   if (!lock.IsLocked()) return false;
 
-  OwnFolderChanges changes(open->Location().FolderPath, StoreKind::FileArea);
+  OwnFolderChanges changes(open->Location().FolderPath, StoreKind::FileArea, open->IndexFileAtLock());
   std::map<std::string, std::string, std::less<>> given;  // client name -> id, of the new items of this group
   GroupRows rows;
+  WrittenMessageFiles written;  // the rows are made from what the uploads hold, not read back
   bool placed_any = false;
   for (WaitingUpload* upload : group) {
     upload->Result = Outcome::Failed;
@@ -124,6 +133,7 @@ bool PlaceUnderLock(const UploadFolder& folder, const std::vector<WaitingUpload*
     upload->Placed = upload->File->Keep(path, modified, !upload->Replaced);
     if (!upload->Placed) continue;
     placed_any = true;
+    if (const auto whole = upload->File->WrittenWhole()) written.Add({path, *whole, modified});
     if (!upload->Replaced) {
       given.emplace(upload->ClientName, upload->Id);
       rows.Added.push_back(upload->Id);
@@ -136,7 +146,8 @@ bool PlaceUnderLock(const UploadFolder& folder, const std::vector<WaitingUpload*
 
   // The index falls behind the files only where it cannot be changed: the next open then finds the new files and
   // rescans.
-  if (rows.Save(folder)) changes.Finish();
+  std::optional<FileInfo> saved_index;
+  if (rows.Save(folder, saved_index)) changes.Finish(saved_index);
   return true;
 }
 

@@ -109,12 +109,14 @@ ChangeRuns& Runs() {
 
 }  // namespace
 
-OwnFolderChanges::OwnFolderChanges(std::string_view folder, StoreKind kind)
+OwnFolderChanges::OwnFolderChanges(std::string_view folder, StoreKind kind, const std::optional<FileInfo>& known_index)
     : folder_(folder), index_path_(IndexFileName{folder, kind}.Path()) {
   const auto directory = GetFileInfo(folder_);
   if (!directory) return;
-  const auto index_file = GetFileInfo(index_path_);
+  // The version that the caller saw a moment ago under the folder's mutex serves as a look of its own would.
+  const FileResult<FileInfo> index_file = known_index ? FileResult<FileInfo>(*known_index) : GetFileInfo(index_path_);
   if (!index_file) return;
+  index_file_at_start_ = *index_file;
   auto clean =
       SharedCleanFolders().FindClean(index_path_, {*directory, *index_file, true}, true, CleanFolders::Trust::Writers);
   in_run_ = true;
@@ -125,7 +127,7 @@ OwnFolderChanges::~OwnFolderChanges() {
   if (in_run_) Runs().Leave(index_path_, finished_);
 }
 
-void OwnFolderChanges::Finish() {
+void OwnFolderChanges::Finish(const std::optional<FileInfo>& known_index) {
   finished_ = true;
   if (!was_clean_) return;
   // The directory first: whatever changes after this look moves it past the version noted.
@@ -134,7 +136,9 @@ void OwnFolderChanges::Finish() {
   // A version that has not settled is trusted only until it does, and the first reader after that looks for the
   // change flag itself: a flag raised since the start is then missed no longer than a file dropped meanwhile.
   if (IsSettledVersion(*directory) && TestDirtyFlag(folder_, DirtyFlag::Items)) return;
-  if (const auto index_file = GetFileInfo(index_path_)) {
+  // The version that the caller's change left serves as well as a look now: an index file that another writer has
+  // changed since is not at that version, and a reader then lists the folder.
+  if (const auto index_file = known_index ? FileResult<FileInfo>(*known_index) : GetFileInfo(index_path_)) {
     Runs().NoteInRound(index_path_, round_, {*directory, *index_file, true, std::move(held_uploads_)});
   }
 }

@@ -76,14 +76,20 @@ CleanFolders& SharedCleanFolders();
 /// Safe on any thread; one object to a thread.
 class OwnFolderChanges {
  public:
-  OwnFolderChanges(std::string_view folder, StoreKind kind);
+  /// `index_file` is the index file's version where the caller has just looked at it, holding the folder's mutex.
+  OwnFolderChanges(std::string_view folder, StoreKind kind, const std::optional<FileInfo>& index_file = std::nullopt);
   ~OwnFolderChanges();
   OwnFolderChanges(const OwnFolderChanges&) = delete;
   OwnFolderChanges& operator=(const OwnFolderChanges&) = delete;
 
   /// Notes the folder clean as it is now, when it was clean as this found it and, where the directory's version has
-  /// settled, no change flag was raised since.
-  void Finish();
+  /// settled, no change flag was raised since. `index_file` is the index file's version as the caller's last change
+  /// left it under the folder's lock, where it knows it.
+  void Finish(const std::optional<FileInfo>& index_file = std::nullopt);
+
+  /// The index file's version as this found it at the start, for the `Finish` of changes that leave the index alone
+  /// (a working copy); nothing where it found none.
+  const std::optional<FileInfo>& IndexFileAtStart() const { return index_file_at_start_; }
 
  private:
   std::string folder_;
@@ -93,6 +99,7 @@ class OwnFolderChanges {
   bool finished_ = false;
   uint64_t round_ = 0;
   std::vector<std::string> held_uploads_;  ///< those of the look that found it clean
+  std::optional<FileInfo> index_file_at_start_;
 };
 
 }  // namespace ombrelin
