@@ -5,7 +5,6 @@
 #include <deque>
 #include <future>
 #include <map>
-#include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -58,8 +57,7 @@ class DirectoryFlushes {
     // Opened here, one step from the folders that the request holds: the thread that flushes holds none.
     FileResult<DirectoryFlush> opened = DirectoryFlush::Open(directory);
     if (!opened) return {};
-    std::packaged_task<FileStatus()> flush(
-        [opened = std::make_shared<DirectoryFlush>(*std::move(opened))] { return opened->Flush(); });
+    std::packaged_task<FileStatus()> flush([opened = *std::move(opened)]() mutable { return opened.Flush(); });
     std::future<FileStatus> flushed = flush.get_future();
     const std::lock_guard lock(mutex_);
     waiting_.push_back(std::move(flush));
