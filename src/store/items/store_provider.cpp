@@ -175,11 +175,12 @@ bool StoreFolder::Lock() {
   if (state != LockState::Held) return false;
 
   index_file_at_lock_.reset();
-  if (!IsReadOnly() && index_.SortedIndex.IsCurrent()) {
+  if (IsReadOnly()) return true;
+  if (index_.SortedIndex.IsCurrent()) {
     index_file_at_lock_ = index_.SortedIndex.LoadedFileVersion();
     return true;
   }
-  if (IsReadOnly() || (LockAndRefresh() && Unlock(SaveIndex::No))) return true;
+  if (LockAndRefresh() && Unlock(SaveIndex::No)) return true;
   UnLock();
   return false;
 }
