@@ -94,7 +94,6 @@ struct ReplaceOptions {
   bool NewName = false;  ///< a name that the writer has just made up, such as a new id: no other spelling is looked for
 };
 
-bool IsAbandonedWorkingCopy(std::string_view path);
 bool RemoveAbandonedWorkingCopy(std::string_view path);
 
 /// Where a working copy that a writer held stands: held still (or not to be told), left by a writer that died, or gone
